@@ -1,0 +1,74 @@
+#include "engine/SuggestServices.h"
+
+#include "http/TextServices.h"
+
+namespace {
+const QString kDroppedSuggestion = QStringLiteral("See how Live Search has evolved");
+}
+
+QString BuildGoogleAddress(const QString& host, const QString& query, const QString& language, const QString& country)
+{
+    QString address = QStringLiteral("http://") + host + QStringLiteral("/complete/search?output=toolbar&q=") + query;
+    const qsizetype colon = language.indexOf(QLatin1Char(':'));
+    if (colon >= 0)
+        address += QStringLiteral("&hl=") + language.left(colon);
+    else if (language.size() == 2)
+        address += QStringLiteral("&hl=") + language;
+    const QString lowerCountry = country.toLower();
+    if (lowerCountry != QLatin1String("-"))
+        address += QStringLiteral("&gl=") + lowerCountry;
+    return address;
+}
+
+QString BuildBingAddress(const QString& host, const QString& query, const QString& language, const QString& country)
+{
+    QString address = QStringLiteral("http://") + host + QStringLiteral("/qsml.aspx?query=") + query;
+    if (country != QLatin1String("-")) {
+        QString code = ShortLanguageCode(language);
+        if (code.isEmpty())
+            code = QStringLiteral("en");
+        address += QStringLiteral("&market=") + code + QLatin1Char('-') + country;
+    }
+    return address;
+}
+
+QString ShortLanguageCode(const QString& language)
+{
+    const qsizetype colon = language.indexOf(QLatin1Char(':'));
+    if (colon >= 0) {
+        const QString code = language.left(colon);
+        return code.compare(QLatin1String("en"), Qt::CaseInsensitive) == 0 ? QString() : code;
+    }
+    return language.size() == 2 ? language : QString();
+}
+
+int ExtractBetween(const QString& answer, const QString& startMarker, const QString& endMarker, QStringList& items)
+{
+    // Walks the answer with a position instead of cutting copies, so a huge answer stays linear.
+    int count = 0;
+    qsizetype pos = 0;
+    if (startMarker.isEmpty() || endMarker.isEmpty())
+        return 0;
+    for (;;) {
+        const qsizetype start = answer.indexOf(startMarker, pos);
+        if (start < 0)
+            break;
+        const qsizetype itemStart = start + startMarker.size();
+        const qsizetype end = answer.indexOf(endMarker, itemStart);
+        if (end < 0)
+            break;
+        QString item = answer.mid(itemStart, end - itemStart);
+        ReplaceEntities(item);
+        if (item.compare(kDroppedSuggestion, Qt::CaseInsensitive) != 0) {
+            items.append(item);
+            ++count;
+        }
+        pos = end + endMarker.size();
+    }
+    return count;
+}
+
+bool IsGoogleBlockPage(const QString& answer)
+{
+    return answer.contains(QLatin1String("<title>Sorry...</title>"), Qt::CaseInsensitive);
+}

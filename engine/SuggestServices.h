@@ -1,0 +1,31 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+
+// Engine tags of the suggestion services.
+inline constexpr const char* kEngineGoogle = "GOOGLE";
+inline constexpr const char* kEngineBing = "BING";
+inline constexpr const char* kEngineYahoo = "YAHOO";
+
+// Answer markers of the two services.
+inline constexpr const char* kGoogleItemStart = "<suggestion data=\"";
+inline constexpr const char* kGoogleItemEnd = "\"/>";
+inline constexpr const char* kBingItemStart = "<Text>";
+inline constexpr const char* kBingItemEnd = "</Text>";
+
+// Default hosts; the "Settings" entries "Google Suggest Host" and "Bing Suggest Host" override them.
+inline constexpr const char* kDefaultGoogleSuggestHost = "suggestqueries.google.com";
+inline constexpr const char* kDefaultBingSuggestHost = "api.bing.com";
+
+// Request addresses of one lookup; host is a host name with an optional ":port".
+QString BuildGoogleAddress(const QString& host, const QString& query, const QString& language, const QString& country);
+QString BuildBingAddress(const QString& host, const QString& query, const QString& language, const QString& country);
+
+// The language code of a "xx:Name" text; English gives the empty text.
+QString ShortLanguageCode(const QString& language);
+
+// Appends every item between start and end marker to items; returns how many were appended.
+int ExtractBetween(const QString& answer, const QString& startMarker, const QString& endMarker, QStringList& items);
+
+// True for Google's refusal page.
+bool IsGoogleBlockPage(const QString& answer);

@@ -1,0 +1,30 @@
+#pragma once
+#include <QtGlobal>
+
+// Every wait that the program makes on purpose (host pacing, the Google pause,
+// time-outs of the scheduler) asks this clock, so tests can run them in no time.
+class CClock {
+public:
+    virtual ~CClock() = default;
+    // Milliseconds on a steady clock (not wall time).
+    virtual qint64 NowMs() const;
+    // Blocks the calling thread for ms milliseconds.
+    virtual void SleepMs(qint64 ms);
+
+    // The clock in use; tests may replace it with SetInstance.
+    static CClock& Instance();
+    // Sets the clock in use (nullptr restores the real one); returns the previous one.
+    static CClock* SetInstance(CClock* clock);
+};
+
+// A clock for tests: time moves only when someone sleeps or calls Advance.
+class CManualClock : public CClock {
+public:
+    qint64 NowMs() const override { return m_now; }
+    void SleepMs(qint64 ms) override { if (ms > 0) m_now += ms; m_slept += ms > 0 ? ms : 0; }
+    void Advance(qint64 ms) { m_now += ms; }
+    qint64 Slept() const { return m_slept; }
+private:
+    qint64 m_now = 1000000;
+    qint64 m_slept = 0;
+};
