@@ -5,6 +5,7 @@
 #include "engine/KeywordStrength.h"
 #include "engine/SeedAnalysis.h"
 #include "engine/SuggestServices.h"
+#include "http/AsciiCase.h"
 #include "http/Clock.h"
 
 namespace {
@@ -141,13 +142,13 @@ bool CHarvestEngine::RequestNextLookup(EHarvestService service, const QString& r
 
 int CHarvestEngine::MergeSuggestions(const QStringList& items, const QString& column)
 {
-    const QString seed = LowerAZ(m_seed);
+    const QString seed = AsciiLower(m_seed);
     const qsizetype n = qMin<qsizetype>(5, m_seed.size());
     const QStringView prefix = QStringView(seed).first(n);
     int merged = 0;
     for (qsizetype i = 0; i < items.size(); ++i) {
         const QString& item = items[i];
-        const QString t = LowerAZ(item.trimmed());
+        const QString t = AsciiLower(item.trimmed());
         if (t.size() < n || QStringView(t).first(n) != prefix)
             continue;
         const CVariant keyword = CVariant::Text(item);
@@ -176,7 +177,7 @@ void CHarvestEngine::ExtendBasePhrases(const QStringList& items)
     for (const QString& item : items) {
         bool known = false;
         for (const QString& phrase : std::as_const(m_basePhrases)) {
-            if (EqualsIgnoringAZCase(phrase, item)) {
+            if (EqualsNoCase(phrase, item)) {
                 known = true;
                 break;
             }
@@ -237,7 +238,7 @@ void CHarvestEngine::HandleAnswer(EHarvestService service, const QString& runCon
         const QString phrase = MakeQueryText(cursor.phrase, 0);
         bool allEqual = true;
         for (const QString& item : std::as_const(items)) {
-            if (!EqualsIgnoringAZCase(item, phrase)) {
+            if (!EqualsNoCase(item, phrase)) {
                 allEqual = false;
                 break;
             }

@@ -1,5 +1,7 @@
 #include "engine/SeedAnalysis.h"
 
+#include "http/AsciiCase.h"
+
 namespace {
 // 137 words (135 different). Begins with a space and ends with ",", as the list always has.
 const QString kStopWordText = QStringLiteral(
@@ -12,37 +14,11 @@ const QString kStopWordText = QStringLiteral(
 bool IsStopWord(const QString& word)
 {
     for (const QString& stop : StopWords()) {
-        if (EqualsIgnoringAZCase(word, stop))
+        if (EqualsNoCase(word, stop))
             return true;
     }
     return false;
 }
-}
-
-QString LowerAZ(const QString& text)
-{
-    QString out = text;
-    for (QChar& c : out) {
-        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
-            c = QChar(c.unicode() + ('a' - 'A'));
-    }
-    return out;
-}
-
-bool EqualsIgnoringAZCase(const QString& a, const QString& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (qsizetype i = 0; i < a.size(); ++i) {
-        char16_t x = a[i].unicode(), y = b[i].unicode();
-        if (x >= u'A' && x <= u'Z')
-            x += u'a' - u'A';
-        if (y >= u'A' && y <= u'Z')
-            y += u'a' - u'A';
-        if (x != y)
-            return false;
-    }
-    return true;
 }
 
 int CountWords(const QString& text)
@@ -80,7 +56,7 @@ QStringList BasePhrasesFromSeed(const QString& seed)
     for (const QString& w : words)
         reduced += w + QLatin1Char(' ');
     reduced = reduced.trimmed();
-    if (!EqualsIgnoringAZCase(reduced, seed))
+    if (!EqualsNoCase(reduced, seed))
         phrases.append(reduced);
     if (words.size() == 2)
         phrases.append(words[1] + QLatin1Char(' ') + words[0]);

@@ -2,11 +2,6 @@
 #include <QString>
 #include <QStringList>
 
-// Letter case as the harvest sees it: only A to Z fold; other letters
-// (accented ones included) keep their case and must match exactly.
-QString LowerAZ(const QString& text);
-bool EqualsIgnoringAZCase(const QString& a, const QString& b);
-
 // The word count of a phrase: trimmed, at most its first 256 characters, words
 // separated by spaces only (tabs do not separate).
 int CountWords(const QString& text);

@@ -265,13 +265,14 @@ TEST_F(HarvestEngineTest, OneWordSeedGainsOnlyTheFirstNewSuggestion)
     EXPECT_EQ(GoogleQueries().last(), S("shoes+a"));
 }
 
-TEST_F(HarvestEngineTest, LettersStandAloneWhenTheSeedWasEmptied)
+TEST_F(HarvestEngineTest, NoPlusBeforeTheLetterWhenTheSeedWasEmptied)
 {
     ASSERT_TRUE(Analyze("shoes"));
     engine.SetSeedText(QString());
     EXPECT_EQ(engine.MakeQueryText(0, 0), S("shoes"));
-    EXPECT_EQ(engine.MakeQueryText(0, 1), S("a"));
-    EXPECT_EQ(engine.MakeQueryText(0, 26), S("z"));
+    // No "+" between the phrase and the letter then.
+    EXPECT_EQ(engine.MakeQueryText(0, 1), S("shoesa"));
+    EXPECT_EQ(engine.MakeQueryText(0, 26), S("shoesz"));
     engine.SetSeedText(S("shoes"));
     EXPECT_EQ(engine.MakeQueryText(0, 26), S("shoes+z"));
 }

@@ -47,14 +47,6 @@ TEST(SeedAnalysis, BasePhrases)
         EXPECT_EQ(BasePhrasesFromSeed(S(c.seed)), c.phrases) << c.seed;
 }
 
-TEST(SeedAnalysis, LetterCaseFoldsOnlyAToZ)
-{
-    EXPECT_EQ(LowerAZ(S("Red SHOES \u00c9t\u00c9")), S("red shoes \u00c9t\u00c9"));
-    EXPECT_TRUE(EqualsIgnoringAZCase(S("Red Shoes"), S("red shoes")));
-    EXPECT_FALSE(EqualsIgnoringAZCase(S("\u00c9t\u00e9"), S("\u00e9t\u00e9")));
-    EXPECT_FALSE(EqualsIgnoringAZCase(S("red"), S("red ")));
-}
-
 TEST(KeywordStrength, PositionsWeighGoogleAboveBing)
 {
     EXPECT_EQ(KeywordStrength(1, 0, 0), 1.600000023841858f);
