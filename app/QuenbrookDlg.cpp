@@ -136,8 +136,6 @@ bool CQuenbrookDlg::OnInitDialog()
         palette.setColor(QPalette::Window, Qt::white);
         banner->setPalette(palette);
     }
-    if (QWidget* logo = GetDlgItem(IDC_LOGO))
-        logo->move(8, qMax(0, (GetDlgItem(IDC_BANNER)->height() - logo->height()) / 2));
 
     m_counter->setFont(StatusFont());
 
