@@ -1,0 +1,82 @@
+#include "data/ExportTexts.h"
+
+namespace {
+const QString kLineEnd = QStringLiteral("\r\n");
+
+bool IsColumnListSeparator(QChar c)
+{
+    return c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QLatin1Char('\t') || c == QLatin1Char(';')
+           || c == QLatin1Char(',');
+}
+
+QString JoinedRows(const QList<QStringList>& rows, QChar separator)
+{
+    QString text;
+    for (const QStringList& fields : rows)
+        text += fields.join(separator) + kLineEnd;
+    return text;
+}
+}
+
+QStringList SplitColumnList(const QString& columnList)
+{
+    QStringList names;
+    qsizetype start = -1;
+    for (qsizetype i = 0; i <= columnList.size(); ++i) {
+        const bool separator = i == columnList.size() || IsColumnListSeparator(columnList[i]);
+        if (!separator && start < 0)
+            start = i;
+        else if (separator && start >= 0) {
+            names.append(columnList.mid(start, i - start));
+            start = -1;
+        }
+    }
+    return names;
+}
+
+QString KeywordLinesText(const QStringList& keywords)
+{
+    QString text;
+    for (const QString& k : keywords)
+        text += k + kLineEnd;
+    return text;
+}
+
+QString BarListText(const QStringList& keywords)
+{
+    QString text;
+    for (const QString& k : keywords)
+        text += k + QLatin1Char('|');
+    return text;
+}
+
+QString CsvHeaderLine() { return QStringLiteral("Keyword,Google #,Bing #"); }
+
+QString CsvField(const QString& text)
+{
+    const bool needsQuotes = text.contains(QLatin1Char(',')) || text.contains(QLatin1Char('"'))
+                             || text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n'));
+    if (!needsQuotes)
+        return text;
+    QString quoted = text;
+    quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+QString CsvText(const QList<QStringList>& rows)
+{
+    QString text = CsvHeaderLine() + kLineEnd;
+    for (const QStringList& fields : rows) {
+        for (qsizetype i = 0; i < fields.size(); ++i) {
+            if (i > 0)
+                text += QLatin1Char(',');
+            text += CsvField(fields[i]);
+        }
+        text += kLineEnd;
+    }
+    return text;
+}
+
+QString TableRowsText(const QList<QStringList>& rows) { return JoinedRows(rows, QLatin1Char('\t')); }
+
+QString ListRowsText(const QList<QStringList>& rows) { return JoinedRows(rows, QLatin1Char(',')); }

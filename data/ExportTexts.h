@@ -1,0 +1,29 @@
+#pragma once
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// The text layouts in which keywords leave the program (clipboard, text and CSV
+// files). Lines end in CR LF.
+
+// The names of a column list: separated by runs of CR, LF, TAB, ";" and ",";
+// names are not trimmed; "#" stands for the 1-based row number.
+QStringList SplitColumnList(const QString& columnList);
+
+// K1 CR LF K2 CR LF ... (the "Copy" button and "To Text File").
+QString KeywordLinesText(const QStringList& keywords);
+
+// K1|K2|...Kn| (a bar after every keyword, no line end).
+QString BarListText(const QStringList& keywords);
+
+// The first line of a CSV file, without its line end.
+QString CsvHeaderLine();
+// A CSV field: quoted (inner quotes doubled) when it holds a comma, a double
+// quote or a line break, so such a keyword stays one field; otherwise as it is.
+QString CsvField(const QString& text);
+// The header line and one line per row of fields, each line ending in CR LF.
+QString CsvText(const QList<QStringList>& rows);
+
+// Rows of fields separated by TAB (table rows) or "," (list rows), each row ending in CR LF.
+QString TableRowsText(const QList<QStringList>& rows);
+QString ListRowsText(const QList<QStringList>& rows);

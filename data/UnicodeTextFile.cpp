@@ -1,0 +1,37 @@
+#include "data/UnicodeTextFile.h"
+
+#include <QSaveFile>
+
+QByteArray UnicodeTextFileBytes(const QString& text)
+{
+    QByteArray bytes;
+    bytes.reserve(2 + 2 * text.size());
+    bytes.append(char(0xFF)).append(char(0xFE));
+    for (const QChar c : text) {
+        const char16_t unit = c.unicode();
+        bytes.append(char(unit & 0xFF)).append(char(unit >> 8));
+    }
+    return bytes;
+}
+
+QString DiskFullMessage()
+{
+    return QStringLiteral("Disk full while accessing %1.").arg(QStringLiteral("an unnamed file"));
+}
+
+bool WriteUnicodeTextFile(const QString& path, const QString& text, bool* writeFailed)
+{
+    if (writeFailed)
+        *writeFailed = false;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    const QByteArray bytes = UnicodeTextFileBytes(text);
+    if (file.write(bytes) != bytes.size() || !file.commit()) {
+        file.cancelWriting();
+        if (writeFailed)
+            *writeFailed = true;
+        return false;
+    }
+    return true;
+}

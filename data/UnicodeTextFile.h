@@ -1,0 +1,17 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+
+// Text files written for the user: UTF-16LE with the byte order mark FF FE,
+// the text exactly as built (line ends are the caller's CR LF).
+
+// The bytes of such a file.
+QByteArray UnicodeTextFileBytes(const QString& text);
+
+// The message shown when writing failed after the file was created.
+QString DiskFullMessage();
+
+// Replaces the file at path as a whole (a failed write leaves the old file as it was).
+// Returns false when the file cannot be created or written; writeFailed tells the
+// second case (the caller then shows DiskFullMessage()), and stays false in the first.
+bool WriteUnicodeTextFile(const QString& path, const QString& text, bool* writeFailed = nullptr);

@@ -1,0 +1,367 @@
+#include "http/HttpGet.h"
+
+#include "http/AsciiCase.h"
+#include "http/CodePageDecoder.h"
+#include "http/HgSession.h"
+#include "http/HttpReportWindow.h"
+#include "http/HttpUrl.h"
+#include "http/TextServices.h"
+
+#include <curl/curl.h>
+
+#include <mutex>
+
+namespace {
+const char kUserAgent[] = "Mozilla/4.0 (compatible; Windows XP 5.1; MSIE 8.0.6001.18702)\r\n";
+
+void InitCurlOnce()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+// The extra request headers, each added only when the request does not have it yet.
+curl_slist* HeaderListOf(const QString& headers)
+{
+    curl_slist* list = nullptr;
+    QStringList names;
+    const QStringList lines = QString(headers).replace(QLatin1String("\r\n"), QLatin1String("\n")).split(u'\n');
+    for (const QString& line : lines) {
+        const qsizetype colon = line.indexOf(u':');
+        if (line.trimmed().isEmpty() || colon <= 0)
+            continue;
+        const QString name = AsciiLower(line.left(colon).trimmed());
+        if (names.contains(name))
+            continue;
+        names.append(name);
+        list = curl_slist_append(list, line.toUtf8().constData());
+    }
+    return list;
+}
+
+// What one request of the job collects while the library runs it.
+struct RequestPass {
+    CHttpGet* job = nullptr;
+    CURL* easy = nullptr;
+    CHttpReportLink* link = nullptr;
+    quint32 maxBytes = 0;
+    QString acceptType;
+
+    QByteArray headerBlock;
+    bool headersDone = false;
+    long status = 0;
+    bool redirect = false;
+    bool readingBody = false;
+    bool limitReached = false;
+    bool stop = false; // set when the job ends the transfer on purpose
+    QString error;     // an error the job found itself
+    int codePage = 0;
+    std::unique_ptr<CCodePageDecoder> decoder;
+    quint64 received = 0;
+
+    void ReportProgress()
+    {
+        if (link && job->m_bNotify.load())
+            link->Send(CHttpGet::kReportProgress);
+    }
+
+    void OnHeadersComplete()
+    {
+        headersDone = true;
+        job->m_strResponseHeaders = QString::fromLatin1(headerBlock);
+        if (status == 401 || status == 407) {
+            error = QStringLiteral("Access Denied");
+        } else if (status == 301 || status == 302 || status == 303) {
+            redirect = true;
+        } else if (status != 200) {
+            error = QStringLiteral("Error: %1").arg(status);
+        } else if (!acceptType.isEmpty() && acceptType != QLatin1String("*")
+                   && !ContainsNoCase(job->m_strResponseHeaders, acceptType)) {
+            error = QStringLiteral("ContentType Error: Not %1").arg(acceptType);
+        } else {
+            readingBody = true;
+            codePage = CodePageFromText(job->m_strResponseHeaders);
+            return;
+        }
+        stop = true;
+    }
+
+    void ReadBlock(QByteArrayView block)
+    {
+        // The block counts as a zero-terminated string: a zero byte ends its text.
+        QByteArrayView text = block;
+        const qsizetype zero = text.indexOf('\0');
+        if (zero >= 0)
+            text = text.first(zero);
+        if (!decoder) {
+            if (codePage == 0) {
+                codePage = CodePageFromText(QString::fromLatin1(text));
+                if (codePage == 0)
+                    codePage = 65001;
+            }
+            // One converter for the whole body, so a character split between blocks arrives whole.
+            decoder = std::make_unique<CCodePageDecoder>(codePage);
+        }
+        job->m_strResponseText += decoder->Decode(text);
+        received += quint64(block.size());
+        ReportProgress();
+        if (maxBytes && received >= maxBytes)
+            limitReached = true;
+    }
+
+    void FinishBody()
+    {
+        if (decoder)
+            job->m_strResponseText += decoder->Decode(QByteArrayView(), true);
+        ReportProgress();
+    }
+
+    static size_t OnHeader(char* buffer, size_t size, size_t count, void* self)
+    {
+        auto* pass = static_cast<RequestPass*>(self);
+        const size_t length = size * count;
+        if (pass->headersDone)
+            return length;
+        QByteArray line(buffer, qsizetype(length));
+        while (line.endsWith('\n') || line.endsWith('\r'))
+            line.chop(1);
+        if (!line.isEmpty()) {
+            pass->headerBlock += line;
+            pass->headerBlock += "\r\n";
+            return length;
+        }
+        long status = 0;
+        curl_easy_getinfo(pass->easy, CURLINFO_RESPONSE_CODE, &status);
+        if (status >= 100 && status < 200) { // an interim answer; the real one follows
+            pass->headerBlock.clear();
+            return length;
+        }
+        pass->headerBlock += "\r\n";
+        pass->status = status;
+        pass->OnHeadersComplete();
+        return pass->stop ? 0 : length;
+    }
+
+    static size_t OnBody(char* buffer, size_t size, size_t count, void* self)
+    {
+        auto* pass = static_cast<RequestPass*>(self);
+        const size_t length = size * count;
+        if (!pass->readingBody || pass->limitReached) {
+            pass->stop = true;
+            return 0;
+        }
+        for (size_t offset = 0; offset < length;) {
+            const size_t block = std::min<size_t>(CHttpGet::kBlockSize, length - offset);
+            pass->ReadBlock(QByteArrayView(buffer + offset, qsizetype(block)));
+            offset += block;
+            if (pass->limitReached) {
+                pass->stop = true;
+                return offset == length ? length : 0;
+            }
+        }
+        return length;
+    }
+};
+
+// The next address after a redirect answer with header block headers, or false with an error text.
+bool FollowRedirect(const QString& headers, const CHttpUrlParts& parts, QString& url, quint32& flags,
+                    int& redirects, QString& error)
+{
+    qsizetype at = headers.indexOf(QLatin1String("Location: "));
+    if (at < 0)
+        at = headers.indexOf(QLatin1String("location: "));
+    if (at < 0) {
+        error = QStringLiteral("Site redirects with no new location");
+        return false;
+    }
+    const qsizetype start = at + 10;
+    qsizetype end = headers.indexOf(QLatin1String("\r\n"), start);
+    if (end < 0)
+        end = headers.size();
+    const QString location = headers.mid(start, end - start);
+    if (EqualsNoCase(location, url)) {
+        error = QStringLiteral("Site redirects to same location");
+        return false;
+    }
+    if (redirects >= CHttpGet::kMaxRedirects) {
+        error = QStringLiteral("Too many redirects");
+        return false;
+    }
+    ++redirects;
+
+    url = location;
+    if (url.startsWith(QLatin1String("https://")))
+        flags |= CHttpGet::kFlagSecure;
+    else if (url.startsWith(QLatin1String("http://")))
+        flags &= ~CHttpGet::kFlagSecure;
+    if (url.startsWith(QLatin1String("http")))
+        return true;
+
+    // Relative: on the same server and port, the scheme following the secure flag.
+    QString next = (flags & CHttpGet::kFlagSecure) ? QStringLiteral("https://") : QStringLiteral("http://");
+    next += parts.server;
+    if (parts.hasPort)
+        next += u':' + QString::number(parts.port);
+    if (location.startsWith(QLatin1String("../")))
+        next += location.mid(2);
+    else if (location.startsWith(u'/'))
+        next += location;
+    else
+        next += parts.object + location;
+    url = next;
+    return true;
+}
+
+QString CurlErrorText(CURLcode code, const char* buffer)
+{
+    QString text = buffer[0] ? QString::fromLocal8Bit(buffer) : QString::fromLatin1(curl_easy_strerror(code));
+    return text.left(1023);
+}
+} // namespace
+
+QString CHttpGet::DefaultRequestHeaders()
+{
+    return QStringLiteral("Accept: */*\r\nUser-Agent: %1").arg(QLatin1String(kUserAgent));
+}
+
+CHttpGet::CHttpGet() = default;
+
+CHttpGet::~CHttpGet()
+{
+    // No report leaves the job from here on; a worker waiting for one is released.
+    if (m_link)
+        m_link->Cut();
+    m_bNotify = false;
+    if (m_thread.joinable()) {
+        if (m_running.load() && m_closer)
+            m_closer->Close();
+        m_thread.join();
+    }
+}
+
+bool CHttpGet::StartJob(const QString& url, quint32 timeoutMs, CHttpReportWindow* notifyWnd)
+{
+    if (m_running.load() || m_thread.joinable())
+        return false;
+    InitCurlOnce();
+    m_strUrl = url;
+    if (notifyWnd)
+        m_pNotifyWnd = notifyWnd;
+    m_nTimeout = timeoutMs;
+    if (m_pNotifyWnd && m_nMessage >= 1024)
+        m_link = std::make_shared<CHttpReportLink>(m_pNotifyWnd->ReportChannel(), this, m_nMessage);
+    m_closer = std::make_shared<CHgSessionCloser>();
+    // Running before the worker exists, so that a worker that ends at once is never taken for running.
+    m_running = true;
+    try {
+        m_thread = std::thread(&CHttpGet::RunHttpJob, this);
+    } catch (const std::system_error& e) {
+        m_strError = QString::fromLocal8Bit(e.what());
+        FinishJob();
+    }
+    return true;
+}
+
+void CHttpGet::RunHttpJob(CHttpGet* job)
+{
+    QString url = job->m_strUrl;
+    const QString requestHeaders = job->m_strRequestHeaders;
+    quint32 flags = job->m_dwRequestFlags;
+    const quint32 id = quint32(job->m_nId);
+    const quint32 timeout = job->m_nTimeout;
+    if (url.startsWith(QLatin1String("https://")))
+        flags |= kFlagSecure;
+
+    QString error;
+    {
+        CHgSession session(id, job->m_link, &job->m_bNotify, job->m_closer);
+        session.SetTimeouts(timeout / 3, timeout / 3, timeout / 3);
+        session.SetOverallTimeout(timeout);
+        session.EnableStatusCallback(true);
+        curl_slist* headers = HeaderListOf(requestHeaders);
+        int redirects = 0;
+        for (;;) {
+            if (url.size() >= kMaxUrlLength) {
+                error = QStringLiteral("URL is too long");
+                break;
+            }
+            CHttpUrlParts parts;
+            if (!SplitHttpUrl(url, parts)) {
+                error = QStringLiteral("Error Parsing URL");
+                break;
+            }
+            const bool secure = flags & kFlagSecure;
+            if (parts.scheme != QLatin1String("http") && !secure) {
+                error = QStringLiteral("Not an http request");
+                break;
+            }
+
+            CURL* easy = curl_easy_init();
+            if (!easy) {
+                error = QString::fromLatin1(curl_easy_strerror(CURLE_OUT_OF_MEMORY));
+                break;
+            }
+            RequestPass pass;
+            pass.job = job;
+            pass.easy = easy;
+            pass.link = job->m_link.get();
+            pass.maxBytes = job->m_nMaxBytes;
+            pass.acceptType = job->m_strAcceptType;
+            char errorBuffer[CURL_ERROR_SIZE] = {};
+
+            session.PrepareRequest(easy);
+            const QByteArray address = QString((secure ? QLatin1String("https://") : QLatin1String("http://"))
+                                               + parts.server + u':' + QString::number(parts.port) + u'/')
+                                           .toUtf8();
+            const QByteArray target = RequestTargetOf(parts.object);
+            curl_easy_setopt(easy, CURLOPT_URL, address.constData());
+            curl_easy_setopt(easy, CURLOPT_REQUEST_TARGET, target.constData());
+            curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+            curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_0));
+            curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+            curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+            curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, long(kBlockSize));
+            curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &RequestPass::OnHeader);
+            curl_easy_setopt(easy, CURLOPT_HEADERDATA, &pass);
+            curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &RequestPass::OnBody);
+            curl_easy_setopt(easy, CURLOPT_WRITEDATA, &pass);
+            curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorBuffer);
+
+            const CURLcode rc = session.Perform(easy, &pass.stop);
+            curl_easy_cleanup(easy);
+
+            if (!pass.error.isEmpty()) {
+                error = pass.error;
+                break;
+            }
+            if (rc != CURLE_OK) {
+                error = CurlErrorText(rc, errorBuffer);
+                break;
+            }
+            if (!pass.headersDone) {
+                error = QString::fromLatin1(curl_easy_strerror(CURLE_GOT_NOTHING));
+                break;
+            }
+            if (pass.redirect) {
+                if (!FollowRedirect(job->m_strResponseHeaders, parts, url, flags, redirects, error))
+                    break;
+                continue;
+            }
+            pass.FinishBody();
+            break;
+        }
+        curl_slist_free_all(headers);
+    }
+    job->m_strError = error;
+    job->FinishJob();
+}
+
+void CHttpGet::FinishJob()
+{
+    const std::shared_ptr<CHttpReportLink> link = m_link;
+    const quint32 param = m_strError.isEmpty() ? kReportDone : kReportFailed;
+    m_running = false;
+    // The completion is queued, whatever the notify flag says, and is the worker's last word.
+    if (link)
+        link->Post(param);
+}

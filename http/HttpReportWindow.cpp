@@ -1,0 +1,157 @@
+#include "http/HttpReportWindow.h"
+
+#include <QMetaObject>
+
+namespace {
+struct Report {
+    std::shared_ptr<CHttpReportLink> link;
+    quint32 param = 0;
+    QString text;
+    quint64 ticket = 0; // 0: queued report, nobody waits for it
+};
+} // namespace
+
+// Guarded by its own mutex: workers add to it, the window thread takes from it.
+struct CHttpReportWindow::Channel {
+    std::mutex mutex;
+    CHttpReportWindow* window = nullptr; // null once the window takes no reports
+    std::deque<Report> queue;
+    bool wakePending = false;
+
+    // Caller holds the mutex.
+    void WakeWindow()
+    {
+        if (window && !wakePending) {
+            wakePending = true;
+            QMetaObject::invokeMethod(window, "DeliverReports", Qt::QueuedConnection);
+        }
+    }
+};
+
+CHttpReportWindow::CHttpReportWindow(QObject* parent) : QObject(parent), m_channel(std::make_shared<Channel>())
+{
+    m_channel->window = this;
+}
+
+CHttpReportWindow::~CHttpReportWindow()
+{
+    CloseReports();
+}
+
+void CHttpReportWindow::CloseReports()
+{
+    std::deque<Report> dropped;
+    {
+        std::lock_guard lock(m_channel->mutex);
+        m_channel->window = nullptr;
+        dropped.swap(m_channel->queue);
+    }
+    for (Report& r : dropped)
+        if (r.ticket)
+            r.link->MarkHandled(r.ticket);
+}
+
+bool CHttpReportWindow::TakesReports() const
+{
+    std::lock_guard lock(m_channel->mutex);
+    return m_channel->window != nullptr;
+}
+
+void CHttpReportWindow::DeliverReports()
+{
+    for (;;) {
+        Report r;
+        {
+            std::lock_guard lock(m_channel->mutex);
+            if (m_channel->queue.empty() || !m_channel->window) {
+                m_channel->wakePending = false;
+                return;
+            }
+            r = std::move(m_channel->queue.front());
+            m_channel->queue.pop_front();
+            // A handler that runs an event loop of its own must still see the reports behind this one.
+            m_channel->wakePending = false;
+            if (!m_channel->queue.empty())
+                m_channel->WakeWindow();
+        }
+        if (CHttpGet* job = r.link->JobIfLinked()) {
+            const bool status = (r.param >> 16) == 2;
+            OnHttpReport(r.link->m_message, r.param, status ? nullptr : job, r.text);
+        }
+        if (r.ticket)
+            r.link->MarkHandled(r.ticket);
+    }
+}
+
+CHttpReportLink::CHttpReportLink(std::shared_ptr<CHttpReportWindow::Channel> channel, CHttpGet* job,
+                                 quint32 message)
+    : m_channel(std::move(channel)), m_message(message), m_job(job)
+{
+}
+
+bool CHttpReportLink::Enqueue(quint32 param, const QString& text, quint64 ticket)
+{
+    std::lock_guard lock(m_channel->mutex);
+    if (!m_channel->window)
+        return false;
+    m_channel->queue.push_back(Report{shared_from_this(), param, text, ticket});
+    m_channel->WakeWindow();
+    return true;
+}
+
+void CHttpReportLink::Send(quint32 param, const QString& text)
+{
+    quint64 ticket;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_cut)
+            return;
+        ticket = ++m_lastTicket;
+    }
+    if (!Enqueue(param, text, ticket))
+        return;
+    std::unique_lock lock(m_mutex);
+    m_handled.wait(lock, [&] { return m_cut || m_handledTicket >= ticket; });
+}
+
+void CHttpReportLink::Post(quint32 param)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_cut)
+            return;
+    }
+    Enqueue(param, QString(), 0);
+}
+
+void CHttpReportLink::Cut()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_cut = true;
+        m_job = nullptr;
+    }
+    m_handled.notify_all();
+}
+
+bool CHttpReportLink::IsCut() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_cut;
+}
+
+CHttpGet* CHttpReportLink::JobIfLinked()
+{
+    std::lock_guard lock(m_mutex);
+    return m_cut ? nullptr : m_job;
+}
+
+void CHttpReportLink::MarkHandled(quint64 ticket)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (ticket > m_handledTicket)
+            m_handledTicket = ticket;
+    }
+    m_handled.notify_all();
+}

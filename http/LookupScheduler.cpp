@@ -1,0 +1,247 @@
+#include "http/LookupScheduler.h"
+
+#include "data/SettingsStore.h"
+#include "http/AsciiCase.h"
+#include "http/Clock.h"
+#include "http/HttpGet.h"
+
+#include <cstdlib>
+#include <random>
+
+namespace {
+const QString kSettings = QStringLiteral("Settings");
+const QLatin1String kKeySeparator("::::");
+const QLatin1String kEntrySeparator("::");
+
+std::function<int()> DefaultRandomSource()
+{
+    auto engine = std::make_shared<std::mt19937>(std::random_device{}());
+    return [engine] { return std::uniform_int_distribution<int>(0, 32767)(*engine); };
+}
+
+// Counts a call in while it runs.
+struct DepthGuard {
+    int& depth;
+    explicit DepthGuard(int& d) : depth(d) { ++depth; }
+    ~DepthGuard() { --depth; }
+};
+} // namespace
+
+CLookupScheduler::CLookupScheduler(ILookupHooks* hooks, QObject* parent)
+    : CHttpReportWindow(parent), m_hooks(hooks), m_random(DefaultRandomSource())
+{
+}
+
+CLookupScheduler::~CLookupScheduler()
+{
+    Drain();
+}
+
+QString CLookupScheduler::MakeJobKey(const QString& part1, const QString& part2, const QString& address)
+{
+    if (!part1.isEmpty() && !part2.isEmpty())
+        return part1 + kKeySeparator + part2;
+    if (!part1.isEmpty())
+        return part1;
+    if (!part2.isEmpty())
+        return part2;
+    return address;
+}
+
+void CLookupScheduler::SplitJobKey(const QString& key, QString& part1, QString& part2)
+{
+    const qsizetype at = key.indexOf(kKeySeparator);
+    if (at < 0) {
+        part1.clear();
+        part2.clear();
+        return;
+    }
+    part1 = key.left(at);
+    part2 = key.mid(at + kKeySeparator.size());
+}
+
+QString CLookupScheduler::MakePendingEntry(const QString& address, const QString& part1, const QString& part2)
+{
+    return address + kEntrySeparator + part1 + kEntrySeparator + part2;
+}
+
+void CLookupScheduler::SplitPendingEntry(const QString& entry, QString& address, QString& part1, QString& part2)
+{
+    part1.clear();
+    part2.clear();
+    const qsizetype first = entry.indexOf(kEntrySeparator);
+    if (first < 0) {
+        address = entry;
+        return;
+    }
+    address = entry.left(first);
+    const QString rest = entry.mid(first + kEntrySeparator.size());
+    const qsizetype second = rest.indexOf(kEntrySeparator);
+    if (second < 0) {
+        part1 = rest;
+        return;
+    }
+    part1 = rest.left(second);
+    part2 = rest.mid(second + kEntrySeparator.size());
+}
+
+bool CLookupScheduler::StartLookup(const QString& address, const QString& part1, const QString& part2, int maxBytes,
+                                   const QString& acceptType)
+{
+    if (m_drained)
+        return false;
+    const qint64 seconds = qBound(0, GetProfileInt(kSettings, QStringLiteral("HTTP Timeout"), 180), 4000000);
+    const quint32 timeoutMs = quint32(seconds * 1000);
+    auto* job = new CHttpGet;
+    job->m_strKey = MakeJobKey(part1, part2, address);
+    job->m_nMaxBytes = quint32(maxBytes);
+    job->m_strAcceptType = acceptType;
+    job->m_nMessage = kReportMessage;
+    job->m_nId = m_nextJobId++;
+    job->StartJob(address, timeoutMs, this);
+    m_running.append(job);
+    return true;
+}
+
+CLookupScheduler::ScheduleResult CLookupScheduler::ScheduleNextLookup(QStringList& pending,
+                                                                      const QString& acceptType)
+{
+    if (m_scheduleDepth > 0 || m_drained)
+        return kNothingToDo;
+    DepthGuard guard(m_scheduleDepth);
+
+    const int limit = GetProfileInt(kSettings, QStringLiteral("Max Simul Http Connections"), 4);
+    // With exactly the limit running one more still starts.
+    if (m_running.size() > limit)
+        return kMustWait;
+    if (pending.isEmpty() || pending.first().isEmpty())
+        return kNothingToDo;
+
+    QString address, part1, part2;
+    SplitPendingEntry(pending.first(), address, part1, part2);
+    const QString host = HostOfUrl(address);
+    const std::optional<qint64> last = GetHostLastTime(host);
+    if (last && !part2.contains(QLatin1String("_NOHCW"))) {
+        const qint64 minWait = GetProfileInt(host, QStringLiteral("Connection Min Wait"), 5);
+        const qint64 maxWait = std::llabs(GetProfileInt(host, QStringLiteral("Connection Max Wait"), 20));
+        // A new pause at every look, so a waiting entry gets a fresh draw each time.
+        const qint64 random = m_random();
+        const qint64 pauseSeconds = minWait + (maxWait ? random % maxWait : 0);
+        if (CClock::Instance().NowMs() < *last + pauseSeconds * 1000)
+            return kMustWait;
+    }
+
+    StartLookup(address, part1, part2, kDefaultMaxBytes, acceptType);
+    pending.removeFirst();
+    return kStarted;
+}
+
+QString CLookupScheduler::HostOfUrl(const QString& address)
+{
+    QString rest = address;
+    if (StartsWithNoCase(rest, QStringLiteral("http://")))
+        rest = rest.mid(7);
+    else if (StartsWithNoCase(rest, QStringLiteral("https://")))
+        rest = rest.mid(8);
+    const qsizetype slash = rest.indexOf(u'/');
+    if (slash >= 0)
+        rest = rest.left(slash);
+    return rest;
+}
+
+std::optional<qint64> CLookupScheduler::GetHostLastTime(const QString& host) const
+{
+    for (const HostRecord& record : m_hosts)
+        if (EqualsNoCase(record.host, host))
+            return record.lastCompletion;
+    return std::nullopt;
+}
+
+void CLookupScheduler::TouchHost(const QString& host)
+{
+    const qint64 now = CClock::Instance().NowMs();
+    for (HostRecord& record : m_hosts) {
+        if (EqualsNoCase(record.host, host)) {
+            record.lastCompletion = now;
+            return;
+        }
+    }
+    m_hosts.append(HostRecord{host, now});
+}
+
+void CLookupScheduler::OnHttpReport(quint32 message, quint32 param, CHttpGet* job, const QString& text)
+{
+    if (message == kReportMessage)
+        OnHttpJobMessage(param, job, text);
+}
+
+bool CLookupScheduler::OnHttpJobMessage(quint32 param, CHttpGet* job, const QString& text)
+{
+    QString part1, part2;
+    if (param == CHttpGet::kReportProgress) {
+        if (!job)
+            return true;
+        SplitJobKey(job->m_strKey, part1, part2);
+        if (!job->m_strResponseText.isEmpty() && m_hooks)
+            m_hooks->OnLookupStatus(part1, part2,
+                                    QStringLiteral("%1 bytes received").arg(job->m_strResponseText.size()));
+        return true;
+    }
+    if ((param >> 16) == 2) {
+        if (m_running.isEmpty())
+            return true;
+        const qint32 id = qint32(param & 0xFFFF);
+        CHttpGet* owner = m_running.last();
+        for (CHttpGet* running : std::as_const(m_running)) {
+            if (running->m_nId == id) {
+                owner = running;
+                break;
+            }
+        }
+        SplitJobKey(owner->m_strKey, part1, part2);
+        if (m_hooks)
+            m_hooks->OnLookupStatus(part1, part2, text);
+        return true;
+    }
+    if ((param == CHttpGet::kReportDone || param == CHttpGet::kReportFailed) && job) {
+        SplitJobKey(job->m_strKey, part1, part2);
+        if (m_hooks) {
+            if (param == CHttpGet::kReportDone) {
+                m_hooks->OnLookupResult(part1, part2, job->m_strResponseText.trimmed(), job->m_strResponseHeaders,
+                                        true);
+            } else {
+                const qsizetype lineEnd = job->m_strError.indexOf(QLatin1String("\r\n"));
+                const QString content = lineEnd >= 0 ? job->m_strError.left(lineEnd) : job->m_strError;
+                const QString detail =
+                    job->m_strResponseHeaders.isEmpty() ? job->m_strError : job->m_strResponseHeaders;
+                m_hooks->OnLookupResult(part1, part2, content, detail, false);
+            }
+        }
+        TouchHost(HostOfUrl(job->m_strUrl));
+        // Only a job of this scheduler's running list is its to delete.
+        if (m_running.removeOne(job))
+            delete job;
+    }
+    return true;
+}
+
+void CLookupScheduler::Drain()
+{
+    if (m_drained)
+        return;
+    m_drained = true;
+    // From here the window is gone for the jobs: nothing they report is waited for.
+    CloseReports();
+    CClock& clock = CClock::Instance();
+    for (int pass = 0; pass < kDrainPasses && !m_running.isEmpty(); ++pass) {
+        for (qsizetype i = m_running.size() - 1; i >= 0; --i) {
+            if (!m_running[i]->IsRunning())
+                delete m_running.takeAt(i);
+        }
+        if (!m_running.isEmpty())
+            clock.SleepMs(kDrainWaitMs);
+    }
+    // What still runs is aborted rather than left running into the program's end.
+    while (!m_running.isEmpty())
+        delete m_running.takeLast();
+}

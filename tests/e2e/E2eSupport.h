@@ -1,0 +1,40 @@
+#pragma once
+#include <QByteArray>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <memory>
+
+// A running offline suggestion service, stopped when the object goes away.
+class CSuggestService {
+public:
+    // Starts quenbrook-suggestd with extraArgs; Port() is 0 when it did not start.
+    explicit CSuggestService(const QStringList& extraArgs);
+    ~CSuggestService();
+    quint16 Port() const { return m_port; }
+    QString HostAndPort() const { return QStringLiteral("127.0.0.1:%1").arg(m_port); }
+    QString StandardError();
+
+private:
+    std::unique_ptr<QProcess> m_process;
+    quint16 m_port = 0;
+};
+
+struct HttpAnswer {
+    int status = 0;
+    QByteArray headers;
+    QByteArray body;
+};
+
+// One HTTP/1.0 GET on 127.0.0.1 (blocking, a few seconds at most).
+HttpAnswer HttpGet(quint16 port, const QByteArray& target);
+
+// Writes text to path as UTF-8; false on failure.
+bool WriteUtf8File(const QString& path, const QString& text);
+QByteArray ReadFileBytes(const QString& path);
+
+// Paths of the programs under test.
+QString SuggestdPath();
+QString CliPath();

@@ -1,0 +1,76 @@
+#include "data/ExportTexts.h"
+#include "data/UnicodeTextFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+QString S(const char* utf8) { return QString::fromUtf8(utf8); }
+}
+
+TEST(ExportTexts, SplitColumnList)
+{
+    EXPECT_EQ(SplitColumnList(S("Keyword,Google,Bing,Yahoo")), (QStringList{S("Keyword"), S("Google"), S("Bing"), S("Yahoo")}));
+    EXPECT_EQ(SplitColumnList(S(",,#;\r\n\tKeyword ,; x y\n")), (QStringList{S("#"), S("Keyword "), S(" x y")}));
+    EXPECT_TRUE(SplitColumnList(S(";,\r\n")).isEmpty());
+    EXPECT_TRUE(SplitColumnList(QString()).isEmpty());
+}
+
+TEST(ExportTexts, KeywordLinesAndBarList)
+{
+    const QStringList k{S("red"), S("blue")};
+    EXPECT_EQ(KeywordLinesText(k), S("red\r\nblue\r\n"));
+    EXPECT_EQ(BarListText(QStringList{S("a b"), S("c")}), S("a b|c|"));
+    EXPECT_EQ(KeywordLinesText({}), QString());
+    EXPECT_EQ(BarListText({}), QString());
+}
+
+TEST(ExportTexts, CsvQuotesOnlyFieldsThatNeedIt)
+{
+    const QList<QStringList> rows{
+        {S("red shoes"), S("x"), S("-")},
+        {S("red, shoes"), S("-"), S("x")},
+        {S("the \"red\" one"), S("x"), S("x")},
+        {S("two\nlines"), S(""), S("x")},
+    };
+    EXPECT_EQ(CsvText(rows), S("Keyword,Google #,Bing #\r\n"
+                               "red shoes,x,-\r\n"
+                               "\"red, shoes\",-,x\r\n"
+                               "\"the \"\"red\"\" one\",x,x\r\n"
+                               "\"two\nlines\",,x\r\n"));
+    EXPECT_EQ(CsvText({}), S("Keyword,Google #,Bing #\r\n"));
+}
+
+TEST(ExportTexts, TableAndListRows)
+{
+    const QList<QStringList> rows{{S("1"), S("red, shoes")}, {S("2"), S("blue")}};
+    EXPECT_EQ(TableRowsText(rows), S("1\tred, shoes\r\n2\tblue\r\n"));
+    EXPECT_EQ(ListRowsText(rows), S("1,red, shoes\r\n2,blue\r\n"));
+}
+
+TEST(UnicodeTextFile, WritesUtf16WithByteOrderMarkAndReplaces)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(S("out.txt"));
+    ASSERT_TRUE(WriteUnicodeTextFile(path, S("previous content that is longer")));
+    ASSERT_TRUE(WriteUnicodeTextFile(path, KeywordLinesText({S("red"), S("blue")})));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    ASSERT_EQ(bytes.size(), 24);
+    EXPECT_EQ(bytes, QByteArray("\xFF\xFEr\0e\0d\0\r\0\n\0b\0l\0u\0e\0\r\0\n\0", 24));
+    EXPECT_EQ(UnicodeTextFileBytes(S("\u00e9\u20ac")), QByteArray("\xFF\xFE\xE9\x00\xAC\x20", 6));
+}
+
+TEST(UnicodeTextFile, CannotCreateIsNotAWriteFailure)
+{
+    QTemporaryDir dir;
+    bool writeFailed = true;
+    EXPECT_FALSE(WriteUnicodeTextFile(dir.filePath(S("missing/folder/out.txt")), S("x"), &writeFailed));
+    EXPECT_FALSE(writeFailed);
+    EXPECT_EQ(DiskFullMessage(), S("Disk full while accessing an unnamed file."));
+}

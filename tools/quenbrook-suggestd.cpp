@@ -1,0 +1,94 @@
+// quenbrook-suggestd: the offline suggestion service.
+#include "tools/SuggestServer.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFile>
+#include <QTextStream>
+
+#include <cstdio>
+
+namespace {
+bool ReadCorpus(const QString& path, QStringList& phrases, QString& errorText)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        errorText = QStringLiteral("cannot read the corpus %1: %2").arg(path, file.errorString());
+        return false;
+    }
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        const QString phrase = QString::fromUtf8(line).trimmed();
+        if (!phrase.isEmpty() && !phrase.startsWith(QLatin1Char('#')))
+            phrases.append(phrase);
+    }
+    return true;
+}
+
+int IntOption(const QCommandLineParser& parser, const QString& name, int fallback, int low, int high, bool& ok)
+{
+    if (!parser.isSet(name))
+        return fallback;
+    bool valid = false;
+    const int v = parser.value(name).toInt(&valid);
+    if (!valid || v < low || v > high) {
+        std::fprintf(stderr, "quenbrook-suggestd: --%s wants a number from %d to %d\n", qPrintable(name), low, high);
+        ok = false;
+    }
+    return v;
+}
+}
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("quenbrook-suggestd"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Answers the Google and Bing suggestion requests of Quenbrook on 127.0.0.1 from a phrase list.\n"
+        "Prints the port it listens on as the first line of standard output."));
+    parser.addHelpOption();
+    parser.addOption({QStringLiteral("port"), QStringLiteral("Port to listen on (0: any free port)."),
+                      QStringLiteral("N"), QStringLiteral("0")});
+    parser.addOption({QStringLiteral("corpus"), QStringLiteral("Phrase list, one phrase a line (default: the built-in one)."),
+                      QStringLiteral("FILE")});
+    parser.addOption({QStringLiteral("delay"), QStringLiteral("Milliseconds to wait before each answer."),
+                      QStringLiteral("MS"), QStringLiteral("0")});
+    parser.addOption({QStringLiteral("block-after"),
+                      QStringLiteral("Answer Google with its block page after N answers."), QStringLiteral("N")});
+    parser.addOption({QStringLiteral("log"), QStringLiteral("Append one line per request to FILE: service, query, target."),
+                      QStringLiteral("FILE")});
+    parser.process(app);
+    if (!parser.positionalArguments().isEmpty()) {
+        std::fprintf(stderr, "quenbrook-suggestd: unexpected argument %s\n%s", qPrintable(parser.positionalArguments().first()),
+                     qPrintable(parser.helpText()));
+        return 2;
+    }
+
+    bool ok = true;
+    CSuggestServer::Options options;
+    options.port = quint16(IntOption(parser, QStringLiteral("port"), 0, 0, 65535, ok));
+    options.delayMs = IntOption(parser, QStringLiteral("delay"), 0, 0, 600000, ok);
+    options.blockAfter = IntOption(parser, QStringLiteral("block-after"), -1, 0, 1 << 30, ok);
+    options.logPath = parser.value(QStringLiteral("log"));
+    if (!ok)
+        return 2;
+
+    QStringList corpus;
+    QString errorText;
+    const QString corpusPath = parser.isSet(QStringLiteral("corpus")) ? parser.value(QStringLiteral("corpus"))
+                                                                      : QStringLiteral(":/suggestd/corpus.txt");
+    if (!ReadCorpus(corpusPath, corpus, errorText)) {
+        std::fprintf(stderr, "quenbrook-suggestd: %s\n", qPrintable(errorText));
+        return 1;
+    }
+
+    CSuggestServer server(corpus, options);
+    if (!server.Start(errorText)) {
+        std::fprintf(stderr, "quenbrook-suggestd: %s\n", qPrintable(errorText));
+        return 1;
+    }
+    std::printf("%u\n", unsigned(server.Port()));
+    std::fflush(stdout);
+    return app.exec();
+}
