@@ -45,14 +45,16 @@ CAboutTexts CAboutTexts::FromStore()
     CAboutTexts t;
     t.productName = ProductName();
     t.coBrand = VendorName();
-    t.noticeFormat = QStringLiteral("Copyright (c) %s. All rights reserved.");
-    t.noticeArgument = VendorName();
-    t.label = QStringLiteral("Unicode Version");
-    t.updateTooltip = QStringLiteral("Check for a newer version");
-    t.homeTooltip = QStringLiteral("Visit our web site");
-    t.updateLink = QStringLiteral("https://quenbrook.example/update");
-    t.homeLink = QStringLiteral("https://quenbrook.example/");
-    t.homeText = QStringLiteral("quenbrook.example");
+    t.noticeFormat = NoticeFormat();
+    t.noticeArgument = NoticeArgument();
+    t.label = AboutLabel();
+    t.updateTooltip = UpdateLinkTooltip();
+    t.homeTooltip = HomeLinkTooltip();
+    t.updateLink = MakeVendorLink(QStringLiteral("update"));
+    t.homeLink = MakeVendorLink(QStringLiteral("chome"));
+    t.homeText = QUrl(t.homeLink).host();
+    if (t.homeText.isEmpty())
+        t.homeText = t.homeLink;
     return t;
 }
 
@@ -66,7 +68,7 @@ QString CAboutDlg::NoticeText(const QString& format, const QString& argument)
     return text;
 }
 
-QString CAboutDlg::BuildDateText() { return QStringLiteral(" Build Date: %1").arg(QLatin1String(kBuildDate)); }
+QString CAboutDlg::BuildDateText() { return QStringLiteral(" Build Date: %1").arg(BuildDate()); }
 
 CAboutDlg::CAboutDlg(QWidget* parent, const CAboutTexts& texts, UrlOpener opener)
     : QDialog(parent), m_opener(opener ? std::move(opener) : UrlOpener(OpenInBrowser))

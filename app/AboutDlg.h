@@ -30,8 +30,6 @@ class CAboutDlg : public QDialog {
 public:
     using UrlOpener = std::function<bool(const QString& url)>;
 
-    static constexpr const char* kBuildDate = "08.22.2018";
-
     explicit CAboutDlg(QWidget* parent = nullptr, const CAboutTexts& texts = CAboutTexts::FromStore(),
                        UrlOpener opener = {});
 

@@ -4,6 +4,7 @@
 #include "app/CommandIds.h"
 #include "app/WindowPlacement.h"
 #include "data/SettingsStore.h"
+#include "http/LookupScheduler.h"
 #include "web/VendorTexts.h"
 
 #include <QAbstractButton>
@@ -24,7 +25,7 @@ const QString kAboutMenuText = QStringLiteral("&About...");
 }
 
 CAppDialog::CAppDialog(const CDialogTemplate& dialogTemplate, QWidget* parent)
-    : QDialog(parent)
+    : QDialog(parent), m_scheduler(std::make_unique<CLookupScheduler>(this))
 {
     setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint);
     setSizeGripEnabled(false);
@@ -48,9 +49,24 @@ CAppDialog::CAppDialog(const CDialogTemplate& dialogTemplate, QWidget* parent)
 
 CAppDialog::~CAppDialog()
 {
+    // The scheduler stops taking reports before anything of the window goes, then waits for its jobs.
+    m_scheduler.reset();
     if (m_trayIcon)
         m_trayIcon->hide();
 }
+
+bool CAppDialog::StartLookup(const QString& address, const QString& part1, const QString& part2, int maxBytes,
+                             const QString& acceptType)
+{
+    return m_scheduler->StartLookup(address, part1, part2, maxBytes, acceptType);
+}
+
+int CAppDialog::ScheduleNextLookup(QStringList& pending, const QString& acceptType)
+{
+    return m_scheduler->ScheduleNextLookup(pending, acceptType);
+}
+
+int CAppDialog::LookupsInProgress() const { return m_scheduler->LookupsInProgress(); }
 
 bool CAppDialog::Initialize()
 {

@@ -8,6 +8,10 @@
 #include <QIcon>
 #include <QList>
 
+#include <memory>
+
+class CLookupScheduler;
+
 class QAbstractButton;
 class QLabel;
 class QMenu;
@@ -40,6 +44,14 @@ public:
     bool OnLookupResult(const QString& part1, const QString& part2, const QString& content,
                         const QString& detail, bool success) override;
     void OnLookupStatus(const QString& part1, const QString& part2, const QString& text) override;
+
+    // The lookup machinery: lookups started at once or from a pending list, their reports
+    // arriving at the two hooks above.
+    CLookupScheduler& Scheduler() const { return *m_scheduler; }
+    bool StartLookup(const QString& address, const QString& part1, const QString& part2, int maxBytes,
+                     const QString& acceptType);
+    int ScheduleNextLookup(QStringList& pending, const QString& acceptType);
+    int LookupsInProgress() const;
 
     // Queues command id to this window, as a posted command message.
     void PostCommand(int id);
@@ -103,4 +115,5 @@ private:
     QSystemTrayIcon* m_trayIcon = nullptr;
     QMenu* m_trayMenu = nullptr;
     CAnchorLayout m_layout;
+    std::unique_ptr<CLookupScheduler> m_scheduler;
 };

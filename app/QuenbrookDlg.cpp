@@ -2,17 +2,18 @@
 
 #include "app/CommandIds.h"
 #include "app/MainTemplate.h"
+#include "app/ResultsPlaceholderModel.h"
 #include "controls/PersistentComboBox.h"
 #include "controls/XTTabCtrlEx.h"
 #include "data/SettingsStore.h"
-#include "engine/SuggestServices.h"
+#include "http/LookupScheduler.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
-#include <QStandardItemModel>
+#include <QStringListModel>
 #include <QTableView>
 #include <QTimer>
 
@@ -32,15 +33,15 @@ constexpr SRowColour kDefaultRowColours[] = {
     {"Row Back Odd", 0xD0FFD0}, {"Row Back Even", 0xFFFFFF}, {"Row Back Special", 0xEBEBFF},
 };
 
-QTableView* MakePlaceholderList(QWidget* parent, const QStringList& headings)
+QTableView* MakePlaceholderList(QWidget* parent, QAbstractItemModel* model)
 {
     auto* view = new QTableView(parent);
-    auto* model = new QStandardItemModel(0, int(headings.size()), view);
-    model->setHorizontalHeaderLabels(headings);
+    model->setParent(view);
     view->setModel(model);
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
-    view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 4);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 4);
     view->verticalHeader()->hide();
     view->horizontalHeader()->setStretchLastSection(true);
     return view;
@@ -48,7 +49,7 @@ QTableView* MakePlaceholderList(QWidget* parent, const QStringList& headings)
 }
 
 CQuenbrookDlg::CQuenbrookDlg(QWidget* parent)
-    : CAppDialog(MainDialogTemplate(), parent)
+    : CAppDialog(MainDialogTemplate(), parent), m_engine(Scheduler(), m_results, this)
 {
     DoDataExchange();
     SetStatusFont(QStringLiteral("Arial"), 14, 700);
@@ -62,11 +63,10 @@ CQuenbrookDlg::CQuenbrookDlg(QWidget* parent)
 
     m_stopAtCount = GetProfileInt(kSettings, QStringLiteral("Stop Lookups At Count"), 0);
 
+    m_engine.SetStopAtCount(m_stopAtCount);
+
     // Deferred Google lookups wait one second after the host's last answer, whatever was stored.
-    const QString googleHost = GetProfileString(kSettings, QStringLiteral("Google Suggest Host"),
-                                                QLatin1String(kDefaultGoogleSuggestHost));
-    WriteProfileInt(googleHost, QStringLiteral("Connection Min Wait"), 1);
-    WriteProfileInt(googleHost, QStringLiteral("Connection Max Wait"), 1);
+    CHarvestEngine::WriteGooglePacingEntries();
 
     m_timer = new QTimer(this);
     m_timer->setInterval(kTimerPeriodMs);
@@ -147,10 +147,18 @@ bool CQuenbrookDlg::OnInitDialog()
 
     m_keyword->InitHistory(QLatin1String(kHistorySection), kHistoryLimit, true);
 
-    m_resultsList = MakePlaceholderList(m_tab, {QStringLiteral("#"), QStringLiteral("Keyword"),
-                                                QStringLiteral("Google"), QStringLiteral("Bing")});
+    // Plain views over the results table and the My Keywords strings stand in the tabs until
+    // the keyword list controls take their place.
+    m_resultsModel = new CResultsPlaceholderModel(m_results, {QStringLiteral("Keyword"), QStringLiteral("Google"),
+                                                              QStringLiteral("Bing")});
+    auto* results = MakePlaceholderList(m_tab, m_resultsModel);
+    results->setColumnWidth(0, 50);
+    results->setColumnWidth(1, 200);
+    results->setColumnWidth(2, 60);
+    m_resultsList = results;
     SetControlId(m_resultsList, IDC_RESULTS_LIST);
-    m_myKeywordsList = MakePlaceholderList(m_tab, {QStringLiteral("#"), QStringLiteral("Keyword")});
+    m_myKeywordsModel = new QStringListModel(m_myKeywords);
+    m_myKeywordsList = MakePlaceholderList(m_tab, m_myKeywordsModel);
 
     m_tab->InitTabImages();
     m_tab->AddTab(QStringLiteral("Analyzer"), m_resultsList, 0, -1);
@@ -192,8 +200,6 @@ int CQuenbrookDlg::CurrentListRows() const
     return list && list->model() ? list->model()->rowCount() : 0;
 }
 
-bool CQuenbrookDlg::IsBusy() const { return false; }
-
 void CQuenbrookDlg::SetEnabledIfChanged(QWidget* control, bool enabled)
 {
     if (control && control->isEnabled() != enabled)
@@ -202,21 +208,19 @@ void CQuenbrookDlg::SetEnabledIfChanged(QWidget* control, bool enabled)
 
 void CQuenbrookDlg::OnTimer()
 {
-    const bool busy = IsBusy();
+    const bool busy = m_engine.IsBusy();
     const int rows = CurrentListRows();
     SetEnabledIfChanged(m_stop, busy);
     SetEnabledIfChanged(m_analyze, !busy);
     SetEnabledIfChanged(m_wipe, rows > 0);
-    if (rows > 0 && !busy) {
-        if (!m_sort->isEnabled()) {
-            m_sort->setEnabled(true);
-            PostCommand(IDC_SORT);
-        }
-    } else {
-        SetEnabledIfChanged(m_sort, false);
-    }
-    if (rows > 0 && !busy)
-        SetStatusText(kIdleHint);
+    const CHarvestEngine::STickResult tick = m_engine.OnTimerTick(rows, [this](QStringList& pending, const QString& type) {
+        return ScheduleNextLookup(pending, type);
+    });
+    SetEnabledIfChanged(m_sort, m_engine.CanSort());
+    if (tick.postSort)
+        PostCommand(IDC_SORT);
+    if (tick.postStop)
+        PostCommand(IDC_STOP);
     m_counter->setText(QStringLiteral("%1 Keywords").arg(rows));
 }
 
@@ -243,14 +247,52 @@ void CQuenbrookDlg::OnAnalyze()
     m_tab->setCurrentIndex(0);
     if (!m_keyword->CheckAndRemember(m_seed))
         return;
+    m_engine.SetSeedText(m_seed);
+    m_engine.SetLanguageText(m_language);
+    m_engine.SetCountryText(m_countryText);
+    m_engine.StartAnalysis();
 }
 
-void CQuenbrookDlg::OnStop() { m_stop->setEnabled(false); }
+void CQuenbrookDlg::OnStop() { m_engine.StopLookups(); }
 
-void CQuenbrookDlg::OnSort() {}
+void CQuenbrookDlg::OnSort() { m_engine.SortByStrength(); }
+
+bool CQuenbrookDlg::OnLookupResult(const QString& part1, const QString& part2, const QString& content,
+                                   const QString& detail, bool success)
+{
+    return m_engine.OnLookupResult(part1, part2, content, detail, success);
+}
+
+void CQuenbrookDlg::SetStatusText(const QString& text) { CAppDialog::SetStatusText(text); }
+
+void CQuenbrookDlg::RefreshItemCount()
+{
+    if (m_resultsModel)
+        m_resultsModel->RefreshItemCount();
+}
+
+void CQuenbrookDlg::OnResultsSorted()
+{
+    if (m_resultsModel)
+        m_resultsModel->Refresh();
+}
+
+void CQuenbrookDlg::RefreshMyKeywords()
+{
+    if (m_myKeywordsModel)
+        m_myKeywordsModel->setStringList(m_myKeywords);
+}
+
+void CQuenbrookDlg::EnableStop(bool enable) { SetEnabledIfChanged(m_stop, enable); }
 
 bool CQuenbrookDlg::CanCloseNow()
 {
-    SetEnabledIfChanged(m_stop, false);
+    // Every cancel request ends a run; the window itself goes only once the lookups in progress
+    // have answered, and only when an exit was asked for.
+    m_engine.StopLookups();
+    if (LookupsInProgress() > 0) {
+        PostCloseRequest();
+        return false;
+    }
     return CAppDialog::CanCloseNow();
 }

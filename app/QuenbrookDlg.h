@@ -1,11 +1,15 @@
 #pragma once
 #include "app/AppDialog.h"
+#include "data/GenericTableData.h"
+#include "engine/HarvestEngine.h"
 
 #include <QAbstractItemView>
 #include <QPointer>
 #include <QString>
 
 class CPersistentComboBox;
+class CResultsPlaceholderModel;
+class QStringListModel;
 class CXTTabCtrlEx;
 class QAbstractButton;
 class QComboBox;
@@ -15,7 +19,7 @@ class QTimer;
 
 // The main window: keyword box, language and country, the two keyword lists on tabs,
 // the buttons, and the 2-second timer that keeps buttons and status texts up to date.
-class CQuenbrookDlg : public CAppDialog {
+class CQuenbrookDlg : public CAppDialog, public IHarvestView {
     Q_OBJECT
 public:
     static constexpr int kTimerPeriodMs = 2000;
@@ -28,6 +32,14 @@ public:
     bool OnCommand(int id) override;
     void SetupLayout() override;
     bool CanCloseNow() override;
+    bool OnLookupResult(const QString& part1, const QString& part2, const QString& content,
+                        const QString& detail, bool success) override;
+
+    // IHarvestView: what the harvest shows in the window.
+    void SetStatusText(const QString& text) override;
+    void RefreshItemCount() override;
+    void EnableStop(bool enable) override;
+    void OnResultsSorted() override;
 
     // One tick of the timer (public so tests need not wait 2 seconds).
     void OnTimer();
@@ -49,6 +61,11 @@ public:
     QAbstractItemView* MyKeywordsList() const { return m_myKeywordsList; }
     QAbstractItemView* CurrentList() const;
     QTimer* Timer() const { return m_timer; }
+    CHarvestEngine& Engine() { return m_engine; }
+    CGenericTableData& Results() { return m_results; }
+    QStringList& MyKeywords() { return m_myKeywords; }
+    // The My Keywords list's strings changed.
+    void RefreshMyKeywords();
 
     static const QStringList& Languages();
     static const QStringList& Countries();
@@ -61,7 +78,6 @@ private:
     void OnAnalyze();
     void OnStop();
     void OnSort();
-    bool IsBusy() const;
     int CurrentListRows() const;
     static void SetEnabledIfChanged(QWidget* control, bool enabled);
 
@@ -90,4 +106,10 @@ private:
     QString m_language;
     QString m_countryText;
     int m_stopAtCount = 0;
+
+    CGenericTableData m_results;
+    QStringList m_myKeywords;
+    CHarvestEngine m_engine;
+    CResultsPlaceholderModel* m_resultsModel = nullptr;
+    QStringListModel* m_myKeywordsModel = nullptr;
 };

@@ -1,4 +1,5 @@
 #pragma once
+#include "data/SettingsFile.h"
 #include "web/VendorTexts.h"
 
 #include <QSettings>
@@ -11,7 +12,7 @@ protected:
     void SetUp() override { ClearSettings(); }
     static void ClearSettings()
     {
-        QSettings store(QSettings::IniFormat, QSettings::UserScope, VendorName(), QStringLiteral("Quenbrook"));
+        QSettings store(SettingsFileFormat(), QSettings::UserScope, VendorName(), QStringLiteral("Quenbrook"));
         store.clear();
         store.sync();
     }
