@@ -74,7 +74,7 @@ TEST_F(CliHarvest, WholeRunThroughBothServicesSavesSortsAndExports)
     // Each service: the seed, its letters (an answer differed from it), then every
     // further base phrase alone (each answered only with itself).
     const QStringList chain = WithLetters(S("garden tools"))
-                              + QStringList{S("tools garden"), S("garden tools set"), S("garden tools sale"), pro};
+                              + QStringList({S("tools garden"), S("garden tools set"), S("garden tools sale"), pro});
     EXPECT_EQ(QueriesOf(logPath, "GOOGLE"), chain);
     EXPECT_EQ(QueriesOf(logPath, "BING"), chain);
 
@@ -105,12 +105,13 @@ TEST_F(CliHarvest, BlockPageEndsGoogleAndBingGoesOn)
                  {S("--block-after"), S("1")});
     const CliResult run = home.Run({S("harvest"), S("garden tools")});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
-    EXPECT_EQ(Lines(run.out), (QStringList{kHeader, S("1\tgarden tools\t1\t1\t2\t3.1"), S("2\tgarden tools set\t2\t1\t4\t2.6"),
-                                           S("3\tgarden tools sale\t3\t1\t4\t2.433333")}));
+    const QStringList expected{kHeader, S("1\tgarden tools\t1\t1\t2\t3.1"), S("2\tgarden tools set\t2\t1\t4\t2.6"),
+                               S("3\tgarden tools sale\t3\t1\t4\t2.433333")};
+    EXPECT_EQ(Lines(run.out), expected);
     // The second Google lookup got the block page; none followed.
     EXPECT_EQ(QueriesOf(logPath, "GOOGLE"), (QStringList{S("garden tools"), S("garden tools a")}));
     EXPECT_EQ(QueriesOf(logPath, "BING"),
-              WithLetters(S("garden tools")) + QStringList{S("tools garden"), S("garden tools set"), S("garden tools sale")});
+              WithLetters(S("garden tools")) + QStringList({S("tools garden"), S("garden tools set"), S("garden tools sale")}));
 }
 
 TEST_F(CliHarvest, FailedLookupsAreStatusTextsAndTheRunStillSucceeds)
