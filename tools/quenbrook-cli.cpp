@@ -216,7 +216,13 @@ int Config(const QStringList& args)
     if (section.isEmpty() || entry.isEmpty())
         return Usage(QStringLiteral("section and entry must not be empty"));
     if (args.size() == 2) {
-        const QString value = GetProfileString(section, entry, QString());
+        QString value = GetProfileString(section, entry, QString());
+        if (value.isNull()) {
+            // Not a text: an integer reads the same whatever the default.
+            const int a = GetProfileInt(section, entry, 0);
+            if (a == GetProfileInt(section, entry, 1))
+                value = QString::number(a);
+        }
         if (value.isNull()) {
             PrintLine(stderr, QStringLiteral("quenbrook-cli: [%1] \"%2\" is not set").arg(section, entry));
             return 1;
