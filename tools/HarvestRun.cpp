@@ -3,7 +3,21 @@
 #include "data/GenericTableData.h"
 #include "http/LookupScheduler.h"
 
+#include <atomic>
+#include <csignal>
 #include <cstdio>
+
+namespace {
+// Ctrl-C during a run acts as "Stop": lookups in progress still answer and the
+// results are sorted, saved and printed. A second Ctrl-C ends the program at once.
+std::atomic<bool> g_interrupted{false};
+
+extern "C" void OnInterrupt(int)
+{
+    g_interrupted = true;
+    std::signal(SIGINT, SIG_DFL);
+}
+}
 
 CHarvestRun::CHarvestRun(CHarvestEngine& engine, CLookupScheduler& scheduler, CGenericTableData& table, int tickMs,
                          bool progressDisplay)
@@ -15,6 +29,7 @@ CHarvestRun::CHarvestRun(CHarvestEngine& engine, CLookupScheduler& scheduler, CG
 
 void CHarvestRun::Start()
 {
+    std::signal(SIGINT, OnInterrupt);
     m_timer.start();
     if (m_progressDisplay)
         ShowProgress();
@@ -37,6 +52,9 @@ void CHarvestRun::ShowProgress()
                              .arg(m_engine.LookupsInProgress())
                              .arg(m_engine.PendingLookups().size())
                              .arg(m_engine.RowsAdded());
+    if (line == m_lastProgress)
+        return;
+    m_lastProgress = line;
     std::fprintf(stderr, "\r\033[K%s", line.toUtf8().constData());
     std::fflush(stderr);
     m_progressShown = true;
@@ -44,6 +62,8 @@ void CHarvestRun::ShowProgress()
 
 void CHarvestRun::OnTick()
 {
+    if (g_interrupted.exchange(false) && !m_engine.IsStopped())
+        m_engine.StopLookups();
     const CHarvestEngine::STickResult tick = m_engine.OnTimerTick(
         m_table.GetRowCount(),
         [this](QStringList& pending, const QString& acceptType) {
@@ -52,7 +72,7 @@ void CHarvestRun::OnTick()
     if (!tick.busy) {
         m_timer.stop();
         if (m_progressShown) {
-            ShowProgress();
+            ShowProgress();  // the final counts
             std::fprintf(stderr, "\n");
             std::fflush(stderr);
         }

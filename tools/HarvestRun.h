@@ -34,4 +34,5 @@ private:
     QTimer m_timer;
     bool m_progressDisplay;
     bool m_progressShown = false;
+    QString m_lastProgress;
 };

@@ -1,13 +1,13 @@
 // quenbrook-cli: the harvest and the results table without the window.
 #include "data/ExportTexts.h"
 #include "data/GenericTableData.h"
-#include "data/KeywordListFiles.h"
 #include "data/SettingsStore.h"
 #include "data/TableExportTexts.h"
 #include "data/UnicodeTextFile.h"
 #include "engine/HarvestEngine.h"
 #include "http/LookupScheduler.h"
 #include "tools/HarvestRun.h"
+#include "tools/ResultsFile.h"
 
 #include <QCoreApplication>
 #include <QRegularExpression>
@@ -60,7 +60,7 @@ int Usage(const QString& problem = QString())
 // Damaged parts of the results file are reported and reading goes on, as in the window.
 void LoadResults(CGenericTableData& table)
 {
-    LoadTableFromDataFolder(kResultsFile, table, [](const QString& message) { PrintLine(stderr, message); });
+    LoadResults(table, [](const QString& message) { PrintLine(stderr, message); });
 }
 
 void PrintTable(const CGenericTableData& table)
@@ -162,7 +162,7 @@ int Harvest(QStringList args)
     if (table.GetRowCount() > 0)
         engine.SortByStrength();
     scheduler.Drain();
-    if (!SaveTable(table, kResultsFile))
+    if (!SaveResults(table))
         PrintLine(stderr, QStringLiteral("quenbrook-cli: could not save %1").arg(kResultsFile));
     PrintTable(table);
     return 0;
@@ -216,7 +216,13 @@ int Config(const QStringList& args)
     if (section.isEmpty() || entry.isEmpty())
         return Usage(QStringLiteral("section and entry must not be empty"));
     if (args.size() == 2) {
-        const QString value = GetProfileString(section, entry, QString());
+        QString value = GetProfileString(section, entry, QString());
+        if (value.isNull()) {
+            // Not a text: an integer reads the same whatever the default.
+            const int a = GetProfileInt(section, entry, 0);
+            if (a == GetProfileInt(section, entry, 1))
+                value = QString::number(a);
+        }
         if (value.isNull()) {
             PrintLine(stderr, QStringLiteral("quenbrook-cli: [%1] \"%2\" is not set").arg(section, entry));
             return 1;

@@ -1,4 +1,4 @@
-#include "tests/e2e/E2eSupport.h"
+#include "tests/e2e/CliFixture.h"
 
 #include "data/UnicodeTextFile.h"
 
@@ -7,60 +7,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
-QString S(const char* utf8) { return QString::fromUtf8(utf8); }
-
-QStringList Lines(const QByteArray& bytes)
-{
-    QStringList lines = QString::fromUtf8(bytes).split(QLatin1Char('\n'));
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    return lines;
-}
-
-// The decoded queries that one service received, in order.
-QStringList QueriesOf(const QString& logPath, const char* service)
-{
-    QStringList queries;
-    for (const QString& line : Lines(ReadFileBytes(logPath))) {
-        const QStringList f = line.split(QLatin1Char('\t'));
-        if (f.size() >= 2 && f[0] == S(service))
-            queries.append(f[1]);
-    }
-    return queries;
-}
-
-QStringList WithLetters(const QString& phrase)
-{
-    QStringList q{phrase};
-    for (char c = 'a'; c <= 'z'; ++c)
-        q.append(phrase + QLatin1Char(' ') + QLatin1Char(c));
-    return q;
-}
-
-const QString kHeader = S("#\tKeyword\tGoogle\tBing\tCount\tStrength");
-
-class CliHarvest : public ::testing::Test {
-protected:
-    // Starts the service on a corpus of the given phrases; extra service options after them.
-    void StartService(const QStringList& phrases, const QStringList& options = {})
-    {
-        ASSERT_TRUE(home.IsValid());
-        ASSERT_TRUE(WriteUtf8File(home.Path(S("corpus.txt")), phrases.join(QLatin1Char('\n')) + QLatin1Char('\n')));
-        logPath = home.Path(S("requests.log"));
-        service = std::make_unique<CSuggestService>(
-            QStringList{S("--corpus"), home.Path(S("corpus.txt")), S("--log"), logPath} + options);
-        ASSERT_NE(service->Port(), 0);
-        ASSERT_TRUE(home.UseService(service->Port()));
-    }
-
-    CCliHome home;
-    std::unique_ptr<CSuggestService> service;
-    QString logPath;
-};
-}
-
-TEST_F(CliHarvest, WholeRunThroughBothServicesSavesSortsAndExports)
+TEST_F(CliHarvest, WholeRunThroughBothServicesInChainOrder)
 {
     const QString pro = S("garden tools \"pro\", 2m");
     StartService({S("garden tools"), S("garden tools set"), S("garden tools sale"), S("tools garden"), pro});
@@ -74,29 +21,13 @@ TEST_F(CliHarvest, WholeRunThroughBothServicesSavesSortsAndExports)
     // Each service: the seed, its letters (an answer differed from it), then every
     // further base phrase alone (each answered only with itself).
     const QStringList chain = WithLetters(S("garden tools"))
-                              + QStringList{S("tools garden"), S("garden tools set"), S("garden tools sale"), pro};
+                              + QStringList({S("tools garden"), S("garden tools set"), S("garden tools sale"), pro});
     EXPECT_EQ(QueriesOf(logPath, "GOOGLE"), chain);
     EXPECT_EQ(QueriesOf(logPath, "BING"), chain);
 
     // The status line went to standard error, one line each.
     EXPECT_TRUE(Lines(run.err).contains(S("Please right click within the list for more options"))) << run.err.toStdString();
 
-    // The table was saved: show prints it as the harvest did.
-    EXPECT_TRUE(QFile::exists(QDir(home.DataFolder()).filePath(S("kwsuggestions.bin"))));
-    const CliResult shown = home.Run({S("show")});
-    EXPECT_EQ(shown.exitCode, 0);
-    EXPECT_EQ(shown.out, run.out);
-
-    ASSERT_EQ(home.Run({S("export"), S("txt"), home.Path(S("k.txt"))}).exitCode, 0);
-    ASSERT_EQ(home.Run({S("export"), S("bar"), home.Path(S("k-bar.txt"))}).exitCode, 0);
-    ASSERT_EQ(home.Run({S("export"), S("csv"), home.Path(S("k.csv"))}).exitCode, 0);
-    EXPECT_EQ(ReadFileBytes(home.Path(S("k.txt"))),
-              UnicodeTextFileBytes(S("garden tools\r\ngarden tools set\r\ngarden tools sale\r\n") + pro + S("\r\n")));
-    EXPECT_EQ(ReadFileBytes(home.Path(S("k-bar.txt"))),
-              UnicodeTextFileBytes(S("garden tools|garden tools set|garden tools sale|") + pro + S("|")));
-    EXPECT_EQ(ReadFileBytes(home.Path(S("k.csv"))),
-              UnicodeTextFileBytes(S("Keyword,Google #,Bing #\r\ngarden tools,x,x\r\ngarden tools set,x,x\r\n"
-                                     "garden tools sale,x,x\r\n\"garden tools \"\"pro\"\", 2m\",x,x\r\n")));
 }
 
 TEST_F(CliHarvest, BlockPageEndsGoogleAndBingGoesOn)
@@ -105,12 +36,13 @@ TEST_F(CliHarvest, BlockPageEndsGoogleAndBingGoesOn)
                  {S("--block-after"), S("1")});
     const CliResult run = home.Run({S("harvest"), S("garden tools")});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
-    EXPECT_EQ(Lines(run.out), (QStringList{kHeader, S("1\tgarden tools\t1\t1\t2\t3.1"), S("2\tgarden tools set\t2\t1\t4\t2.6"),
-                                           S("3\tgarden tools sale\t3\t1\t4\t2.433333")}));
+    const QStringList expected{kHeader, S("1\tgarden tools\t1\t1\t2\t3.1"), S("2\tgarden tools set\t2\t1\t4\t2.6"),
+                               S("3\tgarden tools sale\t3\t1\t4\t2.433333")};
+    EXPECT_EQ(Lines(run.out), expected);
     // The second Google lookup got the block page; none followed.
     EXPECT_EQ(QueriesOf(logPath, "GOOGLE"), (QStringList{S("garden tools"), S("garden tools a")}));
     EXPECT_EQ(QueriesOf(logPath, "BING"),
-              WithLetters(S("garden tools")) + QStringList{S("tools garden"), S("garden tools set"), S("garden tools sale")});
+              WithLetters(S("garden tools")) + QStringList({S("tools garden"), S("garden tools set"), S("garden tools sale")}));
 }
 
 TEST_F(CliHarvest, FailedLookupsAreStatusTextsAndTheRunStillSucceeds)
@@ -148,39 +80,6 @@ TEST_F(CliHarvest, StopAtCountEndsTheRunEarly)
     EXPECT_LT(rows, 260);
     EXPECT_TRUE(Lines(run.err).contains(S("Lookups Stopped"))) << run.err.toStdString();
     EXPECT_LT(QueriesOf(logPath, "BING").size(), 27);
-}
-
-TEST_F(CliHarvest, DamagedResultsFileIsReportedAndReadAsFarAsItGoes)
-{
-    // Two rows of ("ab", 1) and ("cd", 2), cut in the first cell of the second row.
-    QByteArray file = QByteArray::fromHex("0200" "FFFEFF07") + QByteArray("K\0e\0y\0w\0o\0r\0d\0", 14)
-                      + QByteArray::fromHex("FFFEFF06") + QByteArray("G\0o\0o\0g\0l\0e\0", 12)
-                      + QByteArray::fromHex("02000000" "FFFF01000F00") + "CGenericDataRow"
-                      + QByteArray::fromHex("02000000" "FFFF01000C00") + "CGenericData"
-                      + QByteArray::fromHex("080004000000610062000380110001" "0180" "02000000" "0380" "080004000000");
-    ASSERT_TRUE(QDir().mkpath(home.DataFolder()));
-    const QString path = QDir(home.DataFolder()).filePath(S("kwsuggestions.bin"));
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(file);
-    f.close();
-
-    const CliResult shown = home.Run({S("show")});
-    EXPECT_EQ(shown.exitCode, 0);
-    EXPECT_TRUE(shown.err.contains("past its end")) << shown.err.toStdString();
-    EXPECT_TRUE(shown.err.contains(path.toUtf8()));
-    const QStringList lines = Lines(shown.out);
-    ASSERT_GE(lines.size(), 2);
-    EXPECT_EQ(lines[0], kHeader);
-    EXPECT_EQ(lines[1], S("1\tab\t1\t\t\t"));
-
-    // A harvest goes on with what could be read.
-    StartService({S("garden tools"), S("tools garden")});
-    const CliResult run = home.Run({S("harvest"), S("garden tools")});
-    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
-    EXPECT_TRUE(run.err.contains("past its end"));
-    EXPECT_TRUE(Lines(run.out).contains(S("1\tgarden tools\t1\t1\t2\t3.1")));
-    EXPECT_TRUE(run.out.contains("\tab\t1\t"));
 }
 
 TEST(Cli, BadUsageExitsWithTwo)
