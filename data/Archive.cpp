@@ -46,6 +46,8 @@ CArchive::CArchive(QIODevice& device, Mode mode, const QString& path, CMessageSi
     : m_device(device), m_mode(mode), m_path(path), m_sink(sink), m_buffer(kBufferSize),
       m_sequential(device.isSequential())
 {
+    if (mode == load && !m_sequential)
+        m_deviceSize = device.size();
 }
 
 CArchive::~CArchive()
@@ -129,8 +131,10 @@ void CArchive::WriteCount(std::uint32_t count)
     }
 }
 
-void CArchive::WriteObjectTag(const CArchiveClass& cls)
+void CArchive::WriteObjectTagSlow(const CArchiveClass& cls)
 {
+    m_lastWritten = &cls;
+    m_lastWrittenTag = 0;
     const auto written = std::find_if(m_written.begin(), m_written.end(), [&](const auto& w) { return w.first == &cls; });
     if (written == m_written.end()) {
         const std::size_t length = std::strlen(cls.name);
@@ -140,7 +144,8 @@ void CArchive::WriteObjectTag(const CArchiveClass& cls)
         WriteBytes(cls.name, length);
         m_written.emplace_back(&cls, ++m_mapCount);
     } else if (written->second < kBigObjectTag) {
-        WriteWord(std::uint16_t(kClassTag | written->second));
+        m_lastWrittenTag = std::uint16_t(kClassTag | written->second);
+        WriteWord(m_lastWrittenTag);
     } else {
         WriteWord(kBigObjectTag);
         WriteDWord(std::uint32_t(kBigClassTag | written->second));
@@ -168,7 +173,7 @@ void CArchive::ThrowEndOfFile()
     // Everything up to the end is consumed, as reading it would have done.
     m_pos = m_end;
     if (!m_sequential)
-        m_device.seek(m_device.size());
+        m_device.seek(m_deviceSize);
     throw CArchiveException(CArchiveException::endOfFile);
 }
 
@@ -202,7 +207,7 @@ std::uint64_t CArchive::BytesLeft() const
 {
     if (m_sequential)
         return ~std::uint64_t(0);
-    const qint64 rest = m_device.size() - m_device.pos();
+    const qint64 rest = m_deviceSize - m_device.pos();
     return std::uint64_t(m_end - m_pos) + std::uint64_t(std::max<qint64>(rest, 0));
 }
 
@@ -283,6 +288,10 @@ bool CArchive::ReadObjectTagSlow(std::uint16_t tag, const CArchiveClass& request
         if (!cls)
             throw CArchiveException(CArchiveException::badClass);
         m_classes.emplace_back(++m_mapCount, cls);
+        if (m_mapCount < kBigObjectTag) {
+            m_classByNumber.resize(std::size_t(m_mapCount) + 1, nullptr);
+            m_classByNumber[std::size_t(m_mapCount)] = cls;
+        }
         if (cls != &requested)
             throw CArchiveException(CArchiveException::badClass);
     } else {
@@ -304,10 +313,6 @@ bool CArchive::ReadObjectTagSlow(std::uint16_t tag, const CArchiveClass& request
             throw CArchiveException(CArchiveException::badIndex);
         if (found->second != &requested)
             throw CArchiveException(CArchiveException::badClass);
-        if (tag != kBigObjectTag) {
-            m_lastTag = tag;
-            m_lastClass = found->second;
-        }
     }
     ++m_mapCount; // the object itself
     return true;

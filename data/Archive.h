@@ -72,7 +72,15 @@ public:
     void WriteCount(std::uint32_t count);
     // The class part of an object's tag (its description the first time, then
     // a reference to its number); the object's content follows.
-    void WriteObjectTag(const CArchiveClass& cls);
+    void WriteObjectTag(const CArchiveClass& cls)
+    {
+        if (&cls == m_lastWritten && m_lastWrittenTag) {
+            WriteWord(m_lastWrittenTag);
+            ++m_mapCount;
+            return;
+        }
+        WriteObjectTagSlow(cls);
+    }
     bool Flush();
 
     // Loading; every read past the end throws endOfFile.
@@ -92,8 +100,11 @@ public:
     // class, badIndex for a reference to a number that names no class.
     bool ReadObjectTag(const CArchiveClass& requested)
     {
+        // Most tags refer to a class read before: one lookup by its number.
         const std::uint16_t tag = ReadWord();
-        if (tag == m_lastTag && m_lastClass == &requested) {
+        const std::size_t number = tag & 0x7FFFu;
+        if ((tag & 0x8000u) && tag != 0xFFFFu && number < m_classByNumber.size()
+            && m_classByNumber[number] == &requested) {
             ++m_mapCount;
             return true;
         }
@@ -130,6 +141,7 @@ private:
     bool Fill();
     [[noreturn]] void ThrowEndOfFile();
     bool ReadObjectTagSlow(std::uint16_t tag, const CArchiveClass& requested);
+    void WriteObjectTagSlow(const CArchiveClass& cls);
     std::uint64_t ReadStringLength(bool& wide);
 
     QIODevice& m_device;
@@ -142,12 +154,14 @@ private:
     std::size_t m_end = 0;
     bool m_writeFailed = false;
     bool m_sequential = false;
+    qint64 m_deviceSize = 0; // loading: asking the file each time costs a system call
 
     // One counter numbers class descriptions and objects alike, from 1.
     std::uint64_t m_mapCount = 0;
     std::vector<std::pair<std::uint64_t, const CArchiveClass*>> m_classes; // loading: by number
-    std::vector<std::pair<const CArchiveClass*, std::uint64_t>> m_written;  // storing
-    std::uint16_t m_lastTag = 0;
-    const CArchiveClass* m_lastClass = nullptr;
+    std::vector<const CArchiveClass*> m_classByNumber; // loading: the same for numbers below 0x7FFF
+    std::vector<std::pair<const CArchiveClass*, std::uint64_t>> m_written; // storing
+    const CArchiveClass* m_lastWritten = nullptr;
+    std::uint16_t m_lastWrittenTag = 0;
     std::unique_ptr<CCodePageDecoder> m_decoder;
 };

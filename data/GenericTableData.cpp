@@ -50,12 +50,17 @@ bool CGenericTableData::SetValue(int row, const QString& column, const CVariant&
         return target.SetCell(c, value);
 
     const CGenericData* cell = target.CellAt(c);
-    if (cell && cell->Value().Matches(value))
+    if (cell && cell->Value().Matches(value)) {
+        // The same text again (a merge stores the keyword every time):
+        // nothing would change.
+        if (value.Type() == VT_BSTR)
+            return true;
         return target.SetCell(c, value);
+    }
     if (cell)
         m_finder->Remove(m_elements, row, cell->Value());
     const bool stored = target.SetCell(c, value);
-    m_finder->Add(m_elements, row, value);
+    m_finder->Add(m_elements, row, target.CellAt(c)->Value());
     return stored;
 }
 

@@ -1,7 +1,15 @@
 #include "data/RowFinder.h"
 
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include <sys/mman.h>
+
 namespace {
 constexpr std::size_t kNotFound = ~std::size_t(0);
+// The slot key of a value that is no text: it is checked against the row's cell.
+constexpr std::uint64_t kCheckRow = 0;
 
 std::uint32_t Hash32(const CVariant& value)
 {
@@ -16,12 +24,60 @@ const CVariant* CellValue(const std::vector<CGenericDataRow>& rows, int row, int
 }
 }
 
+template <typename T>
+T* CRowFinder::HugePageAllocator<T>::allocate(std::size_t n)
+{
+    constexpr std::size_t kHuge = 2 * 1024 * 1024;
+    const std::size_t bytes = n * sizeof(T);
+    if (bytes < kHuge) {
+        return static_cast<T*>(::operator new(bytes));
+    }
+    void* p = std::aligned_alloc(kHuge, (bytes + kHuge - 1) / kHuge * kHuge);
+    if (!p)
+        throw std::bad_alloc();
+    madvise(p, bytes, MADV_HUGEPAGE);
+    return static_cast<T*>(p);
+}
+
+template <typename T>
+void CRowFinder::HugePageAllocator<T>::deallocate(T* p, std::size_t n)
+{
+    if (n * sizeof(T) < 2 * 1024 * 1024)
+        ::operator delete(p);
+    else
+        std::free(p);
+}
+
+CRowFinder::CRowFinder() = default;
+CRowFinder::~CRowFinder() = default;
+
 void CRowFinder::Invalidate()
 {
     m_column = -1;
     m_used = 0;
     m_slots.clear();
     m_slots.shrink_to_fit();
+    m_pool.clear();
+    m_pool.shrink_to_fit();
+    m_poolLive = 0;
+}
+
+std::uint64_t CRowFinder::Pool(QStringView text)
+{
+    const std::uint64_t at = m_pool.size();
+    const std::uint32_t length = std::uint32_t(text.size());
+    m_pool.push_back(char16_t(length & 0xFFFF));
+    m_pool.push_back(char16_t(length >> 16));
+    m_pool.insert(m_pool.end(), text.utf16(), text.utf16() + text.size());
+    m_poolLive += 2 + std::size_t(length);
+    return at + 1;
+}
+
+QStringView CRowFinder::Pooled(std::uint64_t key) const
+{
+    const char16_t* at = m_pool.data() + (key - 1);
+    const std::uint32_t length = std::uint32_t(at[0]) | (std::uint32_t(at[1]) << 16);
+    return QStringView(at + 2, qsizetype(length));
 }
 
 void CRowFinder::Build(const std::vector<CGenericDataRow>& rows, int column)
@@ -32,10 +88,30 @@ void CRowFinder::Build(const std::vector<CGenericDataRow>& rows, int column)
         capacity *= 2;
     m_slots.assign(capacity, Slot{0, -1, 0});
     m_column = column;
+    std::size_t units = 0;
+    for (const CGenericDataRow& row : rows) {
+        if (const CGenericData* cell = row.CellAt(column))
+            units += 2 + std::size_t(cell->Value().TextView().size());
+    }
+    m_pool.reserve(units);
     for (std::size_t r = 0; r < rows.size(); ++r) {
         if (const CVariant* value = CellValue(rows, int(r), column))
             Add(rows, int(r), *value);
     }
+}
+
+bool CRowFinder::SlotMatches(const Slot& slot, const std::vector<CGenericDataRow>& rows, const CVariant& value) const
+{
+    if (slot.key == kCheckRow) {
+        const CVariant* held = CellValue(rows, slot.row, m_column);
+        return held && held->Matches(value);
+    }
+    if (value.Type() != VT_BSTR)
+        return false;
+    const QStringView held = Pooled(slot.key);
+    const QStringView wanted = value.TextView();
+    return held.size() == wanted.size()
+        && std::memcmp(held.utf16(), wanted.utf16(), std::size_t(held.size()) * sizeof(char16_t)) == 0;
 }
 
 std::size_t CRowFinder::Locate(const std::vector<CGenericDataRow>& rows, const CVariant& value, std::uint32_t hash) const
@@ -45,11 +121,8 @@ std::size_t CRowFinder::Locate(const std::vector<CGenericDataRow>& rows, const C
         const Slot& slot = m_slots[i];
         if (slot.row < 0)
             return kNotFound;
-        if (slot.hash == hash) {
-            const CVariant* held = CellValue(rows, slot.row, m_column);
-            if (held && held->Matches(value))
-                return i;
-        }
+        if (slot.hash == hash && SlotMatches(slot, rows, value))
+            return i;
     }
 }
 
@@ -72,13 +145,14 @@ void CRowFinder::Remove(const std::vector<CGenericDataRow>& rows, int row, const
         Invalidate();
         return;
     }
-    Slot& slot = m_slots[at];
-    if (--slot.count == 0) {
-        Erase(at);
-    } else if (slot.row == row) {
-        // The next row holding the value is not known without a scan.
-        Invalidate();
-    }
+    if (m_slots[at].row != row)
+        return; // an earlier row holds the value too and stays the first match
+    if (std::size_t(row) + 1 == rows.size())
+        Erase(at); // no later row can hold it
+    else
+        Invalidate(); // a later row might: only a scan can tell
+    if (m_column >= 0 && m_poolLive * 2 < m_pool.size())
+        Invalidate(); // mostly texts no slot uses: start afresh at the next find
 }
 
 void CRowFinder::Add(const std::vector<CGenericDataRow>& rows, int row, const CVariant& added)
@@ -89,7 +163,6 @@ void CRowFinder::Add(const std::vector<CGenericDataRow>& rows, int row, const CV
     const std::size_t at = Locate(rows, added, hash);
     if (at != kNotFound) {
         Slot& slot = m_slots[at];
-        ++slot.count;
         if (row < slot.row)
             slot.row = row;
         return;
@@ -100,17 +173,14 @@ void CRowFinder::Add(const std::vector<CGenericDataRow>& rows, int row, const CV
     std::size_t i = hash & mask;
     while (m_slots[i].row >= 0)
         i = (i + 1) & mask;
-    Insert(i, hash, row);
-}
-
-void CRowFinder::Insert(std::size_t at, std::uint32_t hash, int row)
-{
-    m_slots[at] = Slot{hash, row, 1};
+    m_slots[i] = Slot{hash, row, added.Type() == VT_BSTR ? Pool(added.TextView()) : kCheckRow};
     ++m_used;
 }
 
 void CRowFinder::Erase(std::size_t at)
 {
+    if (m_slots[at].key != kCheckRow)
+        m_poolLive -= 2 + std::size_t(Pooled(m_slots[at].key).size());
     // Backward-shift deletion keeps every probe chain unbroken without tombstones.
     const std::size_t mask = m_slots.size() - 1;
     std::size_t hole = at;
@@ -128,7 +198,7 @@ void CRowFinder::Erase(std::size_t at)
 
 void CRowFinder::Grow()
 {
-    std::vector<Slot> old;
+    decltype(m_slots) old;
     old.swap(m_slots);
     m_slots.assign(old.size() * 2, Slot{0, -1, 0});
     const std::size_t mask = m_slots.size() - 1;

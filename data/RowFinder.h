@@ -5,11 +5,16 @@
 #include <vector>
 
 // The first-match index behind the table's find: for one column, a hash set
-// of the distinct values with the first row holding each and how many rows
-// hold it. The table keeps it in step with stores and appends; sorts,
-// removals and loads drop it, and the next find builds it again.
+// of the distinct values with the first row holding each. Texts are copied
+// into a pool of the index's own, both on huge pages, so a lookup in a big
+// table touches the slot and the pooled text and nothing else. The table
+// keeps the index in step with stores and appends; sorts, removals and loads
+// drop it, and the next find builds it again.
 class CRowFinder {
 public:
+    CRowFinder();
+    ~CRowFinder();
+
     bool IsFor(int column) const { return m_column >= 0 && m_column == column; }
     int Column() const { return m_column; }
     void Invalidate();
@@ -18,7 +23,7 @@ public:
     int Find(const std::vector<CGenericDataRow>& rows, int column, const CVariant& value);
 
     // Row `row` of the indexed column leaves the value `old` (call before the
-    // store) or takes the value `added` (call after it).
+    // store) or takes the value `added` (call after it, with the stored cell).
     void Remove(const std::vector<CGenericDataRow>& rows, int row, const CVariant& old);
     void Add(const std::vector<CGenericDataRow>& rows, int row, const CVariant& added);
 
@@ -26,16 +31,35 @@ private:
     struct Slot {
         std::uint32_t hash;
         std::int32_t row; // -1: free
-        std::uint32_t count;
+        std::uint64_t key; // 0: compare with the row's cell; else 1 + the text's place in the pool
     };
 
     void Build(const std::vector<CGenericDataRow>& rows, int column);
     std::size_t Locate(const std::vector<CGenericDataRow>& rows, const CVariant& value, std::uint32_t hash) const;
-    void Insert(std::size_t at, std::uint32_t hash, int row);
+    bool SlotMatches(const Slot& slot, const std::vector<CGenericDataRow>& rows, const CVariant& value) const;
     void Erase(std::size_t at);
     void Grow();
 
+    // Big indexes ask for huge pages: a lookup then costs a cache miss, not
+    // also a page walk.
+    template <typename T>
+    struct HugePageAllocator {
+        using value_type = T;
+        HugePageAllocator() = default;
+        template <typename U>
+        HugePageAllocator(const HugePageAllocator<U>&) {}
+        T* allocate(std::size_t n);
+        void deallocate(T* p, std::size_t n);
+        bool operator==(const HugePageAllocator&) const { return true; }
+    };
+
     int m_column = -1;
     std::size_t m_used = 0;
-    std::vector<Slot> m_slots;
+    std::uint64_t Pool(QStringView text);
+    QStringView Pooled(std::uint64_t key) const;
+
+    std::vector<Slot, HugePageAllocator<Slot>> m_slots;
+    // Each text as two units of length (low, high), then its units.
+    std::vector<char16_t, HugePageAllocator<char16_t>> m_pool;
+    std::size_t m_poolLive = 0;
 };

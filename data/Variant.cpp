@@ -81,49 +81,14 @@ std::optional<QString> DateText(double value)
 }
 }
 
-CVariant::CVariant(const CVariant& other) noexcept
-    : m_vt(other.m_vt)
+void CVariant::RetainText() noexcept
 {
-    std::memcpy(m_payload, other.m_payload, sizeof m_payload);
-    if (m_vt == VT_BSTR)
-        Retain(Block());
+    Retain(Block());
 }
 
-CVariant::CVariant(CVariant&& other) noexcept
-    : m_vt(other.m_vt)
+void CVariant::ReleaseText() noexcept
 {
-    std::memcpy(m_payload, other.m_payload, sizeof m_payload);
-    other.m_vt = VT_EMPTY;
-    other.m_payload[0] = other.m_payload[1] = 0;
-}
-
-CVariant& CVariant::operator=(const CVariant& other) noexcept
-{
-    if (this != &other) {
-        CVariant copy(other);
-        *this = std::move(copy);
-    }
-    return *this;
-}
-
-CVariant& CVariant::operator=(CVariant&& other) noexcept
-{
-    if (this != &other) {
-        Clear();
-        m_vt = other.m_vt;
-        std::memcpy(m_payload, other.m_payload, sizeof m_payload);
-        other.m_vt = VT_EMPTY;
-        other.m_payload[0] = other.m_payload[1] = 0;
-    }
-    return *this;
-}
-
-void CVariant::Clear() noexcept
-{
-    if (m_vt == VT_BSTR)
-        Release(Block());
-    m_vt = VT_EMPTY;
-    m_payload[0] = m_payload[1] = 0;
+    Release(Block());
 }
 
 CVariant::TextBlock* CVariant::AllocateText(std::uint32_t units, char16_t** data)

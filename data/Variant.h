@@ -41,10 +41,36 @@ enum : std::uint16_t {
 class CVariant {
 public:
     CVariant() noexcept = default;
-    CVariant(const CVariant& other) noexcept;
-    CVariant(CVariant&& other) noexcept;
-    CVariant& operator=(const CVariant& other) noexcept;
-    CVariant& operator=(CVariant&& other) noexcept;
+    CVariant(const CVariant& other) noexcept
+        : m_vt(other.m_vt), m_payload{other.m_payload[0], other.m_payload[1]}
+    {
+        if (m_vt == VT_BSTR)
+            RetainText();
+    }
+    CVariant(CVariant&& other) noexcept
+        : m_vt(other.m_vt), m_payload{other.m_payload[0], other.m_payload[1]}
+    {
+        other.m_vt = VT_EMPTY;
+        other.m_payload[0] = other.m_payload[1] = 0;
+    }
+    CVariant& operator=(const CVariant& other) noexcept
+    {
+        if (this != &other)
+            *this = CVariant(other);
+        return *this;
+    }
+    CVariant& operator=(CVariant&& other) noexcept
+    {
+        if (this != &other) {
+            Clear();
+            m_vt = other.m_vt;
+            m_payload[0] = other.m_payload[0];
+            m_payload[1] = other.m_payload[1];
+            other.m_vt = VT_EMPTY;
+            other.m_payload[0] = other.m_payload[1] = 0;
+        }
+        return *this;
+    }
     ~CVariant() { Clear(); }
 
     static CVariant I1(std::int8_t v) { return Make(VT_I1, v); }
@@ -73,7 +99,13 @@ public:
 
     std::uint16_t Type() const { return m_vt; }
     bool IsEmpty() const { return m_vt == VT_EMPTY; }
-    void Clear() noexcept;
+    void Clear() noexcept
+    {
+        if (m_vt == VT_BSTR)
+            ReleaseText();
+        m_vt = VT_EMPTY;
+        m_payload[0] = m_payload[1] = 0;
+    }
 
     // The payload read as the named type, whatever the tag (the table's
     // comparison reads another cell's payload that way). A text reads as 0.
@@ -133,6 +165,8 @@ private:
             std::memcpy(&value, m_payload, sizeof(T));
         return value;
     }
+    void RetainText() noexcept;
+    void ReleaseText() noexcept;
     TextBlock* Block() const noexcept
     {
         TextBlock* block;

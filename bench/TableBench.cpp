@@ -1,0 +1,212 @@
+// The results table at harvest scale: saving and loading a million-row
+// results file against plainly reading its bytes, the loaded table's memory,
+// finding rows by keyword and sorting.
+#include "data/GenericTableData.h"
+#include "data/ListFiles.h"
+#include "data/MessageSink.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <malloc.h>
+
+#include <map>
+#include <memory>
+#include <random>
+#include <unordered_set>
+
+namespace {
+const QString kKeyword = QStringLiteral("Keyword");
+
+// Distinct keywords of 15 to 40 characters, words of letters between spaces.
+std::vector<QString> MakeKeywords(int count, std::uint32_t seed)
+{
+    std::mt19937 random(seed);
+    std::unordered_set<QString> seen;
+    std::vector<QString> keywords;
+    keywords.reserve(std::size_t(count));
+    while (int(keywords.size()) < count) {
+        const int length = 15 + int(random() % 26);
+        QString k;
+        k.reserve(length);
+        while (k.size() < length) {
+            if (!k.isEmpty() && random() % 6 == 0 && k.back() != u' ' && k.size() < length - 1)
+                k += u' ';
+            else
+                k += QChar(char16_t(u'a' + random() % 26));
+        }
+        if (seen.insert(k).second)
+            keywords.push_back(k);
+    }
+    return keywords;
+}
+
+// Filled the way a harvest and a Sort fill it: Keyword, the engine's position
+// (unsigned 8-bit, empty when that engine never listed the keyword), SID,
+// Count, then Strength for every row.
+std::unique_ptr<CGenericTableData> MakeResults(int rows)
+{
+    auto table = std::make_unique<CGenericTableData>();
+    const std::vector<QString> keywords = MakeKeywords(rows, 42);
+    std::mt19937 random(7);
+    for (int r = 0; r < rows; ++r) {
+        const bool google = random() % 10 < 6;
+        const bool bing = !google || random() % 10 < 6;
+        table->SetValue(r, kKeyword, CVariant::Text(keywords[std::size_t(r)]));
+        if (google)
+            table->SetValue(r, QStringLiteral("Google"), CVariant::UI1(std::uint8_t(1 + random() % 10)));
+        table->SetValue(r, QStringLiteral("SID"), CVariant::I4(r));
+        table->SetValue(r, QStringLiteral("Count"), CVariant::I4(1 + int(random() % 40)));
+        if (bing)
+            table->SetValue(r, QStringLiteral("Bing"), CVariant::UI1(std::uint8_t(1 + random() % 8)));
+    }
+    for (int r = 0; r < rows; ++r) {
+        const CVariant g = table->GetValue(r, QStringLiteral("Google"));
+        const CVariant b = table->GetValue(r, QStringLiteral("Bing"));
+        float s = 0;
+        if (g.Type() == VT_UI1)
+            s = float(1.0 / g.AsUI1() + double(0.6f));
+        if (b.Type() == VT_UI1)
+            s = float(double(s) + 1.0 / b.AsUI1() + 0.5);
+        table->SetValue(r, QStringLiteral("Strength"), CVariant::R4(s));
+    }
+    return table;
+}
+
+std::size_t HeapInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+// What a load is measured against: reading the file's bytes and summing them.
+std::uint64_t ReadAndSum(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return 0;
+    std::vector<unsigned char> buffer(64 * 1024);
+    std::uint64_t sum = 0;
+    for (;;) {
+        const qint64 got = file.read(reinterpret_cast<char*>(buffer.data()), qint64(buffer.size()));
+        if (got <= 0)
+            break;
+        for (qint64 i = 0; i < got; ++i)
+            sum += buffer[std::size_t(i)];
+    }
+    return sum;
+}
+
+void BM_ResultsFile(benchmark::State& state)
+{
+    const int rows = int(state.range(0));
+    auto table = MakeResults(rows);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("kwsuggestions.bin"));
+    CStandardErrorSink sink;
+    double save = 0, load = 0, read = 0, memory = 0, fileSize = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        if (!SaveTableFile(path, *table, &sink))
+            state.SkipWithError("save failed");
+        save += double(timer.nsecsElapsed());
+
+        fileSize = double(QFile(path).size());
+        timer.restart();
+        benchmark::DoNotOptimize(ReadAndSum(path));
+        read += double(timer.nsecsElapsed());
+
+        auto loaded = std::make_unique<CGenericTableData>();
+        const std::size_t before = HeapInUse();
+        timer.restart();
+        LoadTableFile(path, *loaded, &sink);
+        load += double(timer.nsecsElapsed());
+        memory = double(HeapInUse() - before);
+        if (loaded->GetRowCount() != rows)
+            state.SkipWithError("load lost rows");
+    }
+    const double n = double(state.iterations());
+    state.counters["save_ms"] = save / n / 1e6;
+    state.counters["load_ms"] = load / n / 1e6;
+    state.counters["read_sum_ms"] = read / n / 1e6;
+    state.counters["save_x_read"] = save / read;
+    state.counters["load_x_read"] = load / read;
+    state.counters["file_MB"] = fileSize / 1e6;
+    state.counters["memory_x_file"] = memory / fileSize;
+}
+BENCHMARK(BM_ResultsFile)->Arg(1000000)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// One table per size, kept between runs.
+CGenericTableData& SharedResults(int rows)
+{
+    static std::map<int, std::unique_ptr<CGenericTableData>> tables;
+    auto& table = tables[rows];
+    if (!table)
+        table = MakeResults(rows);
+    return *table;
+}
+
+// Looks up keywords the table holds, in random order, with texts of their own
+// (as a merge builds them from an answer).
+void BM_FindRow(benchmark::State& state)
+{
+    const int rows = int(state.range(0));
+    CGenericTableData& table = SharedResults(rows);
+    std::mt19937 random(3);
+    std::vector<CVariant> probes;
+    std::vector<int> expected;
+    for (int i = 0; i < 4096; ++i) {
+        const int r = int(random() % std::uint32_t(rows));
+        probes.push_back(CVariant::Text(table.GetValue(r, kKeyword).TextValue()));
+        expected.push_back(r);
+    }
+    if (table.FindRow(kKeyword, probes[0]) != expected[0]) // also builds the index
+        state.SkipWithError("wrong row");
+    std::size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(table.FindRow(kKeyword, probes[i]));
+        i = (i + 1) % probes.size();
+    }
+}
+BENCHMARK(BM_FindRow)->Arg(1000)->Arg(1000000);
+
+// The same at one million rows while the table changes the way a harvest
+// changes it: each find is followed by the stores of a merge.
+void BM_FindRowWhileMerging(benchmark::State& state)
+{
+    auto table = MakeResults(int(state.range(0)));
+    const std::vector<QString> fresh = MakeKeywords(1 << 16, 99);
+    std::size_t i = 0;
+    for (auto _ : state) {
+        const CVariant keyword = CVariant::Text(fresh[i % fresh.size()]);
+        int row = table->FindRow(kKeyword, keyword);
+        if (row < 0)
+            row = table->GetRowCount();
+        table->SetValue(row, kKeyword, keyword);
+        table->SetValue(row, QStringLiteral("Google"), CVariant::UI1(1));
+        table->SetValue(row, QStringLiteral("SID"), CVariant::I4(row));
+        table->SetValue(row, QStringLiteral("Count"), CVariant::I4(int(i)));
+        ++i;
+    }
+}
+BENCHMARK(BM_FindRowWhileMerging)->Arg(1000)->Arg(1000000);
+
+void BM_SortByColumn(benchmark::State& state, const QString& column)
+{
+    auto table = MakeResults(int(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        table->SortByColumn(QStringLiteral("SID"), false); // back to the harvest order
+        state.ResumeTiming();
+        table->SortByColumn(column, true);
+    }
+}
+BENCHMARK_CAPTURE(BM_SortByColumn, Strength, QStringLiteral("Strength"))->Arg(1000000)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SortByColumn, Keyword, QStringLiteral("Keyword"))->Arg(1000000)->Iterations(2)->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK_MAIN();
