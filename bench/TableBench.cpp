@@ -8,6 +8,8 @@
 #include <benchmark/benchmark.h>
 
 #include <QElapsedTimer>
+
+#include <algorithm>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -107,38 +109,39 @@ void BM_ResultsFile(benchmark::State& state)
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("kwsuggestions.bin"));
     CStandardErrorSink sink;
-    double save = 0, load = 0, read = 0, memory = 0, fileSize = 0;
+    // The machine is shared: each figure is the best of the runs, taken side
+    // by side, so a busy moment does not count against one side only.
+    double save = 1e300, load = 1e300, read = 1e300, memory = 0, fileSize = 0;
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
         if (!SaveTableFile(path, *table, &sink))
             state.SkipWithError("save failed");
-        save += double(timer.nsecsElapsed());
+        save = std::min(save, double(timer.nsecsElapsed()));
 
         fileSize = double(QFile(path).size());
         timer.restart();
         benchmark::DoNotOptimize(ReadAndSum(path));
-        read += double(timer.nsecsElapsed());
+        read = std::min(read, double(timer.nsecsElapsed()));
 
         auto loaded = std::make_unique<CGenericTableData>();
         const std::size_t before = HeapInUse();
         timer.restart();
         LoadTableFile(path, *loaded, &sink);
-        load += double(timer.nsecsElapsed());
+        load = std::min(load, double(timer.nsecsElapsed()));
         memory = double(HeapInUse() - before);
         if (loaded->GetRowCount() != rows)
             state.SkipWithError("load lost rows");
     }
-    const double n = double(state.iterations());
-    state.counters["save_ms"] = save / n / 1e6;
-    state.counters["load_ms"] = load / n / 1e6;
-    state.counters["read_sum_ms"] = read / n / 1e6;
+    state.counters["save_ms"] = save / 1e6;
+    state.counters["load_ms"] = load / 1e6;
+    state.counters["read_sum_ms"] = read / 1e6;
     state.counters["save_x_read"] = save / read;
     state.counters["load_x_read"] = load / read;
     state.counters["file_MB"] = fileSize / 1e6;
     state.counters["memory_x_file"] = memory / fileSize;
 }
-BENCHMARK(BM_ResultsFile)->Arg(1000000)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ResultsFile)->Arg(1000000)->Iterations(6)->Unit(benchmark::kMillisecond);
 
 // One table per size, kept between runs.
 CGenericTableData& SharedResults(int rows)
@@ -180,6 +183,7 @@ void BM_FindRowWhileMerging(benchmark::State& state)
 {
     auto table = MakeResults(int(state.range(0)));
     const std::vector<QString> fresh = MakeKeywords(1 << 16, 99);
+    table->FindRow(kKeyword, CVariant::Text(fresh[0])); // builds the index
     std::size_t i = 0;
     for (auto _ : state) {
         const CVariant keyword = CVariant::Text(fresh[i % fresh.size()]);

@@ -46,8 +46,10 @@ CArchive::CArchive(QIODevice& device, Mode mode, const QString& path, CMessageSi
     : m_device(device), m_mode(mode), m_path(path), m_sink(sink), m_buffer(kBufferSize),
       m_sequential(device.isSequential())
 {
-    if (mode == load && !m_sequential)
+    if (mode == load && !m_sequential) {
         m_deviceSize = device.size();
+        m_deviceRead = device.pos();
+    }
 }
 
 CArchive::~CArchive()
@@ -133,22 +135,18 @@ void CArchive::WriteCount(std::uint32_t count)
 
 void CArchive::WriteObjectTagSlow(const CArchiveClass& cls)
 {
-    m_lastWritten = &cls;
-    m_lastWrittenTag = 0;
-    const auto written = std::find_if(m_written.begin(), m_written.end(), [&](const auto& w) { return w.first == &cls; });
+    const auto written = std::find_if(m_written.begin(), m_written.end(), [&](const WrittenClass& w) { return w.cls == &cls; });
     if (written == m_written.end()) {
         const std::size_t length = std::strlen(cls.name);
         WriteWord(kNewClassTag);
         WriteWord(cls.schema);
         WriteWord(std::uint16_t(length));
         WriteBytes(cls.name, length);
-        m_written.emplace_back(&cls, ++m_mapCount);
-    } else if (written->second < kBigObjectTag) {
-        m_lastWrittenTag = std::uint16_t(kClassTag | written->second);
-        WriteWord(m_lastWrittenTag);
+        const std::uint64_t number = ++m_mapCount;
+        m_written.push_back({&cls, number, number < kBigObjectTag ? std::uint16_t(kClassTag | number) : std::uint16_t(0)});
     } else {
         WriteWord(kBigObjectTag);
-        WriteDWord(std::uint32_t(kBigClassTag | written->second));
+        WriteDWord(std::uint32_t(kBigClassTag | written->number));
     }
     ++m_mapCount; // the object itself
 }
@@ -165,6 +163,7 @@ bool CArchive::Fill()
     if (got < 0)
         throw CArchiveException(CArchiveException::generic);
     m_end += std::size_t(got);
+    m_deviceRead += got;
     return got > 0;
 }
 
@@ -172,8 +171,10 @@ void CArchive::ThrowEndOfFile()
 {
     // Everything up to the end is consumed, as reading it would have done.
     m_pos = m_end;
-    if (!m_sequential)
+    if (!m_sequential) {
         m_device.seek(m_deviceSize);
+        m_deviceRead = m_deviceSize;
+    }
     throw CArchiveException(CArchiveException::endOfFile);
 }
 
@@ -188,6 +189,7 @@ void CArchive::ReadBytes(void* bytes, std::size_t count)
                     throw CArchiveException(CArchiveException::generic);
                 if (got == 0)
                     ThrowEndOfFile();
+                m_deviceRead += got;
                 to += got;
                 count -= std::size_t(got);
                 continue;
@@ -207,7 +209,7 @@ std::uint64_t CArchive::BytesLeft() const
 {
     if (m_sequential)
         return ~std::uint64_t(0);
-    const qint64 rest = m_deviceSize - m_device.pos();
+    const qint64 rest = m_deviceSize - m_deviceRead;
     return std::uint64_t(m_end - m_pos) + std::uint64_t(std::max<qint64>(rest, 0));
 }
 
@@ -220,7 +222,7 @@ void CArchive::Require(std::uint64_t count)
 std::size_t CArchive::Plausible(std::uint64_t count, std::uint64_t itemSize) const
 {
     const std::uint64_t room = BytesLeft() / std::max<std::uint64_t>(itemSize, 1);
-    return std::size_t(std::min<std::uint64_t>({count, room, std::uint64_t(1) << 32}));
+    return std::size_t(std::min<std::uint64_t>({count, room, 0xFFFFFFFFu}));
 }
 
 std::uint64_t CArchive::ReadStringLength(bool& wide)

@@ -74,10 +74,12 @@ public:
     // a reference to its number); the object's content follows.
     void WriteObjectTag(const CArchiveClass& cls)
     {
-        if (&cls == m_lastWritten && m_lastWrittenTag) {
-            WriteWord(m_lastWrittenTag);
-            ++m_mapCount;
-            return;
+        for (const WrittenClass& w : m_written) {
+            if (w.cls == &cls && w.tag) {
+                WriteWord(w.tag);
+                ++m_mapCount;
+                return;
+            }
         }
         WriteObjectTagSlow(cls);
     }
@@ -155,13 +157,17 @@ private:
     bool m_writeFailed = false;
     bool m_sequential = false;
     qint64 m_deviceSize = 0; // loading: asking the file each time costs a system call
+    qint64 m_deviceRead = 0; // loading: where the device stands
 
     // One counter numbers class descriptions and objects alike, from 1.
     std::uint64_t m_mapCount = 0;
     std::vector<std::pair<std::uint64_t, const CArchiveClass*>> m_classes; // loading: by number
     std::vector<const CArchiveClass*> m_classByNumber; // loading: the same for numbers below 0x7FFF
-    std::vector<std::pair<const CArchiveClass*, std::uint64_t>> m_written; // storing
-    const CArchiveClass* m_lastWritten = nullptr;
-    std::uint16_t m_lastWrittenTag = 0;
+    struct WrittenClass {
+        const CArchiveClass* cls;
+        std::uint64_t number;
+        std::uint16_t tag; // the WORD that refers to it, 0 when it takes the long form
+    };
+    std::vector<WrittenClass> m_written; // storing
     std::unique_ptr<CCodePageDecoder> m_decoder;
 };

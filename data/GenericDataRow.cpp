@@ -2,22 +2,57 @@
 
 #include "data/Archive.h"
 
+#include <algorithm>
+#include <cstring>
+
+void CGenericDataRow::Destroy() noexcept
+{
+    CGenericData* cells = Cells();
+    for (std::uint32_t i = m_repr.size; i > 0; --i)
+        cells[i - 1].~CGenericData();
+    if (m_repr.capacity > kInlineCells)
+        ::operator delete(m_repr.heap);
+    m_repr = Repr();
+}
+
+void CGenericDataRow::RemoveAll()
+{
+    Destroy();
+}
+
+void CGenericDataRow::Reserve(std::uint32_t count)
+{
+    if (count <= m_repr.capacity)
+        return;
+    auto* heap = static_cast<CGenericData*>(::operator new(std::size_t(count) * sizeof(CGenericData)));
+    // Cells move by their bytes (see the class comment).
+    std::memcpy(static_cast<void*>(heap), static_cast<const void*>(Cells()), m_repr.size * sizeof(CGenericData));
+    if (m_repr.capacity > kInlineCells)
+        ::operator delete(m_repr.heap);
+    m_repr.heap = heap;
+    m_repr.capacity = count;
+}
+
+void CGenericDataRow::Grow(std::uint32_t count)
+{
+    Reserve(count);
+    CGenericData* cells = Cells();
+    for (; m_repr.size < count; ++m_repr.size)
+        new (cells + m_repr.size) CGenericData();
+}
+
 void CGenericDataRow::InitCells(const CGenericHeadings& headings)
 {
-    if (m_cells.empty())
-        m_cells.resize(std::size_t(headings.GetSize()));
+    if (m_repr.size == 0)
+        Grow(std::uint32_t(headings.GetSize()));
 }
 
 bool CGenericDataRow::SetCell(int index, const CVariant& value)
 {
     if (index < 0)
         return false;
-    if (index >= GetSize()) {
-        // Exact capacity: rows gain columns one at a time and a million rows add up.
-        m_cells.reserve(std::size_t(index) + 1);
-        m_cells.resize(std::size_t(index) + 1);
-    }
-    m_cells[std::size_t(index)] = value;
+    Grow(std::max(m_repr.size, std::uint32_t(index) + 1));
+    Cells()[index] = value;
     return true;
 }
 
@@ -30,14 +65,15 @@ CVariant CGenericDataRow::GetCell(int index) const
 void CGenericDataRow::Serialize(CArchive& ar)
 {
     if (ar.IsStoring()) {
-        ar.WriteDWord(std::uint32_t(m_cells.size()));
-        for (CGenericData& cell : m_cells) {
+        ar.WriteDWord(m_repr.size);
+        CGenericData* cells = Cells();
+        for (std::uint32_t i = 0; i < m_repr.size; ++i) {
             ar.WriteObjectTag(kGenericDataClass);
-            cell.Serialize(ar);
+            cells[i].Serialize(ar);
         }
         return;
     }
-    m_cells.clear();
+    Destroy();
     std::uint32_t count = 0;
     try {
         count = ar.ReadDWord();
@@ -45,17 +81,18 @@ void CGenericDataRow::Serialize(CArchive& ar)
         ar.ReportException(e);
     }
     // A tag and a type word at least per cell: a damaged count reserves no more than the file holds.
-    m_cells.reserve(ar.Plausible(count, 4));
+    Reserve(std::uint32_t(ar.Plausible(count, 4)));
     for (std::uint32_t i = 0; i < count; ++i) {
         try {
             if (!ar.ReadObjectTag(kGenericDataClass)) {
-                m_cells.clear();
+                Destroy();
                 break;
             }
         } catch (const CArchiveException& e) {
             ar.ReportException(e);
             break;
         }
-        m_cells.emplace_back().Serialize(ar);
+        Grow(m_repr.size + 1);
+        Cells()[m_repr.size - 1].Serialize(ar);
     }
 }

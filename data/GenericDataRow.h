@@ -1,16 +1,48 @@
 #pragma once
 #include "data/GenericData.h"
 #include "data/GenericHeadings.h"
+#include "data/HugePageAllocator.h"
 
+#include <cstdint>
+#include <new>
 #include <vector>
 
 class CArchive;
 
 // One row of a table: its cells in column order. A row may hold fewer cells
 // than the table has columns; a missing cell reads as an empty value.
+//
+// The cells of a results row (six columns) live inside the row itself, so a
+// million-row table is one array of rows plus the texts, and sorting moves
+// rows without chasing a pointer per comparison. Rows with more cells keep
+// them in an array of their own. Cells hold no pointer into themselves, so a
+// row moves by copying its bytes.
 class CGenericDataRow {
 public:
-    int GetSize() const { return int(m_cells.size()); }
+    static constexpr std::uint32_t kInlineCells = 6;
+
+    CGenericDataRow() noexcept = default;
+    CGenericDataRow(CGenericDataRow&& other) noexcept : m_repr(other.m_repr) { other.m_repr = Repr(); }
+    CGenericDataRow& operator=(CGenericDataRow&& other) noexcept
+    {
+        if (this != &other) {
+            Destroy();
+            m_repr = other.m_repr;
+            other.m_repr = Repr();
+        }
+        return *this;
+    }
+    CGenericDataRow(const CGenericDataRow&) = delete;
+    CGenericDataRow& operator=(const CGenericDataRow&) = delete;
+    ~CGenericDataRow() { Destroy(); }
+    friend void swap(CGenericDataRow& a, CGenericDataRow& b) noexcept
+    {
+        const Repr t = a.m_repr;
+        a.m_repr = b.m_repr;
+        b.m_repr = t;
+    }
+
+    int GetSize() const { return int(m_repr.size); }
     // Gives a row without cells one empty cell per column; a row with cells is left alone.
     void InitCells(const CGenericHeadings& headings);
     // Stores a copy of value in cell index, first appending empty cells up to
@@ -21,12 +53,34 @@ public:
     // The cell itself without a copy, or nullptr when there is no such cell.
     const CGenericData* CellAt(int index) const
     {
-        return index >= 0 && index < GetSize() ? &m_cells[std::size_t(index)] : nullptr;
+        return index >= 0 && std::uint32_t(index) < m_repr.size ? Cells() + index : nullptr;
     }
-    void RemoveAll() { m_cells.clear(); }
+    void RemoveAll();
 
     void Serialize(CArchive& ar);
 
 private:
-    std::vector<CGenericData> m_cells;
+    struct Repr {
+        std::uint32_t size = 0;
+        std::uint32_t capacity = kInlineCells;
+        union {
+            alignas(CGenericData) unsigned char inlineCells[kInlineCells * sizeof(CGenericData)];
+            CGenericData* heap;
+        };
+        Repr() : heap(nullptr) {}
+    };
+
+    CGenericData* Cells() { return m_repr.capacity > kInlineCells ? m_repr.heap : std::launder(reinterpret_cast<CGenericData*>(m_repr.inlineCells)); }
+    const CGenericData* Cells() const { return const_cast<CGenericDataRow*>(this)->Cells(); }
+    // Exactly count cells of room (rows gain columns one at a time and a
+    // million rows add up).
+    void Reserve(std::uint32_t count);
+    // Appends empty cells up to count.
+    void Grow(std::uint32_t count);
+    void Destroy() noexcept;
+
+    Repr m_repr;
 };
+
+// The rows of a table, in display order.
+using CRowArray = std::vector<CGenericDataRow, CHugePageAllocator<CGenericDataRow>>;

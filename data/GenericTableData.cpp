@@ -2,6 +2,7 @@
 
 #include "data/Archive.h"
 #include "data/RowFinder.h"
+#include "data/RowSort.h"
 
 #include <algorithm>
 #include <climits>
@@ -163,10 +164,8 @@ void CGenericTableData::SortByColumn(const QString& column, bool ascending)
     const int c = FindHeading(column);
     if (c < 0 || GetSize() < 2)
         return; // every pair compares equal: nothing would move
-    if (ascending)
-        Sort(CompareRows, c);
-    else
-        Sort([](const CGenericDataRow& x, const CGenericDataRow& y, std::intptr_t p) { return -CompareRows(x, y, p); }, c);
+    // The same steps as Sort with CompareRows (or its negation), on sort keys.
+    SortRowsByColumn(m_elements, c, !ascending);
     RowsMoved();
 }
 

@@ -1,10 +1,6 @@
 #include "data/RowFinder.h"
 
-#include <cstdlib>
 #include <cstring>
-#include <new>
-
-#include <sys/mman.h>
 
 namespace {
 constexpr std::size_t kNotFound = ~std::size_t(0);
@@ -17,35 +13,11 @@ std::uint32_t Hash32(const CVariant& value)
     return std::uint32_t(h ^ (std::uint64_t(h) >> 32));
 }
 
-const CVariant* CellValue(const std::vector<CGenericDataRow>& rows, int row, int column)
+const CVariant* CellValue(const CRowArray& rows, int row, int column)
 {
     const CGenericData* cell = rows[std::size_t(row)].CellAt(column);
     return cell ? &cell->Value() : nullptr;
 }
-}
-
-template <typename T>
-T* CRowFinder::HugePageAllocator<T>::allocate(std::size_t n)
-{
-    constexpr std::size_t kHuge = 2 * 1024 * 1024;
-    const std::size_t bytes = n * sizeof(T);
-    if (bytes < kHuge) {
-        return static_cast<T*>(::operator new(bytes));
-    }
-    void* p = std::aligned_alloc(kHuge, (bytes + kHuge - 1) / kHuge * kHuge);
-    if (!p)
-        throw std::bad_alloc();
-    madvise(p, bytes, MADV_HUGEPAGE);
-    return static_cast<T*>(p);
-}
-
-template <typename T>
-void CRowFinder::HugePageAllocator<T>::deallocate(T* p, std::size_t n)
-{
-    if (n * sizeof(T) < 2 * 1024 * 1024)
-        ::operator delete(p);
-    else
-        std::free(p);
 }
 
 CRowFinder::CRowFinder() = default;
@@ -80,7 +52,7 @@ QStringView CRowFinder::Pooled(std::uint64_t key) const
     return QStringView(at + 2, qsizetype(length));
 }
 
-void CRowFinder::Build(const std::vector<CGenericDataRow>& rows, int column)
+void CRowFinder::Build(const CRowArray& rows, int column)
 {
     Invalidate();
     std::size_t capacity = 16;
@@ -100,7 +72,7 @@ void CRowFinder::Build(const std::vector<CGenericDataRow>& rows, int column)
     }
 }
 
-bool CRowFinder::SlotMatches(const Slot& slot, const std::vector<CGenericDataRow>& rows, const CVariant& value) const
+bool CRowFinder::SlotMatches(const Slot& slot, const CRowArray& rows, const CVariant& value) const
 {
     if (slot.key == kCheckRow) {
         const CVariant* held = CellValue(rows, slot.row, m_column);
@@ -114,7 +86,7 @@ bool CRowFinder::SlotMatches(const Slot& slot, const std::vector<CGenericDataRow
         && std::memcmp(held.utf16(), wanted.utf16(), std::size_t(held.size()) * sizeof(char16_t)) == 0;
 }
 
-std::size_t CRowFinder::Locate(const std::vector<CGenericDataRow>& rows, const CVariant& value, std::uint32_t hash) const
+std::size_t CRowFinder::Locate(const CRowArray& rows, const CVariant& value, std::uint32_t hash) const
 {
     const std::size_t mask = m_slots.size() - 1;
     for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
@@ -126,7 +98,7 @@ std::size_t CRowFinder::Locate(const std::vector<CGenericDataRow>& rows, const C
     }
 }
 
-int CRowFinder::Find(const std::vector<CGenericDataRow>& rows, int column, const CVariant& value)
+int CRowFinder::Find(const CRowArray& rows, int column, const CVariant& value)
 {
     if (!value.IsMatchable())
         return -1;
@@ -136,7 +108,7 @@ int CRowFinder::Find(const std::vector<CGenericDataRow>& rows, int column, const
     return at == kNotFound ? -1 : m_slots[at].row;
 }
 
-void CRowFinder::Remove(const std::vector<CGenericDataRow>& rows, int row, const CVariant& old)
+void CRowFinder::Remove(const CRowArray& rows, int row, const CVariant& old)
 {
     if (m_column < 0 || !old.IsMatchable())
         return;
@@ -155,7 +127,7 @@ void CRowFinder::Remove(const std::vector<CGenericDataRow>& rows, int row, const
         Invalidate(); // mostly texts no slot uses: start afresh at the next find
 }
 
-void CRowFinder::Add(const std::vector<CGenericDataRow>& rows, int row, const CVariant& added)
+void CRowFinder::Add(const CRowArray& rows, int row, const CVariant& added)
 {
     if (m_column < 0 || !added.IsMatchable())
         return;

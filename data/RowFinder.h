@@ -1,5 +1,6 @@
 #pragma once
 #include "data/GenericDataRow.h"
+#include "data/HugePageAllocator.h"
 
 #include <cstdint>
 #include <vector>
@@ -20,12 +21,12 @@ public:
     void Invalidate();
 
     // The first row whose cell in column matches value, or -1.
-    int Find(const std::vector<CGenericDataRow>& rows, int column, const CVariant& value);
+    int Find(const CRowArray& rows, int column, const CVariant& value);
 
     // Row `row` of the indexed column leaves the value `old` (call before the
     // store) or takes the value `added` (call after it, with the stored cell).
-    void Remove(const std::vector<CGenericDataRow>& rows, int row, const CVariant& old);
-    void Add(const std::vector<CGenericDataRow>& rows, int row, const CVariant& added);
+    void Remove(const CRowArray& rows, int row, const CVariant& old);
+    void Add(const CRowArray& rows, int row, const CVariant& added);
 
 private:
     struct Slot {
@@ -34,32 +35,19 @@ private:
         std::uint64_t key; // 0: compare with the row's cell; else 1 + the text's place in the pool
     };
 
-    void Build(const std::vector<CGenericDataRow>& rows, int column);
-    std::size_t Locate(const std::vector<CGenericDataRow>& rows, const CVariant& value, std::uint32_t hash) const;
-    bool SlotMatches(const Slot& slot, const std::vector<CGenericDataRow>& rows, const CVariant& value) const;
+    void Build(const CRowArray& rows, int column);
+    std::size_t Locate(const CRowArray& rows, const CVariant& value, std::uint32_t hash) const;
+    bool SlotMatches(const Slot& slot, const CRowArray& rows, const CVariant& value) const;
     void Erase(std::size_t at);
     void Grow();
-
-    // Big indexes ask for huge pages: a lookup then costs a cache miss, not
-    // also a page walk.
-    template <typename T>
-    struct HugePageAllocator {
-        using value_type = T;
-        HugePageAllocator() = default;
-        template <typename U>
-        HugePageAllocator(const HugePageAllocator<U>&) {}
-        T* allocate(std::size_t n);
-        void deallocate(T* p, std::size_t n);
-        bool operator==(const HugePageAllocator&) const { return true; }
-    };
 
     int m_column = -1;
     std::size_t m_used = 0;
     std::uint64_t Pool(QStringView text);
     QStringView Pooled(std::uint64_t key) const;
 
-    std::vector<Slot, HugePageAllocator<Slot>> m_slots;
+    std::vector<Slot, CHugePageAllocator<Slot>> m_slots;
     // Each text as two units of length (low, high), then its units.
-    std::vector<char16_t, HugePageAllocator<char16_t>> m_pool;
+    std::vector<char16_t, CHugePageAllocator<char16_t>> m_pool;
     std::size_t m_poolLive = 0;
 };

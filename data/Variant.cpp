@@ -9,13 +9,6 @@
 #include <cmath>
 #include <new>
 
-struct CVariant::TextBlock {
-    std::atomic<std::uint32_t> refs;
-    std::uint32_t units;
-    char16_t* Data() { return reinterpret_cast<char16_t*>(this + 1); }
-    const char16_t* Data() const { return reinterpret_cast<const char16_t*>(this + 1); }
-};
-
 namespace {
 void Retain(CVariant::TextBlock* block) noexcept
 {
@@ -136,16 +129,6 @@ CVariant CVariant::Tag(std::uint16_t vt)
     else
         v = AdoptText(nullptr);
     return v;
-}
-
-QStringView CVariant::TextView() const
-{
-    if (m_vt != VT_BSTR)
-        return {};
-    TextBlock* block = Block();
-    if (!block)
-        return QStringView(u"", 0);
-    return QStringView(block->Data(), qsizetype(block->units));
 }
 
 std::optional<QString> CVariant::ToText(QStringView separator) const

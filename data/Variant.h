@@ -2,6 +2,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -121,7 +122,13 @@ public:
     double AsR8() const { return Load<double>(); }
 
     // The text's code units; empty for every other type.
-    QStringView TextView() const;
+    QStringView TextView() const
+    {
+        if (m_vt != VT_BSTR)
+            return {};
+        const TextBlock* block = Block();
+        return block ? QStringView(block->Data(), qsizetype(block->units)) : QStringView(u"", 0);
+    }
     QString TextValue() const { return TextView().toString(); }
 
     // The text form with the given decimal separator: empty -> "", integers as
@@ -141,9 +148,14 @@ public:
     // A hash consistent with Matches.
     std::size_t MatchHash() const;
 
-    // Storage of a text block; public for the archive reader, which fills a
-    // block straight from the file.
-    struct TextBlock;
+    // Storage of a text; public for the archive reader, which fills a block
+    // straight from the file.
+    struct TextBlock {
+        std::atomic<std::uint32_t> refs;
+        std::uint32_t units;
+        char16_t* Data() { return reinterpret_cast<char16_t*>(this + 1); }
+        const char16_t* Data() const { return reinterpret_cast<const char16_t*>(this + 1); }
+    };
     static CVariant AdoptText(TextBlock* block);
     static TextBlock* AllocateText(std::uint32_t units, char16_t** data);
 

@@ -250,3 +250,65 @@ TEST(GenericTableTest, FindRowAgreesWithAScanThroughEveryChange)
         ASSERT_EQ(table.FindRow(column, probe), scan(table, column, probe)) << "step " << step;
     }
 }
+
+namespace {
+// A table whose Sort can be called with the plain row comparison, to check
+// SortByColumn's faster path against it.
+class CPlainSortTable : public CGenericTableData {
+public:
+    void PlainSort(const QString& column, bool ascending)
+    {
+        const int c = FindHeading(column);
+        if (ascending)
+            Sort(CompareRows, c);
+        else
+            Sort([](const CGenericDataRow& x, const CGenericDataRow& y, std::intptr_t p) { return -CompareRows(x, y, p); }, c);
+    }
+};
+}
+
+// Same comparisons, same swaps: the order of ties included, over texts with a
+// shared start, letter case, zero units, mixed types, empty and missing cells.
+TEST(GenericTableTest, SortByColumnMatchesThePlainShellSort)
+{
+    std::mt19937 random(11);
+    auto pick = [&](int n) { return int(random() % unsigned(n)); };
+    const QString stems[] = {QStringLiteral("red shoes "), QStringLiteral("Red Shoes"), QStringLiteral("red sh"),
+                             QStringLiteral("red\u0000shoes"), QStringLiteral("")};
+    auto value = [&]() -> CVariant {
+        switch (pick(12)) {
+        case 0: return CVariant();
+        case 1: return CVariant::I4(pick(5) - 2);
+        case 2: return CVariant::R4(float(pick(4)) / 2.0f);
+        case 3: return CVariant::UI1(std::uint8_t(pick(3)));
+        case 4: return CVariant::Date(double(pick(3)));
+        default: {
+            QString text = stems[pick(5)];
+            for (int i = pick(4); i > 0; --i)
+                text += QChar(char16_t(pick(2) ? u'a' + pick(3) : u'A' + pick(3)));
+            return CVariant::Text(text);
+        }
+        }
+    };
+    for (int round = 0; round < 60; ++round) {
+        CPlainSortTable fast;
+        CPlainSortTable plain;
+        const int rows = 1 + pick(300);
+        const bool mixed = round % 3 == 0;
+        for (int r = 0; r < rows; ++r) {
+            CVariant v = value();
+            if (!mixed && v.Type() != VT_BSTR && !v.IsEmpty())
+                v = CVariant::Text(v.ToDisplayText());
+            const bool missing = pick(10) == 0;
+            for (CPlainSortTable* t : {&fast, &plain}) {
+                t->SetValue(r, QStringLiteral("Id"), CVariant::I4(r));
+                if (!missing)
+                    t->SetValue(r, kKeyword, v);
+            }
+        }
+        const bool ascending = pick(2);
+        fast.SortByColumn(kKeyword, ascending);
+        plain.PlainSort(kKeyword, ascending);
+        ASSERT_EQ(Texts(fast, QStringLiteral("Id")), Texts(plain, QStringLiteral("Id"))) << "round " << round;
+    }
+}
