@@ -66,6 +66,15 @@ public:
     void WriteLong(std::int32_t v) { WriteValue(qToLittleEndian(v)); }
     void WriteQWord(std::uint64_t v) { WriteValue(qToLittleEndian(v)); }
     void WriteBytes(const void* bytes, std::size_t count);
+    // Room for n (at most 64) bytes straight in the buffer; Advance(n) then
+    // keeps what was put there. For writers of many small fields.
+    unsigned char* Room(std::size_t n)
+    {
+        if (m_buffer.size() - m_used < n)
+            FlushBuffer();
+        return reinterpret_cast<unsigned char*>(m_buffer.data()) + m_used;
+    }
+    void Advance(std::size_t n) { m_used += n; }
     // A text in the UTF-16 form: FF FE FF, the length in code units, the units.
     void WriteString(QStringView text);
     // A count of a text list: a WORD, or FFFF and a DWORD.
@@ -84,6 +93,18 @@ public:
         WriteObjectTagSlow(cls);
     }
     bool Flush();
+    // The WORD that refers to cls once its description is written, 0 before
+    // (or when it takes the long form); with CountObject, what a writer of
+    // many objects of one class uses in place of WriteObjectTag.
+    std::uint16_t ClassTag(const CArchiveClass& cls) const
+    {
+        for (const WrittenClass& w : m_written) {
+            if (w.cls == &cls)
+                return w.tag;
+        }
+        return 0;
+    }
+    void CountObject() { ++m_mapCount; }
 
     // Loading; every read past the end throws endOfFile.
     std::uint8_t ReadByte() { return ReadValue<std::uint8_t>(); }

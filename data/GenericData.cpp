@@ -92,44 +92,48 @@ bool HasNoPayload(std::uint16_t vt)
         || vt == VT_DECIMAL || vt == 15;
 }
 
-void WriteValue(CArchive& ar, const CVariant& v)
+template <typename T>
+unsigned char* Put(unsigned char* at, T value)
+{
+    value = qToLittleEndian(value);
+    std::memcpy(at, &value, sizeof value);
+    return at + sizeof value;
+}
+
+// The cell's tag (when given), type word and payload, most cells in one go
+// through the buffer.
+void WriteValue(CArchive& ar, const CVariant& v, std::uint16_t tag = 0)
 {
     const std::uint16_t vt = v.Type();
-    ar.WriteWord(vt);
-    if (HasNoPayload(vt))
-        return;
-    switch (vt) {
-    case VT_I2: case VT_BOOL: case VT_UI2: ar.WriteWord(v.AsUI2()); break;
-    case VT_I4: case VT_ERROR: ar.WriteLong(v.AsI4()); break;
-    case VT_UI4: ar.WriteDWord(v.AsUI4()); break;
-    case VT_R4: {
-        std::uint32_t bits;
-        const float f = v.AsR4();
-        std::memcpy(&bits, &f, sizeof bits);
-        ar.WriteDWord(bits);
-        break;
+    unsigned char* const start = ar.Room(24);
+    unsigned char* at = start;
+    if (tag) {
+        at = Put(at, tag);
+        ar.CountObject();
     }
-    case VT_R8: case VT_DATE: case VT_I8: case VT_UI8: ar.WriteQWord(v.AsUI8()); break;
-    case VT_CY: {
-        const std::uint64_t bits = v.AsUI8();
-        ar.WriteDWord(std::uint32_t(bits));
-        ar.WriteLong(std::int32_t(std::uint32_t(bits >> 32)));
-        break;
-    }
-    case VT_BSTR: {
-        const QStringView text = v.TextView();
-        ar.WriteDWord(std::uint32_t(text.size()) * 2);
+    at = Put(at, vt);
+    if (!HasNoPayload(vt)) {
+        switch (vt) {
+        case VT_I2: case VT_BOOL: case VT_UI2: at = Put(at, v.AsUI2()); break;
+        case VT_I4: case VT_ERROR: case VT_UI4: case VT_R4: at = Put(at, v.AsUI4()); break;
+        case VT_R8: case VT_DATE: case VT_I8: case VT_UI8: case VT_CY: at = Put(at, v.AsUI8()); break;
+        case VT_I1: case VT_UI1: *at++ = v.AsUI1(); break;
+        case VT_BSTR: {
+            const QStringView text = v.TextView();
+            at = Put(at, std::uint32_t(text.size()) * 2);
+            ar.Advance(std::size_t(at - start));
 #if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
-        ar.WriteBytes(text.utf16(), std::size_t(text.size()) * 2);
+            ar.WriteBytes(text.utf16(), std::size_t(text.size()) * 2);
 #else
-        for (QChar c : text)
-            ar.WriteWord(c.unicode());
+            for (QChar c : text)
+                ar.WriteWord(c.unicode());
 #endif
-        break;
+            return;
+        }
+        default: break; // interface pointers are never stored
+        }
     }
-    case VT_I1: case VT_UI1: ar.WriteByte(v.AsUI1()); break;
-    default: break; // interface pointers are never stored
-    }
+    ar.Advance(std::size_t(at - start));
 }
 
 CVariant ReadValue(CArchive& ar)
@@ -187,6 +191,20 @@ CVariant ReadValue(CArchive& ar)
         throw CArchiveException(CArchiveException::badIndex);
     }
 }
+}
+
+void WriteCells(CArchive& ar, const CGenericData* cells, std::uint32_t count)
+{
+    std::uint16_t tag = ar.ClassTag(kGenericDataClass);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        if (tag) {
+            WriteValue(ar, cells[i].Value(), tag);
+        } else {
+            ar.WriteObjectTag(kGenericDataClass);
+            WriteValue(ar, cells[i].Value());
+            tag = ar.ClassTag(kGenericDataClass);
+        }
+    }
 }
 
 void CGenericData::Serialize(CArchive& ar)

@@ -1,6 +1,8 @@
 #pragma once
 #include "data/Variant.h"
 
+#include <cstdint>
+
 class CArchive;
 
 // One cell of a table: a variant value.
@@ -29,6 +31,9 @@ public:
 private:
     CVariant m_value;
 };
+
+// Writes count cells, each as a tagged object: a row's content after its count.
+void WriteCells(CArchive& ar, const CGenericData* cells, std::uint32_t count);
 
 // Text comparisons of the cell comparison, on code units; the end of a text
 // counts as a zero unit and a zero unit ends the comparison.

@@ -66,11 +66,7 @@ void CGenericDataRow::Serialize(CArchive& ar)
 {
     if (ar.IsStoring()) {
         ar.WriteDWord(m_repr.size);
-        CGenericData* cells = Cells();
-        for (std::uint32_t i = 0; i < m_repr.size; ++i) {
-            ar.WriteObjectTag(kGenericDataClass);
-            cells[i].Serialize(ar);
-        }
+        WriteCells(ar, Cells(), m_repr.size);
         return;
     }
     Destroy();

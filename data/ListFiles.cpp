@@ -1,6 +1,7 @@
 #include "data/ListFiles.h"
 
 #include "data/Archive.h"
+#include "data/BackgroundFileWriter.h"
 #include "data/GenericTableData.h"
 #include "data/MessageSink.h"
 #include "web/VendorTexts.h"
@@ -30,9 +31,14 @@ bool WriteReplacing(const QString& path, CMessageSink* sink, const std::function
         return false;
     }
     {
-        CArchive ar(file, CArchive::store, path);
-        write(ar);
-        if (!ar.Flush()) {
+        CBackgroundFileWriter writer(file);
+        bool written = false;
+        {
+            CArchive ar(writer, CArchive::store, path);
+            write(ar);
+            written = ar.Flush();
+        }
+        if (!writer.Finish() || !written) {
             const QString reason = file.errorString();
             file.cancelWriting();
             ReportWriteFailure(sink, path, reason);
