@@ -9,7 +9,9 @@
 #include <algorithm>
 
 namespace {
-constexpr std::size_t kBufferSize = 1024 * 1024;
+constexpr std::size_t kMinBuffer = 4 * 1024;
+constexpr std::size_t kFirstStoreBuffer = 64 * 1024;
+constexpr std::size_t kMaxBuffer = 1024 * 1024;
 constexpr std::uint16_t kNullTag = 0;
 constexpr std::uint16_t kNewClassTag = 0xFFFF;
 constexpr std::uint16_t kClassTag = 0x8000;
@@ -43,13 +45,20 @@ QString ArchiveMessage(CArchiveException::Cause cause, const QString& path)
 }
 
 CArchive::CArchive(QIODevice& device, Mode mode, const QString& path, CMessageSink* sink)
-    : m_device(device), m_mode(mode), m_path(path), m_sink(sink), m_buffer(kBufferSize),
+    : m_device(device), m_mode(mode), m_path(path), m_sink(sink),
       m_sequential(device.isSequential())
 {
-    if (mode == load && !m_sequential) {
+    if (mode == store) {
+        m_buffer.Reset(kFirstStoreBuffer);
+        return;
+    }
+    std::size_t size = kMaxBuffer;
+    if (!m_sequential) {
         m_deviceSize = device.size();
         m_deviceRead = device.pos();
+        size = std::size_t(std::clamp<qint64>(m_deviceSize - m_deviceRead, kMinBuffer, kMaxBuffer));
     }
+    m_buffer.Reset(size);
 }
 
 CArchive::~CArchive()
@@ -73,6 +82,8 @@ void CArchive::FlushBuffer()
     if (!m_writeFailed && m_device.write(m_buffer.data(), qint64(m_used)) != qint64(m_used))
         m_writeFailed = true;
     m_used = 0;
+    if (m_buffer.size() < kMaxBuffer)
+        m_buffer.Reset(m_buffer.size() * 2); // a big file: fewer, larger writes
 }
 
 bool CArchive::Flush()

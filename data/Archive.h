@@ -171,7 +171,21 @@ private:
     Mode m_mode;
     QString m_path;
     CMessageSink* m_sink;
-    std::vector<char> m_buffer;
+    // Grows from small to kMaxBuffer as a file turns out big; not cleared
+    // on allocation, as every byte is written before it is read.
+    struct Buffer {
+        std::unique_ptr<char[]> bytes;
+        std::size_t capacity = 0;
+        char* data() { return bytes.get(); }
+        const char* data() const { return bytes.get(); }
+        std::size_t size() const { return capacity; }
+        void Reset(std::size_t n)
+        {
+            bytes.reset(new char[n]);
+            capacity = n;
+        }
+    };
+    Buffer m_buffer;
     std::size_t m_used = 0; // storing: bytes waiting in the buffer
     std::size_t m_pos = 0;  // loading: the window [m_pos, m_end) of the buffer
     std::size_t m_end = 0;
