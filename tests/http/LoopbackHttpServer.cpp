@@ -122,15 +122,15 @@ CLoopbackHttpServer::~CLoopbackHttpServer()
     m_stop = true;
     m_acceptThread.join();
     ::close(m_listener);
-    std::vector<std::thread> workers;
+    std::vector<Worker> workers;
     {
         std::lock_guard lock(m_mutex);
         for (int s : m_sockets)
             ::shutdown(s, SHUT_RDWR);
         workers.swap(m_workers);
     }
-    for (std::thread& t : workers)
-        t.join();
+    for (Worker& w : workers)
+        w.thread.join();
 }
 
 QString CLoopbackHttpServer::Url(const QString& pathAndQuery) const
@@ -147,6 +147,7 @@ QList<CLoopbackHttpServer::Request> CLoopbackHttpServer::Requests() const
 void CLoopbackHttpServer::AcceptLoop()
 {
     while (!m_stop.load()) {
+        ReapFinishedWorkers();
         if (!WaitReadable(m_listener, 20))
             continue;
         const int socket = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
@@ -155,11 +156,31 @@ void CLoopbackHttpServer::AcceptLoop()
         ++m_connections;
         std::lock_guard lock(m_mutex);
         m_sockets.push_back(socket);
-        m_workers.emplace_back(&CLoopbackHttpServer::Serve, this, socket);
+        Worker worker{std::thread(), std::make_unique<std::atomic<bool>>(false)};
+        worker.thread = std::thread(&CLoopbackHttpServer::Serve, this, socket, worker.done.get());
+        m_workers.push_back(std::move(worker));
     }
 }
 
-void CLoopbackHttpServer::Serve(int socket)
+void CLoopbackHttpServer::ReapFinishedWorkers()
+{
+    std::vector<Worker> finished;
+    {
+        std::lock_guard lock(m_mutex);
+        for (auto it = m_workers.begin(); it != m_workers.end();) {
+            if (it->done->load()) {
+                finished.push_back(std::move(*it));
+                it = m_workers.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    for (Worker& w : finished)
+        w.thread.join();
+}
+
+void CLoopbackHttpServer::Serve(int socket, std::atomic<bool>* done)
 {
     // Read one request head (bounded in size and time).
     QByteArray head;
@@ -222,4 +243,5 @@ void CLoopbackHttpServer::Serve(int socket)
     std::lock_guard lock(m_mutex);
     std::erase(m_sockets, socket);
     ::close(socket);
+    done->store(true);
 }

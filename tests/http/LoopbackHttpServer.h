@@ -63,7 +63,8 @@ public:
 
 private:
     void AcceptLoop();
-    void Serve(int socket);
+    void Serve(int socket, std::atomic<bool>* done);
+    void ReapFinishedWorkers();
 
     Handler m_handler;
     int m_listener = -1;
@@ -72,7 +73,11 @@ private:
     std::atomic<int> m_connections{0};
     std::thread m_acceptThread;
     mutable std::mutex m_mutex;
-    std::vector<std::thread> m_workers;
+    struct Worker {
+        std::thread thread;
+        std::unique_ptr<std::atomic<bool>> done;
+    };
+    std::vector<Worker> m_workers;
     std::vector<int> m_sockets;
     QList<Request> m_requests;
 };
