@@ -1,0 +1,24 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+// The column names of a table; element i names column i.
+class CGenericHeadings {
+public:
+    int GetSize() const { return int(m_names.size()); }
+    bool IsEmpty() const { return m_names.isEmpty(); }
+    // The name of column index, or an empty text when out of range.
+    QString GetAt(int index) const;
+    // Index of the first name equal to name with A to Z folded, or -1; an empty name gives -1.
+    int Find(QStringView name) const;
+    void Add(const QString& name) { m_names.append(name); }
+    void RemoveAll() { m_names.clear(); }
+    const QStringList& Names() const { return m_names; }
+
+private:
+    QStringList m_names;
+};
+
+// Letter-case-insensitive equality that folds A to Z only.
+bool EqualFoldingAsciiCase(QStringView a, QStringView b);

@@ -1,0 +1,169 @@
+#include "data/GenericTableData.h"
+
+#include "data/RowFinder.h"
+
+#include <algorithm>
+
+CGenericTableData::CGenericTableData()
+    : m_finder(std::make_unique<CRowFinder>())
+{
+}
+
+CGenericTableData::~CGenericTableData()
+{
+    // Last to first, as the rows were made.
+    while (!m_elements.empty())
+        m_elements.pop_back();
+}
+
+bool CGenericTableData::AddColumn(const QString& name)
+{
+    if (FindHeading(name) != -1)
+        return false;
+    m_headings.Add(name);
+    return true;
+}
+
+int CGenericTableData::AddRow()
+{
+    m_elements.emplace_back();
+    m_elements.back().InitCells(m_headings);
+    return GetSize() - 1;
+}
+
+bool CGenericTableData::SetValue(int row, const QString& column, const CVariant& value)
+{
+    int c = FindHeading(column);
+    if (c == -1) {
+        AddColumn(column);
+        c = FindHeading(column);
+    }
+    if (row == GetSize())
+        AddRow();
+    if (row < 0 || row >= GetSize() || c < 0)
+        return false;
+
+    CGenericDataRow& target = m_elements[std::size_t(row)];
+    if (!m_finder->IsFor(c))
+        return target.SetCell(c, value);
+
+    const CGenericData* cell = target.CellAt(c);
+    if (cell && cell->Value().Matches(value))
+        return target.SetCell(c, value);
+    if (cell)
+        m_finder->Remove(m_elements, row, cell->Value());
+    const bool stored = target.SetCell(c, value);
+    m_finder->Add(m_elements, row, value);
+    return stored;
+}
+
+CVariant CGenericTableData::GetValue(int row, const QString& column) const
+{
+    if (row < 0 || row >= GetSize())
+        return CVariant();
+    const int c = FindHeading(column);
+    if (c < 0)
+        return CVariant();
+    return m_elements[std::size_t(row)].GetCell(c);
+}
+
+QString CGenericTableData::GetText(int row, const QString& column) const
+{
+    if (row < 0 || row >= GetSize())
+        return QString();
+    const CGenericData* cell = m_elements[std::size_t(row)].CellAt(FindHeading(column));
+    return cell ? cell->Value().ToDisplayText() : QString();
+}
+
+int CGenericTableData::FindRow(const QString& column, const CVariant& value) const
+{
+    const int c = FindHeading(column);
+    if (c == -1 || value.IsEmpty())
+        return -1;
+    return m_finder->Find(m_elements, c, value);
+}
+
+bool CGenericTableData::RemoveRow(int row)
+{
+    if (row < 0 || row >= GetSize())
+        return false;
+    if (row == GetSize() - 1 && m_finder->Column() >= 0) {
+        if (const CGenericData* cell = m_elements.back().CellAt(m_finder->Column()))
+            m_finder->Remove(m_elements, row, cell->Value());
+    } else {
+        RowsMoved();
+    }
+    m_elements.erase(m_elements.begin() + row);
+    return true;
+}
+
+int CGenericTableData::RemoveRows(std::vector<int> rows)
+{
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    std::size_t next = 0;
+    std::size_t kept = 0;
+    int removed = 0;
+    for (std::size_t r = 0; r < m_elements.size(); ++r) {
+        while (next < rows.size() && rows[next] < int(r))
+            ++next;
+        if (next < rows.size() && rows[next] == int(r)) {
+            ++removed;
+            continue;
+        }
+        if (kept != r)
+            m_elements[kept] = std::move(m_elements[r]);
+        ++kept;
+    }
+    if (removed == 0)
+        return 0;
+    while (m_elements.size() > kept)
+        m_elements.pop_back();
+    RowsMoved();
+    return removed;
+}
+
+void CGenericTableData::RemoveAllRows(bool alsoColumns)
+{
+    while (!m_elements.empty())
+        m_elements.pop_back();
+    m_elements.shrink_to_fit();
+    if (alsoColumns)
+        m_headings.RemoveAll();
+    RowsMoved();
+    OnRowsChanged(true);
+}
+
+void CGenericTableData::OnRowsChanged(bool)
+{
+}
+
+int CGenericTableData::CompareRows(const CGenericDataRow& x, const CGenericDataRow& y, std::intptr_t column)
+{
+    const CGenericData* a = x.CellAt(int(column));
+    const CGenericData* b = y.CellAt(int(column));
+    if (a && !b)
+        return -1;
+    if (!a && b)
+        return 1;
+    if (!a && !b)
+        return 0;
+    return b->CompareTo(a->Value(), false);
+}
+
+void CGenericTableData::SortByColumn(const QString& column, bool ascending)
+{
+    const int c = FindHeading(column);
+    if (c < 0 || GetSize() < 2)
+        return; // every pair compares equal: nothing would move
+    if (ascending)
+        Sort(CompareRows, c);
+    else
+        Sort([](const CGenericDataRow& x, const CGenericDataRow& y, std::intptr_t p) { return -CompareRows(x, y, p); }, c);
+    RowsMoved();
+}
+
+void CGenericTableData::RowsMoved()
+{
+    m_finder->Invalidate();
+}

@@ -1,0 +1,78 @@
+#pragma once
+#include "data/GenericDataRow.h"
+#include "data/GenericHeadings.h"
+#include "data/SortableObArray.h"
+#include "data/Variant.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class CRowFinder;
+
+// The results table: rows of variant cells addressed by column name. A column
+// comes into being when a value is first stored under its name, a row when a
+// value is stored one past the last row. Column names ignore the letter case
+// of A to Z. Out-of-range rows and unknown names are not errors: reads give
+// empty values, stores give false, finds give -1.
+class CGenericTableData : public CSortableObArray<CGenericDataRow> {
+public:
+    CGenericTableData();
+    virtual ~CGenericTableData();
+    CGenericTableData(const CGenericTableData&) = delete;
+    CGenericTableData& operator=(const CGenericTableData&) = delete;
+
+    int GetRowCount() const { return GetSize(); }
+    const CGenericDataRow& GetRow(int index) const { return GetAt(index); }
+
+    const CGenericHeadings& Headings() const { return m_headings; }
+    int GetColumnCount() const { return m_headings.GetSize(); }
+    // Index of the first column named name (A to Z folded), or -1.
+    int FindHeading(const QString& name) const { return m_headings.Find(name); }
+    QString GetHeading(int index) const { return m_headings.GetAt(index); }
+    // False when a column of that name exists; rows are not touched.
+    bool AddColumn(const QString& name);
+
+    // Appends a row with one empty cell per column and returns its index.
+    int AddRow();
+    // Stores a copy of value; creates the column if needed (even when the
+    // store then fails) and appends a row when row equals the row count.
+    bool SetValue(int row, const QString& column, const CVariant& value);
+    CVariant GetValue(int row, const QString& column) const;
+    // The cell's text form with the user's decimal separator; empty for an
+    // empty or missing cell and for a value without a text form.
+    QString GetText(int row, const QString& column) const;
+    // The first row whose cell in column matches value exactly (same type,
+    // same payload, texts letter case included), or -1; an empty value gives -1.
+    // Kept fast on large tables by an index over the column last searched.
+    int FindRow(const QString& column, const CVariant& value) const;
+
+    virtual bool RemoveRow(int row);
+    // Removes the rows at the given indices (any order, repeats and
+    // out-of-range ones ignored) in one pass; the others keep their order.
+    // Returns the number removed.
+    int RemoveRows(std::vector<int> rows);
+    // Deletes every row, last to first; with alsoColumns the names go too.
+    // Calls OnRowsChanged(true) at the end.
+    void RemoveAllRows(bool alsoColumns);
+    virtual void OnRowsChanged(bool changed);
+
+    // Ascending puts texts A to Z (letter case ignored), numbers largest
+    // first, dates earliest first and empty cells, then rows without the
+    // cell, last; descending reverses all of it. An unknown name changes nothing.
+    void SortByColumn(const QString& column, bool ascending);
+    static int CompareRows(const CGenericDataRow& x, const CGenericDataRow& y, std::intptr_t column);
+
+    // The full path of the file the table was last loaded from; empty until then.
+    const QString& FilePath() const { return m_filePath; }
+    void SetFilePath(const QString& path) { m_filePath = path; }
+
+private:
+    void RowsMoved();
+
+    CGenericHeadings m_headings;
+    QString m_filePath;
+    std::unique_ptr<CRowFinder> m_finder;
+};

@@ -1,0 +1,252 @@
+#include "data/GenericTableData.h"
+
+#include <gtest/gtest.h>
+
+#include <QLocale>
+
+#include <random>
+
+namespace {
+const QString kKeyword = QStringLiteral("Keyword");
+const QString kCount = QStringLiteral("Count");
+
+CGenericTableData& Fill(CGenericTableData& table, const QString& column, const std::vector<CVariant>& values)
+{
+    for (const CVariant& v : values)
+        table.SetValue(table.GetRowCount(), column, v);
+    return table;
+}
+
+std::vector<QString> Texts(const CGenericTableData& table, const QString& column)
+{
+    std::vector<QString> texts;
+    for (int r = 0; r < table.GetRowCount(); ++r)
+        texts.push_back(table.GetText(r, column));
+    return texts;
+}
+
+std::vector<QString> Q(std::initializer_list<const char*> items)
+{
+    std::vector<QString> out;
+    for (const char* item : items)
+        out.push_back(QString::fromUtf8(item));
+    return out;
+}
+}
+
+TEST(GenericTableTest, FirstStoreCreatesColumnAndRow)
+{
+    CGenericTableData table;
+    EXPECT_TRUE(table.SetValue(0, kKeyword, CVariant::Text(u"red shoes")));
+    ASSERT_EQ(table.GetColumnCount(), 1);
+    ASSERT_EQ(table.GetRowCount(), 1);
+    EXPECT_EQ(table.GetRow(0).GetSize(), 1);
+    EXPECT_EQ(table.GetValue(0, QStringLiteral("keyword")).TextValue(), QStringLiteral("red shoes"));
+    EXPECT_EQ(table.FindHeading(QStringLiteral("KEYWORD")), 0);
+    EXPECT_EQ(table.FindHeading(QString()), -1);
+    EXPECT_FALSE(table.AddColumn(QStringLiteral("kEyWoRd")));
+    EXPECT_EQ(table.GetHeading(0), kKeyword);
+    EXPECT_EQ(table.GetHeading(1), QString());
+    EXPECT_EQ(table.GetHeading(-1), QString());
+}
+
+TEST(GenericTableTest, ColumnNamesFoldOnlyAsciiLetters)
+{
+    CGenericTableData table;
+    table.AddColumn(QStringLiteral("\u00c4rger"));
+    EXPECT_EQ(table.FindHeading(QStringLiteral("\u00e4rger")), -1);
+    EXPECT_EQ(table.FindHeading(QStringLiteral("\u00c4RGER")), 0);
+}
+
+TEST(GenericTableTest, StoreBeyondTheEndFailsButKeepsTheNewColumn)
+{
+    CGenericTableData table;
+    Fill(table, kKeyword, {CVariant::Text(u"a"), CVariant::Text(u"b"), CVariant::Text(u"c")});
+    EXPECT_FALSE(table.SetValue(5, kCount, CVariant::I4(1)));
+    EXPECT_EQ(table.FindHeading(kCount), 1);
+    EXPECT_EQ(table.GetRowCount(), 3);
+    EXPECT_FALSE(table.SetValue(-1, kCount, CVariant::I4(1)));
+    EXPECT_TRUE(table.SetValue(3, kCount, CVariant::I4(1)));
+    EXPECT_EQ(table.GetRowCount(), 4);
+    EXPECT_EQ(table.GetRow(3).GetSize(), 2);
+}
+
+TEST(GenericTableTest, RowsKeepTheirCellCountUntilStoredInto)
+{
+    CGenericTableData table;
+    table.AddColumn(kKeyword);
+    table.AddColumn(QStringLiteral("Google"));
+    const int older = table.AddRow();
+    const int row = table.AddRow();
+    EXPECT_EQ(table.GetRow(row).GetSize(), 2);
+    EXPECT_TRUE(table.GetValue(row, kKeyword).IsEmpty());
+    table.SetValue(row, QStringLiteral("SID"), CVariant::I4(row));
+    EXPECT_EQ(table.GetRow(row).GetSize(), 3);
+    EXPECT_EQ(table.GetRow(older).GetSize(), 2);
+    EXPECT_TRUE(table.GetValue(older, QStringLiteral("SID")).IsEmpty());
+    EXPECT_EQ(table.GetText(older, QStringLiteral("SID")), QString());
+    EXPECT_EQ(table.GetText(row, QStringLiteral("SID")), QStringLiteral("1"));
+}
+
+TEST(GenericTableTest, OutOfRangeReadsAndRemovalsAreHarmless)
+{
+    CGenericTableData table;
+    Fill(table, kKeyword, {CVariant::Text(u"a")});
+    EXPECT_TRUE(table.GetValue(1, kKeyword).IsEmpty());
+    EXPECT_TRUE(table.GetValue(-1, kKeyword).IsEmpty());
+    EXPECT_TRUE(table.GetValue(0, QStringLiteral("Nope")).IsEmpty());
+    EXPECT_EQ(table.GetText(7, kKeyword), QString());
+    EXPECT_FALSE(table.RemoveRow(-1));
+    EXPECT_FALSE(table.RemoveRow(1));
+    EXPECT_EQ(table.GetRowCount(), 1);
+    EXPECT_TRUE(table.GetRow(0).GetCell(-1).IsEmpty());
+    CGenericDataRow row;
+    EXPECT_FALSE(row.SetCell(-1, CVariant::I4(1)));
+    EXPECT_TRUE(row.SetCell(2, CVariant::I4(1)));
+    EXPECT_EQ(row.GetSize(), 3);
+}
+
+TEST(GenericTableTest, FindRowIsExact)
+{
+    CGenericTableData table;
+    Fill(table, kKeyword, {CVariant::Text(u"red shoes"), CVariant::Text(u"Red Shoes")});
+    table.SetValue(0, kCount, CVariant::I4(2));
+    table.AddRow(); // empty cells everywhere
+    EXPECT_EQ(table.FindRow(kKeyword, CVariant::Text(u"Red Shoes")), 1);
+    EXPECT_EQ(table.FindRow(kKeyword, CVariant::Text(u"red shoes")), 0);
+    EXPECT_EQ(table.FindRow(kKeyword, CVariant::Text(u"red shoe")), -1);
+    EXPECT_EQ(table.FindRow(QStringLiteral("count"), CVariant::I4(2)), 0);
+    EXPECT_EQ(table.FindRow(kCount, CVariant::I2(2)), -1);
+    EXPECT_EQ(table.FindRow(kCount, CVariant()), -1);
+    EXPECT_EQ(table.FindRow(QStringLiteral("Nope"), CVariant::I4(2)), -1);
+}
+
+TEST(GenericTableTest, SortByColumn)
+{
+    struct Case {
+        QString column;
+        std::vector<CVariant> values;
+        bool ascending;
+        std::vector<QString> expected;
+    };
+    const Case cases[] = {
+        {kCount, {CVariant::I4(1), CVariant::I4(3), CVariant::I4(2), CVariant()}, true, Q({"3", "2", "1", ""})},
+        {kCount, {CVariant::I4(1), CVariant(), CVariant::I4(3), CVariant::I4(2)}, false, Q({"", "1", "2", "3"})},
+        {kKeyword, {CVariant::Text(u"b"), CVariant::Text(u"A"), CVariant::Text(u"c")}, true, Q({"A", "b", "c"})},
+        {kKeyword, {CVariant::Text(u"b"), CVariant::Text(u"A"), CVariant::Text(u"c")}, false, Q({"c", "b", "A"})},
+        {QStringLiteral("Strength"), {CVariant::R4(0.7f), CVariant::R4(3.1f), CVariant::R4(0.0f), CVariant::R4(1.6f)}, true,
+         Q({"3.1", "1.6", "0.7", "0"})},
+    };
+    for (const Case& c : cases) {
+        CGenericTableData table;
+        Fill(table, c.column, c.values);
+        table.SortByColumn(c.column, c.ascending);
+        EXPECT_EQ(Texts(table, c.column), c.expected) << c.column.toStdString() << " " << c.ascending;
+    }
+}
+
+TEST(GenericTableTest, RowsWithoutTheCellSortLast)
+{
+    CGenericTableData table;
+    table.SetValue(0, kKeyword, CVariant::Text(u"no count"));
+    table.SetValue(1, kCount, CVariant::I4(1));
+    table.SetValue(2, kKeyword, CVariant::Text(u"empty count"));
+    table.SetValue(2, kCount, CVariant());
+    table.SortByColumn(kCount, true);
+    EXPECT_EQ(Texts(table, kKeyword), Q({"", "empty count", "no count"}));
+    table.SortByColumn(kCount, false);
+    EXPECT_EQ(Texts(table, kKeyword), Q({"no count", "empty count", ""}));
+}
+
+TEST(GenericTableTest, SortKeepsTheShellSortOrderOfTies)
+{
+    // Gap 4, then 1: the row at the higher position is compared first, so ties
+    // end up in this order and not in a stable one (c, e, a, b, d).
+    CGenericTableData table;
+    const char16_t* names[] = {u"a", u"b", u"c", u"d", u"e"};
+    const int counts[] = {1, 1, 2, 1, 2};
+    for (int i = 0; i < 5; ++i) {
+        table.SetValue(i, kKeyword, CVariant::Text(names[i]));
+        table.SetValue(i, kCount, CVariant::I4(counts[i]));
+    }
+    table.SortByColumn(kCount, true);
+    EXPECT_EQ(Texts(table, kKeyword), Q({"e", "c", "b", "d", "a"}));
+}
+
+TEST(GenericTableTest, SortOnUnknownColumnOrTinyTableChangesNothing)
+{
+    CGenericTableData table;
+    table.SortByColumn(kKeyword, true);
+    Fill(table, kKeyword, {CVariant::Text(u"b")});
+    table.SortByColumn(kKeyword, false);
+    Fill(table, kKeyword, {CVariant::Text(u"a"), CVariant::Text(u"c")});
+    table.SortByColumn(QStringLiteral("Nope"), true);
+    EXPECT_EQ(Texts(table, kKeyword), Q({"b", "a", "c"}));
+}
+
+TEST(GenericTableTest, GetTextUsesTheSystemDecimalSeparator)
+{
+    CGenericTableData table;
+    table.SetValue(0, QStringLiteral("Strength"), CVariant::R4(1.6f));
+    table.SetValue(0, QStringLiteral("Google"), CVariant::UI1(7));
+    const QString expected = QStringLiteral("1") + QLocale::system().decimalPoint() + QStringLiteral("6");
+    EXPECT_EQ(table.GetText(0, QStringLiteral("Strength")), expected);
+    EXPECT_EQ(table.GetText(0, QStringLiteral("google")), QStringLiteral("7"));
+}
+
+TEST(GenericTableTest, RemoveAllRowsKeepsOrDropsNames)
+{
+    CGenericTableData table;
+    Fill(table, kKeyword, {CVariant::Text(u"a"), CVariant::Text(u"b")});
+    table.RemoveAllRows(false);
+    EXPECT_EQ(table.GetRowCount(), 0);
+    EXPECT_EQ(table.GetColumnCount(), 1);
+    EXPECT_EQ(table.FindRow(kKeyword, CVariant::Text(u"a")), -1);
+    Fill(table, kKeyword, {CVariant::Text(u"a")});
+    table.RemoveAllRows(true);
+    EXPECT_EQ(table.GetColumnCount(), 0);
+}
+
+TEST(GenericTableTest, RemoveRowsInOnePass)
+{
+    CGenericTableData table;
+    Fill(table, kKeyword, {CVariant::Text(u"a"), CVariant::Text(u"b"), CVariant::Text(u"c"), CVariant::Text(u"d")});
+    EXPECT_EQ(table.RemoveRows({3, 0, 0, 9, -2}), 2);
+    EXPECT_EQ(Texts(table, kKeyword), Q({"b", "c"}));
+    EXPECT_EQ(table.FindRow(kKeyword, CVariant::Text(u"c")), 1);
+}
+
+// The index behind FindRow must give the same first match as a plain scan,
+// whatever happens to the table in between.
+TEST(GenericTableTest, FindRowAgreesWithAScanThroughEveryChange)
+{
+    std::mt19937 random(7);
+    auto pick = [&](int n) { return int(random() % unsigned(n)); };
+    auto keyword = [&] { return CVariant::Text(QString(QChar(u'a' + pick(12)))); };
+    auto scan = [](const CGenericTableData& table, const QString& column, const CVariant& v) {
+        const int c = table.FindHeading(column);
+        for (int r = 0; r < table.GetRowCount(); ++r) {
+            const CGenericData* cell = table.GetRow(r).CellAt(c);
+            if (cell && cell->Value().Matches(v))
+                return r;
+        }
+        return -1;
+    };
+
+    CGenericTableData table;
+    for (int step = 0; step < 4000; ++step) {
+        const int rows = table.GetRowCount();
+        switch (pick(10)) {
+        case 0: case 1: case 2: table.SetValue(rows, kKeyword, keyword()); break;
+        case 3: case 4: if (rows) table.SetValue(pick(rows), kKeyword, keyword()); break;
+        case 5: if (rows) table.SetValue(pick(rows), kKeyword, CVariant()); break;
+        case 6: table.SetValue(pick(rows + 1), kCount, CVariant::I4(pick(4))); break;
+        case 7: if (rows) table.RemoveRow(pick(2) ? rows - 1 : pick(rows)); break;
+        case 8: table.SortByColumn(pick(2) ? kKeyword : kCount, pick(2)); break;
+        case 9: if (pick(40) == 0) table.RemoveAllRows(false); else table.RemoveRows({pick(rows + 1), pick(rows + 1)}); break;
+        }
+        const CVariant probe = pick(5) ? keyword() : CVariant::I4(pick(4));
+        const QString column = probe.Type() == VT_BSTR ? kKeyword : kCount;
+        ASSERT_EQ(table.FindRow(column, probe), scan(table, column, probe)) << "step " << step;
+    }
+}
