@@ -92,7 +92,9 @@ void CHgSession::PrepareRequest(CURL* easy)
 
 CURLcode CHgSession::Perform(CURL* easy, const bool* stop)
 {
-    if (!m_multi || m_closer->IsClosed())
+    if (!m_multi)
+        return CURLE_FAILED_INIT; // the session could not be opened
+    if (m_closer->IsClosed())
         return CURLE_ABORTED_BY_CALLBACK;
     if (curl_multi_add_handle(m_multi, easy) != CURLM_OK)
         return CURLE_FAILED_INIT;
