@@ -1,9 +1,16 @@
 #pragma once
+#include "data/LogFont.h"
+
 #include <QByteArray>
 #include <QString>
 
-// The per-user settings store: sections of named integer and text entries,
-// read on demand with a default. Lives under $XDG_CONFIG_HOME/<vendor>/Quenbrook.conf.
+#include <cstdint>
+
+// The per-user settings store: sections of named integer, text and binary
+// entries, read on demand with a default; nothing is cached here. Lives in
+// $XDG_CONFIG_HOME/<vendor>/Quenbrook.conf (the registry on Windows). An entry
+// stored with another type than the one asked for reads as the default.
+// Writes return false when the store cannot be written.
 int GetProfileInt(const QString& section, const QString& entry, int defaultValue);
 QString GetProfileString(const QString& section, const QString& entry, const QString& defaultValue = QString());
 bool WriteProfileInt(const QString& section, const QString& entry, int value);
@@ -12,3 +19,9 @@ bool WriteProfileString(const QString& section, const QString& entry, const QStr
 // Empty when the entry is missing.
 QByteArray GetProfileBinary(const QString& section, const QString& entry);
 bool WriteProfileBinary(const QString& section, const QString& entry, const QByteArray& bytes);
+
+// A list's font and text colour (0x00BBGGRR) as fifteen entries "Font lf..."
+// and "Font Color" of the list's section. Missing entries give Arial, height
+// -12, weight 800, black; other fields 0. 8-bit fields keep the low 8 bits.
+void LoadFontSetting(CLogFont& font, const QString& section, std::uint32_t& color);
+void SaveFontSetting(const CLogFont& font, const QString& section, std::uint32_t color);

@@ -68,3 +68,44 @@ QByteArray ReadFileBytes(const QString& path)
 
 QString SuggestdPath() { return QStringLiteral(QB_SUGGESTD_PATH); }
 QString CliPath() { return QStringLiteral(QB_CLI_PATH); }
+
+#include "web/VendorTexts.h"
+
+#include <QProcessEnvironment>
+
+CCliHome::CCliHome() = default;
+
+CliResult CCliHome::Run(const QStringList& args, int timeoutMs) const
+{
+    CliResult result;
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir.filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), m_dir.filePath(QStringLiteral("data")));
+    env.insert(QStringLiteral("QUENBROOK_TICK_MS"), QStringLiteral("50"));
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+    process.setProcessEnvironment(env);
+    process.setProgram(CliPath());
+    process.setArguments(args);
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.start();
+    if (!process.waitForFinished(timeoutMs)) {
+        process.kill();
+        process.waitForFinished(3000);
+        result.err = "timed out";
+        return result;
+    }
+    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    result.out = process.readAllStandardOutput();
+    result.err = process.readAllStandardError();
+    return result;
+}
+
+QString CCliHome::DataFolder() const { return m_dir.filePath(QStringLiteral("data/") + ProductName()); }
+
+bool CCliHome::UseService(quint16 port) const
+{
+    const QString host = QStringLiteral("127.0.0.1:%1").arg(port);
+    return Run({QStringLiteral("config"), QStringLiteral("Settings"), QStringLiteral("Google Suggest Host"), host}).exitCode == 0
+           && Run({QStringLiteral("config"), QStringLiteral("Settings"), QStringLiteral("Bing Suggest Host"), host}).exitCode == 0;
+}

@@ -38,3 +38,26 @@ QByteArray ReadFileBytes(const QString& path);
 // Paths of the programs under test.
 QString SuggestdPath();
 QString CliPath();
+
+struct CliResult {
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+// A home of its own for quenbrook-cli runs: settings and data in a temporary folder.
+class CCliHome {
+public:
+    CCliHome();
+    bool IsValid() const { return m_dir.isValid(); }
+    QString Path(const QString& name) const { return m_dir.filePath(name); }
+    // Runs quenbrook-cli with args (at most timeoutMs); stdin is closed.
+    CliResult Run(const QStringList& args, int timeoutMs = 60000) const;
+    // The data folder of the program in this home.
+    QString DataFolder() const;
+    // Points both services at 127.0.0.1:port through the settings.
+    bool UseService(quint16 port) const;
+
+private:
+    QTemporaryDir m_dir;
+};

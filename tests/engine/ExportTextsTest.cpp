@@ -74,3 +74,43 @@ TEST(UnicodeTextFile, CannotCreateIsNotAWriteFailure)
     EXPECT_FALSE(writeFailed);
     EXPECT_EQ(DiskFullMessage(), S("Disk full while accessing an unnamed file."));
 }
+
+#include "data/GenericTableData.h"
+#include "data/TableExportTexts.h"
+
+namespace {
+// Rows: red (Google 1, no Bing), blue (Google 2, Bing 3).
+void FillResults(CGenericTableData& t)
+{
+    t.SetValue(0, S("Keyword"), CVariant::Text(S("red")));
+    t.SetValue(0, S("Google"), CVariant::UI1(1));
+    t.SetValue(1, S("Keyword"), CVariant::Text(S("blue")));
+    t.SetValue(1, S("Google"), CVariant::UI1(2));
+    t.SetValue(1, S("Bing"), CVariant::UI1(3));
+}
+}
+
+TEST(TableExportTexts, RowsOfNamedColumns)
+{
+    CGenericTableData t;
+    FillResults(t);
+    EXPECT_EQ(TableRowsText(t, S("Keyword,Google,Bing,Yahoo")), S("red\t1\t\t\r\nblue\t2\t3\t\r\n"));
+    EXPECT_EQ(TableRowsText(t, S("#;keyword")), S("1\tred\r\n2\tblue\r\n"));
+    EXPECT_EQ(TableRowsText(t, S("#,Keyword"), {1}), S("2\tblue\r\n"));
+    CGenericTableData empty;
+    EXPECT_EQ(TableRowsText(empty, S("Keyword")), QString());
+}
+
+TEST(TableExportTexts, ShownTextsKeywordsAndCsv)
+{
+    CGenericTableData t;
+    FillResults(t);
+    t.SetValue(2, S("Keyword"), CVariant::Text(QString(300, QLatin1Char('k'))));
+    EXPECT_EQ(ResultsListText(t, 0, S("Google")), S("x"));
+    EXPECT_EQ(ResultsListText(t, 0, S("Bing")), QString());
+    EXPECT_EQ(ResultsListText(t, 1, S("#")), S("2"));
+    EXPECT_EQ(ResultsListText(t, 2, S("Keyword")).size(), 255);
+    EXPECT_EQ(ResultsListText(t, 3, S("Keyword")), QString());
+    EXPECT_EQ(ResultsKeywords(t, {1, 0}), (QStringList{S("blue"), S("red")}));
+    EXPECT_EQ(ResultsCsvText(t, {0, 1}), S("Keyword,Google #,Bing #\r\nred,x,-\r\nblue,x,x\r\n"));
+}

@@ -1,0 +1,137 @@
+#include "app/AboutDlg.h"
+
+#include "app/AppDialog.h"
+#include "app/CommandIds.h"
+#include "app/DialogTemplate.h"
+#include "web/VendorTexts.h"
+
+#include <QDesktopServices>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace {
+enum AboutId { IDC_PICTURE = 1400, IDC_COBRAND = 1401, IDC_NOTICE = 1408, IDC_BUILD_LINK = 1409,
+               IDC_HOME_LINK = 1411, IDC_PRODUCT = 1413, IDC_LABEL = 1415 };
+
+QLabel* MakeLabel(QWidget* parent, int id, const QString& text)
+{
+    auto* label = new QLabel(text, parent);
+    SetControlId(label, id);
+    return label;
+}
+
+QLabel* MakeLink(QWidget* parent, int id, const QString& text, const QString& url, const QString& tooltip)
+{
+    auto* link = MakeLabel(parent, id, QString());
+    link->setTextFormat(Qt::RichText);
+    link->setText(QStringLiteral("<a href=\"%1\">%2</a>").arg(url.toHtmlEscaped(), text.toHtmlEscaped()));
+    link->setToolTip(tooltip);
+    link->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    link->setCursor(Qt::PointingHandCursor);
+    link->setProperty("linkAddress", url);
+    return link;
+}
+
+bool OpenInBrowser(const QString& url) { return QDesktopServices::openUrl(QUrl(url)); }
+}
+
+CAboutTexts CAboutTexts::FromStore()
+{
+    CAboutTexts t;
+    t.productName = ProductName();
+    t.coBrand = VendorName();
+    t.noticeFormat = NoticeFormat();
+    t.noticeArgument = NoticeArgument();
+    t.label = AboutLabel();
+    t.updateTooltip = UpdateLinkTooltip();
+    t.homeTooltip = HomeLinkTooltip();
+    t.updateLink = MakeVendorLink(QStringLiteral("update"));
+    t.homeLink = MakeVendorLink(QStringLiteral("chome"));
+    t.homeText = QUrl(t.homeLink).host();
+    if (t.homeText.isEmpty())
+        t.homeText = t.homeLink;
+    return t;
+}
+
+QString CAboutDlg::NoticeText(const QString& format, const QString& argument)
+{
+    if (!format.contains(QLatin1String("%s")))
+        return format;
+    // Only the first "%s" takes the argument, as a formatted print with one argument would.
+    QString text = format;
+    text.replace(text.indexOf(QLatin1String("%s")), 2, argument);
+    return text;
+}
+
+QString CAboutDlg::BuildDateText() { return QStringLiteral(" Build Date: %1").arg(BuildDate()); }
+
+CAboutDlg::CAboutDlg(QWidget* parent, const CAboutTexts& texts, UrlOpener opener)
+    : QDialog(parent), m_opener(opener ? std::move(opener) : UrlOpener(OpenInBrowser))
+{
+    setWindowTitle(QStringLiteral("About"));
+    m_titleFont = CAppDialog::MakeFont(QStringLiteral("Arial"), 20, 700);
+
+    auto* picture = MakeLabel(this, IDC_PICTURE, QString());
+    picture->setPixmap(QPixmap(CAppDialog::PicturePath(IDB_ABOUT)));
+    picture->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
+
+    auto* product = MakeLabel(this, IDC_PRODUCT, texts.productName);
+    product->setFont(m_titleFont);
+    auto* notice = MakeLabel(this, IDC_NOTICE, NoticeText(texts.noticeFormat, texts.noticeArgument));
+    notice->setWordWrap(true);
+    auto* broughtBy = new QLabel(QStringLiteral("Brought to you by"), this);
+    // Plain text: an "&" in the co-brand line shows as itself and is never taken as a mnemonic mark.
+    auto* coBrand = MakeLabel(this, IDC_COBRAND, texts.coBrand);
+    coBrand->setTextFormat(Qt::PlainText);
+    coBrand->setFont(m_titleFont);
+    auto* buildLink = MakeLink(this, IDC_BUILD_LINK, BuildDateText(), texts.updateLink, texts.updateTooltip);
+    auto* label = MakeLabel(this, IDC_LABEL, QStringLiteral("Unicode Version"));
+    label->setText(texts.label);
+    auto* homeLink = MakeLink(this, IDC_HOME_LINK, texts.homeText, texts.homeLink, texts.homeTooltip);
+    connect(buildLink, &QLabel::linkActivated, this, &CAboutDlg::OpenLink);
+    connect(homeLink, &QLabel::linkActivated, this, &CAboutDlg::OpenLink);
+
+    auto* close = new QPushButton(QStringLiteral("Close"), this);
+    SetControlId(close, 1);
+    close->setIcon(QIcon(CAppDialog::PicturePath(IDI_ABOUT_CLOSE)));
+    close->setIconSize(QSize(16, 16));
+    close->setDefault(true);
+    connect(close, &QPushButton::clicked, this, &QDialog::accept);
+
+    auto* frame = new QGroupBox(this);
+    auto* text = new QVBoxLayout(frame);
+    text->addWidget(product);
+    text->addWidget(notice);
+    text->addSpacing(6);
+    text->addWidget(broughtBy);
+    text->addWidget(coBrand);
+    text->addSpacing(6);
+    text->addWidget(buildLink);
+    text->addWidget(label);
+    text->addWidget(homeLink);
+    text->addStretch(1);
+
+    auto* top = new QHBoxLayout;
+    top->addWidget(picture);
+    top->addWidget(frame, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(close);
+    auto* outer = new QVBoxLayout(this);
+    outer->addLayout(top);
+    outer->addLayout(buttons);
+    setFixedSize(sizeHint().expandedTo(QSize(420, 0)));
+}
+
+QLabel* CAboutDlg::Control(int id) const { return qobject_cast<QLabel*>(FindControl(this, id)); }
+
+void CAboutDlg::OpenLink(const QString& url)
+{
+    if (m_opener)
+        m_opener(url);
+}

@@ -1,0 +1,39 @@
+#pragma once
+#include <QHash>
+#include <QPointF>
+#include <QPointer>
+#include <QRect>
+#include <QSize>
+#include <QWidget>
+
+// Anchored resizing of a dialog's controls: each anchored control keeps its distance to the
+// edges its anchors name. An anchor is a fraction (0 to 1) of the dialog's growth since the
+// layout took its base size: (0,0) stays at the top left, (1,0) follows the right edge,
+// (1,1) the bottom-right corner.
+class CAnchorLayout {
+public:
+    static constexpr QPointF TopLeft{0, 0};
+    static constexpr QPointF TopRight{1, 0};
+    static constexpr QPointF BottomLeft{0, 1};
+    static constexpr QPointF BottomRight{1, 1};
+
+    // Takes the dialog's present client size as the base the anchors refer to.
+    void SetBaseSize(const QSize& size) { m_base = size; }
+    QSize BaseSize() const { return m_base; }
+    // Anchors the control's top-left and bottom-right corners; its present geometry is its base.
+    void SetAnchors(QWidget* control, QPointF topLeft, QPointF bottomRight);
+    // Places every anchored control for the new client size.
+    void Apply(const QSize& size) const;
+
+    // The rectangle a control with base rectangle r gets for the growth delta.
+    static QRect Place(const QRect& r, QPointF topLeft, QPointF bottomRight, QSize delta);
+
+private:
+    struct Entry {
+        QPointer<QWidget> control;
+        QRect base;
+        QPointF topLeft, bottomRight;
+    };
+    QSize m_base;
+    QList<Entry> m_entries;
+};

@@ -1,0 +1,5 @@
+#pragma once
+#include "app/DialogTemplate.h"
+
+// Dialog template 103: the main window.
+const CDialogTemplate& MainDialogTemplate();

@@ -1,0 +1,28 @@
+#include "app/QuenbrookApp.h"
+
+#include "app/QuenbrookDlg.h"
+#include "web/VendorTexts.h"
+
+#include <QApplication>
+#include <QEventLoop>
+
+CQuenbrookApp::CQuenbrookApp() = default;
+CQuenbrookApp::~CQuenbrookApp() = default;
+
+int CQuenbrookApp::InitInstance()
+{
+    // The settings live under the vendor's name.
+    QCoreApplication::setOrganizationName(VendorName());
+    QCoreApplication::setApplicationName(QStringLiteral("Quenbrook"));
+    // The window may hide in the tray; the program ends when the main window ends, not when no window shows.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    m_dialog = std::make_unique<CQuenbrookDlg>();
+    QObject::connect(m_dialog.get(), &QDialog::finished, qApp, [] { QCoreApplication::exit(0); });
+    m_dialog->Initialize();
+    m_dialog->show();
+    const int code = QApplication::exec();
+    // Destroying the window saves both lists and the keyword history.
+    m_dialog.reset();
+    return code;
+}

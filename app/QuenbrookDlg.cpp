@@ -1,0 +1,298 @@
+#include "app/QuenbrookDlg.h"
+
+#include "app/CommandIds.h"
+#include "app/MainTemplate.h"
+#include "app/ResultsPlaceholderModel.h"
+#include "controls/PersistentComboBox.h"
+#include "controls/XTTabCtrlEx.h"
+#include "data/SettingsStore.h"
+#include "http/LookupScheduler.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QStringListModel>
+#include <QTableView>
+#include <QTimer>
+
+namespace {
+const QString kSettings = QStringLiteral("Settings");
+const QString kResultsSection = QStringLiteral("Analyse");
+const QString kMyKeywordsSection = QStringLiteral("My Keywords");
+const QString kIdleHint = QStringLiteral("Please right click within the list for more options");
+
+// The lists' built-in row colours (text odd, even, special; back odd, even, special).
+struct SRowColour {
+    const char* entry;
+    int value;
+};
+constexpr SRowColour kDefaultRowColours[] = {
+    {"Row Text Odd", 0x000000}, {"Row Text Even", 0x000000}, {"Row Text Special", 0x000000},
+    {"Row Back Odd", 0xD0FFD0}, {"Row Back Even", 0xFFFFFF}, {"Row Back Special", 0xEBEBFF},
+};
+
+QTableView* MakePlaceholderList(QWidget* parent, QAbstractItemModel* model)
+{
+    auto* view = new QTableView(parent);
+    model->setParent(view);
+    view->setModel(model);
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 4);
+    view->verticalHeader()->hide();
+    view->horizontalHeader()->setStretchLastSection(true);
+    return view;
+}
+}
+
+CQuenbrookDlg::CQuenbrookDlg(QWidget* parent)
+    : CAppDialog(MainDialogTemplate(), parent), m_engine(Scheduler(), m_results, this)
+{
+    DoDataExchange();
+    SetStatusFont(QStringLiteral("Arial"), 14, 700);
+
+    // The first start stores the lists' colours, so the colours dialog finds them.
+    if (GetProfileInt(kSettings, QStringLiteral("Run Count"), 0) < 2) {
+        for (const QString& section : {kResultsSection, kMyKeywordsSection})
+            for (const SRowColour& colour : kDefaultRowColours)
+                WriteProfileInt(section, QLatin1String(colour.entry), colour.value);
+    }
+
+    m_stopAtCount = GetProfileInt(kSettings, QStringLiteral("Stop Lookups At Count"), 0);
+
+    m_engine.SetStopAtCount(m_stopAtCount);
+
+    // Deferred Google lookups wait one second after the host's last answer, whatever was stored.
+    CHarvestEngine::WriteGooglePacingEntries();
+
+    m_timer = new QTimer(this);
+    m_timer->setInterval(kTimerPeriodMs);
+    connect(m_timer, &QTimer::timeout, this, &CQuenbrookDlg::OnTimer);
+}
+
+CQuenbrookDlg::~CQuenbrookDlg() = default;
+
+void CQuenbrookDlg::DoDataExchange()
+{
+    m_tab = qobject_cast<CXTTabCtrlEx*>(GetDlgItem(IDC_TAB));
+    m_keyword = qobject_cast<CPersistentComboBox*>(GetDlgItem(IDC_KEYWORD));
+    m_languageBox = qobject_cast<QComboBox*>(GetDlgItem(IDC_LANGUAGE));
+    m_countryBox = qobject_cast<QComboBox*>(GetDlgItem(IDC_COUNTRY));
+    m_counter = qobject_cast<QLabel*>(GetDlgItem(IDC_COUNTER));
+    m_group = qobject_cast<QGroupBox*>(GetDlgItem(IDC_GROUP));
+    m_analyze = Button(IDC_ANALYZE);
+    m_stop = Button(IDC_STOP);
+    m_sort = Button(IDC_SORT);
+    m_wipe = Button(IDC_WIPE);
+    m_copy = Button(IDC_COPY);
+    m_export = Button(IDC_EXPORT);
+    m_config = Button(IDC_CONFIG);
+    m_more = Button(IDC_MORE);
+}
+
+QAbstractButton* CQuenbrookDlg::Button(int id) const { return qobject_cast<QAbstractButton*>(GetDlgItem(id)); }
+
+void CQuenbrookDlg::UpdateData(bool fromControls)
+{
+    if (fromControls) {
+        m_seed = m_keyword->currentText();
+        m_language = m_languageBox->currentText();
+        m_countryText = m_countryBox->currentText();
+    } else {
+        m_keyword->setEditText(m_seed);
+        m_languageBox->setCurrentIndex(qMax(0, m_languageBox->findText(m_language)));
+        m_countryBox->setCurrentIndex(qMax(0, m_countryBox->findText(m_countryText)));
+    }
+}
+
+const QStringList& CQuenbrookDlg::Languages()
+{
+    static const QStringList languages{
+        QStringLiteral("en:English"), QStringLiteral("de:German"), QStringLiteral("it:Italian"),
+        QStringLiteral("fr:French"), QStringLiteral("es:Spanish"), QStringLiteral("nl:Dutch")};
+    return languages;
+}
+
+const QStringList& CQuenbrookDlg::Countries()
+{
+    static const QStringList countries{
+        QStringLiteral("US"), QStringLiteral("UK"), QStringLiteral("DE"), QStringLiteral("FR"),
+        QStringLiteral("IT"), QStringLiteral("AU"), QStringLiteral("CA"), QStringLiteral("ES"),
+        QStringLiteral("NL"), QStringLiteral("IN"), QStringLiteral("-")};
+    return countries;
+}
+
+bool CQuenbrookDlg::OnInitDialog()
+{
+    const bool result = CAppDialog::OnInitDialog();
+
+    // The white banner strip along the top.
+    if (QWidget* banner = GetDlgItem(IDC_BANNER)) {
+        banner->setAutoFillBackground(true);
+        QPalette palette = banner->palette();
+        palette.setColor(QPalette::Window, Qt::white);
+        banner->setPalette(palette);
+    }
+
+    m_counter->setFont(StatusFont());
+
+    m_languageBox->clear();
+    m_languageBox->addItems(Languages());
+    m_countryBox->addItems(Countries());
+    m_languageBox->setCurrentIndex(0);
+    m_countryBox->setCurrentIndex(0);
+
+    m_keyword->InitHistory(QLatin1String(kHistorySection), kHistoryLimit, true);
+
+    // Plain views over the results table and the My Keywords strings stand in the tabs until
+    // the keyword list controls take their place.
+    m_resultsModel = new CResultsPlaceholderModel(m_results, {QStringLiteral("Keyword"), QStringLiteral("Google"),
+                                                              QStringLiteral("Bing")});
+    auto* results = MakePlaceholderList(m_tab, m_resultsModel);
+    results->setColumnWidth(0, 50);
+    results->setColumnWidth(1, 200);
+    results->setColumnWidth(2, 60);
+    m_resultsList = results;
+    SetControlId(m_resultsList, IDC_RESULTS_LIST);
+    m_myKeywordsModel = new QStringListModel(m_myKeywords);
+    m_myKeywordsList = MakePlaceholderList(m_tab, m_myKeywordsModel);
+
+    m_tab->InitTabImages();
+    m_tab->AddTab(QStringLiteral("Analyzer"), m_resultsList, 0, -1);
+    m_tab->AddTab(QStringLiteral("My Keywords"), m_myKeywordsList, 1, -1);
+    m_tab->setCurrentIndex(0);
+
+    SkinButtons({m_analyze, m_wipe, m_stop, m_config, m_copy, m_export, m_sort, m_more},
+                {IDI_ANALYZE, IDI_WIPE, IDI_STOP, IDI_CONFIG, IDI_COPY, IDI_EXPORT, IDI_SORT, IDI_MORE}, 16, 16);
+
+    m_stop->setEnabled(false);
+    m_timer->start();
+    m_keyword->setFocus();
+    return result;
+}
+
+void CQuenbrookDlg::SetupLayout()
+{
+    using A = CAnchorLayout;
+    SetResize(IDC_BANNER, A::TopLeft, A::TopRight);
+    SetResize(IDC_LOGO, A::TopLeft, A::TopLeft);
+    SetResize(IDC_TAB, A::TopLeft, A::BottomRight);
+    for (int id : {IDC_ANALYZE, IDC_COPY, IDC_EXPORT, IDC_WIPE, IDC_MORE, IDC_LANGUAGE_LABEL, IDC_LANGUAGE,
+                   IDC_COUNTRY_LABEL, IDC_COUNTRY, IDC_STOP, IDC_CONFIG})
+        SetResize(id, A::TopRight, A::TopRight);
+    SetResize(IDC_KEYWORD, A::TopLeft, A::TopRight);
+    for (int id : {ID_APP_ABOUT, ID_APP_TRAY, ID_APP_EXIT})
+        SetResize(id, A::BottomRight, A::BottomRight);
+    SetResize(IDC_GROUP, A::TopRight, A::BottomRight);
+}
+
+QAbstractItemView* CQuenbrookDlg::CurrentList() const
+{
+    return m_tab && m_tab->currentIndex() == 1 ? m_myKeywordsList.data() : m_resultsList.data();
+}
+
+int CQuenbrookDlg::CurrentListRows() const
+{
+    const QAbstractItemView* list = CurrentList();
+    return list && list->model() ? list->model()->rowCount() : 0;
+}
+
+void CQuenbrookDlg::SetEnabledIfChanged(QWidget* control, bool enabled)
+{
+    if (control && control->isEnabled() != enabled)
+        control->setEnabled(enabled);
+}
+
+void CQuenbrookDlg::OnTimer()
+{
+    const bool busy = m_engine.IsBusy();
+    const int rows = CurrentListRows();
+    SetEnabledIfChanged(m_stop, busy);
+    SetEnabledIfChanged(m_analyze, !busy);
+    SetEnabledIfChanged(m_wipe, rows > 0);
+    const CHarvestEngine::STickResult tick = m_engine.OnTimerTick(rows, [this](QStringList& pending, const QString& type) {
+        return ScheduleNextLookup(pending, type);
+    });
+    SetEnabledIfChanged(m_sort, m_engine.CanSort());
+    if (tick.postSort)
+        PostCommand(IDC_SORT);
+    if (tick.postStop)
+        PostCommand(IDC_STOP);
+    m_counter->setText(QStringLiteral("%1 Keywords").arg(rows));
+}
+
+bool CQuenbrookDlg::OnCommand(int id)
+{
+    switch (id) {
+    case IDC_ANALYZE:
+        OnAnalyze();
+        return true;
+    case IDC_STOP:
+        OnStop();
+        return true;
+    case IDC_SORT:
+        OnSort();
+        return true;
+    default:
+        return CAppDialog::OnCommand(id);
+    }
+}
+
+void CQuenbrookDlg::OnAnalyze()
+{
+    UpdateData(true);
+    m_tab->setCurrentIndex(0);
+    if (!m_keyword->CheckAndRemember(m_seed))
+        return;
+    m_engine.SetSeedText(m_seed);
+    m_engine.SetLanguageText(m_language);
+    m_engine.SetCountryText(m_countryText);
+    m_engine.StartAnalysis();
+}
+
+void CQuenbrookDlg::OnStop() { m_engine.StopLookups(); }
+
+void CQuenbrookDlg::OnSort() { m_engine.SortByStrength(); }
+
+bool CQuenbrookDlg::OnLookupResult(const QString& part1, const QString& part2, const QString& content,
+                                   const QString& detail, bool success)
+{
+    return m_engine.OnLookupResult(part1, part2, content, detail, success);
+}
+
+void CQuenbrookDlg::SetStatusText(const QString& text) { CAppDialog::SetStatusText(text); }
+
+void CQuenbrookDlg::RefreshItemCount()
+{
+    if (m_resultsModel)
+        m_resultsModel->RefreshItemCount();
+}
+
+void CQuenbrookDlg::OnResultsSorted()
+{
+    if (m_resultsModel)
+        m_resultsModel->Refresh();
+}
+
+void CQuenbrookDlg::RefreshMyKeywords()
+{
+    if (m_myKeywordsModel)
+        m_myKeywordsModel->setStringList(m_myKeywords);
+}
+
+void CQuenbrookDlg::EnableStop(bool enable) { SetEnabledIfChanged(m_stop, enable); }
+
+bool CQuenbrookDlg::CanCloseNow()
+{
+    // Every cancel request ends a run; the window itself goes only once the lookups in progress
+    // have answered, and only when an exit was asked for.
+    m_engine.StopLookups();
+    if (LookupsInProgress() > 0) {
+        PostCloseRequest();
+        return false;
+    }
+    return CAppDialog::CanCloseNow();
+}

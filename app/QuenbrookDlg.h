@@ -1,0 +1,115 @@
+#pragma once
+#include "app/AppDialog.h"
+#include "data/GenericTableData.h"
+#include "engine/HarvestEngine.h"
+
+#include <QAbstractItemView>
+#include <QPointer>
+#include <QString>
+
+class CPersistentComboBox;
+class CResultsPlaceholderModel;
+class QStringListModel;
+class CXTTabCtrlEx;
+class QAbstractButton;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QTimer;
+
+// The main window: keyword box, language and country, the two keyword lists on tabs,
+// the buttons, and the 2-second timer that keeps buttons and status texts up to date.
+class CQuenbrookDlg : public CAppDialog, public IHarvestView {
+    Q_OBJECT
+public:
+    static constexpr int kTimerPeriodMs = 2000;
+    static constexpr const char* kHistorySection = "Base keywords";
+    static constexpr int kHistoryLimit = 100;
+
+    explicit CQuenbrookDlg(QWidget* parent = nullptr);
+    ~CQuenbrookDlg() override;
+
+    bool OnCommand(int id) override;
+    void SetupLayout() override;
+    bool CanCloseNow() override;
+    bool OnLookupResult(const QString& part1, const QString& part2, const QString& content,
+                        const QString& detail, bool success) override;
+
+    // IHarvestView: what the harvest shows in the window.
+    void SetStatusText(const QString& text) override;
+    void RefreshItemCount() override;
+    void EnableStop(bool enable) override;
+    void OnResultsSorted() override;
+
+    // One tick of the timer (public so tests need not wait 2 seconds).
+    void OnTimer();
+
+    // The texts of the keyword, language and country boxes as last exchanged with the controls.
+    void UpdateData(bool fromControls);
+    const QString& SeedText() const { return m_seed; }
+    const QString& LanguageText() const { return m_language; }
+    const QString& CountryText() const { return m_countryText; }
+    int StopAtCount() const { return m_stopAtCount; }
+
+    CXTTabCtrlEx* Tabs() const { return m_tab; }
+    CPersistentComboBox* KeywordBox() const { return m_keyword; }
+    QComboBox* LanguageBox() const { return m_languageBox; }
+    QComboBox* CountryBox() const { return m_countryBox; }
+    QLabel* Counter() const { return m_counter; }
+    QAbstractButton* Button(int id) const;
+    QAbstractItemView* ResultsList() const { return m_resultsList; }
+    QAbstractItemView* MyKeywordsList() const { return m_myKeywordsList; }
+    QAbstractItemView* CurrentList() const;
+    QTimer* Timer() const { return m_timer; }
+    CHarvestEngine& Engine() { return m_engine; }
+    CGenericTableData& Results() { return m_results; }
+    QStringList& MyKeywords() { return m_myKeywords; }
+    // The My Keywords list's strings changed.
+    void RefreshMyKeywords();
+
+    static const QStringList& Languages();
+    static const QStringList& Countries();
+
+protected:
+    bool OnInitDialog() override;
+
+private:
+    void DoDataExchange();
+    void OnAnalyze();
+    void OnStop();
+    void OnSort();
+    int CurrentListRows() const;
+    static void SetEnabledIfChanged(QWidget* control, bool enabled);
+
+    // Controls of the template.
+    CXTTabCtrlEx* m_tab = nullptr;
+    CPersistentComboBox* m_keyword = nullptr;
+    QComboBox* m_languageBox = nullptr;
+    QComboBox* m_countryBox = nullptr;
+    QLabel* m_counter = nullptr;
+    QGroupBox* m_group = nullptr;
+    QAbstractButton* m_analyze = nullptr;
+    QAbstractButton* m_stop = nullptr;
+    QAbstractButton* m_sort = nullptr;
+    QAbstractButton* m_wipe = nullptr;
+    QAbstractButton* m_copy = nullptr;
+    QAbstractButton* m_export = nullptr;
+    QAbstractButton* m_config = nullptr;
+    QAbstractButton* m_more = nullptr;
+
+    // The two lists, made in OnInitDialog.
+    QPointer<QAbstractItemView> m_resultsList;
+    QPointer<QAbstractItemView> m_myKeywordsList;
+
+    QTimer* m_timer = nullptr;
+    QString m_seed;
+    QString m_language;
+    QString m_countryText;
+    int m_stopAtCount = 0;
+
+    CGenericTableData m_results;
+    QStringList m_myKeywords;
+    CHarvestEngine m_engine;
+    CResultsPlaceholderModel* m_resultsModel = nullptr;
+    QStringListModel* m_myKeywordsModel = nullptr;
+};

@@ -1,0 +1,77 @@
+#include "data/TableExportTexts.h"
+
+#include "data/ExportTexts.h"
+#include "data/GenericTableData.h"
+
+namespace {
+constexpr qsizetype kMaxShownChars = 255;
+
+QList<int> AllRows(const CGenericTableData& table)
+{
+    QList<int> rows;
+    rows.reserve(table.GetRowCount());
+    for (int r = 0; r < table.GetRowCount(); ++r)
+        rows.append(r);
+    return rows;
+}
+}
+
+QString ResultsListText(const CGenericTableData& table, int row, const QString& heading)
+{
+    if (row < 0 || row >= table.GetRowCount())
+        return QString();
+    if (heading == QLatin1String("#"))
+        return QString::number(row + 1);
+    const QString text = table.GetText(row, heading);
+    if (heading == QLatin1String("Google") || heading == QLatin1String("Bing"))
+        return text.isEmpty() ? QString() : QStringLiteral("x");
+    return text.left(kMaxShownChars);
+}
+
+QString TableRowsText(const CGenericTableData& table, const QString& columnList)
+{
+    return TableRowsText(table, columnList, AllRows(table));
+}
+
+QString TableRowsText(const CGenericTableData& table, const QString& columnList, const QList<int>& rows)
+{
+    const QStringList names = SplitColumnList(columnList);
+    QList<QStringList> fieldRows;
+    fieldRows.reserve(rows.size());
+    for (const int r : rows) {
+        QStringList fields;
+        for (const QString& name : names)
+            fields.append(name == QLatin1String("#") ? QString::number(r + 1) : table.GetText(r, name));
+        fieldRows.append(fields);
+    }
+    return TableRowsText(fieldRows);
+}
+
+QStringList ResultsKeywords(const CGenericTableData& table) { return ResultsKeywords(table, AllRows(table)); }
+
+QStringList ResultsKeywords(const CGenericTableData& table, const QList<int>& rows)
+{
+    QStringList keywords;
+    keywords.reserve(rows.size());
+    for (const int r : rows)
+        keywords.append(ResultsListText(table, r, QStringLiteral("Keyword")));
+    return keywords;
+}
+
+QString ResultsCsvText(const CGenericTableData& table) { return ResultsCsvText(table, AllRows(table)); }
+
+QString ResultsCsvText(const CGenericTableData& table, const QList<int>& rows)
+{
+    static const QStringList kCsvColumns{QStringLiteral("Keyword"), QStringLiteral("Google"), QStringLiteral("Bing")};
+    QList<QStringList> fieldRows;
+    fieldRows.reserve(rows.size());
+    for (const int r : rows) {
+        QStringList fields;
+        for (const QString& column : kCsvColumns) {
+            const QString shown = ResultsListText(table, r, column);
+            fields.append(shown.isEmpty() ? QStringLiteral("-") : shown);
+        }
+        fieldRows.append(fields);
+    }
+    return CsvText(fieldRows);
+}

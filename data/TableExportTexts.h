@@ -1,0 +1,28 @@
+#pragma once
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class CGenericTableData;
+
+// The export texts of the results table (see ExportTexts.h for the layouts).
+
+// The text that the results list shows in the column headed heading: "#" the
+// 1-based row number; "Google" and "Bing" an "x" for a position (empty stays
+// empty); any other column the table's text cut to 255 characters.
+QString ResultsListText(const CGenericTableData& table, int row, const QString& heading);
+
+// Table rows of the named columns (a column list; "#" the row number, other
+// names the table's texts, letter case ignored), for every row in table order
+// or for the given rows in their order.
+QString TableRowsText(const CGenericTableData& table, const QString& columnList);
+QString TableRowsText(const CGenericTableData& table, const QString& columnList, const QList<int>& rows);
+
+// The "Keyword" texts that the results list shows, for every row or the given rows.
+QStringList ResultsKeywords(const CGenericTableData& table);
+QStringList ResultsKeywords(const CGenericTableData& table, const QList<int>& rows);
+
+// The CSV text of the results list: the header line, then per row the shown
+// "Keyword", "Google" and "Bing" texts, "-" for an empty one.
+QString ResultsCsvText(const CGenericTableData& table);
+QString ResultsCsvText(const CGenericTableData& table, const QList<int>& rows);

@@ -1,0 +1,312 @@
+#include "engine/HarvestEngine.h"
+
+#include "data/GenericTableData.h"
+#include "data/SettingsStore.h"
+#include "engine/KeywordStrength.h"
+#include "engine/SeedAnalysis.h"
+#include "engine/SuggestServices.h"
+#include "http/AsciiCase.h"
+#include "http/Clock.h"
+
+namespace {
+const QString kKeyword = QStringLiteral("Keyword");
+const QString kGoogleColumn = QStringLiteral("Google");
+const QString kBingColumn = QStringLiteral("Bing");
+const QString kYahooColumn = QStringLiteral("Yahoo");
+const QString kCount = QStringLiteral("Count");
+const QString kSid = QStringLiteral("SID");
+const QString kStrength = QStringLiteral("Strength");
+const QString kSettings = QStringLiteral("Settings");
+const QString kAcceptAny = QStringLiteral("*");
+
+// A position cell counts only when it holds an unsigned 8-bit integer.
+int PositionOf(const CVariant& v) { return v.Type() == VT_UI1 ? int(v.AsUI1()) : 0; }
+
+int RowCount(const CGenericTableData& table) { return table.GetSize(); }
+}
+
+CHarvestEngine::CHarvestEngine(ILookupStarter& starter, CGenericTableData& results, IHarvestView* view)
+    : m_starter(starter), m_results(results), m_view(view)
+{
+}
+
+QString CHarvestEngine::GoogleSuggestHost()
+{
+    const QString host = GetProfileString(kSettings, QStringLiteral("Google Suggest Host"),
+                                          QString::fromLatin1(kDefaultGoogleSuggestHost)).trimmed();
+    return host.isEmpty() ? QString::fromLatin1(kDefaultGoogleSuggestHost) : host;
+}
+
+QString CHarvestEngine::BingSuggestHost()
+{
+    const QString host = GetProfileString(kSettings, QStringLiteral("Bing Suggest Host"),
+                                          QString::fromLatin1(kDefaultBingSuggestHost)).trimmed();
+    return host.isEmpty() ? QString::fromLatin1(kDefaultBingSuggestHost) : host;
+}
+
+void CHarvestEngine::WriteGooglePacingEntries()
+{
+    const QString host = GoogleSuggestHost();
+    WriteProfileInt(host, QStringLiteral("Connection Min Wait"), 1);
+    WriteProfileInt(host, QStringLiteral("Connection Max Wait"), 1);
+}
+
+int CHarvestEngine::LookupsInProgress() const { return m_starter.LookupsInProgress(); }
+
+bool CHarvestEngine::IsBusy() const { return m_starter.LookupsInProgress() > 0 || !m_pending.isEmpty(); }
+
+int CHarvestEngine::RowsAdded() const { return RowCount(m_results) - m_runStartCount; }
+
+void CHarvestEngine::ShowStatus(const QString& text)
+{
+    if (m_view)
+        m_view->SetStatusText(text);
+}
+
+bool CHarvestEngine::StartAnalysis()
+{
+    if (m_seed.isEmpty() || IsBusy())
+        return false;
+    m_google = SCursor();
+    m_bing = SCursor();
+    m_runStartCount = RowCount(m_results);
+    m_basePhrases = BasePhrasesFromSeed(m_seed);
+    m_stopped = false;
+    if (m_view)
+        m_view->EnableStop(true);
+    const QString runContext = m_seed;
+    RequestNextLookup(EHarvestService::Bing, runContext);
+    RequestNextLookup(EHarvestService::Google, runContext);
+    return true;
+}
+
+QString CHarvestEngine::MakeQueryText(int phraseIndex, int letterIndex) const
+{
+    const QString phrase = m_basePhrases.value(phraseIndex);
+    if (letterIndex <= 0 || letterIndex > kLastLetter)
+        return phrase;
+    QString query = phrase;
+    if (!m_seed.isEmpty())
+        query += QLatin1Char('+');
+    query += QChar(u'a' + (letterIndex - 1));
+    return query;
+}
+
+QString CHarvestEngine::NextLookupAddress(EHarvestService service)
+{
+    SCursor& cursor = CursorOf(service);
+    while (cursor.letter > kLastLetter || cursor.letter < 0 || cursor.phrase < 0
+           || cursor.phrase >= m_basePhrases.size()) {
+        ++cursor.phrase;
+        if (cursor.phrase < 0 || cursor.phrase >= m_basePhrases.size())
+            return QString();
+        if (service == EHarvestService::Google)
+            CClock::Instance().SleepMs(kGoogleWaitMs);
+        cursor.letter = 0;
+    }
+    const QString query = MakeQueryText(cursor.phrase, cursor.letter);
+    return service == EHarvestService::Google ? BuildGoogleAddress(GoogleSuggestHost(), query, m_language, m_country)
+                                              : BuildBingAddress(BingSuggestHost(), query, m_language, m_country);
+}
+
+bool CHarvestEngine::AdvancePhrase(EHarvestService service)
+{
+    SCursor& cursor = CursorOf(service);
+    ++cursor.phrase;
+    if (cursor.phrase < 0 || cursor.phrase >= m_basePhrases.size())
+        return false;
+    if (service == EHarvestService::Google)
+        CClock::Instance().SleepMs(kGoogleWaitMs);
+    cursor.letter = 0;
+    return true;
+}
+
+bool CHarvestEngine::RequestNextLookup(EHarvestService service, const QString& runContext)
+{
+    const QString address = NextLookupAddress(service);
+    if (service == EHarvestService::Bing) {
+        if (address.isEmpty() || m_stopped)
+            return false;
+        m_starter.StartLookup(address, runContext, QString::fromLatin1(kEngineBing), kMaxAnswerBytes, kAcceptAny);
+        return true;
+    }
+    if (address.isEmpty() || m_stopped || m_googleBlocked)
+        return false;
+    ++m_googleRequests;
+    if (m_googleRequests % 3 != 0)
+        m_starter.StartLookup(address, runContext, QString::fromLatin1(kEngineGoogle), kMaxAnswerBytes, kAcceptAny);
+    else
+        m_pending.append(QStringLiteral("%1::%2::%3").arg(address, runContext, QString::fromLatin1(kEngineGoogle)));
+    return true;
+}
+
+int CHarvestEngine::MergeSuggestions(const QStringList& items, const QString& column)
+{
+    const QString seed = AsciiLower(m_seed);
+    const qsizetype n = qMin<qsizetype>(5, m_seed.size());
+    const QStringView prefix = QStringView(seed).first(n);
+    int merged = 0;
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const QString& item = items[i];
+        const QString t = AsciiLower(item.trimmed());
+        if (t.size() < n || QStringView(t).first(n) != prefix)
+            continue;
+        const CVariant keyword = CVariant::Text(item);
+        int row = m_results.FindRow(kKeyword, keyword);
+        int previous = 0;
+        if (row < 0) {
+            row = RowCount(m_results);
+        } else {
+            const CVariant count = m_results.GetValue(row, kCount);
+            previous = count.Type() == VT_I4 ? count.AsI4() : 0;
+        }
+        m_results.SetValue(row, kKeyword, keyword);
+        m_results.SetValue(row, column, CVariant::UI1(std::uint8_t((i + 1) % 256)));
+        m_results.SetValue(row, kSid, CVariant::I4(row));
+        m_results.SetValue(row, kCount, CVariant::I4(previous + 1));
+        ++merged;
+    }
+    if (merged > 0 && m_view)
+        m_view->RefreshItemCount();
+    return merged;
+}
+
+void CHarvestEngine::ExtendBasePhrases(const QStringList& items)
+{
+    const int words = m_basePhrases.isEmpty() ? 0 : CountWords(m_basePhrases.first());
+    for (const QString& item : items) {
+        bool known = false;
+        for (const QString& phrase : std::as_const(m_basePhrases)) {
+            if (EqualsNoCase(phrase, item)) {
+                known = true;
+                break;
+            }
+        }
+        if (known)
+            continue;
+        m_basePhrases.append(item);
+        if (words == 1)
+            break;
+    }
+}
+
+bool CHarvestEngine::OnLookupResult(const QString& runContext, const QString& engineTag, const QString& content,
+                                    const QString& /*detail*/, bool success)
+{
+    ++m_answered;
+    if (!success) {
+        ShowStatus(content);
+        return true;
+    }
+    if (engineTag.compare(QLatin1String(kEngineGoogle), Qt::CaseInsensitive) == 0) {
+        if (IsGoogleBlockPage(content)) {
+            m_googleBlocked = true;
+            return true;
+        }
+        HandleAnswer(EHarvestService::Google, runContext, content);
+    } else if (engineTag.compare(QLatin1String(kEngineBing), Qt::CaseInsensitive) == 0) {
+        HandleAnswer(EHarvestService::Bing, runContext, content);
+    } else if (m_stopped) {
+        // "YAHOO" and unknown tags: only the stop notice.
+        ShowStatus(QStringLiteral("Lookups Stopped"));
+    }
+    return true;
+}
+
+void CHarvestEngine::HandleAnswer(EHarvestService service, const QString& runContext, const QString& content)
+{
+    const bool google = service == EHarvestService::Google;
+    QStringList items;
+    if (google)
+        ExtractBetween(content, QString::fromLatin1(kGoogleItemStart), QString::fromLatin1(kGoogleItemEnd), items);
+    else
+        ExtractBetween(content, QString::fromLatin1(kBingItemStart), QString::fromLatin1(kBingItemEnd), items);
+    MergeSuggestions(items, google ? kGoogleColumn : kBingColumn);
+
+    SCursor& cursor = CursorOf(service);
+    bool nextLetter = true;
+    if (items.isEmpty()) {
+        if (cursor.letter == 0) {
+            // Nothing for the phrase alone: its letters are skipped.
+            nextLetter = false;
+            if (AdvancePhrase(service))
+                RequestNextLookup(service, runContext);
+        }
+    } else if (cursor.letter == 0) {
+        if (google && cursor.phrase == 0)
+            ExtendBasePhrases(items);
+        const QString phrase = MakeQueryText(cursor.phrase, 0);
+        bool allEqual = true;
+        for (const QString& item : std::as_const(items)) {
+            if (!EqualsNoCase(item, phrase)) {
+                allEqual = false;
+                break;
+            }
+        }
+        if (allEqual && AdvancePhrase(service)) {
+            RequestNextLookup(service, runContext);
+            return;
+        }
+    }
+    if (nextLetter) {
+        ++cursor.letter;
+        RequestNextLookup(service, runContext);
+    }
+    if (m_stopped)
+        ShowStatus(QStringLiteral("Lookups Stopped"));
+}
+
+void CHarvestEngine::OnLookupStatus(const QString& /*part1*/, const QString& /*part2*/, const QString& text)
+{
+    ShowStatus(text);
+}
+
+void CHarvestEngine::StopLookups()
+{
+    m_stopped = true;
+    m_pending.clear();
+    if (m_view)
+        m_view->EnableStop(false);
+}
+
+bool CHarvestEngine::CheckStopRule() const
+{
+    const int added = RowsAdded();
+    return IsBusy() && added > m_stopAtCount && m_stopAtCount > 100 && m_stopAtCount < 2500;
+}
+
+void CHarvestEngine::SortByStrength()
+{
+    const int rows = RowCount(m_results);
+    for (int r = 0; r < rows; ++r) {
+        const int g = PositionOf(m_results.GetValue(r, kGoogleColumn));
+        const int b = PositionOf(m_results.GetValue(r, kBingColumn));
+        const int y = PositionOf(m_results.GetValue(r, kYahooColumn));
+        m_results.SetValue(r, kStrength, CVariant::R4(KeywordStrength(g, y, b)));
+    }
+    m_results.SortByColumn(kStrength, true);
+    if (m_view)
+        m_view->OnResultsSorted();
+}
+
+CHarvestEngine::STickResult CHarvestEngine::OnTimerTick(int currentListRows, const ScheduleFn& scheduleNextLookup)
+{
+    STickResult result;
+    result.busy = IsBusy();
+    if (currentListRows > 0 && !result.busy) {
+        if (!m_sortEnabled) {
+            m_sortEnabled = true;
+            result.postSort = true;
+        }
+        ShowStatus(QStringLiteral("Please right click within the list for more options"));
+    } else {
+        m_sortEnabled = false;
+    }
+    result.postStop = CheckStopRule();
+    if (scheduleNextLookup) {
+        result.scheduled = scheduleNextLookup(m_pending, kAcceptAny);
+        if (result.scheduled == 1)
+            ShowStatus(QStringLiteral("Waiting..."));
+    }
+    return result;
+}

@@ -1,0 +1,148 @@
+#pragma once
+#include "http/LookupInterfaces.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class CGenericTableData;
+
+// What the harvest shows through its owner (the main window, or quenbrook-cli).
+class IHarvestView {
+public:
+    virtual ~IHarvestView() = default;
+    // A text for the status line.
+    virtual void SetStatusText(const QString& text) = 0;
+    // Rows were added to the results table.
+    virtual void RefreshItemCount() {}
+    // The "Stop" button's state: enabled when a run starts, disabled by Stop.
+    virtual void EnableStop(bool /*enable*/) {}
+    // The results table was sorted by "Strength", strongest first.
+    virtual void OnResultsSorted() {}
+};
+
+// The two suggestion services that a run asks.
+enum class EHarvestService { Google, Bing };
+
+// The keyword harvest: turns a seed into base phrases and lookups, merges the
+// suggestions of every answer into the results table, walks each service's
+// chain of lookups, stops by command or by count, and ranks rows by strength.
+// Runs on one thread (the window's); reaches the lookups only through
+// ILookupStarter and the pending list that the owner's timer hands to the
+// scheduler's queue step.
+class CHarvestEngine : public ILookupHooks {
+public:
+    static constexpr int kMaxAnswerBytes = 0x80000;
+    static constexpr int kLastLetter = 26;
+    static constexpr int kGoogleWaitMs = 1000;
+
+    struct SCursor {
+        int phrase = 0;
+        int letter = 0;  // 0: the phrase alone; 1..26: followed by "a".."z"
+    };
+
+    // What one timer tick wants of its owner, besides what it did itself.
+    struct STickResult {
+        bool busy = false;       // a lookup is in progress or pending
+        bool postSort = false;   // run the "Sort" command (it was just enabled)
+        bool postStop = false;   // run the "Stop" command (stop rule)
+        int scheduled = 0;       // the queue step's answer: 0 nothing, 1 waiting, 2 started
+    };
+    // The scheduler's queue step: starts the front entry of the pending list within
+    // the connection limit and host pause; answers 0, 1 or 2.
+    using ScheduleFn = std::function<int(QStringList& pending, const QString& acceptType)>;
+
+    CHarvestEngine(ILookupStarter& starter, CGenericTableData& results, IHarvestView* view = nullptr);
+
+    void SetView(IHarvestView* view) { m_view = view; }
+
+    // The texts of the keyword, language and country boxes.
+    void SetSeedText(const QString& text) { m_seed = text; }
+    const QString& SeedText() const { return m_seed; }
+    void SetLanguageText(const QString& text) { m_language = text; }
+    const QString& LanguageText() const { return m_language; }
+    void SetCountryText(const QString& text) { m_country = text; }
+    const QString& CountryText() const { return m_country; }
+    // "Stop Lookups At Count"; only 101 to 2499 have an effect.
+    void SetStopAtCount(int count) { m_stopAtCount = count; }
+    int StopAtCount() const { return m_stopAtCount; }
+
+    // "Analyze" once the keyword box has checked and trimmed the seed: starts a
+    // run unless one is going on. False when nothing was started.
+    bool StartAnalysis();
+    // "Stop" (also every cancel request of the window): no further lookups;
+    // those in progress still answer and are merged.
+    void StopLookups();
+    // "Sort": gives every row its "Strength" and sorts the strongest first.
+    void SortByStrength();
+    // The stop rule by count; true when "Stop" is to be posted.
+    bool CheckStopRule() const;
+    // What the window's 2000 ms timer does for a run, in its order: arms "Sort"
+    // when a run has ended (currentListRows: rows of the list on show), shows
+    // the idle hint, applies the stop rule and runs one queue step.
+    STickResult OnTimerTick(int currentListRows, const ScheduleFn& scheduleNextLookup);
+
+    // The result hook: one finished lookup with its run context and engine tag.
+    bool OnLookupResult(const QString& runContext, const QString& engineTag, const QString& content,
+                        const QString& detail, bool success) override;
+    // Status texts of the lookups go to the status line.
+    void OnLookupStatus(const QString& part1, const QString& part2, const QString& text) override;
+
+    // The operations of a run, public for the window and for tests.
+    QString MakeQueryText(int phraseIndex, int letterIndex) const;
+    QString NextLookupAddress(EHarvestService service);
+    bool AdvancePhrase(EHarvestService service);
+    bool RequestNextLookup(EHarvestService service, const QString& runContext);
+    int MergeSuggestions(const QStringList& items, const QString& column);
+    void ExtendBasePhrases(const QStringList& items);
+
+    // State for the buttons and the progress display.
+    bool IsBusy() const;
+    int LookupsInProgress() const;
+    bool HasPendingLookups() const { return !m_pending.isEmpty(); }
+    // The "Sort" button's state as the timer keeps it.
+    bool CanSort() const { return m_sortEnabled; }
+    bool IsStopped() const { return m_stopped; }
+    bool IsGoogleBlocked() const { return m_googleBlocked; }
+    int GoogleRequestCount() const { return m_googleRequests; }
+    int RunStartCount() const { return m_runStartCount; }
+    // Rows added since the last Analyze (negative after a wipe).
+    int RowsAdded() const;
+    // Answers handled (successful or not) since the program started.
+    int LookupsAnswered() const { return m_answered; }
+    QStringList& PendingLookups() { return m_pending; }
+    const QStringList& BasePhrases() const { return m_basePhrases; }
+    SCursor Cursor(EHarvestService service) const { return service == EHarvestService::Google ? m_google : m_bing; }
+
+    // The configured suggestion hosts ("Settings": "Google Suggest Host", "Bing Suggest Host").
+    static QString GoogleSuggestHost();
+    static QString BingSuggestHost();
+    // Start-up: paces deferred Google lookups to one second after the host's last answer.
+    static void WriteGooglePacingEntries();
+
+private:
+    SCursor& CursorOf(EHarvestService service) { return service == EHarvestService::Google ? m_google : m_bing; }
+    void HandleAnswer(EHarvestService service, const QString& runContext, const QString& content);
+    void ShowStatus(const QString& text);
+
+    ILookupStarter& m_starter;
+    CGenericTableData& m_results;
+    IHarvestView* m_view = nullptr;
+
+    QString m_seed;
+    QString m_language = QStringLiteral("en:English");
+    QString m_country = QStringLiteral("US");
+    int m_stopAtCount = 0;
+
+    QStringList m_basePhrases;
+    SCursor m_google;
+    SCursor m_bing;
+    bool m_stopped = false;
+    bool m_googleBlocked = false;   // for the whole program run
+    int m_googleRequests = 0;       // never reset
+    QStringList m_pending;
+    int m_runStartCount = 0;
+    bool m_sortEnabled = true;      // the button starts enabled
+    int m_answered = 0;
+};

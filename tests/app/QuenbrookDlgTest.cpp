@@ -1,0 +1,149 @@
+#include "app/CommandIds.h"
+#include "app/MainTemplate.h"
+#include "app/QuenbrookDlg.h"
+#include "controls/PersistentComboBox.h"
+#include "controls/XTTabCtrlEx.h"
+#include "data/SettingsStore.h"
+#include "SettingsFixture.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QLabel>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+const QString kSettings = QStringLiteral("Settings");
+
+class QuenbrookDlgTest : public SettingsTest {};
+
+TEST_F(QuenbrookDlgTest, ControlsStandAtTheirTemplatePlaces)
+{
+    CQuenbrookDlg dlg;
+    const QSize base = DialogBaseUnits(dlg.font());
+    for (const CDialogItem& item : MainDialogTemplate().items) {
+        if (item.id == -1 || item.kind == CDialogItem::Picture)
+            continue;
+        QWidget* control = dlg.GetDlgItem(item.id);
+        ASSERT_NE(control, nullptr) << item.id;
+        const QRect expected = MapDialogRect(item.rect, base);
+        EXPECT_EQ(control->pos(), expected.topLeft()) << item.id;
+        EXPECT_EQ(control->width(), expected.width()) << item.id;
+    }
+    EXPECT_EQ(dlg.size(), MapDialogRect(QRect(0, 0, 379, 313), base).size());
+}
+
+TEST_F(QuenbrookDlgTest, SetUpFillsTheBoxesTabsAndButtons)
+{
+    CQuenbrookDlg dlg;
+    dlg.Initialize();
+    EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Quenbrook"));
+    ASSERT_EQ(dlg.LanguageBox()->count(), 6);
+    EXPECT_EQ(dlg.LanguageBox()->currentText(), QStringLiteral("en:English"));
+    EXPECT_EQ(dlg.LanguageBox()->itemText(5), QStringLiteral("nl:Dutch"));
+    ASSERT_EQ(dlg.CountryBox()->count(), 11);
+    EXPECT_EQ(dlg.CountryBox()->currentText(), QStringLiteral("US"));
+    EXPECT_EQ(dlg.CountryBox()->itemText(10), QStringLiteral("-"));
+    EXPECT_EQ(dlg.KeywordBox()->SectionName(), QStringLiteral("Base keywords"));
+    EXPECT_EQ(dlg.KeywordBox()->HistoryLimit(), 100);
+    EXPECT_TRUE(dlg.KeywordBox()->TrimFlag());
+    ASSERT_EQ(dlg.Tabs()->count(), 2);
+    EXPECT_EQ(dlg.Tabs()->tabText(0), QStringLiteral("Analyzer"));
+    EXPECT_EQ(dlg.Tabs()->tabText(1), QStringLiteral("My Keywords"));
+    EXPECT_EQ(dlg.Tabs()->currentIndex(), 0);
+    EXPECT_EQ(dlg.GetDlgItem(IDC_RESULTS_LIST), dlg.ResultsList());
+    for (int id : {IDC_ANALYZE, IDC_WIPE, IDC_STOP, IDC_CONFIG, IDC_COPY, IDC_EXPORT, IDC_SORT, IDC_MORE,
+                   ID_APP_ABOUT, ID_APP_TRAY, ID_APP_EXIT})
+        EXPECT_FALSE(dlg.Button(id)->icon().isNull()) << id;
+    EXPECT_FALSE(dlg.Button(IDC_STOP)->isEnabled());
+    EXPECT_TRUE(dlg.Timer()->isActive());
+    EXPECT_EQ(dlg.Timer()->interval(), 2000);
+}
+
+TEST_F(QuenbrookDlgTest, ResizingMovesAndStretchesTheAnchoredControls)
+{
+    CQuenbrookDlg dlg;
+    dlg.show();
+    QCoreApplication::processEvents();
+    auto geometry = [&](int id) { return dlg.GetDlgItem(id)->geometry(); };
+    const QList<int> ids{IDC_TAB, ID_APP_EXIT, IDC_KEYWORD, IDC_SORT, IDC_COUNTER, IDC_GROUP, IDC_ANALYZE, IDC_BANNER, IDC_LOGO};
+    QHash<int, QRect> before;
+    for (int id : ids)
+        before[id] = geometry(id);
+    dlg.resize(dlg.size() + QSize(100, 60));
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(geometry(IDC_TAB), before[IDC_TAB].adjusted(0, 0, 100, 60));
+    EXPECT_EQ(geometry(ID_APP_EXIT), before[ID_APP_EXIT].translated(100, 60));
+    EXPECT_EQ(geometry(IDC_KEYWORD), before[IDC_KEYWORD].adjusted(0, 0, 100, 0));
+    EXPECT_EQ(geometry(IDC_ANALYZE), before[IDC_ANALYZE].translated(100, 0));
+    EXPECT_EQ(geometry(IDC_GROUP), before[IDC_GROUP].translated(100, 0).adjusted(0, 0, 0, 60));
+    EXPECT_EQ(geometry(IDC_BANNER), before[IDC_BANNER].adjusted(0, 0, 100, 0));
+    EXPECT_EQ(geometry(IDC_SORT), before[IDC_SORT]);
+    EXPECT_EQ(geometry(IDC_COUNTER), before[IDC_COUNTER]);
+    EXPECT_EQ(geometry(IDC_LOGO), before[IDC_LOGO]);
+    EXPECT_EQ(dlg.StatusLine()->geometry(), QRect(12, dlg.height() - 22, dlg.width() - 60, 18));
+}
+
+TEST_F(QuenbrookDlgTest, FirstStartStoresTheListColoursLaterStartsLeaveThem)
+{
+    { CQuenbrookDlg first; }
+    EXPECT_EQ(GetProfileInt(QStringLiteral("Analyse"), QStringLiteral("Row Back Odd"), -1), 0xD0FFD0);
+    EXPECT_EQ(GetProfileInt(QStringLiteral("My Keywords"), QStringLiteral("Row Back Special"), -1), 0xEBEBFF);
+    EXPECT_EQ(GetProfileInt(QStringLiteral("My Keywords"), QStringLiteral("Row Text Even"), -1), 0);
+    WriteProfileInt(QStringLiteral("Analyse"), QStringLiteral("Row Back Odd"), 0x123456);
+    { CQuenbrookDlg second; }
+    EXPECT_EQ(GetProfileInt(QStringLiteral("Analyse"), QStringLiteral("Row Back Odd"), -1), 0x123456);
+}
+
+TEST_F(QuenbrookDlgTest, GooglePacingIsBackAtOneSecondAtEveryStart)
+{
+    WriteProfileInt(QStringLiteral("suggestqueries.google.com"), QStringLiteral("Connection Min Wait"), 9);
+    WriteProfileInt(kSettings, QStringLiteral("Stop Lookups At Count"), 500);
+    {
+        CQuenbrookDlg dlg;
+        EXPECT_EQ(dlg.StopAtCount(), 500);
+    }
+    EXPECT_EQ(GetProfileInt(QStringLiteral("suggestqueries.google.com"), QStringLiteral("Connection Min Wait"), 0), 1);
+    EXPECT_EQ(GetProfileInt(QStringLiteral("suggestqueries.google.com"), QStringLiteral("Connection Max Wait"), 0), 1);
+
+    WriteProfileString(kSettings, QStringLiteral("Google Suggest Host"), QStringLiteral("127.0.0.1:8123"));
+    { CQuenbrookDlg dlg; }
+    EXPECT_EQ(GetProfileInt(QStringLiteral("127.0.0.1:8123"), QStringLiteral("Connection Max Wait"), 0), 1);
+}
+
+TEST_F(QuenbrookDlgTest, IdleTimerTickSetsButtonsAndCounter)
+{
+    CQuenbrookDlg dlg;
+    dlg.Initialize();
+    dlg.OnTimer();
+    EXPECT_TRUE(dlg.Button(IDC_ANALYZE)->isEnabled());
+    EXPECT_FALSE(dlg.Button(IDC_STOP)->isEnabled());
+    EXPECT_FALSE(dlg.Button(IDC_SORT)->isEnabled());
+    EXPECT_FALSE(dlg.Button(IDC_WIPE)->isEnabled());
+    EXPECT_EQ(dlg.Counter()->text(), QStringLiteral("0 Keywords"));
+}
+
+TEST_F(QuenbrookDlgTest, EscapeKeepsTheWindowTheCloseButtonEndsIt)
+{
+    CQuenbrookDlg dlg;
+    dlg.show();
+    QTest::keyClick(&dlg, Qt::Key_Escape);
+    EXPECT_TRUE(dlg.isVisible());
+    dlg.Button(ID_APP_EXIT)->click();
+    EXPECT_TRUE(dlg.HasEnded());
+}
+
+TEST_F(QuenbrookDlgTest, AnalyzeWithTheClearWordEmptiesTheHistory)
+{
+    WriteProfileInt(QStringLiteral("Base keywords"), QStringLiteral("Count"), 1);
+    WriteProfileString(QStringLiteral("Base keywords"), QStringLiteral("1"), QStringLiteral("red shoes"));
+    CQuenbrookDlg dlg;
+    dlg.Initialize();
+    ASSERT_EQ(dlg.KeywordBox()->count(), 1);
+    dlg.KeywordBox()->setEditText(QStringLiteral("<Clear>"));
+    dlg.OnCommand(IDC_ANALYZE);
+    EXPECT_EQ(dlg.KeywordBox()->count(), 0);
+    EXPECT_EQ(GetProfileInt(QStringLiteral("Base keywords"), QStringLiteral("Count"), -1), 0);
+}
+}

@@ -1,0 +1,125 @@
+#include "tests/e2e/CliFixture.h"
+
+#include "data/UnicodeTextFile.h"
+
+#include <QDir>
+#include <QTcpServer>
+
+#include <gtest/gtest.h>
+
+TEST_F(CliHarvest, WholeRunThroughBothServicesInChainOrder)
+{
+    const QString pro = S("garden tools \"pro\", 2m");
+    StartService({S("garden tools"), S("garden tools set"), S("garden tools sale"), S("tools garden"), pro});
+
+    const CliResult run = home.Run({S("harvest"), S("garden tools")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QStringList expected{kHeader, S("1\tgarden tools\t1\t1\t2\t3.1"), S("2\tgarden tools set\t1\t1\t6\t3.1"),
+                               S("3\tgarden tools sale\t1\t1\t6\t3.1"), S("4\t") + pro + S("\t1\t1\t4\t3.1")};
+    EXPECT_EQ(Lines(run.out), expected);
+
+    // Each service: the seed, its letters (an answer differed from it), then every
+    // further base phrase alone (each answered only with itself).
+    const QStringList chain = WithLetters(S("garden tools"))
+                              + QStringList({S("tools garden"), S("garden tools set"), S("garden tools sale"), pro});
+    EXPECT_EQ(QueriesOf(logPath, "GOOGLE"), chain);
+    EXPECT_EQ(QueriesOf(logPath, "BING"), chain);
+
+    // The status line went to standard error, one line each.
+    EXPECT_TRUE(Lines(run.err).contains(S("Please right click within the list for more options"))) << run.err.toStdString();
+
+}
+
+TEST_F(CliHarvest, BlockPageEndsGoogleAndBingGoesOn)
+{
+    StartService({S("garden tools"), S("garden tools set"), S("garden tools sale"), S("tools garden")},
+                 {S("--block-after"), S("1")});
+    const CliResult run = home.Run({S("harvest"), S("garden tools")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QStringList expected{kHeader, S("1\tgarden tools\t1\t1\t2\t3.1"), S("2\tgarden tools set\t2\t1\t4\t2.6"),
+                               S("3\tgarden tools sale\t3\t1\t4\t2.433333")};
+    EXPECT_EQ(Lines(run.out), expected);
+    // The second Google lookup got the block page; none followed.
+    EXPECT_EQ(QueriesOf(logPath, "GOOGLE"), (QStringList{S("garden tools"), S("garden tools a")}));
+    EXPECT_EQ(QueriesOf(logPath, "BING"),
+              WithLetters(S("garden tools")) + QStringList({S("tools garden"), S("garden tools set"), S("garden tools sale")}));
+}
+
+TEST_F(CliHarvest, FailedLookupsAreStatusTextsAndTheRunStillSucceeds)
+{
+    StartService({S("garden tools"), S("tools garden")});
+    // Bing at a port where nothing listens.
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+    const QString deadHost = S("127.0.0.1:%1").arg(closed.serverPort());
+    closed.close();
+    ASSERT_EQ(home.Run({S("config"), S("Settings"), S("Bing Suggest Host"), deadHost}).exitCode, 0);
+
+    const CliResult run = home.Run({S("harvest"), S("--country"), S("-"), S("garden tools")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(Lines(run.out), (QStringList{kHeader, S("1\tgarden tools\t1\t\t1\t1.6")}));
+    EXPECT_FALSE(run.err.trimmed().isEmpty());
+    EXPECT_EQ(QueriesOf(logPath, "GOOGLE"), (QStringList{S("garden tools"), S("tools garden")}));
+    EXPECT_TRUE(QueriesOf(logPath, "BING").isEmpty());
+    // Without a country the address carries no "&gl=".
+    EXPECT_FALSE(ReadFileBytes(logPath).contains("gl="));
+}
+
+TEST_F(CliHarvest, StopAtCountEndsTheRunEarly)
+{
+    QStringList phrases;
+    for (char c = 'a'; c <= 'z'; ++c)
+        for (int d = 0; d < 10; ++d)
+            phrases.append(S("kw %1%2").arg(QLatin1Char(c)).arg(d));
+    // Google refuses at once; Bing answers slowly enough for the timer to see the count.
+    StartService(phrases, {S("--block-after"), S("0"), S("--delay"), S("30")});
+    const CliResult run = home.Run({S("harvest"), S("--stop-at"), S("101"), S("kw")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const int rows = int(Lines(run.out).size()) - 1;
+    EXPECT_GT(rows, 101);
+    EXPECT_LT(rows, 260);
+    EXPECT_TRUE(Lines(run.err).contains(S("Lookups Stopped"))) << run.err.toStdString();
+    EXPECT_LT(QueriesOf(logPath, "BING").size(), 27);
+}
+
+TEST(Cli, BadUsageExitsWithTwo)
+{
+    CCliHome home;
+    const QList<QStringList> cases{
+        {},
+        {S("frobnicate")},
+        {S("harvest")},
+        {S("harvest"), S("   ")},
+        {S("harvest"), S("--country"), S("XX"), S("shoes")},
+        {S("harvest"), S("--language"), S("en"), S("shoes")},
+        {S("harvest"), S("--stop-at"), S("many"), S("shoes")},
+        {S("harvest"), S("--stop-at")},
+        {S("harvest"), S("--color"), S("shoes")},
+        {S("show"), S("extra")},
+        {S("export"), S("pdf"), S("x.pdf")},
+        {S("export"), S("txt")},
+        {S("config"), S("Settings")},
+    };
+    for (const QStringList& args : cases) {
+        const CliResult r = home.Run(args, 10000);
+        EXPECT_EQ(r.exitCode, 2) << args.join(QLatin1Char(' ')).toStdString();
+        EXPECT_TRUE(r.err.contains("usage:")) << args.join(QLatin1Char(' ')).toStdString();
+        EXPECT_TRUE(r.out.isEmpty());
+    }
+}
+
+TEST(Cli, ConfigWritesIntegersAndTexts)
+{
+    CCliHome home;
+    EXPECT_EQ(home.Run({S("config"), S("Settings"), S("Max Simul Http Connections"), S("-7")}).exitCode, 0);
+    EXPECT_EQ(home.Run({S("config"), S("Settings"), S("Google Suggest Host"), S("127.0.0.1:8080")}).exitCode, 0);
+    EXPECT_EQ(home.Run({S("config"), S("Settings"), S("Max Simul Http Connections")}).out, QByteArray("-7\n"));
+    EXPECT_EQ(home.Run({S("config"), S("Settings"), S("Google Suggest Host")}).out, QByteArray("127.0.0.1:8080\n"));
+    const CliResult missing = home.Run({S("config"), S("Settings"), S("No Such Entry")});
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_TRUE(missing.out.isEmpty());
+    // An empty table exports nothing and says so.
+    const CliResult empty = home.Run({S("export"), S("txt"), home.Path(S("none.txt"))});
+    EXPECT_EQ(empty.exitCode, 1);
+    EXPECT_FALSE(QFile::exists(home.Path(S("none.txt"))));
+}

@@ -1,0 +1,74 @@
+#include "tests/e2e/CliFixture.h"
+
+#include "data/UnicodeTextFile.h"
+
+// The results file between runs: saved after a harvest, shown, exported, added to.
+TEST_F(CliHarvest, SavedTableIsShownExportedAndGrowsOverRuns)
+{
+    const QString pro = S("garden tools \"pro\", 2m");
+    // Google refuses at once, so Bing alone answers (quickly: it is never paced).
+    StartService({S("garden tools"), S("garden tools set"), pro, S("tools garden")}, {S("--block-after"), S("0")});
+
+    const CliResult run = home.Run({S("harvest"), S("garden tools")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QStringList expected{kHeader, S("1\tgarden tools\t\t1\t1\t1.5"), S("2\tgarden tools set\t\t1\t2\t1.5"),
+                               S("3\t") + pro + S("\t\t3\t1\t0.8333333")};
+    EXPECT_EQ(Lines(run.out), expected);
+    EXPECT_TRUE(QFile::exists(QDir(home.DataFolder()).filePath(S("kwsuggestions.bin"))));
+
+    const CliResult shown = home.Run({S("show")});
+    EXPECT_EQ(shown.exitCode, 0);
+    EXPECT_EQ(shown.out, run.out);
+    EXPECT_TRUE(shown.err.isEmpty());
+
+    ASSERT_EQ(home.Run({S("export"), S("txt"), home.Path(S("k.txt"))}).exitCode, 0);
+    ASSERT_EQ(home.Run({S("export"), S("bar"), home.Path(S("k-bar.txt"))}).exitCode, 0);
+    ASSERT_EQ(home.Run({S("export"), S("csv"), home.Path(S("k.csv"))}).exitCode, 0);
+    EXPECT_EQ(ReadFileBytes(home.Path(S("k.txt"))),
+              UnicodeTextFileBytes(S("garden tools\r\ngarden tools set\r\n") + pro + S("\r\n")));
+    EXPECT_EQ(ReadFileBytes(home.Path(S("k-bar.txt"))), UnicodeTextFileBytes(S("garden tools|garden tools set|") + pro + S("|")));
+    EXPECT_EQ(ReadFileBytes(home.Path(S("k.csv"))),
+              UnicodeTextFileBytes(S("Keyword,Google #,Bing #\r\ngarden tools,-,x\r\ngarden tools set,-,x\r\n"
+                                     "\"garden tools \"\"pro\"\", 2m\",-,x\r\n")));
+
+    // A second run adds to the rows it finds: the counts grow.
+    const CliResult again = home.Run({S("harvest"), S("garden tools")});
+    ASSERT_EQ(again.exitCode, 0) << again.err.toStdString();
+    const QStringList twice{kHeader, S("1\tgarden tools\t\t1\t2\t1.5"), S("2\tgarden tools set\t\t1\t4\t1.5"),
+                            S("3\t") + pro + S("\t\t3\t2\t0.8333333")};
+    EXPECT_EQ(Lines(again.out), twice);
+}
+
+TEST_F(CliHarvest, DamagedResultsFileIsReportedAndReadAsFarAsItGoes)
+{
+    // Two rows of ("ab", 1) and ("cd", 2), cut in the first cell of the second row.
+    QByteArray file = QByteArray::fromHex("0200" "FFFEFF07") + QByteArray("K\0e\0y\0w\0o\0r\0d\0", 14)
+                      + QByteArray::fromHex("FFFEFF06") + QByteArray("G\0o\0o\0g\0l\0e\0", 12)
+                      + QByteArray::fromHex("02000000" "FFFF01000F00") + "CGenericDataRow"
+                      + QByteArray::fromHex("02000000" "FFFF01000C00") + "CGenericData"
+                      + QByteArray::fromHex("080004000000610062000380110001" "0180" "02000000" "0380" "080004000000");
+    ASSERT_TRUE(QDir().mkpath(home.DataFolder()));
+    const QString path = QDir(home.DataFolder()).filePath(S("kwsuggestions.bin"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(file);
+    f.close();
+
+    const CliResult shown = home.Run({S("show")});
+    EXPECT_EQ(shown.exitCode, 0);
+    EXPECT_TRUE(shown.err.contains("past its end")) << shown.err.toStdString();
+    EXPECT_TRUE(shown.err.contains(path.toUtf8()));
+    const QStringList lines = Lines(shown.out);
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_EQ(lines[0], kHeader);
+    EXPECT_EQ(lines[1], S("1\tab\t1\t\t\t"));
+
+    // A harvest goes on with what could be read.
+    StartService({S("garden tools"), S("tools garden")});
+    const CliResult run = home.Run({S("harvest"), S("garden tools")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("past its end"));
+    EXPECT_TRUE(Lines(run.out).contains(S("1\tgarden tools\t1\t1\t2\t3.1")));
+    EXPECT_TRUE(run.out.contains("\tab\t1\t"));
+}
+

@@ -1,0 +1,432 @@
+#include "data/GenericTableData.h"
+#include "data/SettingsStore.h"
+#include "engine/HarvestEngine.h"
+#include "http/Clock.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+// The settings store of these tests lives in a folder of their own; set before
+// anything reads settings.
+QTemporaryDir* IsolatedSettings()
+{
+    static QTemporaryDir* dir = [] {
+        auto* d = new QTemporaryDir;
+        qputenv("XDG_CONFIG_HOME", d->path().toUtf8());
+        qputenv("XDG_DATA_HOME", d->path().toUtf8());
+        return d;
+    }();
+    return dir;
+}
+const bool kIsolated = IsolatedSettings() != nullptr;
+
+QString S(const char* utf8) { return QString::fromUtf8(utf8); }
+
+struct SLookup {
+    QString address, context, tag;
+};
+
+// Stands in for the scheduler: records what is started; the test answers.
+class CFakeStarter : public ILookupStarter {
+public:
+    bool StartLookup(const QString& address, const QString& part1, const QString& part2, int maxBytes,
+                     const QString& acceptType) override
+    {
+        EXPECT_EQ(maxBytes, 0x80000);
+        EXPECT_EQ(acceptType, S("*"));
+        started.append({address, part1, part2});
+        running.append(started.size() - 1);
+        return true;
+    }
+    int LookupsInProgress() const override { return int(running.size()); }
+
+    // The queue step, without limit or pause: starts the front pending entry.
+    int ScheduleNext(QStringList& pending, const QString& acceptType)
+    {
+        if (pending.isEmpty())
+            return 0;
+        const QString entry = pending.takeFirst();
+        const qsizetype a = entry.indexOf(S("::"));
+        const QString rest = entry.mid(a + 2);
+        const qsizetype b = rest.indexOf(S("::"));
+        StartLookup(entry.left(a), rest.left(b), rest.mid(b + 2), 0x80000, acceptType);
+        return 2;
+    }
+
+    QList<SLookup> started;
+    QList<qsizetype> running;  // indexes into started
+};
+
+class CRecordingView : public IHarvestView {
+public:
+    void SetStatusText(const QString& text) override { statuses.append(text); }
+    void RefreshItemCount() override { ++refreshes; }
+    void EnableStop(bool enable) override { stopEnabled = enable; }
+    void OnResultsSorted() override { ++sorts; }
+    QStringList statuses;
+    int refreshes = 0;
+    bool stopEnabled = false;
+    int sorts = 0;
+};
+
+QString GoogleAnswer(const QStringList& items)
+{
+    QString a = S("<?xml version=\"1.0\"?><toplevel>");
+    for (const QString& i : items)
+        a += S("<CompleteSuggestion><suggestion data=\"") + i + S("\"/></CompleteSuggestion>");
+    return a + S("</toplevel>");
+}
+
+QString BingAnswer(const QStringList& items)
+{
+    QString a = S("<SearchSuggestion><Section>");
+    for (const QString& i : items)
+        a += S("<Item><Text>") + i + S("</Text></Item>");
+    return a + S("</Section></SearchSuggestion>");
+}
+
+// The query text of an address (between "q=" or "query=" and the next "&").
+QString QueryOf(const QString& address)
+{
+    const qsizetype q = address.contains(S("query=")) ? address.indexOf(S("query=")) + 6 : address.indexOf(S("&q=")) + 3;
+    const qsizetype end = address.indexOf(QLatin1Char('&'), q);
+    return address.mid(q, end < 0 ? -1 : end - q);
+}
+
+class HarvestEngineTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        WriteProfileString(S("Settings"), S("Google Suggest Host"), S("g.test"));
+        WriteProfileString(S("Settings"), S("Bing Suggest Host"), S("b.test:81"));
+        m_previousClock = CClock::SetInstance(&clock);
+        engine.SetView(&view);
+    }
+    void TearDown() override { CClock::SetInstance(m_previousClock); }
+
+    bool Analyze(const char* seed)
+    {
+        engine.SetSeedText(S(seed));
+        return engine.StartAnalysis();
+    }
+
+    // Index of the running lookup of a service (the newest one).
+    qsizetype RunningOf(const char* tag) const
+    {
+        for (qsizetype i = starter.running.size() - 1; i >= 0; --i) {
+            if (starter.started[starter.running[i]].tag == S(tag))
+                return starter.running[i];
+        }
+        return -1;
+    }
+
+    // Answers the running lookup of a service; the hook runs while it still counts as running.
+    void Answer(const char* tag, const QString& content, bool success = true)
+    {
+        const qsizetype i = RunningOf(tag);
+        ASSERT_GE(i, 0) << "no running " << tag << " lookup";
+        const SLookup l = starter.started[i];
+        engine.OnLookupResult(l.context, l.tag, content, QString(), success);
+        starter.running.removeOne(i);
+    }
+    void AnswerGoogle(const QStringList& items) { Answer("GOOGLE", GoogleAnswer(items)); }
+    void AnswerBing(const QStringList& items) { Answer("BING", BingAnswer(items)); }
+
+    // Runs the queue step until nothing is pending.
+    void DrainPending()
+    {
+        while (starter.ScheduleNext(engine.PendingLookups(), S("*")) == 2) {
+        }
+    }
+
+    // The Google query texts asked so far, in order.
+    QStringList GoogleQueries() const
+    {
+        QStringList q;
+        for (const SLookup& l : starter.started)
+            if (l.tag == S("GOOGLE"))
+                q.append(QueryOf(l.address));
+        return q;
+    }
+    QStringList BingQueries() const
+    {
+        QStringList q;
+        for (const SLookup& l : starter.started)
+            if (l.tag == S("BING"))
+                q.append(QueryOf(l.address));
+        return q;
+    }
+
+    CManualClock clock;
+    CFakeStarter starter;
+    CGenericTableData table;
+    CRecordingView view;
+    CHarvestEngine engine{starter, table};
+
+private:
+    CClock* m_previousClock = nullptr;
+};
+}
+
+TEST_F(HarvestEngineTest, AnalyzeStartsBingThenGoogleWithTheSeedAsContext)
+{
+    ASSERT_TRUE(Analyze("red shoes"));
+    EXPECT_EQ(engine.BasePhrases(), (QStringList{S("red shoes"), S("shoes red")}));
+    ASSERT_EQ(starter.started.size(), 2);
+    EXPECT_EQ(starter.started[0].address, S("http://b.test:81/qsml.aspx?query=red shoes&market=en-US"));
+    EXPECT_EQ(starter.started[0].tag, S("BING"));
+    EXPECT_EQ(starter.started[1].address, S("http://g.test/complete/search?output=toolbar&q=red shoes&hl=en&gl=us"));
+    EXPECT_EQ(starter.started[1].context, S("red shoes"));
+    EXPECT_EQ(starter.started[1].tag, S("GOOGLE"));
+    EXPECT_TRUE(view.stopEnabled);
+    EXPECT_TRUE(engine.IsBusy());
+
+    // Analyze while busy changes nothing.
+    EXPECT_FALSE(Analyze("blue shoes"));
+    EXPECT_EQ(starter.started.size(), 2);
+    EXPECT_EQ(engine.BasePhrases().first(), S("red shoes"));
+}
+
+TEST_F(HarvestEngineTest, EveryThirdGoogleLookupIsDeferred)
+{
+    ASSERT_TRUE(Analyze("red shoes"));
+    // Google lookup 1 started; answer so that the letters follow.
+    AnswerGoogle({S("red shoes"), S("red shoes for women")});
+    EXPECT_EQ(GoogleQueries(), (QStringList{S("red shoes"), S("red shoes+a")}));
+    AnswerGoogle({S("red shoes and boots")});
+    // Lookup 3 ("red shoes+b") waits in the pending list as a job key.
+    EXPECT_EQ(RunningOf("GOOGLE"), -1);
+    ASSERT_EQ(engine.PendingLookups().size(), 1);
+    EXPECT_EQ(engine.PendingLookups().first(),
+              S("http://g.test/complete/search?output=toolbar&q=red shoes+b&hl=en&gl=us::red shoes::GOOGLE"));
+    EXPECT_EQ(engine.GoogleRequestCount(), 3);
+    DrainPending();
+    AnswerGoogle({});
+    AnswerGoogle({});
+    AnswerGoogle({});
+    EXPECT_EQ(engine.PendingLookups().size(), 1);  // lookup 6
+    EXPECT_EQ(GoogleQueries().last(), S("red shoes+d"));
+}
+
+TEST_F(HarvestEngineTest, ChainsWalkPhrasesLettersAndEnd)
+{
+    ASSERT_TRUE(Analyze("red shoes"));
+    // First Google answer of the run extends the phrases (several-word seed: every new item).
+    AnswerGoogle({S("red shoes"), S("Red Shoes for women"), S("red shoes men"), S("shoes red")});
+    EXPECT_EQ(engine.BasePhrases(),
+              (QStringList{S("red shoes"), S("shoes red"), S("Red Shoes for women"), S("red shoes men")}));
+    // Letters a to z of phrase 0: answers with items or without, the letters go on.
+    for (int letter = 1; letter <= 26; ++letter) {
+        DrainPending();
+        if (letter == 5)
+            AnswerGoogle({});
+        else
+            AnswerGoogle({S("red shoes x")});
+    }
+    DrainPending();
+    // Then phrase 1 alone, after a one-second pause.
+    EXPECT_EQ(clock.Slept(), 1000);
+    EXPECT_EQ(GoogleQueries().size(), 28);
+    EXPECT_EQ(GoogleQueries()[26], S("red shoes+z"));
+    EXPECT_EQ(GoogleQueries()[27], S("shoes red"));
+    // Only the phrase itself (other letter case): its letters are skipped.
+    AnswerGoogle({S("SHOES RED")});
+    DrainPending();
+    EXPECT_EQ(GoogleQueries().last(), S("Red Shoes for women"));
+    EXPECT_EQ(clock.Slept(), 2000);
+    // An empty answer for a phrase alone skips its letters too.
+    AnswerGoogle({});
+    DrainPending();
+    EXPECT_EQ(GoogleQueries().last(), S("red shoes men"));
+    AnswerGoogle({S("red shoes men")});
+    DrainPending();
+    // The list is exhausted: the Google chain has ended.
+    EXPECT_EQ(RunningOf("GOOGLE"), -1);
+    EXPECT_TRUE(engine.PendingLookups().isEmpty());
+    EXPECT_EQ(GoogleQueries().size(), 30);
+
+    // Bing never extends the phrases and never waits, but walks the same list.
+    const qint64 slept = clock.Slept();
+    AnswerBing({S("red shoes")});
+    EXPECT_EQ(BingQueries(), (QStringList{S("red shoes"), S("shoes red")}));
+    AnswerBing({S("shoes red"), S("shoes red sale")});
+    EXPECT_EQ(BingQueries().last(), S("shoes red+a"));
+    EXPECT_EQ(clock.Slept(), slept);
+    EXPECT_EQ(engine.BasePhrases().size(), 4);
+}
+
+TEST_F(HarvestEngineTest, OneWordSeedGainsOnlyTheFirstNewSuggestion)
+{
+    ASSERT_TRUE(Analyze("shoes"));
+    AnswerGoogle({S("shoes"), S("shoes for women"), S("shoes men")});
+    EXPECT_EQ(engine.BasePhrases(), (QStringList{S("shoes"), S("shoes for women")}));
+    EXPECT_EQ(GoogleQueries().last(), S("shoes+a"));
+}
+
+TEST_F(HarvestEngineTest, NoPlusBeforeTheLetterWhenTheSeedWasEmptied)
+{
+    ASSERT_TRUE(Analyze("shoes"));
+    engine.SetSeedText(QString());
+    EXPECT_EQ(engine.MakeQueryText(0, 0), S("shoes"));
+    // No "+" between the phrase and the letter then.
+    EXPECT_EQ(engine.MakeQueryText(0, 1), S("shoesa"));
+    EXPECT_EQ(engine.MakeQueryText(0, 26), S("shoesz"));
+    engine.SetSeedText(S("shoes"));
+    EXPECT_EQ(engine.MakeQueryText(0, 26), S("shoes+z"));
+}
+
+TEST_F(HarvestEngineTest, MergeFiltersByTheSeedPrefixAndCounts)
+{
+    engine.SetSeedText(S("Red Shoes"));
+    const QStringList items{S(" Red Shoes Sale"), S("redshoes"), S("Red shoes"), S("red shoes"), S("red shoes"), S("red")};
+    EXPECT_EQ(engine.MergeSuggestions(items, S("Google")), 4);
+    ASSERT_EQ(table.GetSize(), 3);
+    EXPECT_EQ(table.GetText(0, S("Keyword")), S(" Red Shoes Sale"));
+    EXPECT_EQ(table.GetText(1, S("Keyword")), S("Red shoes"));
+    EXPECT_EQ(table.GetText(2, S("Keyword")), S("red shoes"));
+    EXPECT_EQ(table.GetValue(2, S("Count")).AsI4(), 2);  // twice in one answer
+    EXPECT_EQ(table.GetValue(2, S("Google")).Type(), VT_UI1);
+    EXPECT_EQ(table.GetValue(2, S("Google")).AsUI1(), 5);  // the later position
+    EXPECT_EQ(table.GetValue(2, S("SID")).AsI4(), 2);
+    EXPECT_EQ(table.GetValue(0, S("Count")).Type(), VT_I4);
+    EXPECT_EQ(view.refreshes, 1);
+
+    // A later merge (another service) keeps the count growing and sets its own column.
+    EXPECT_EQ(engine.MergeSuggestions({S("x"), S("red shoes")}, S("Bing")), 1);
+    EXPECT_EQ(table.GetValue(2, S("Count")).AsI4(), 3);
+    EXPECT_EQ(table.GetValue(2, S("Bing")).AsUI1(), 2);
+    EXPECT_EQ(table.GetValue(2, S("Google")).AsUI1(), 5);
+    EXPECT_EQ(engine.MergeSuggestions({S("blue")}, S("Bing")), 0);
+
+    // With an empty seed everything is merged.
+    engine.SetSeedText(QString());
+    EXPECT_EQ(engine.MergeSuggestions({S("blue"), S("")}, S("Bing")), 2);
+}
+
+TEST_F(HarvestEngineTest, FailedLookupEndsItsChainWithItsText)
+{
+    ASSERT_TRUE(Analyze("red shoes"));
+    Answer("GOOGLE", S("Error: 500"), false);
+    EXPECT_EQ(view.statuses.last(), S("Error: 500"));
+    EXPECT_EQ(RunningOf("GOOGLE"), -1);
+    EXPECT_TRUE(engine.PendingLookups().isEmpty());
+    AnswerBing({S("red shoes"), S("red shoes sale")});
+    EXPECT_EQ(BingQueries().last(), S("red shoes+a"));
+}
+
+TEST_F(HarvestEngineTest, BlockPageStopsGoogleForTheProgramRun)
+{
+    ASSERT_TRUE(Analyze("red shoes"));
+    const int statuses = int(view.statuses.size());
+    Answer("GOOGLE", S("<html><head><TITLE>sorry...</title></head></html>"));
+    EXPECT_TRUE(engine.IsGoogleBlocked());
+    EXPECT_EQ(view.statuses.size(), statuses);  // silently
+    EXPECT_EQ(table.GetSize(), 0);
+    AnswerBing({S("red shoes")});
+    AnswerBing({});
+    EXPECT_FALSE(engine.IsBusy());
+    // The next run asks Bing only.
+    const qsizetype before = starter.started.size();
+    ASSERT_TRUE(Analyze("garden tools"));
+    ASSERT_EQ(starter.started.size(), before + 1);
+    EXPECT_EQ(starter.started.last().tag, S("BING"));
+}
+
+TEST_F(HarvestEngineTest, StopLetsRunningLookupsAnswerAndRequestsNothingMore)
+{
+    ASSERT_TRUE(Analyze("red shoes"));
+    AnswerGoogle({S("red shoes"), S("red shoes sale")});
+    AnswerGoogle({S("red shoes and more")});  // lookup 3 now pending
+    ASSERT_EQ(engine.PendingLookups().size(), 1);
+    engine.StopLookups();
+    EXPECT_FALSE(view.stopEnabled);
+    EXPECT_TRUE(engine.PendingLookups().isEmpty());
+    const qsizetype started = starter.started.size();
+    AnswerBing({S("red shoes blue")});
+    EXPECT_EQ(view.statuses.last(), S("Lookups Stopped"));
+    EXPECT_EQ(starter.started.size(), started);
+    EXPECT_GE(table.FindRow(S("Keyword"), CVariant::Text(S("red shoes blue"))), 0);
+    EXPECT_FALSE(engine.IsBusy());
+    // A new Analyze clears the stop flag.
+    ASSERT_TRUE(Analyze("red shoes"));
+    EXPECT_FALSE(engine.IsStopped());
+}
+
+TEST_F(HarvestEngineTest, StopRuleByCount)
+{
+    struct Case { int stopAt; int added; bool busy; bool stop; };
+    const Case cases[] = {
+        {150, 151, true, true}, {150, 150, true, false}, {150, 151, false, false},
+        {100, 500, true, false}, {2500, 3000, true, false}, {2499, 2500, true, true}, {0, 10, true, false},
+    };
+    for (const Case& c : cases) {
+        CFakeStarter s;
+        CGenericTableData t;
+        CHarvestEngine e(s, t);
+        e.SetStopAtCount(c.stopAt);
+        e.SetSeedText(S("k"));
+        ASSERT_TRUE(e.StartAnalysis());
+        for (int i = 0; i < c.added; ++i)
+            t.SetValue(i, S("Keyword"), CVariant::Text(QString::number(i)));
+        if (!c.busy)
+            s.running.clear();
+        EXPECT_EQ(e.CheckStopRule(), c.stop) << c.stopAt << " " << c.added;
+        EXPECT_EQ(e.OnTimerTick(0, {}).postStop, c.stop);
+    }
+}
+
+TEST_F(HarvestEngineTest, TimerArmsSortAfterARunAndReportsWaiting)
+{
+    // Idle at start with rows: the button starts enabled, so nothing is posted.
+    table.SetValue(0, S("Keyword"), CVariant::Text(S("red")));
+    EXPECT_FALSE(engine.OnTimerTick(1, {}).postSort);
+    ASSERT_TRUE(Analyze("red shoes"));
+    auto waiting = [](QStringList&, const QString&) { return 1; };
+    CHarvestEngine::STickResult tick = engine.OnTimerTick(1, waiting);
+    EXPECT_TRUE(tick.busy);
+    EXPECT_FALSE(tick.postSort);
+    EXPECT_FALSE(engine.CanSort());
+    EXPECT_EQ(view.statuses.last(), S("Waiting..."));
+    engine.StopLookups();
+    starter.running.clear();
+    tick = engine.OnTimerTick(1, {});
+    EXPECT_TRUE(tick.postSort);
+    EXPECT_TRUE(engine.CanSort());
+    EXPECT_EQ(view.statuses.last(), S("Please right click within the list for more options"));
+    EXPECT_FALSE(engine.OnTimerTick(1, {}).postSort);  // only once
+    // An empty list disables it again.
+    engine.OnTimerTick(0, {});
+    EXPECT_FALSE(engine.CanSort());
+}
+
+TEST_F(HarvestEngineTest, SortByStrengthRanksStrongestFirst)
+{
+    struct Row { const char* keyword; int google; int bing; };
+    const Row rows[] = {{"none", 0, 0}, {"bing2", 0, 2}, {"both1", 1, 1}, {"google10", 10, 0}, {"google1", 1, 0}};
+    for (int r = 0; r < 5; ++r) {
+        table.SetValue(r, S("Keyword"), CVariant::Text(S(rows[r].keyword)));
+        if (rows[r].google)
+            table.SetValue(r, S("Google"), CVariant::UI1(std::uint8_t(rows[r].google)));
+        if (rows[r].bing)
+            table.SetValue(r, S("Bing"), CVariant::UI1(std::uint8_t(rows[r].bing)));
+    }
+    // A position of another type than VT_UI1 counts as 0.
+    table.SetValue(0, S("Google"), CVariant::I4(1));
+    engine.SortByStrength();
+    EXPECT_EQ(view.sorts, 1);
+    QStringList order;
+    for (int r = 0; r < table.GetSize(); ++r)
+        order.append(table.GetText(r, S("Keyword")));
+    EXPECT_EQ(order, (QStringList{S("both1"), S("google1"), S("bing2"), S("google10"), S("none")}));
+    EXPECT_EQ(table.GetValue(0, S("Strength")).Type(), VT_R4);
+    EXPECT_EQ(double(table.GetValue(0, S("Strength")).AsR4()), 3.0999999046325684);
+    EXPECT_EQ(table.GetValue(4, S("Strength")).AsR4(), 0.0f);
+
+    CGenericTableData empty;
+    CHarvestEngine e(starter, empty, &view);
+    e.SortByStrength();
+    EXPECT_EQ(empty.GetSize(), 0);
+    EXPECT_EQ(view.sorts, 2);
+}

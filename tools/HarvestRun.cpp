@@ -1,0 +1,88 @@
+#include "tools/HarvestRun.h"
+
+#include "data/GenericTableData.h"
+#include "http/LookupScheduler.h"
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+
+namespace {
+// Ctrl-C during a run acts as "Stop": lookups in progress still answer and the
+// results are sorted, saved and printed. A second Ctrl-C ends the program at once.
+std::atomic<bool> g_interrupted{false};
+
+extern "C" void OnInterrupt(int)
+{
+    g_interrupted = true;
+    std::signal(SIGINT, SIG_DFL);
+}
+}
+
+CHarvestRun::CHarvestRun(CHarvestEngine& engine, CLookupScheduler& scheduler, CGenericTableData& table, int tickMs,
+                         bool progressDisplay)
+    : m_engine(engine), m_scheduler(scheduler), m_table(table), m_progressDisplay(progressDisplay)
+{
+    m_timer.setInterval(tickMs);
+    connect(&m_timer, &QTimer::timeout, this, &CHarvestRun::OnTick);
+}
+
+void CHarvestRun::Start()
+{
+    std::signal(SIGINT, OnInterrupt);
+    m_timer.start();
+    if (m_progressDisplay)
+        ShowProgress();
+}
+
+void CHarvestRun::SetStatusText(const QString& text)
+{
+    if (m_progressDisplay) {
+        ShowProgress();
+        return;
+    }
+    std::fprintf(stderr, "%s\n", text.toUtf8().constData());
+    std::fflush(stderr);
+}
+
+void CHarvestRun::ShowProgress()
+{
+    const QString line = QStringLiteral("lookups: %1 done, %2 in progress, %3 pending; %4 rows added")
+                             .arg(m_engine.LookupsAnswered())
+                             .arg(m_engine.LookupsInProgress())
+                             .arg(m_engine.PendingLookups().size())
+                             .arg(m_engine.RowsAdded());
+    if (line == m_lastProgress)
+        return;
+    m_lastProgress = line;
+    std::fprintf(stderr, "\r\033[K%s", line.toUtf8().constData());
+    std::fflush(stderr);
+    m_progressShown = true;
+}
+
+void CHarvestRun::OnTick()
+{
+    if (g_interrupted.exchange(false) && !m_engine.IsStopped())
+        m_engine.StopLookups();
+    const CHarvestEngine::STickResult tick = m_engine.OnTimerTick(
+        m_table.GetRowCount(),
+        [this](QStringList& pending, const QString& acceptType) {
+            return int(m_scheduler.ScheduleNextLookup(pending, acceptType));
+        });
+    if (!tick.busy) {
+        m_timer.stop();
+        if (m_progressShown) {
+            ShowProgress();  // the final counts
+            std::fprintf(stderr, "\n");
+            std::fflush(stderr);
+        }
+        emit Finished();
+        return;
+    }
+    if (tick.postStop) {
+        // Posted, as the window posts its Stop command.
+        QTimer::singleShot(0, this, [this] { m_engine.StopLookups(); });
+    }
+    if (m_progressDisplay)
+        ShowProgress();
+}
