@@ -2,6 +2,7 @@
 
 #include "controls/ClipboardText.h"
 #include "controls/ColumnSpec.h"
+#include "controls/LogFontMapping.h"
 #include "controls/WaitCursor.h"
 #include "controls/XTHeaderCtrlEx.h"
 #include "controls/XTListModel.h"
@@ -9,6 +10,7 @@
 #include "data/GenericHeadings.h"
 #include "data/GenericTableData.h"
 #include "data/SettingsStore.h"
+#include "data/TableExportTexts.h"
 
 #include <QContextMenuEvent>
 #include <QHelpEvent>
@@ -64,11 +66,7 @@ CXTListCtrlEx::CXTListCtrlEx(QWidget* parent)
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->hide();
 
-    QFont initial(QStringLiteral("Arial"));
-    initial.setPixelSize(15);
-    initial.setWeight(QFont::Weight(551));
-    initial.setStyleHint(QFont::Serif);
-    SetListFont(initial);
+    SetListFont(QFontFromLogFont(InitialListLogFont()));
 
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this](const QItemSelection& selected, const QItemSelection&) {
@@ -222,6 +220,10 @@ void CXTListCtrlEx::LoadColorsAndFont(bool redraw)
     m_odd.back = std::uint32_t(GetProfileInt(section, QStringLiteral("Row Back Odd"), int(kOddBack)));
     m_even.back = std::uint32_t(GetProfileInt(section, QStringLiteral("Row Back Even"), int(kEvenBack)));
     m_special.back = std::uint32_t(GetProfileInt(section, QStringLiteral("Row Back Special"), int(kSpecialBack)));
+    CLogFont logFont;
+    std::uint32_t fontColor = 0; // the rows have colours of their own
+    LoadFontSetting(logFont, section, fontColor);
+    SetListFont(QFontFromLogFont(logFont));
     if (redraw)
         RedrawList();
 }
@@ -440,20 +442,6 @@ QString CXTListCtrlEx::ListRowsText(const QList<int>& rows, const QString& colum
 }
 
 namespace {
-QString TableText(const CGenericTableData& table, const QList<int>& rows, const QString& columnList)
-{
-    const QStringList names = SplitColumnList(columnList);
-    QList<QStringList> fieldRows;
-    fieldRows.reserve(rows.size());
-    for (const int row : rows) {
-        QStringList fields;
-        for (const QString& name : names)
-            fields.append(name == QLatin1String("#") ? QString::number(row + 1) : table.GetText(row, name));
-        fieldRows.append(fields);
-    }
-    return TableRowsText(fieldRows);
-}
-
 QList<int> AllRows(int count)
 {
     QList<int> rows(count);
@@ -467,7 +455,7 @@ int CXTListCtrlEx::CopySelectedRows(const QString& columnList)
 {
     QList<int> rows;
     GetSelectedRows(rows);
-    const QString text = m_table ? TableText(*m_table, rows, columnList) : ListRowsText(rows, columnList);
+    const QString text = m_table ? TableRowsText(*m_table, columnList, rows) : ListRowsText(rows, columnList);
     if (!text.isEmpty())
         CopyTextToClipboard(text);
     return m_table ? int(rows.size()) : GetItemCount();
@@ -476,7 +464,7 @@ int CXTListCtrlEx::CopySelectedRows(const QString& columnList)
 int CXTListCtrlEx::CopyAllRows(const QString& columnList)
 {
     const QList<int> rows = AllRows(m_table ? m_table->GetRowCount() : GetItemCount());
-    const QString text = m_table ? TableText(*m_table, rows, columnList) : ListRowsText(rows, columnList);
+    const QString text = m_table ? TableRowsText(*m_table, columnList, rows) : ListRowsText(rows, columnList);
     if (!text.isEmpty())
         CopyTextToClipboard(text);
     return int(rows.size());
