@@ -1,5 +1,7 @@
 #include "data/GenericData.h"
 
+#include "data/Archive.h"
+
 namespace {
 inline int FoldAscii(char16_t c)
 {
@@ -80,5 +82,123 @@ int CGenericData::CompareTo(const CVariant& a, bool caseSensitive) const
                              : CompareTextsFoldingAsciiCase(textA, b.TextView());
     }
     default: return 0;
+    }
+}
+
+namespace {
+bool HasNoPayload(std::uint16_t vt)
+{
+    return (vt & (VT_ARRAY | VT_BYREF)) || vt > VT_UI8 || vt == VT_EMPTY || vt == VT_NULL || vt == VT_VARIANT
+        || vt == VT_DECIMAL || vt == 15;
+}
+
+void WriteValue(CArchive& ar, const CVariant& v)
+{
+    const std::uint16_t vt = v.Type();
+    ar.WriteWord(vt);
+    if (HasNoPayload(vt))
+        return;
+    switch (vt) {
+    case VT_I2: case VT_BOOL: case VT_UI2: ar.WriteWord(v.AsUI2()); break;
+    case VT_I4: case VT_ERROR: ar.WriteLong(v.AsI4()); break;
+    case VT_UI4: ar.WriteDWord(v.AsUI4()); break;
+    case VT_R4: {
+        std::uint32_t bits;
+        const float f = v.AsR4();
+        std::memcpy(&bits, &f, sizeof bits);
+        ar.WriteDWord(bits);
+        break;
+    }
+    case VT_R8: case VT_DATE: case VT_I8: case VT_UI8: ar.WriteQWord(v.AsUI8()); break;
+    case VT_CY: {
+        const std::uint64_t bits = v.AsUI8();
+        ar.WriteDWord(std::uint32_t(bits));
+        ar.WriteLong(std::int32_t(std::uint32_t(bits >> 32)));
+        break;
+    }
+    case VT_BSTR: {
+        const QStringView text = v.TextView();
+        ar.WriteDWord(std::uint32_t(text.size()) * 2);
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+        ar.WriteBytes(text.utf16(), std::size_t(text.size()) * 2);
+#else
+        for (QChar c : text)
+            ar.WriteWord(c.unicode());
+#endif
+        break;
+    }
+    case VT_I1: case VT_UI1: ar.WriteByte(v.AsUI1()); break;
+    default: break; // interface pointers are never stored
+    }
+}
+
+CVariant ReadValue(CArchive& ar)
+{
+    const std::uint16_t vt = ar.ReadWord();
+    if (HasNoPayload(vt))
+        return CVariant::Tag(vt);
+    switch (vt) {
+    case VT_I2: return CVariant::I2(std::int16_t(ar.ReadWord()));
+    case VT_BOOL: return CVariant::BoolWord(std::int16_t(ar.ReadWord()));
+    case VT_UI2: return CVariant::UI2(ar.ReadWord());
+    case VT_I4: return CVariant::I4(ar.ReadLong());
+    case VT_ERROR: return CVariant::Error(ar.ReadLong());
+    case VT_UI4: return CVariant::UI4(ar.ReadDWord());
+    case VT_R4: {
+        const std::uint32_t bits = ar.ReadDWord();
+        float f;
+        std::memcpy(&f, &bits, sizeof f);
+        return CVariant::R4(f);
+    }
+    case VT_R8:
+    case VT_DATE: {
+        const std::uint64_t bits = ar.ReadQWord();
+        double d;
+        std::memcpy(&d, &bits, sizeof d);
+        return vt == VT_R8 ? CVariant::R8(d) : CVariant::Date(d);
+    }
+    case VT_CY: {
+        const std::uint32_t low = ar.ReadDWord();
+        const std::uint32_t high = std::uint32_t(ar.ReadLong());
+        return CVariant::Currency(std::int64_t((std::uint64_t(high) << 32) | low));
+    }
+    case VT_I8: return CVariant::I8(std::int64_t(ar.ReadQWord()));
+    case VT_UI8: return CVariant::UI8(ar.ReadQWord());
+    case VT_I1: return CVariant::I1(std::int8_t(ar.ReadByte()));
+    case VT_UI1: return CVariant::UI1(ar.ReadByte());
+    case VT_BSTR: {
+        const std::uint32_t byteLength = ar.ReadDWord();
+        ar.Require(byteLength);
+        const std::uint32_t units = byteLength / 2;
+        char16_t* data = nullptr;
+        CVariant text = CVariant::AdoptText(units ? CVariant::AllocateText(units, &data) : nullptr);
+        if (units)
+            ar.ReadBytes(data, std::size_t(units) * 2);
+#if Q_BYTE_ORDER != Q_LITTLE_ENDIAN
+        for (std::uint32_t i = 0; i < units; ++i)
+            data[i] = qFromLittleEndian(data[i]);
+#endif
+        if (byteLength % 2)
+            ar.ReadByte(); // half a code unit: dropped
+        return text;
+    }
+    default:
+        // Interface pointers (9, 13): nothing this program writes.
+        throw CArchiveException(CArchiveException::badIndex);
+    }
+}
+}
+
+void CGenericData::Serialize(CArchive& ar)
+{
+    if (ar.IsStoring()) {
+        WriteValue(ar, m_value);
+        return;
+    }
+    m_value.Clear();
+    try {
+        m_value = ReadValue(ar);
+    } catch (const CArchiveException& e) {
+        ar.ReportException(e); // the cell stays empty
     }
 }

@@ -1,5 +1,7 @@
 #include "data/GenericHeadings.h"
 
+#include "data/Archive.h"
+
 namespace {
 inline char16_t FoldAscii(char16_t c)
 {
@@ -34,4 +36,19 @@ int CGenericHeadings::Find(QStringView name) const
             return i;
     }
     return -1;
+}
+
+void CGenericHeadings::Serialize(CArchive& ar)
+{
+    if (ar.IsStoring()) {
+        ar.WriteCount(std::uint32_t(m_names.size()));
+        for (const QString& name : m_names)
+            ar.WriteString(name);
+        return;
+    }
+    m_names.clear();
+    const std::uint32_t count = ar.ReadCount();
+    m_names.reserve(qsizetype(ar.Plausible(count, 1)));
+    for (std::uint32_t i = 0; i < count; ++i)
+        m_names.append(ar.ReadString());
 }

@@ -3,6 +3,8 @@
 #include <QStringList>
 #include <QStringView>
 
+class CArchive;
+
 // The column names of a table; element i names column i.
 class CGenericHeadings {
 public:
@@ -15,6 +17,10 @@ public:
     void Add(const QString& name) { m_names.append(name); }
     void RemoveAll() { m_names.clear(); }
     const QStringList& Names() const { return m_names; }
+
+    // The count, then each name; a read failure leaves the names read so far
+    // and raises the archive's exception.
+    void Serialize(CArchive& ar);
 
 private:
     QStringList m_names;

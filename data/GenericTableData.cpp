@@ -1,8 +1,10 @@
 #include "data/GenericTableData.h"
 
+#include "data/Archive.h"
 #include "data/RowFinder.h"
 
 #include <algorithm>
+#include <climits>
 
 CGenericTableData::CGenericTableData()
     : m_finder(std::make_unique<CRowFinder>())
@@ -166,4 +168,47 @@ void CGenericTableData::SortByColumn(const QString& column, bool ascending)
 void CGenericTableData::RowsMoved()
 {
     m_finder->Invalidate();
+}
+
+void CGenericTableData::Serialize(CArchive& ar)
+{
+    SerializeTable(ar);
+}
+
+void CGenericTableData::SerializeTable(CArchive& ar)
+{
+    if (ar.IsStoring()) {
+        m_headings.Serialize(ar);
+        ar.WriteDWord(std::uint32_t(m_elements.size()));
+        for (CGenericDataRow& row : m_elements) {
+            ar.WriteObjectTag(kGenericDataRowClass);
+            row.Serialize(ar);
+        }
+        return;
+    }
+    m_headings.RemoveAll();
+    RowsMoved();
+    m_headings.Serialize(ar);
+    RemoveAllRows(false);
+    std::uint32_t count = 0;
+    try {
+        count = ar.ReadDWord();
+    } catch (const CArchiveException& e) {
+        ar.ReportException(e);
+    }
+    // A tag and a cell count at least per row.
+    m_elements.reserve(ar.Plausible(count, 6));
+    for (std::uint32_t i = 0; i < count && m_elements.size() < std::size_t(INT_MAX); ++i) {
+        try {
+            if (!ar.ReadObjectTag(kGenericDataRowClass)) {
+                RemoveAllRows(false);
+                break;
+            }
+        } catch (const CArchiveException& e) {
+            ar.ReportException(e);
+            break;
+        }
+        m_elements.emplace_back().Serialize(ar);
+    }
+    RowsMoved();
 }

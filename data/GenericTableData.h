@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+class CArchive;
 class CRowFinder;
 
 // The results table: rows of variant cells addressed by column name. A column
@@ -68,6 +69,14 @@ public:
     // The full path of the file the table was last loaded from; empty until then.
     const QString& FilePath() const { return m_filePath; }
     void SetFilePath(const QString& path) { m_filePath = path; }
+
+    // Writes or reads the column names and the rows. Reading reports damaged
+    // rows and cells through the archive and keeps what was read before them;
+    // a failure in the column names is raised to the caller.
+    virtual void Serialize(CArchive& ar);
+
+protected:
+    void SerializeTable(CArchive& ar);
 
 private:
     void RowsMoved();

@@ -14,4 +14,6 @@ private:
 
 // Its file form carries the extra text ahead of the table.
 class CPivotedTableData : public CSimplePivotedTableData {
+public:
+    void Serialize(CArchive& ar) override;
 };

@@ -63,6 +63,7 @@ void CHgSession::PrepareRequest(CURL* easy)
     m_connectReported = false;
     m_sentReported = false;
     m_requestPort = -1;
+    m_transferring = false;
 
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_USERAGENT, kAgentName);
@@ -70,12 +71,6 @@ void CHgSession::PrepareRequest(CURL* easy)
     curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
     if (m_connectMs)
         curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, long(m_connectMs));
-    // Sending and receiving time out when nothing moves for that long (the library counts whole seconds).
-    const quint32 stallMs = std::max(m_sendMs, m_receiveMs);
-    if (stallMs) {
-        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
-        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, long((stallMs + 999) / 1000));
-    }
     if (m_hasDeadline) {
         using namespace std::chrono;
         const auto left = duration_cast<milliseconds>(m_deadline - steady_clock::now()).count();
@@ -97,7 +92,9 @@ void CHgSession::PrepareRequest(CURL* easy)
 
 CURLcode CHgSession::Perform(CURL* easy, const bool* stop)
 {
-    if (!m_multi || m_closer->IsClosed())
+    if (!m_multi)
+        return CURLE_FAILED_INIT; // the session could not be opened
+    if (m_closer->IsClosed())
         return CURLE_ABORTED_BY_CALLBACK;
     if (curl_multi_add_handle(m_multi, easy) != CURLM_OK)
         return CURLE_FAILED_INIT;
@@ -122,7 +119,19 @@ CURLcode CHgSession::Perform(CURL* easy, const bool* stop)
         }
         if (done || (stop && *stop) || !running)
             break;
-        curl_multi_poll(m_multi, nullptr, 0, 1000, nullptr);
+        int waitMs = 1000;
+        // Sending and receiving time out when nothing moves on the connection for that long.
+        const quint32 stallMs = std::max(m_sendMs, m_receiveMs);
+        if (stallMs && m_transferring) {
+            using namespace std::chrono;
+            const qint64 quiet = duration_cast<milliseconds>(steady_clock::now() - m_lastActivity).count();
+            if (quiet >= qint64(stallMs)) {
+                result = CURLE_OPERATION_TIMEDOUT;
+                break;
+            }
+            waitMs = int(std::min<qint64>(waitMs, qint64(stallMs) - quiet));
+        }
+        curl_multi_poll(m_multi, nullptr, 0, waitMs, nullptr);
     }
     // A callback that stopped the transfer on purpose makes the library report a write error.
     if (stop && *stop && !m_closer->IsClosed())
@@ -188,6 +197,8 @@ int CHgSession::OnPrereq(void* self, char*, char*, int, int localPort)
 {
     auto* session = static_cast<CHgSession*>(self);
     session->m_requestPort = localPort;
+    session->m_transferring = true;
+    session->m_lastActivity = std::chrono::steady_clock::now();
     session->OnStatusCallback(session->m_context, kConnected);
     session->OnStatusCallback(session->m_context, kSending);
     return session->m_closer->IsClosed() ? CURL_PREREQFUNC_ABORT : CURL_PREREQFUNC_OK;
@@ -196,6 +207,8 @@ int CHgSession::OnPrereq(void* self, char*, char*, int, int localPort)
 int CHgSession::OnDebug(CURL*, curl_infotype type, char*, size_t, void* self)
 {
     auto* session = static_cast<CHgSession*>(self);
+    if (type != CURLINFO_TEXT)
+        session->m_lastActivity = std::chrono::steady_clock::now();
     if (type == CURLINFO_HEADER_OUT && !session->m_sentReported) {
         session->m_sentReported = true;
         session->OnStatusCallback(session->m_context, kSent);

@@ -1,0 +1,153 @@
+#pragma once
+#include "data/ArchiveClasses.h"
+
+#include <QString>
+#include <QStringView>
+#include <QtEndian>
+
+#include <cstdint>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <utility>
+#include <vector>
+
+class CCodePageDecoder;
+class CMessageSink;
+class QIODevice;
+
+// A failure while reading or writing an archive.
+class CArchiveException : public std::exception {
+public:
+    enum Cause {
+        generic,   // any other failure
+        endOfFile, // the file ends before the data does
+        badIndex,  // a class reference or object number that does not exist
+        badClass,  // an unregistered class, or an object of another class than requested
+        badSchema, // an incorrect schema
+    };
+    explicit CArchiveException(Cause cause) : m_cause(cause) {}
+    Cause GetCause() const { return m_cause; }
+    const char* what() const noexcept override;
+
+private:
+    Cause m_cause;
+};
+
+// The message shown for a failure of the file at path.
+QString ArchiveMessage(CArchiveException::Cause cause, const QString& path);
+
+// The binary object stream of the list files: little-endian integers, texts
+// with a length prefix, and objects tagged with their class (a class
+// description the first time, a reference to its number later). One archive
+// either loads from or stores to a device, through a buffer of its own.
+class CArchive {
+public:
+    enum Mode { load, store };
+
+    // path names the file in messages; sink receives ReportException's messages.
+    CArchive(QIODevice& device, Mode mode, const QString& path = QString(), CMessageSink* sink = nullptr);
+    ~CArchive();
+    CArchive(const CArchive&) = delete;
+    CArchive& operator=(const CArchive&) = delete;
+
+    bool IsLoading() const { return m_mode == load; }
+    bool IsStoring() const { return m_mode == store; }
+    const QString& FilePath() const { return m_path; }
+
+    // Shows the message for a failure through the sink.
+    void ReportException(const CArchiveException& e);
+
+    // Storing. Nothing reaches the device before Flush (or a full buffer);
+    // Flush returns false once any write has failed.
+    void WriteByte(std::uint8_t v) { WriteValue(v); }
+    void WriteWord(std::uint16_t v) { WriteValue(qToLittleEndian(v)); }
+    void WriteDWord(std::uint32_t v) { WriteValue(qToLittleEndian(v)); }
+    void WriteLong(std::int32_t v) { WriteValue(qToLittleEndian(v)); }
+    void WriteQWord(std::uint64_t v) { WriteValue(qToLittleEndian(v)); }
+    void WriteBytes(const void* bytes, std::size_t count);
+    // A text in the UTF-16 form: FF FE FF, the length in code units, the units.
+    void WriteString(QStringView text);
+    // A count of a text list: a WORD, or FFFF and a DWORD.
+    void WriteCount(std::uint32_t count);
+    // The class part of an object's tag (its description the first time, then
+    // a reference to its number); the object's content follows.
+    void WriteObjectTag(const CArchiveClass& cls);
+    bool Flush();
+
+    // Loading; every read past the end throws endOfFile.
+    std::uint8_t ReadByte() { return ReadValue<std::uint8_t>(); }
+    std::uint16_t ReadWord() { return qFromLittleEndian(ReadValue<std::uint16_t>()); }
+    std::uint32_t ReadDWord() { return qFromLittleEndian(ReadValue<std::uint32_t>()); }
+    std::int32_t ReadLong() { return qFromLittleEndian(ReadValue<std::int32_t>()); }
+    std::uint64_t ReadQWord() { return qFromLittleEndian(ReadValue<std::uint64_t>()); }
+    void ReadBytes(void* bytes, std::size_t count);
+    // Throws endOfFile, after moving to the end, when fewer than count bytes are left.
+    void Require(std::uint64_t count);
+    // A text in the UTF-16 form or in the 8-bit form (Windows-1252).
+    QString ReadString();
+    std::uint32_t ReadCount();
+    // Reads an object's tag: false for the null tag, true when an object of
+    // class `requested` follows. Throws badClass for another or an unknown
+    // class, badIndex for a reference to a number that names no class.
+    bool ReadObjectTag(const CArchiveClass& requested)
+    {
+        const std::uint16_t tag = ReadWord();
+        if (tag == m_lastTag && m_lastClass == &requested) {
+            ++m_mapCount;
+            return true;
+        }
+        return ReadObjectTagSlow(tag, requested);
+    }
+    // Bytes between the reading position and the end of the device.
+    std::uint64_t BytesLeft() const;
+    // How many of count items of at least itemSize bytes each the rest of the
+    // file can hold: a bound for reserving before reading them.
+    std::size_t Plausible(std::uint64_t count, std::uint64_t itemSize) const;
+
+private:
+    template <typename T>
+    void WriteValue(T v)
+    {
+        if (m_buffer.size() - m_used < sizeof v)
+            FlushBuffer();
+        std::memcpy(m_buffer.data() + m_used, &v, sizeof v);
+        m_used += sizeof v;
+    }
+    template <typename T>
+    T ReadValue()
+    {
+        T v;
+        if (std::size_t(m_end - m_pos) >= sizeof v) {
+            std::memcpy(&v, m_buffer.data() + m_pos, sizeof v);
+            m_pos += sizeof v;
+        } else {
+            ReadBytes(&v, sizeof v);
+        }
+        return v;
+    }
+    void FlushBuffer();
+    bool Fill();
+    [[noreturn]] void ThrowEndOfFile();
+    bool ReadObjectTagSlow(std::uint16_t tag, const CArchiveClass& requested);
+    std::uint64_t ReadStringLength(bool& wide);
+
+    QIODevice& m_device;
+    Mode m_mode;
+    QString m_path;
+    CMessageSink* m_sink;
+    std::vector<char> m_buffer;
+    std::size_t m_used = 0; // storing: bytes waiting in the buffer
+    std::size_t m_pos = 0;  // loading: the window [m_pos, m_end) of the buffer
+    std::size_t m_end = 0;
+    bool m_writeFailed = false;
+    bool m_sequential = false;
+
+    // One counter numbers class descriptions and objects alike, from 1.
+    std::uint64_t m_mapCount = 0;
+    std::vector<std::pair<std::uint64_t, const CArchiveClass*>> m_classes; // loading: by number
+    std::vector<std::pair<const CArchiveClass*, std::uint64_t>> m_written;  // storing
+    std::uint16_t m_lastTag = 0;
+    const CArchiveClass* m_lastClass = nullptr;
+    std::unique_ptr<CCodePageDecoder> m_decoder;
+};
