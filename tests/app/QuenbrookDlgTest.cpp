@@ -257,3 +257,26 @@ TEST_F(QuenbrookDlgTest, IdleTickOnAListWithRowsEnablesSortAndSortsTheResults)
     EXPECT_GE(results.FindHeading(QStringLiteral("Strength")), 0);
 }
 }
+
+namespace {
+TEST_F(QuenbrookDlgTest, BothListsAreSavedWhenTheWindowGoesAndLoadedAtTheNextStart)
+{
+    {
+        CQuenbrookDlg dlg;
+        dlg.Initialize();
+        dlg.Results().SetValue(0, QStringLiteral("Keyword"), CVariant::Text(u"red shoes"));
+        dlg.Results().SetValue(0, QStringLiteral("Google"), CVariant::UI1(3));
+        dlg.MyKeywords() << QStringLiteral("mine") << QStringLiteral("yours");
+    }
+    { CQuenbrookDlg neverShown; }   // never loaded the lists: leaves the files alone
+
+    CQuenbrookDlg next;
+    next.Initialize();
+    ASSERT_EQ(next.Results().GetRowCount(), 1);
+    EXPECT_EQ(next.Results().GetText(0, QStringLiteral("Keyword")), QStringLiteral("red shoes"));
+    EXPECT_EQ(next.Results().GetText(0, QStringLiteral("Google")), QStringLiteral("3"));
+    EXPECT_EQ(next.MyKeywords(), (QStringList{QStringLiteral("mine"), QStringLiteral("yours")}));
+    EXPECT_EQ(next.ResultsList()->model()->rowCount(), 1);
+    EXPECT_EQ(next.MyKeywordsList()->model()->rowCount(), 2);
+}
+}
