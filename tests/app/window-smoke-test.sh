@@ -119,4 +119,5 @@ xdotool key Return
 sleep 0.5
 close_window
 
-echo "window smoke test: 1 passed, 0 failed (screenshots in $shots)"
+echo "window smoke test: screenshots in $shots"
+echo "smoke: 1 passed, 0 failed"
