@@ -349,6 +349,17 @@ TEST_F(HttpGetTest, DeletingARunningJobAbortsItAtOnce)
     EXPECT_LT(timer.elapsed(), 2000);
     SpinUntil([] { return false; }, 100);
     EXPECT_FALSE(window.finished);
+
+    // Without the window thread pumping, the worker waits in its first status report.
+    job = std::make_unique<CHttpGet>();
+    job->m_nMessage = 1029;
+    job->StartJob(server.Url("/"), 60000, &window);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    timer.restart();
+    job.reset();
+    EXPECT_LT(timer.elapsed(), 2000);
+    SpinUntil([] { return false; }, 100);
+    EXPECT_FALSE(window.finished);
 }
 
 TEST_F(HttpGetTest, DeletingTheJobWhileItsWorkerWaitsForAReportReleasesTheWorker)
