@@ -1,5 +1,6 @@
 #include "http/HttpReportWindow.h"
 
+#include <QMetaMethod>
 #include <QMetaObject>
 
 namespace {
@@ -17,13 +18,14 @@ struct CHttpReportWindow::Channel {
     CHttpReportWindow* window = nullptr; // null once the window takes no reports
     std::deque<Report> queue;
     bool wakePending = false;
+    QMetaMethod deliver; // looked up once: every report of every job wakes the window through it
 
     // Caller holds the mutex.
     void WakeWindow()
     {
         if (window && !wakePending) {
             wakePending = true;
-            QMetaObject::invokeMethod(window, "DeliverReports", Qt::QueuedConnection);
+            deliver.invoke(window, Qt::QueuedConnection);
         }
     }
 };
@@ -31,6 +33,8 @@ struct CHttpReportWindow::Channel {
 CHttpReportWindow::CHttpReportWindow(QObject* parent) : QObject(parent), m_channel(std::make_shared<Channel>())
 {
     m_channel->window = this;
+    const QMetaObject& meta = CHttpReportWindow::staticMetaObject;
+    m_channel->deliver = meta.method(meta.indexOfMethod("DeliverReports()"));
 }
 
 CHttpReportWindow::~CHttpReportWindow()
