@@ -5,6 +5,7 @@
 #include "app/ResultsPlaceholderModel.h"
 #include "controls/PersistentComboBox.h"
 #include "controls/XTTabCtrlEx.h"
+#include "data/ListFiles.h"
 #include "data/SettingsStore.h"
 #include "http/LookupScheduler.h"
 
@@ -13,6 +14,7 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMessageBox>
 #include <QStringListModel>
 #include <QTableView>
 #include <QTimer>
@@ -73,7 +75,20 @@ CQuenbrookDlg::CQuenbrookDlg(QWidget* parent)
     connect(m_timer, &QTimer::timeout, this, &CQuenbrookDlg::OnTimer);
 }
 
-CQuenbrookDlg::~CQuenbrookDlg() = default;
+CQuenbrookDlg::~CQuenbrookDlg()
+{
+    // A window that never loaded the lists must not overwrite their files.
+    if (!IsInitialized())
+        return;
+    SaveTable(m_results, kResultsFileName, this);
+    if (!GetDataFolder().isEmpty())
+        SaveKeywordList(kMyKeywordsFileName, m_myKeywords, this);
+}
+
+void CQuenbrookDlg::ShowMessage(const QString& text)
+{
+    QMessageBox::warning(isVisible() ? this : nullptr, windowTitle(), text);
+}
 
 void CQuenbrookDlg::DoDataExchange()
 {
@@ -137,7 +152,10 @@ bool CQuenbrookDlg::OnInitDialog()
         banner->setPalette(palette);
     }
 
+    LoadTableFromDataFolder(kResultsFileName, m_results, this);
     m_counter->setFont(StatusFont());
+    if (!GetDataFolder().isEmpty())
+        LoadKeywordList(kMyKeywordsFileName, m_myKeywords);
 
     m_languageBox->clear();
     m_languageBox->addItems(Languages());

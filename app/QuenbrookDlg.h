@@ -1,6 +1,7 @@
 #pragma once
 #include "app/AppDialog.h"
 #include "data/GenericTableData.h"
+#include "data/MessageSink.h"
 #include "engine/HarvestEngine.h"
 
 #include <QAbstractItemView>
@@ -19,7 +20,7 @@ class QTimer;
 
 // The main window: keyword box, language and country, the two keyword lists on tabs,
 // the buttons, and the 2-second timer that keeps buttons and status texts up to date.
-class CQuenbrookDlg : public CAppDialog, public IHarvestView {
+class CQuenbrookDlg : public CAppDialog, public IHarvestView, public CMessageSink {
     Q_OBJECT
 public:
     static constexpr int kTimerPeriodMs = 2000;
@@ -40,6 +41,8 @@ public:
     void RefreshItemCount() override;
     void EnableStop(bool enable) override;
     void OnResultsSorted() override;
+    // CMessageSink: what went wrong with a list file, in a message box.
+    void ShowMessage(const QString& text) override;
 
     // One tick of the timer (public so tests need not wait 2 seconds).
     void OnTimer();
