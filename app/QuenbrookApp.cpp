@@ -4,13 +4,20 @@
 #include "web/VendorTexts.h"
 
 #include <QApplication>
-#include <QEventLoop>
+#include <QMessageBox>
+
+#include <curl/curl.h>
 
 CQuenbrookApp::CQuenbrookApp() = default;
 CQuenbrookApp::~CQuenbrookApp() = default;
 
 int CQuenbrookApp::InitInstance()
 {
+    // The network library must be ready before any lookup thread starts.
+    if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
+        QMessageBox::critical(nullptr, QStringLiteral("Quenbrook"), QStringLiteral("Windows sockets init failed"));
+        return 1;
+    }
     // The settings live under the vendor's name.
     QCoreApplication::setOrganizationName(VendorName());
     QCoreApplication::setApplicationName(QStringLiteral("Quenbrook"));

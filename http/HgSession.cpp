@@ -155,14 +155,18 @@ QString CHgSession::StatusText(int status)
     }
 }
 
-void CHgSession::OnStatusCallback(quint32 context, int status)
+void CHgSession::OnStatusCallback(quint32 context, std::initializer_list<int> statuses)
 {
     if (!m_statusOn || !m_link || !m_notify || !m_notify->load())
         return;
-    const QString text = StatusText(status);
-    if (text.isEmpty())
-        return;
-    m_link->Send(0x20000u + (context & 0xFFFFu), text);
+    QList<std::pair<quint32, QString>> reports;
+    for (int status : statuses) {
+        const QString text = StatusText(status);
+        if (!text.isEmpty())
+            reports.append({0x20000u + (context & 0xFFFFu), text});
+    }
+    if (!reports.isEmpty())
+        m_link->Send(reports);
 }
 
 int CHgSession::OnResolverStart(void*, void*, void* self)
@@ -170,7 +174,7 @@ int CHgSession::OnResolverStart(void*, void*, void* self)
     auto* session = static_cast<CHgSession*>(self);
     if (!session->m_lookupReported) {
         session->m_lookupReported = true;
-        session->OnStatusCallback(session->m_context, kResolving);
+        session->OnStatusCallback(session->m_context, {kResolving});
     }
     return session->m_closer->IsClosed() ? 1 : 0;
 }
@@ -183,12 +187,11 @@ curl_socket_t CHgSession::OnOpenSocket(void* self, curlsocktype, curl_sockaddr* 
     // A name that needs no lookup (or one the library had at hand) still reports both steps.
     if (!session->m_lookupReported) {
         session->m_lookupReported = true;
-        session->OnStatusCallback(session->m_context, kResolving);
+        session->OnStatusCallback(session->m_context, {kResolving});
     }
     if (!session->m_connectReported) {
         session->m_connectReported = true;
-        session->OnStatusCallback(session->m_context, kResolved);
-        session->OnStatusCallback(session->m_context, kConnecting);
+        session->OnStatusCallback(session->m_context, {kResolved, kConnecting});
     }
     return ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
 }
@@ -199,8 +202,7 @@ int CHgSession::OnPrereq(void* self, char*, char*, int, int localPort)
     session->m_requestPort = localPort;
     session->m_transferring = true;
     session->m_lastActivity = std::chrono::steady_clock::now();
-    session->OnStatusCallback(session->m_context, kConnected);
-    session->OnStatusCallback(session->m_context, kSending);
+    session->OnStatusCallback(session->m_context, {kConnected, kSending});
     return session->m_closer->IsClosed() ? CURL_PREREQFUNC_ABORT : CURL_PREREQFUNC_OK;
 }
 
@@ -211,7 +213,7 @@ int CHgSession::OnDebug(CURL*, curl_infotype type, char*, size_t, void* self)
         session->m_lastActivity = std::chrono::steady_clock::now();
     if (type == CURLINFO_HEADER_OUT && !session->m_sentReported) {
         session->m_sentReported = true;
-        session->OnStatusCallback(session->m_context, kSent);
+        session->OnStatusCallback(session->m_context, {kSent});
     }
     return 0;
 }
@@ -236,12 +238,10 @@ int CHgSession::OnCloseSocket(void* self, curl_socket_t socket)
     auto* session = static_cast<CHgSession*>(self);
     // Only the socket that carried the request reports its closing, not a connection attempt that lost.
     const bool reported = session->m_requestPort > 0 && LocalPortOf(socket) == session->m_requestPort;
+    const int rc = ::close(socket);
     if (reported) {
         session->m_requestPort = -1;
-        session->OnStatusCallback(session->m_context, kClosing);
+        session->OnStatusCallback(session->m_context, {kClosing, kClosed});
     }
-    const int rc = ::close(socket);
-    if (reported)
-        session->OnStatusCallback(session->m_context, kClosed);
     return rc;
 }

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 
@@ -68,8 +69,9 @@ public:
 
     // The status text of an event, or an empty text for events without one.
     static QString StatusText(int status);
-    // Reports the event's text when reports are on.
-    void OnStatusCallback(quint32 context, int status);
+    // Reports the texts of events that happen together, in their order, when
+    // reports are on; the worker goes on once the window has handled them all.
+    void OnStatusCallback(quint32 context, std::initializer_list<int> statuses);
 
 private:
     static int OnResolverStart(void* resolverState, void* reserved, void* self);

@@ -23,3 +23,8 @@ TSAN_OPTIONS="halt_on_error=1" build-tsan/tests/http/http_tests --gtest_brief=1
 cmake -S . -B build-asan -G Ninja -DQB_SANITIZE=address,undefined -DQB_BUILD_WIDGETS=OFF -DQB_BUILD_BENCH=OFF >/dev/null
 cmake --build build-asan --parallel "$(nproc)" --target data_tests
 build-asan/tests/data/data_tests --gtest_brief=1
+
+# The real window on a virtual display: harvest, stop, close, list files, second start.
+if [ -z "${QB_SKIP_WINDOW_SMOKE:-}" ]; then
+    tests/app/window-smoke-test.sh build
+fi

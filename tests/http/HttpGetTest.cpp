@@ -349,6 +349,17 @@ TEST_F(HttpGetTest, DeletingARunningJobAbortsItAtOnce)
     EXPECT_LT(timer.elapsed(), 2000);
     SpinUntil([] { return false; }, 100);
     EXPECT_FALSE(window.finished);
+
+    // Without the window thread pumping, the worker waits in its first status report.
+    job = std::make_unique<CHttpGet>();
+    job->m_nMessage = 1029;
+    job->StartJob(server.Url("/"), 60000, &window);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    timer.restart();
+    job.reset();
+    EXPECT_LT(timer.elapsed(), 2000);
+    SpinUntil([] { return false; }, 100);
+    EXPECT_FALSE(window.finished);
 }
 
 TEST_F(HttpGetTest, DeletingTheJobWhileItsWorkerWaitsForAReportReleasesTheWorker)
@@ -432,6 +443,54 @@ TEST(HttpUrl, SplitsAsABrowserReadsIt)
         EXPECT_EQ(parts.hasPort, c.hasPort);
         EXPECT_EQ(parts.object, c.object);
     }
+}
+
+TEST(HttpUrl, RedirectRulesAndTheSecureFlag)
+{
+    struct Case {
+        const char* from;
+        const char* headers;
+        bool secureBefore;
+        const char* next; // empty: refused with error
+        bool secureAfter;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"http://s:81/a?b", "HTTP/1.0 302 X\r\nLocation: /x\r\n\r\n", false, "http://s:81/x", false, ""},
+        {"http://s/a?b", "HTTP/1.0 302 X\r\nlocation: ../x\r\n\r\n", false, "http://s/x", false, ""},
+        {"http://s/a?b", "HTTP/1.0 303 X\r\nLocation: x\r\n\r\n", false, "http://s/a?bx", false, ""},
+        {"https://s/a", "HTTP/1.0 302 X\r\nLocation: /x\r\n\r\n", true, "https://s/x", true, ""},
+        {"https://s/a", "HTTP/1.0 302 X\r\nLocation: http://t/y\r\n\r\n", true, "http://t/y", false, ""},
+        {"http://s/a", "HTTP/1.0 301 X\r\nLocation: https://t/y\r\n\r\n", false, "https://t/y", true, ""},
+        {"http://s/a", "HTTP/1.0 301 X\r\nContent-Location: /c\r\n\r\n", false, "http://s/c", false, ""},
+        {"http://s/a", "HTTP/1.0 301 X\r\nLocation: HTTP://S/A\r\n\r\n", false, "", false,
+         "Site redirects to same location"},
+        {"http://s/a", "HTTP/1.0 301 X\r\nLocation:/x\r\n\r\n", false, "", false,
+         "Site redirects with no new location"},
+    };
+    for (const Case& c : cases) {
+        CHttpUrlParts parts;
+        ASSERT_TRUE(SplitHttpUrl(c.from, parts));
+        QString url = c.from;
+        quint32 flags = c.secureBefore ? kHttpFlagSecure : 0;
+        int redirects = 3;
+        QString error;
+        const bool ok = FollowRedirect(QString::fromLatin1(c.headers), parts, url, flags, redirects, error);
+        EXPECT_EQ(ok, *c.error == 0) << c.headers;
+        EXPECT_EQ(error, c.error) << c.headers;
+        if (ok) {
+            EXPECT_EQ(url, c.next) << c.headers;
+            EXPECT_EQ((flags & kHttpFlagSecure) != 0, c.secureAfter) << c.headers;
+            EXPECT_EQ(redirects, 4);
+        }
+    }
+    CHttpUrlParts parts;
+    SplitHttpUrl("http://s/a", parts);
+    QString url = "http://s/a", error;
+    quint32 flags = 0;
+    int redirects = kMaxRedirects;
+    EXPECT_FALSE(FollowRedirect("Location: /b\r\n", parts, url, flags, redirects, error));
+    EXPECT_EQ(error, "Too many redirects");
 }
 
 TEST(HgSession, HasTextsForTheEightEventsOnly)
