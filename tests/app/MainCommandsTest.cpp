@@ -3,6 +3,7 @@
 #include "app/MainCommands.h"
 #include "app/QuenbrookDlg.h"
 #include "controls/InputKeywordList.h"
+#include "controls/ListCtrlVisualSetupDlg.h"
 #include "controls/PersistentComboBox.h"
 #include "controls/XTKwListCtrl.h"
 #include "controls/XTTabCtrlEx.h"
@@ -12,6 +13,7 @@
 #include "SettingsFixture.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
 #include <QFile>
@@ -19,6 +21,7 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <sys/resource.h>
 
@@ -442,6 +445,25 @@ TEST_F(MainCommandsTest, OpenInBrowserOpensTheSelectedKeywordForTheLanguage)
     dlg->OnCommand(1023);
     EXPECT_EQ(browser.opened.size(), 4);
     EXPECT_TRUE(browser.messages.isEmpty());
+}
+
+TEST_F(MainCommandsTest, ConfigOpensTheColoursDialogOfTheCurrentList)
+{
+    QStringList sections;
+    auto closeNextDialog = [&] {
+        QTimer::singleShot(0, [&] {
+            if (auto* dialog = qobject_cast<CListCtrlVisualSetupDlg*>(QApplication::activeModalWidget())) {
+                sections.append(dialog->GetSectionName());
+                dialog->reject();
+            }
+        });
+    };
+    closeNextDialog();
+    dlg->OnCommand(IDC_CONFIG);
+    dlg->Tabs()->setCurrentIndex(1);
+    closeNextDialog();
+    dlg->OnCommand(1024);
+    EXPECT_EQ(sections, (QStringList{QStringLiteral("Analyse"), QStringLiteral("My Keywords")}));
 }
 
 TEST_F(MainCommandsTest, MoreOpensTheVendorsPage)
