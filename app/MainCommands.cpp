@@ -21,8 +21,8 @@
 #include <QMenu>
 #include <QSet>
 
-#include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace {
 const QString kKeyword = QStringLiteral("Keyword");
@@ -238,11 +238,17 @@ void CMainCommands::OnDeleteSelected()
     QList<int> rows;
     list.GetSelectedRows(rows);
     QStringList& keywords = list.Keywords();
-    // Highest first, so the indexes still to remove stay valid.
-    std::sort(rows.begin(), rows.end(), std::greater<int>());
+    // One pass over the list keeps deleting many rows of a long list fast.
+    std::vector<bool> doomed(keywords.size(), false);
     for (const int row : rows)
         if (row >= 0 && row < keywords.size())
-            keywords.removeAt(row);
+            doomed[row] = true;
+    QStringList kept;
+    kept.reserve(keywords.size());
+    for (qsizetype i = 0; i < keywords.size(); ++i)
+        if (!doomed[i])
+            kept.append(keywords[i]);
+    keywords.swap(kept);
     list.UnselectAllRows();
     list.RefreshItemCount();
 }
