@@ -4,7 +4,6 @@
 #include "app/CommandIds.h"
 #include "app/DialogTemplate.h"
 #include "web/BrowserLauncher.h"
-#include "web/BrowserLauncher.h"
 #include "web/VendorTexts.h"
 
 #include <QGridLayout>
@@ -73,7 +72,7 @@ QString CAboutDlg::NoticeText(const QString& format, const QString& argument)
 QString CAboutDlg::BuildDateText() { return QStringLiteral(" Build Date: %1").arg(BuildDate()); }
 
 CAboutDlg::CAboutDlg(QWidget* parent, const CAboutTexts& texts, UrlOpener opener)
-    : QDialog(parent), m_opener(opener ? std::move(opener) : UrlOpener(OpenUrlInBrowser))
+    : QDialog(parent), m_opener(opener ? std::move(opener) : UrlOpener(OpenInBrowser))
 {
     setWindowTitle(QStringLiteral("About"));
     m_titleFont = CAppDialog::MakeFont(QStringLiteral("Arial"), 20, 700);

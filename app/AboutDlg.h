@@ -30,7 +30,6 @@ class CAboutDlg : public QDialog {
 public:
     using UrlOpener = std::function<bool(const QString& url)>;
 
-    // Links open through opener; without one, through OpenUrlInBrowser.
     explicit CAboutDlg(QWidget* parent = nullptr, const CAboutTexts& texts = CAboutTexts::FromStore(),
                        UrlOpener opener = {});
 
