@@ -2,8 +2,10 @@
 
 #include "app/CommandIds.h"
 #include "app/MainTemplate.h"
-#include "app/ResultsPlaceholderModel.h"
+#include "controls/InputKeywordList.h"
 #include "controls/PersistentComboBox.h"
+#include "controls/XTHeaderCtrlEx.h"
+#include "controls/XTKwListCtrl.h"
 #include "controls/XTTabCtrlEx.h"
 #include "data/ListFiles.h"
 #include "data/SettingsStore.h"
@@ -12,11 +14,8 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QGroupBox>
-#include <QHeaderView>
 #include <QLabel>
 #include <QMessageBox>
-#include <QStringListModel>
-#include <QTableView>
 #include <QTimer>
 
 namespace {
@@ -25,29 +24,7 @@ const QString kResultsSection = QStringLiteral("Analyse");
 const QString kMyKeywordsSection = QStringLiteral("My Keywords");
 const QString kIdleHint = QStringLiteral("Please right click within the list for more options");
 
-// The lists' built-in row colours (text odd, even, special; back odd, even, special).
-struct SRowColour {
-    const char* entry;
-    int value;
-};
-constexpr SRowColour kDefaultRowColours[] = {
-    {"Row Text Odd", 0x000000}, {"Row Text Even", 0x000000}, {"Row Text Special", 0x000000},
-    {"Row Back Odd", 0xD0FFD0}, {"Row Back Even", 0xFFFFFF}, {"Row Back Special", 0xEBEBFF},
-};
-
-QTableView* MakePlaceholderList(QWidget* parent, QAbstractItemModel* model)
-{
-    auto* view = new QTableView(parent);
-    model->setParent(view);
-    view->setModel(model);
-    view->setSelectionBehavior(QAbstractItemView::SelectRows);
-    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 4);
-    view->verticalHeader()->hide();
-    view->horizontalHeader()->setStretchLastSection(true);
-    return view;
-}
+const QString kResultsColumns = QStringLiteral("#:w50f,Keyword,Google:w60f,Bing:w50f");
 }
 
 CQuenbrookDlg::CQuenbrookDlg(QWidget* parent)
@@ -56,11 +33,16 @@ CQuenbrookDlg::CQuenbrookDlg(QWidget* parent)
     DoDataExchange();
     SetStatusFont(QStringLiteral("Arial"), 14, 700);
 
-    // The first start stores the lists' colours, so the colours dialog finds them.
+    m_resultsList = new CXTKwListCtrl(this);
+    m_myKeywordsList = new CInputKeywordList(this);
+    m_resultsList->hide();
+    m_myKeywordsList->hide();
+    m_resultsList->SetSectionName(kResultsSection);
+    m_myKeywordsList->SetSectionName(kMyKeywordsSection);
+    // The first start stores the lists' own colours, so the colours dialog finds them.
     if (GetProfileInt(kSettings, QStringLiteral("Run Count"), 0) < 2) {
-        for (const QString& section : {kResultsSection, kMyKeywordsSection})
-            for (const SRowColour& colour : kDefaultRowColours)
-                WriteProfileInt(section, QLatin1String(colour.entry), colour.value);
+        m_resultsList->SaveColors();
+        m_myKeywordsList->SaveColors();
     }
 
     m_stopAtCount = GetProfileInt(kSettings, QStringLiteral("Stop Lookups At Count"), 0);
@@ -82,7 +64,7 @@ CQuenbrookDlg::~CQuenbrookDlg()
         return;
     SaveTable(m_results, kResultsFileName, this);
     if (!GetDataFolder().isEmpty())
-        SaveKeywordList(kMyKeywordsFileName, m_myKeywords, this);
+        SaveKeywordList(kMyKeywordsFileName, m_myKeywordsList->Keywords(), this);
 }
 
 void CQuenbrookDlg::ShowMessage(const QString& text)
@@ -155,7 +137,7 @@ bool CQuenbrookDlg::OnInitDialog()
     LoadTableFromDataFolder(kResultsFileName, m_results, this);
     m_counter->setFont(StatusFont());
     if (!GetDataFolder().isEmpty())
-        LoadKeywordList(kMyKeywordsFileName, m_myKeywords);
+        LoadKeywordList(kMyKeywordsFileName, m_myKeywordsList->Keywords());
 
     m_languageBox->clear();
     m_languageBox->addItems(Languages());
@@ -165,18 +147,17 @@ bool CQuenbrookDlg::OnInitDialog()
 
     m_keyword->InitHistory(QLatin1String(kHistorySection), kHistoryLimit, true);
 
-    // Plain views over the results table and the My Keywords strings stand in the tabs until
-    // the keyword list controls take their place.
-    m_resultsModel = new CResultsPlaceholderModel(m_results, {QStringLiteral("Keyword"), QStringLiteral("Google"),
-                                                              QStringLiteral("Bing")});
-    auto* results = MakePlaceholderList(m_tab, m_resultsModel);
-    results->setColumnWidth(0, 50);
-    results->setColumnWidth(1, 200);
-    results->setColumnWidth(2, 60);
-    m_resultsList = results;
+    m_resultsList->setParent(m_tab);
     SetControlId(m_resultsList, IDC_RESULTS_LIST);
-    m_myKeywordsModel = new QStringListModel(m_myKeywords);
-    m_myKeywordsList = MakePlaceholderList(m_tab, m_myKeywordsModel);
+    m_resultsList->setFrameShape(QFrame::StyledPanel);
+    m_resultsList->AttachTable(&m_results, kResultsColumns);
+    m_myKeywordsList->CreateList(m_tab);
+    m_resultsList->GetHeaderCtrl()->SetLook(std::make_unique<CXTPHeaderCtrlThemeContent>());
+    m_myKeywordsList->GetHeaderCtrl()->SetLook(std::make_unique<CXTPHeaderCtrlThemeContent>());
+    m_resultsList->GetHeaderCtrl()->SetFitting(true);
+    // The lists' context menus send their commands to this window.
+    for (CXTListCtrlEx* list : {static_cast<CXTListCtrlEx*>(m_resultsList), static_cast<CXTListCtrlEx*>(m_myKeywordsList)})
+        connect(list, &CXTListCtrlEx::CommandRequested, this, [this](int command) { OnCommand(command); });
 
     m_tab->InitTabImages();
     m_tab->AddTab(QStringLiteral("Analyzer"), m_resultsList, 0, -1);
@@ -207,16 +188,16 @@ void CQuenbrookDlg::SetupLayout()
     SetResize(IDC_GROUP, A::TopRight, A::BottomRight);
 }
 
-QAbstractItemView* CQuenbrookDlg::CurrentList() const
+CXTListCtrlEx* CQuenbrookDlg::CurrentList() const
 {
-    return m_tab && m_tab->currentIndex() == 1 ? m_myKeywordsList.data() : m_resultsList.data();
+    if (m_tab && m_tab->currentIndex() == 1)
+        return m_myKeywordsList;
+    return m_resultsList;
 }
 
-int CQuenbrookDlg::CurrentListRows() const
-{
-    const QAbstractItemView* list = CurrentList();
-    return list && list->model() ? list->model()->rowCount() : 0;
-}
+int CQuenbrookDlg::CurrentListRows() const { return CurrentList()->GetItemCount(); }
+
+QStringList& CQuenbrookDlg::MyKeywords() { return m_myKeywordsList->Keywords(); }
 
 void CQuenbrookDlg::SetEnabledIfChanged(QWidget* control, bool enabled)
 {
@@ -283,23 +264,13 @@ bool CQuenbrookDlg::OnLookupResult(const QString& part1, const QString& part2, c
 
 void CQuenbrookDlg::SetStatusText(const QString& text) { CAppDialog::SetStatusText(text); }
 
-void CQuenbrookDlg::RefreshItemCount()
-{
-    if (m_resultsModel)
-        m_resultsModel->RefreshItemCount();
-}
+void CQuenbrookDlg::RefreshItemCount() { m_resultsList->RefreshItemCount(); }
 
-void CQuenbrookDlg::OnResultsSorted()
-{
-    if (m_resultsModel)
-        m_resultsModel->Refresh();
-}
+// The engine has sorted the table by strength; the list takes the strength order (its sort of
+// the already sorted rows moves none) and shows it.
+void CQuenbrookDlg::OnResultsSorted() { m_resultsList->SortByColumn(CXTKwListCtrl::kStrengthSortColumn, true); }
 
-void CQuenbrookDlg::RefreshMyKeywords()
-{
-    if (m_myKeywordsModel)
-        m_myKeywordsModel->setStringList(m_myKeywords);
-}
+void CQuenbrookDlg::RefreshMyKeywords() { m_myKeywordsList->RefreshItemCount(); }
 
 void CQuenbrookDlg::EnableStop(bool enable) { SetEnabledIfChanged(m_stop, enable); }
 

@@ -4,13 +4,12 @@
 #include "data/MessageSink.h"
 #include "engine/HarvestEngine.h"
 
-#include <QAbstractItemView>
-#include <QPointer>
 #include <QString>
 
+class CInputKeywordList;
 class CPersistentComboBox;
-class CResultsPlaceholderModel;
-class QStringListModel;
+class CXTKwListCtrl;
+class CXTListCtrlEx;
 class CXTTabCtrlEx;
 class QAbstractButton;
 class QComboBox;
@@ -60,13 +59,14 @@ public:
     QComboBox* CountryBox() const { return m_countryBox; }
     QLabel* Counter() const { return m_counter; }
     QAbstractButton* Button(int id) const;
-    QAbstractItemView* ResultsList() const { return m_resultsList; }
-    QAbstractItemView* MyKeywordsList() const { return m_myKeywordsList; }
-    QAbstractItemView* CurrentList() const;
+    CXTKwListCtrl* ResultsList() const { return m_resultsList; }
+    CInputKeywordList* MyKeywordsList() const { return m_myKeywordsList; }
+    // The list of the selected tab.
+    CXTListCtrlEx* CurrentList() const;
     QTimer* Timer() const { return m_timer; }
     CHarvestEngine& Engine() { return m_engine; }
     CGenericTableData& Results() { return m_results; }
-    QStringList& MyKeywords() { return m_myKeywords; }
+    QStringList& MyKeywords();
     // The My Keywords list's strings changed.
     void RefreshMyKeywords();
 
@@ -100,9 +100,9 @@ private:
     QAbstractButton* m_config = nullptr;
     QAbstractButton* m_more = nullptr;
 
-    // The two lists, made in OnInitDialog.
-    QPointer<QAbstractItemView> m_resultsList;
-    QPointer<QAbstractItemView> m_myKeywordsList;
+    // The two lists; they go into the tabs in OnInitDialog.
+    CXTKwListCtrl* m_resultsList = nullptr;
+    CInputKeywordList* m_myKeywordsList = nullptr;
 
     QTimer* m_timer = nullptr;
     QString m_seed;
@@ -111,8 +111,5 @@ private:
     int m_stopAtCount = 0;
 
     CGenericTableData m_results;
-    QStringList m_myKeywords;
     CHarvestEngine m_engine;
-    CResultsPlaceholderModel* m_resultsModel = nullptr;
-    QStringListModel* m_myKeywordsModel = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include "controls/ClipboardText.h"
 #include "controls/ColumnSpec.h"
+#include "controls/ListCtrlVisualSetupDlg.h"
 #include "controls/LogFontMapping.h"
 #include "controls/WaitCursor.h"
 #include "controls/XTHeaderCtrlEx.h"
@@ -231,6 +232,8 @@ void CXTListCtrlEx::LoadColorsAndFont(bool redraw)
 void CXTListCtrlEx::SaveColors() const
 {
     const QString section = GetSectionName();
+    if (section.isEmpty())
+        return; // a list without a name keeps no settings
     WriteProfileInt(section, QStringLiteral("Row Text Odd"), int(m_odd.text));
     WriteProfileInt(section, QStringLiteral("Row Text Even"), int(m_even.text));
     WriteProfileInt(section, QStringLiteral("Row Text Special"), int(m_special.text));
@@ -241,7 +244,13 @@ void CXTListCtrlEx::SaveColors() const
 
 bool CXTListCtrlEx::EditColorsAndFont()
 {
-    return false;
+    CListCtrlVisualSetupDlg dialog(this);
+    dialog.SetSectionName(GetSectionName());
+    dialog.SetSpecialRows(false);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    LoadColorsAndFont(true);
+    return true;
 }
 
 void CXTListCtrlEx::SetListFont(const QFont& font)

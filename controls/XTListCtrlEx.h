@@ -75,7 +75,8 @@ public:
     CRowColors RowColors(int row) const;
     // Colours and font from the section; with redraw the list is repainted.
     void LoadColorsAndFont(bool redraw);
-    // Writes the six colours to the section (also when the list goes away).
+    // Writes the six colours to the section (also when the list goes away);
+    // nothing without a section name.
     void SaveColors() const;
     // Opens the colours and fonts dialog for the section; after OK the list
     // takes the new colours and font. True when OK was pressed.

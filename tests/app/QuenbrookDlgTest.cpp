@@ -1,7 +1,10 @@
 #include "app/CommandIds.h"
 #include "app/MainTemplate.h"
 #include "app/QuenbrookDlg.h"
+#include "controls/InputKeywordList.h"
 #include "controls/PersistentComboBox.h"
+#include "controls/XTHeaderCtrlEx.h"
+#include "controls/XTKwListCtrl.h"
 #include "controls/XTTabCtrlEx.h"
 #include "data/SettingsStore.h"
 #include "SettingsFixture.h"
@@ -53,7 +56,11 @@ TEST_F(QuenbrookDlgTest, SetUpFillsTheBoxesTabsAndButtons)
     EXPECT_EQ(dlg.Tabs()->tabText(0), QStringLiteral("Analyzer"));
     EXPECT_EQ(dlg.Tabs()->tabText(1), QStringLiteral("My Keywords"));
     EXPECT_EQ(dlg.Tabs()->currentIndex(), 0);
-    EXPECT_EQ(dlg.GetDlgItem(IDC_RESULTS_LIST), dlg.ResultsList());
+    EXPECT_EQ(dlg.GetDlgItem(IDC_RESULTS_LIST), static_cast<QWidget*>(dlg.ResultsList()));
+    EXPECT_EQ(dlg.ResultsList()->GetSectionName(), QStringLiteral("Analyse"));
+    EXPECT_EQ(dlg.MyKeywordsList()->GetSectionName(), QStringLiteral("My Keywords"));
+    EXPECT_EQ(dlg.ResultsList()->GetColumnCount(), 4);
+    EXPECT_TRUE(dlg.ResultsList()->GetHeaderCtrl()->IsFitting());
     for (int id : {IDC_ANALYZE, IDC_WIPE, IDC_STOP, IDC_CONFIG, IDC_COPY, IDC_EXPORT, IDC_SORT, IDC_MORE,
                    ID_APP_ABOUT, ID_APP_TRAY, ID_APP_EXIT})
         EXPECT_FALSE(dlg.Button(id)->icon().isNull()) << id;
@@ -89,13 +96,24 @@ TEST_F(QuenbrookDlgTest, ResizingMovesAndStretchesTheAnchoredControls)
 
 TEST_F(QuenbrookDlgTest, FirstStartStoresTheListColoursLaterStartsLeaveThem)
 {
-    { CQuenbrookDlg first; }
-    EXPECT_EQ(GetProfileInt(QStringLiteral("Analyse"), QStringLiteral("Row Back Odd"), -1), 0xD0FFD0);
-    EXPECT_EQ(GetProfileInt(QStringLiteral("My Keywords"), QStringLiteral("Row Back Special"), -1), 0xEBEBFF);
-    EXPECT_EQ(GetProfileInt(QStringLiteral("My Keywords"), QStringLiteral("Row Text Even"), -1), 0);
+    CRowColors results, mine;
+    {
+        CQuenbrookDlg first;
+        results = first.ResultsList()->GetOddRowColors();
+        mine = first.MyKeywordsList()->GetSpecialRowColors();
+    }
+    EXPECT_EQ(GetProfileInt(QStringLiteral("Analyse"), QStringLiteral("Row Back Odd"), -1), int(results.back));
+    EXPECT_EQ(GetProfileInt(QStringLiteral("Analyse"), QStringLiteral("Row Text Odd"), -1), int(results.text));
+    EXPECT_EQ(GetProfileInt(QStringLiteral("My Keywords"), QStringLiteral("Row Back Special"), -1), int(mine.back));
+    for (const char* entry : {"Row Text Odd", "Row Text Even", "Row Text Special", "Row Back Odd", "Row Back Even", "Row Back Special"})
+        EXPECT_NE(GetProfileInt(QStringLiteral("My Keywords"), QLatin1String(entry), -1), -1) << entry;
+
+    // Later starts leave the colours the user chose (the lists write their own when they go).
     WriteProfileInt(QStringLiteral("Analyse"), QStringLiteral("Row Back Odd"), 0x123456);
-    { CQuenbrookDlg second; }
-    EXPECT_EQ(GetProfileInt(QStringLiteral("Analyse"), QStringLiteral("Row Back Odd"), -1), 0x123456);
+    {
+        CQuenbrookDlg second;
+        EXPECT_EQ(GetProfileInt(QStringLiteral("Analyse"), QStringLiteral("Row Back Odd"), -1), 0x123456);
+    }
 }
 
 TEST_F(QuenbrookDlgTest, GooglePacingIsBackAtOneSecondAtEveryStart)
@@ -276,7 +294,7 @@ TEST_F(QuenbrookDlgTest, BothListsAreSavedWhenTheWindowGoesAndLoadedAtTheNextSta
     EXPECT_EQ(next.Results().GetText(0, QStringLiteral("Keyword")), QStringLiteral("red shoes"));
     EXPECT_EQ(next.Results().GetText(0, QStringLiteral("Google")), QStringLiteral("3"));
     EXPECT_EQ(next.MyKeywords(), (QStringList{QStringLiteral("mine"), QStringLiteral("yours")}));
-    EXPECT_EQ(next.ResultsList()->model()->rowCount(), 1);
-    EXPECT_EQ(next.MyKeywordsList()->model()->rowCount(), 2);
+    EXPECT_EQ(next.ResultsList()->GetItemCount(), 1);
+    EXPECT_EQ(next.MyKeywordsList()->GetItemCount(), 2);
 }
 }
