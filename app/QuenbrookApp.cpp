@@ -1,6 +1,7 @@
 #include "app/QuenbrookApp.h"
 
 #include "app/QuenbrookDlg.h"
+#include "app/WindowBrowserLauncher.h"
 #include "web/VendorTexts.h"
 
 #include <QApplication>
@@ -23,6 +24,9 @@ int CQuenbrookApp::InitInstance()
     QCoreApplication::setApplicationName(QStringLiteral("Quenbrook"));
     // The window may hide in the tray; the program ends when the main window ends, not when no window shows.
     QApplication::setQuitOnLastWindowClosed(false);
+    // Messages about addresses that are not opened appear in message boxes.
+    CWindowBrowserLauncher browser;
+    SetBrowserLauncher(&browser);
 
     m_dialog = std::make_unique<CQuenbrookDlg>();
     QObject::connect(m_dialog.get(), &QDialog::finished, qApp, [] { QCoreApplication::exit(0); });
@@ -31,5 +35,6 @@ int CQuenbrookApp::InitInstance()
     const int code = QApplication::exec();
     // Destroying the window saves both lists and the keyword history.
     m_dialog.reset();
+    SetBrowserLauncher(nullptr);
     return code;
 }

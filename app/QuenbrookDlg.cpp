@@ -1,6 +1,7 @@
 #include "app/QuenbrookDlg.h"
 
 #include "app/CommandIds.h"
+#include "app/MainCommands.h"
 #include "app/MainTemplate.h"
 #include "controls/InputKeywordList.h"
 #include "controls/PersistentComboBox.h"
@@ -31,6 +32,7 @@ CQuenbrookDlg::CQuenbrookDlg(QWidget* parent)
     : CAppDialog(MainDialogTemplate(), parent), m_engine(Scheduler(), m_results, this)
 {
     DoDataExchange();
+    m_commands = std::make_unique<CMainCommands>(*this);
     SetStatusFont(QStringLiteral("Arial"), 14, 700);
 
     m_resultsList = new CXTKwListCtrl(this);
@@ -158,6 +160,7 @@ bool CQuenbrookDlg::OnInitDialog()
     // The lists' context menus send their commands to this window.
     for (CXTListCtrlEx* list : {static_cast<CXTListCtrlEx*>(m_resultsList), static_cast<CXTListCtrlEx*>(m_myKeywordsList)})
         connect(list, &CXTListCtrlEx::CommandRequested, this, [this](int command) { OnCommand(command); });
+    m_commands->AttachMenus();
 
     m_tab->InitTabImages();
     m_tab->AddTab(QStringLiteral("Analyzer"), m_resultsList, 0, -1);
@@ -236,7 +239,7 @@ bool CQuenbrookDlg::OnCommand(int id)
         OnSort();
         return true;
     default:
-        return CAppDialog::OnCommand(id);
+        return m_commands->OnCommand(id) || CAppDialog::OnCommand(id);
     }
 }
 

@@ -6,7 +6,10 @@
 
 #include <QString>
 
+#include <memory>
+
 class CInputKeywordList;
+class CMainCommands;
 class CPersistentComboBox;
 class CXTKwListCtrl;
 class CXTListCtrlEx;
@@ -67,6 +70,8 @@ public:
     CHarvestEngine& Engine() { return m_engine; }
     CGenericTableData& Results() { return m_results; }
     QStringList& MyKeywords();
+    // The commands of the buttons and menus beyond Analyze, Stop and Sort.
+    CMainCommands& Commands() const { return *m_commands; }
     // The My Keywords list's strings changed.
     void RefreshMyKeywords();
 
@@ -112,4 +117,5 @@ private:
 
     CGenericTableData m_results;
     CHarvestEngine m_engine;
+    std::unique_ptr<CMainCommands> m_commands;
 };
