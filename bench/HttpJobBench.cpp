@@ -115,16 +115,23 @@ void BM_JobAgainstBareGet(benchmark::State& state)
     const std::string bareUrl = BareUrl();
     CQuitOnCompletion window;
     Clock::duration jobTime{}, bareTime{};
+    bool jobFirst = true;
     for (auto _ : state) {
-        auto t0 = Clock::now();
-        const bool jobOk = RunJob(jobUrl, window);
-        auto t1 = Clock::now();
-        const bool bareOk = RunBareGet(bareUrl);
-        auto t2 = Clock::now();
-        if (!jobOk || !bareOk)
+        // Turn about, so that neither pays for what the other leaves behind.
+        bool ok = true;
+        for (int i = 0; i < 2; ++i) {
+            const auto start = Clock::now();
+            if ((i == 0) == jobFirst) {
+                ok = RunJob(jobUrl, window) && ok;
+                jobTime += Clock::now() - start;
+            } else {
+                ok = RunBareGet(bareUrl) && ok;
+                bareTime += Clock::now() - start;
+            }
+        }
+        if (!ok)
             state.SkipWithError("lookup failed");
-        jobTime += t1 - t0;
-        bareTime += t2 - t1;
+        jobFirst = !jobFirst;
     }
     const double n = double(state.iterations());
     state.counters["job_us"] = std::chrono::duration<double, std::micro>(jobTime).count() / n;

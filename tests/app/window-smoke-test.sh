@@ -96,7 +96,8 @@ data="$(find "$XDG_DATA_HOME" -name kwsuggestions.bin -printf '%h' -quit 2> /dev
 [ -n "$data" ] || fail "kwsuggestions.bin was not written"
 [ -s "$data/kwsuggestions.bin" ] || fail "kwsuggestions.bin is empty"
 [ -f "$data/mykeywords.bin" ] || fail "mykeywords.bin was not written"
-"$cli" show | grep -q "red shoes" || fail "the saved results hold no \"red shoes\" row"
+shown="$("$cli" show)" || fail "quenbrook-cli could not read the saved results"
+grep -q "red shoes" <<< "$shown" || fail "the saved results hold no \"red shoes\" row"
 [ "$("$cli" config "Base keywords" 1)" = "red shoes" ] || fail "the seed is not in the keyword history"
 grep -q WindowPlacement "$XDG_CONFIG_HOME"/*/Quenbrook.conf || fail "the window placement was not saved"
 
