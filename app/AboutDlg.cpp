@@ -3,9 +3,9 @@
 #include "app/AppDialog.h"
 #include "app/CommandIds.h"
 #include "app/DialogTemplate.h"
+#include "web/BrowserLauncher.h"
 #include "web/VendorTexts.h"
 
-#include <QDesktopServices>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -37,7 +37,8 @@ QLabel* MakeLink(QWidget* parent, int id, const QString& text, const QString& ur
     return link;
 }
 
-bool OpenInBrowser(const QString& url) { return QDesktopServices::openUrl(QUrl(url)); }
+// The links go straight to the browser, like every page the program opens.
+bool OpenInBrowser(const QString& url) { return BrowserLauncher().OpenAddress(url); }
 }
 
 CAboutTexts CAboutTexts::FromStore()

@@ -81,10 +81,7 @@ bool CAppDialog::OnInitDialog()
     // No window menu can be reached from here; "About..." lives in the window's context menu instead.
     if (!kAboutMenuText.isEmpty()) {
         auto* about = new QAction(kAboutMenuText, this);
-        connect(about, &QAction::triggered, this, [this] {
-            if ((ID_SYSMENU_ABOUT & ~0xF) == ID_SYSMENU_ABOUT)
-                PostCommand(ID_APP_ABOUT);
-        });
+        connect(about, &QAction::triggered, this, [this] { PostCommand(ID_APP_ABOUT); });
         addAction(about);
         setContextMenuPolicy(Qt::ActionsContextMenu);
     }

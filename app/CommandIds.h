@@ -32,7 +32,6 @@ enum CommandId : int {
     ID_APP_ABOUT = 1429,         // "About" button and the "About..." menu entry
     ID_APP_TRAY = 1430,          // "Tray" button
     ID_APP_EXIT = 1431,          // "Close" button and tray menu "E&xit"
-    ID_SYSMENU_ABOUT = 16,       // the "About..." entry of the window menu
 };
 
 // Picture numbers; each maps to ":/icon/<number>" in the resource file.

@@ -1,20 +1,22 @@
 #include "app/QuenbrookDlg.h"
 
 #include "app/CommandIds.h"
+#include "app/MainCommands.h"
 #include "app/MainTemplate.h"
-#include "app/ResultsPlaceholderModel.h"
+#include "controls/InputKeywordList.h"
 #include "controls/PersistentComboBox.h"
+#include "controls/XTHeaderCtrlEx.h"
+#include "controls/XTKwListCtrl.h"
 #include "controls/XTTabCtrlEx.h"
+#include "data/ListFiles.h"
 #include "data/SettingsStore.h"
 #include "http/LookupScheduler.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QGroupBox>
-#include <QHeaderView>
 #include <QLabel>
-#include <QStringListModel>
-#include <QTableView>
+#include <QMessageBox>
 #include <QTimer>
 
 namespace {
@@ -23,42 +25,26 @@ const QString kResultsSection = QStringLiteral("Analyse");
 const QString kMyKeywordsSection = QStringLiteral("My Keywords");
 const QString kIdleHint = QStringLiteral("Please right click within the list for more options");
 
-// The lists' built-in row colours (text odd, even, special; back odd, even, special).
-struct SRowColour {
-    const char* entry;
-    int value;
-};
-constexpr SRowColour kDefaultRowColours[] = {
-    {"Row Text Odd", 0x000000}, {"Row Text Even", 0x000000}, {"Row Text Special", 0x000000},
-    {"Row Back Odd", 0xD0FFD0}, {"Row Back Even", 0xFFFFFF}, {"Row Back Special", 0xEBEBFF},
-};
-
-QTableView* MakePlaceholderList(QWidget* parent, QAbstractItemModel* model)
-{
-    auto* view = new QTableView(parent);
-    model->setParent(view);
-    view->setModel(model);
-    view->setSelectionBehavior(QAbstractItemView::SelectRows);
-    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 4);
-    view->verticalHeader()->hide();
-    view->horizontalHeader()->setStretchLastSection(true);
-    return view;
-}
+const QString kResultsColumns = QStringLiteral("#:w50f,Keyword,Google:w60f,Bing:w50f");
 }
 
 CQuenbrookDlg::CQuenbrookDlg(QWidget* parent)
     : CAppDialog(MainDialogTemplate(), parent), m_engine(Scheduler(), m_results, this)
 {
     DoDataExchange();
+    m_commands = std::make_unique<CMainCommands>(*this);
     SetStatusFont(QStringLiteral("Arial"), 14, 700);
 
-    // The first start stores the lists' colours, so the colours dialog finds them.
+    m_resultsList = new CXTKwListCtrl(this);
+    m_myKeywordsList = new CInputKeywordList(this);
+    m_resultsList->hide();
+    m_myKeywordsList->hide();
+    m_resultsList->SetSectionName(kResultsSection);
+    m_myKeywordsList->SetSectionName(kMyKeywordsSection);
+    // The first start stores the lists' own colours, so the colours dialog finds them.
     if (GetProfileInt(kSettings, QStringLiteral("Run Count"), 0) < 2) {
-        for (const QString& section : {kResultsSection, kMyKeywordsSection})
-            for (const SRowColour& colour : kDefaultRowColours)
-                WriteProfileInt(section, QLatin1String(colour.entry), colour.value);
+        m_resultsList->SaveColors();
+        m_myKeywordsList->SaveColors();
     }
 
     m_stopAtCount = GetProfileInt(kSettings, QStringLiteral("Stop Lookups At Count"), 0);
@@ -73,7 +59,20 @@ CQuenbrookDlg::CQuenbrookDlg(QWidget* parent)
     connect(m_timer, &QTimer::timeout, this, &CQuenbrookDlg::OnTimer);
 }
 
-CQuenbrookDlg::~CQuenbrookDlg() = default;
+CQuenbrookDlg::~CQuenbrookDlg()
+{
+    // A window that never loaded the lists must not overwrite their files.
+    if (!IsInitialized())
+        return;
+    SaveTable(m_results, kResultsFileName, this);
+    if (!GetDataFolder().isEmpty())
+        SaveKeywordList(kMyKeywordsFileName, m_myKeywordsList->Keywords(), this);
+}
+
+void CQuenbrookDlg::ShowMessage(const QString& text)
+{
+    QMessageBox::warning(isVisible() ? this : nullptr, windowTitle(), text);
+}
 
 void CQuenbrookDlg::DoDataExchange()
 {
@@ -137,7 +136,10 @@ bool CQuenbrookDlg::OnInitDialog()
         banner->setPalette(palette);
     }
 
+    LoadTableFromDataFolder(kResultsFileName, m_results, this);
     m_counter->setFont(StatusFont());
+    if (!GetDataFolder().isEmpty())
+        LoadKeywordList(kMyKeywordsFileName, m_myKeywordsList->Keywords());
 
     m_languageBox->clear();
     m_languageBox->addItems(Languages());
@@ -147,18 +149,18 @@ bool CQuenbrookDlg::OnInitDialog()
 
     m_keyword->InitHistory(QLatin1String(kHistorySection), kHistoryLimit, true);
 
-    // Plain views over the results table and the My Keywords strings stand in the tabs until
-    // the keyword list controls take their place.
-    m_resultsModel = new CResultsPlaceholderModel(m_results, {QStringLiteral("Keyword"), QStringLiteral("Google"),
-                                                              QStringLiteral("Bing")});
-    auto* results = MakePlaceholderList(m_tab, m_resultsModel);
-    results->setColumnWidth(0, 50);
-    results->setColumnWidth(1, 200);
-    results->setColumnWidth(2, 60);
-    m_resultsList = results;
+    m_resultsList->setParent(m_tab);
     SetControlId(m_resultsList, IDC_RESULTS_LIST);
-    m_myKeywordsModel = new QStringListModel(m_myKeywords);
-    m_myKeywordsList = MakePlaceholderList(m_tab, m_myKeywordsModel);
+    m_resultsList->setFrameShape(QFrame::StyledPanel);
+    m_resultsList->AttachTable(&m_results, kResultsColumns);
+    m_myKeywordsList->CreateList(m_tab);
+    m_resultsList->GetHeaderCtrl()->SetLook(std::make_unique<CXTPHeaderCtrlThemeContent>());
+    m_myKeywordsList->GetHeaderCtrl()->SetLook(std::make_unique<CXTPHeaderCtrlThemeContent>());
+    m_resultsList->GetHeaderCtrl()->SetFitting(true);
+    // The lists' context menus send their commands to this window.
+    for (CXTListCtrlEx* list : {static_cast<CXTListCtrlEx*>(m_resultsList), static_cast<CXTListCtrlEx*>(m_myKeywordsList)})
+        connect(list, &CXTListCtrlEx::CommandRequested, this, [this](int command) { OnCommand(command); });
+    m_commands->AttachMenus();
 
     m_tab->InitTabImages();
     m_tab->AddTab(QStringLiteral("Analyzer"), m_resultsList, 0, -1);
@@ -189,16 +191,16 @@ void CQuenbrookDlg::SetupLayout()
     SetResize(IDC_GROUP, A::TopRight, A::BottomRight);
 }
 
-QAbstractItemView* CQuenbrookDlg::CurrentList() const
+CXTListCtrlEx* CQuenbrookDlg::CurrentList() const
 {
-    return m_tab && m_tab->currentIndex() == 1 ? m_myKeywordsList.data() : m_resultsList.data();
+    if (m_tab && m_tab->currentIndex() == 1)
+        return m_myKeywordsList;
+    return m_resultsList;
 }
 
-int CQuenbrookDlg::CurrentListRows() const
-{
-    const QAbstractItemView* list = CurrentList();
-    return list && list->model() ? list->model()->rowCount() : 0;
-}
+int CQuenbrookDlg::CurrentListRows() const { return CurrentList()->GetItemCount(); }
+
+QStringList& CQuenbrookDlg::MyKeywords() { return m_myKeywordsList->Keywords(); }
 
 void CQuenbrookDlg::SetEnabledIfChanged(QWidget* control, bool enabled)
 {
@@ -237,7 +239,7 @@ bool CQuenbrookDlg::OnCommand(int id)
         OnSort();
         return true;
     default:
-        return CAppDialog::OnCommand(id);
+        return m_commands->OnCommand(id) || CAppDialog::OnCommand(id);
     }
 }
 
@@ -265,23 +267,13 @@ bool CQuenbrookDlg::OnLookupResult(const QString& part1, const QString& part2, c
 
 void CQuenbrookDlg::SetStatusText(const QString& text) { CAppDialog::SetStatusText(text); }
 
-void CQuenbrookDlg::RefreshItemCount()
-{
-    if (m_resultsModel)
-        m_resultsModel->RefreshItemCount();
-}
+void CQuenbrookDlg::RefreshItemCount() { m_resultsList->RefreshItemCount(); }
 
-void CQuenbrookDlg::OnResultsSorted()
-{
-    if (m_resultsModel)
-        m_resultsModel->Refresh();
-}
+// The engine has sorted the table by strength; the list takes the strength order (its sort of
+// the already sorted rows moves none) and shows it.
+void CQuenbrookDlg::OnResultsSorted() { m_resultsList->SortByColumn(CXTKwListCtrl::kStrengthSortColumn, true); }
 
-void CQuenbrookDlg::RefreshMyKeywords()
-{
-    if (m_myKeywordsModel)
-        m_myKeywordsModel->setStringList(m_myKeywords);
-}
+void CQuenbrookDlg::RefreshMyKeywords() { m_myKeywordsList->RefreshItemCount(); }
 
 void CQuenbrookDlg::EnableStop(bool enable) { SetEnabledIfChanged(m_stop, enable); }
 

@@ -1,15 +1,18 @@
 #pragma once
 #include "app/AppDialog.h"
 #include "data/GenericTableData.h"
+#include "data/MessageSink.h"
 #include "engine/HarvestEngine.h"
 
-#include <QAbstractItemView>
-#include <QPointer>
 #include <QString>
 
+#include <memory>
+
+class CInputKeywordList;
+class CMainCommands;
 class CPersistentComboBox;
-class CResultsPlaceholderModel;
-class QStringListModel;
+class CXTKwListCtrl;
+class CXTListCtrlEx;
 class CXTTabCtrlEx;
 class QAbstractButton;
 class QComboBox;
@@ -19,7 +22,7 @@ class QTimer;
 
 // The main window: keyword box, language and country, the two keyword lists on tabs,
 // the buttons, and the 2-second timer that keeps buttons and status texts up to date.
-class CQuenbrookDlg : public CAppDialog, public IHarvestView {
+class CQuenbrookDlg : public CAppDialog, public IHarvestView, public CMessageSink {
     Q_OBJECT
 public:
     static constexpr int kTimerPeriodMs = 2000;
@@ -40,6 +43,8 @@ public:
     void RefreshItemCount() override;
     void EnableStop(bool enable) override;
     void OnResultsSorted() override;
+    // CMessageSink: what went wrong with a list file, in a message box.
+    void ShowMessage(const QString& text) override;
 
     // One tick of the timer (public so tests need not wait 2 seconds).
     void OnTimer();
@@ -57,13 +62,16 @@ public:
     QComboBox* CountryBox() const { return m_countryBox; }
     QLabel* Counter() const { return m_counter; }
     QAbstractButton* Button(int id) const;
-    QAbstractItemView* ResultsList() const { return m_resultsList; }
-    QAbstractItemView* MyKeywordsList() const { return m_myKeywordsList; }
-    QAbstractItemView* CurrentList() const;
+    CXTKwListCtrl* ResultsList() const { return m_resultsList; }
+    CInputKeywordList* MyKeywordsList() const { return m_myKeywordsList; }
+    // The list of the selected tab.
+    CXTListCtrlEx* CurrentList() const;
     QTimer* Timer() const { return m_timer; }
     CHarvestEngine& Engine() { return m_engine; }
     CGenericTableData& Results() { return m_results; }
-    QStringList& MyKeywords() { return m_myKeywords; }
+    QStringList& MyKeywords();
+    // The commands of the buttons and menus beyond Analyze, Stop and Sort.
+    CMainCommands& Commands() const { return *m_commands; }
     // The My Keywords list's strings changed.
     void RefreshMyKeywords();
 
@@ -97,9 +105,9 @@ private:
     QAbstractButton* m_config = nullptr;
     QAbstractButton* m_more = nullptr;
 
-    // The two lists, made in OnInitDialog.
-    QPointer<QAbstractItemView> m_resultsList;
-    QPointer<QAbstractItemView> m_myKeywordsList;
+    // The two lists; they go into the tabs in OnInitDialog.
+    CXTKwListCtrl* m_resultsList = nullptr;
+    CInputKeywordList* m_myKeywordsList = nullptr;
 
     QTimer* m_timer = nullptr;
     QString m_seed;
@@ -108,8 +116,6 @@ private:
     int m_stopAtCount = 0;
 
     CGenericTableData m_results;
-    QStringList m_myKeywords;
     CHarvestEngine m_engine;
-    CResultsPlaceholderModel* m_resultsModel = nullptr;
-    QStringListModel* m_myKeywordsModel = nullptr;
+    std::unique_ptr<CMainCommands> m_commands;
 };

@@ -24,7 +24,9 @@ bool WriteUnicodeTextFile(const QString& path, const QString& text, bool* writeF
     if (writeFailed)
         *writeFailed = false;
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    // Unbuffered: a buffered write that stops short (a full disk) would still commit the
+    // shortened file as a success; this way write() reports how much really went out.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return false;
     const QByteArray bytes = UnicodeTextFileBytes(text);
     if (file.write(bytes) != bytes.size() || !file.commit()) {

@@ -63,6 +63,7 @@ void CHgSession::PrepareRequest(CURL* easy)
     m_connectReported = false;
     m_sentReported = false;
     m_requestPort = -1;
+    m_transferring = false;
 
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_USERAGENT, kAgentName);
@@ -70,12 +71,6 @@ void CHgSession::PrepareRequest(CURL* easy)
     curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
     if (m_connectMs)
         curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, long(m_connectMs));
-    // Sending and receiving time out when nothing moves for that long (the library counts whole seconds).
-    const quint32 stallMs = std::max(m_sendMs, m_receiveMs);
-    if (stallMs) {
-        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
-        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, long((stallMs + 999) / 1000));
-    }
     if (m_hasDeadline) {
         using namespace std::chrono;
         const auto left = duration_cast<milliseconds>(m_deadline - steady_clock::now()).count();
@@ -97,7 +92,9 @@ void CHgSession::PrepareRequest(CURL* easy)
 
 CURLcode CHgSession::Perform(CURL* easy, const bool* stop)
 {
-    if (!m_multi || m_closer->IsClosed())
+    if (!m_multi)
+        return CURLE_FAILED_INIT; // the session could not be opened
+    if (m_closer->IsClosed())
         return CURLE_ABORTED_BY_CALLBACK;
     if (curl_multi_add_handle(m_multi, easy) != CURLM_OK)
         return CURLE_FAILED_INIT;
@@ -122,7 +119,19 @@ CURLcode CHgSession::Perform(CURL* easy, const bool* stop)
         }
         if (done || (stop && *stop) || !running)
             break;
-        curl_multi_poll(m_multi, nullptr, 0, 1000, nullptr);
+        int waitMs = 1000;
+        // Sending and receiving time out when nothing moves on the connection for that long.
+        const quint32 stallMs = std::max(m_sendMs, m_receiveMs);
+        if (stallMs && m_transferring) {
+            using namespace std::chrono;
+            const qint64 quiet = duration_cast<milliseconds>(steady_clock::now() - m_lastActivity).count();
+            if (quiet >= qint64(stallMs)) {
+                result = CURLE_OPERATION_TIMEDOUT;
+                break;
+            }
+            waitMs = int(std::min<qint64>(waitMs, qint64(stallMs) - quiet));
+        }
+        curl_multi_poll(m_multi, nullptr, 0, waitMs, nullptr);
     }
     // A callback that stopped the transfer on purpose makes the library report a write error.
     if (stop && *stop && !m_closer->IsClosed())
@@ -146,14 +155,18 @@ QString CHgSession::StatusText(int status)
     }
 }
 
-void CHgSession::OnStatusCallback(quint32 context, int status)
+void CHgSession::OnStatusCallback(quint32 context, std::initializer_list<int> statuses)
 {
     if (!m_statusOn || !m_link || !m_notify || !m_notify->load())
         return;
-    const QString text = StatusText(status);
-    if (text.isEmpty())
-        return;
-    m_link->Send(0x20000u + (context & 0xFFFFu), text);
+    QList<std::pair<quint32, QString>> reports;
+    for (int status : statuses) {
+        const QString text = StatusText(status);
+        if (!text.isEmpty())
+            reports.append({0x20000u + (context & 0xFFFFu), text});
+    }
+    if (!reports.isEmpty())
+        m_link->Send(reports);
 }
 
 int CHgSession::OnResolverStart(void*, void*, void* self)
@@ -161,7 +174,7 @@ int CHgSession::OnResolverStart(void*, void*, void* self)
     auto* session = static_cast<CHgSession*>(self);
     if (!session->m_lookupReported) {
         session->m_lookupReported = true;
-        session->OnStatusCallback(session->m_context, kResolving);
+        session->OnStatusCallback(session->m_context, {kResolving});
     }
     return session->m_closer->IsClosed() ? 1 : 0;
 }
@@ -174,12 +187,11 @@ curl_socket_t CHgSession::OnOpenSocket(void* self, curlsocktype, curl_sockaddr* 
     // A name that needs no lookup (or one the library had at hand) still reports both steps.
     if (!session->m_lookupReported) {
         session->m_lookupReported = true;
-        session->OnStatusCallback(session->m_context, kResolving);
+        session->OnStatusCallback(session->m_context, {kResolving});
     }
     if (!session->m_connectReported) {
         session->m_connectReported = true;
-        session->OnStatusCallback(session->m_context, kResolved);
-        session->OnStatusCallback(session->m_context, kConnecting);
+        session->OnStatusCallback(session->m_context, {kResolved, kConnecting});
     }
     return ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
 }
@@ -188,17 +200,20 @@ int CHgSession::OnPrereq(void* self, char*, char*, int, int localPort)
 {
     auto* session = static_cast<CHgSession*>(self);
     session->m_requestPort = localPort;
-    session->OnStatusCallback(session->m_context, kConnected);
-    session->OnStatusCallback(session->m_context, kSending);
+    session->m_transferring = true;
+    session->m_lastActivity = std::chrono::steady_clock::now();
+    session->OnStatusCallback(session->m_context, {kConnected, kSending});
     return session->m_closer->IsClosed() ? CURL_PREREQFUNC_ABORT : CURL_PREREQFUNC_OK;
 }
 
 int CHgSession::OnDebug(CURL*, curl_infotype type, char*, size_t, void* self)
 {
     auto* session = static_cast<CHgSession*>(self);
+    if (type != CURLINFO_TEXT)
+        session->m_lastActivity = std::chrono::steady_clock::now();
     if (type == CURLINFO_HEADER_OUT && !session->m_sentReported) {
         session->m_sentReported = true;
-        session->OnStatusCallback(session->m_context, kSent);
+        session->OnStatusCallback(session->m_context, {kSent});
     }
     return 0;
 }
@@ -223,12 +238,10 @@ int CHgSession::OnCloseSocket(void* self, curl_socket_t socket)
     auto* session = static_cast<CHgSession*>(self);
     // Only the socket that carried the request reports its closing, not a connection attempt that lost.
     const bool reported = session->m_requestPort > 0 && LocalPortOf(socket) == session->m_requestPort;
+    const int rc = ::close(socket);
     if (reported) {
         session->m_requestPort = -1;
-        session->OnStatusCallback(session->m_context, kClosing);
+        session->OnStatusCallback(session->m_context, {kClosing, kClosed});
     }
-    const int rc = ::close(socket);
-    if (reported)
-        session->OnStatusCallback(session->m_context, kClosed);
     return rc;
 }

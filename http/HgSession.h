@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 
@@ -68,8 +69,9 @@ public:
 
     // The status text of an event, or an empty text for events without one.
     static QString StatusText(int status);
-    // Reports the event's text when reports are on.
-    void OnStatusCallback(quint32 context, int status);
+    // Reports the texts of events that happen together, in their order, when
+    // reports are on; the worker goes on once the window has handled them all.
+    void OnStatusCallback(quint32 context, std::initializer_list<int> statuses);
 
 private:
     static int OnResolverStart(void* resolverState, void* reserved, void* self);
@@ -95,4 +97,6 @@ private:
     bool m_connectReported = false;
     bool m_sentReported = false;
     int m_requestPort = -1; // local port of the connection that carries the request
+    bool m_transferring = false;
+    std::chrono::steady_clock::time_point m_lastActivity{};
 };

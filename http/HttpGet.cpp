@@ -163,55 +163,6 @@ struct RequestPass {
     }
 };
 
-// The next address after a redirect answer with header block headers, or false with an error text.
-bool FollowRedirect(const QString& headers, const CHttpUrlParts& parts, QString& url, quint32& flags,
-                    int& redirects, QString& error)
-{
-    qsizetype at = headers.indexOf(QLatin1String("Location: "));
-    if (at < 0)
-        at = headers.indexOf(QLatin1String("location: "));
-    if (at < 0) {
-        error = QStringLiteral("Site redirects with no new location");
-        return false;
-    }
-    const qsizetype start = at + 10;
-    qsizetype end = headers.indexOf(QLatin1String("\r\n"), start);
-    if (end < 0)
-        end = headers.size();
-    const QString location = headers.mid(start, end - start);
-    if (EqualsNoCase(location, url)) {
-        error = QStringLiteral("Site redirects to same location");
-        return false;
-    }
-    if (redirects >= CHttpGet::kMaxRedirects) {
-        error = QStringLiteral("Too many redirects");
-        return false;
-    }
-    ++redirects;
-
-    url = location;
-    if (url.startsWith(QLatin1String("https://")))
-        flags |= CHttpGet::kFlagSecure;
-    else if (url.startsWith(QLatin1String("http://")))
-        flags &= ~CHttpGet::kFlagSecure;
-    if (url.startsWith(QLatin1String("http")))
-        return true;
-
-    // Relative: on the same server and port, the scheme following the secure flag.
-    QString next = (flags & CHttpGet::kFlagSecure) ? QStringLiteral("https://") : QStringLiteral("http://");
-    next += parts.server;
-    if (parts.hasPort)
-        next += u':' + QString::number(parts.port);
-    if (location.startsWith(QLatin1String("../")))
-        next += location.mid(2);
-    else if (location.startsWith(u'/'))
-        next += location;
-    else
-        next += parts.object + location;
-    url = next;
-    return true;
-}
-
 QString CurlErrorText(CURLcode code, const char* buffer)
 {
     QString text = buffer[0] ? QString::fromLocal8Bit(buffer) : QString::fromLatin1(curl_easy_strerror(code));

@@ -1,4 +1,6 @@
 #pragma once
+#include "http/HttpUrl.h"
+
 #include <QString>
 
 #include <atomic>
@@ -22,7 +24,7 @@ public:
     static constexpr quint32 kFlagReload = 0x80000000u;
     static constexpr quint32 kFlagKeepConnection = 0x20000000u;
     static constexpr quint32 kFlagNoAutoRedirect = 0x00200000u;
-    static constexpr quint32 kFlagSecure = 0x00800000u;
+    static constexpr quint32 kFlagSecure = kHttpFlagSecure;
     static constexpr quint32 kDefaultRequestFlags = kFlagReload | kFlagKeepConnection | kFlagNoAutoRedirect;
 
     // Report kinds (first parameter of a report).
@@ -33,7 +35,6 @@ public:
 
     static constexpr int kBlockSize = 2048;
     static constexpr int kMaxUrlLength = 2096; // an address this long or longer is refused
-    static constexpr int kMaxRedirects = 20;
 
     static QString DefaultRequestHeaders();
 

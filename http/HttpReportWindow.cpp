@@ -1,5 +1,6 @@
 #include "http/HttpReportWindow.h"
 
+#include <QMetaMethod>
 #include <QMetaObject>
 
 namespace {
@@ -17,13 +18,14 @@ struct CHttpReportWindow::Channel {
     CHttpReportWindow* window = nullptr; // null once the window takes no reports
     std::deque<Report> queue;
     bool wakePending = false;
+    QMetaMethod deliver; // looked up once: every report of every job wakes the window through it
 
     // Caller holds the mutex.
     void WakeWindow()
     {
         if (window && !wakePending) {
             wakePending = true;
-            QMetaObject::invokeMethod(window, "DeliverReports", Qt::QueuedConnection);
+            deliver.invoke(window, Qt::QueuedConnection);
         }
     }
 };
@@ -31,6 +33,8 @@ struct CHttpReportWindow::Channel {
 CHttpReportWindow::CHttpReportWindow(QObject* parent) : QObject(parent), m_channel(std::make_shared<Channel>())
 {
     m_channel->window = this;
+    const QMetaObject& meta = CHttpReportWindow::staticMetaObject;
+    m_channel->deliver = meta.method(meta.indexOfMethod("DeliverReports()"));
 }
 
 CHttpReportWindow::~CHttpReportWindow()
@@ -89,29 +93,40 @@ CHttpReportLink::CHttpReportLink(std::shared_ptr<CHttpReportWindow::Channel> cha
 {
 }
 
-bool CHttpReportLink::Enqueue(quint32 param, const QString& text, quint64 ticket)
+bool CHttpReportLink::Enqueue(const QList<std::pair<quint32, QString>>& reports, quint64 firstTicket, bool wait)
 {
     std::lock_guard lock(m_channel->mutex);
     if (!m_channel->window)
         return false;
-    m_channel->queue.push_back(Report{shared_from_this(), param, text, ticket});
+    quint64 ticket = firstTicket;
+    for (const auto& [param, text] : reports)
+        m_channel->queue.push_back(Report{shared_from_this(), param, text, wait ? ticket++ : 0});
     m_channel->WakeWindow();
     return true;
 }
 
 void CHttpReportLink::Send(quint32 param, const QString& text)
 {
-    quint64 ticket;
+    Send({{param, text}});
+}
+
+void CHttpReportLink::Send(const QList<std::pair<quint32, QString>>& reports)
+{
+    if (reports.isEmpty())
+        return;
+    quint64 first, last;
     {
         std::lock_guard lock(m_mutex);
         if (m_cut)
             return;
-        ticket = ++m_lastTicket;
+        first = m_lastTicket + 1;
+        m_lastTicket += quint64(reports.size());
+        last = m_lastTicket;
     }
-    if (!Enqueue(param, text, ticket))
+    if (!Enqueue(reports, first, true))
         return;
     std::unique_lock lock(m_mutex);
-    m_handled.wait(lock, [&] { return m_cut || m_handledTicket >= ticket; });
+    m_handled.wait(lock, [&] { return m_cut || m_handledTicket >= last; });
 }
 
 void CHttpReportLink::Post(quint32 param)
@@ -121,7 +136,7 @@ void CHttpReportLink::Post(quint32 param)
         if (m_cut)
             return;
     }
-    Enqueue(param, QString(), 0);
+    Enqueue({{param, QString()}}, 0, false);
 }
 
 void CHttpReportLink::Cut()

@@ -1,4 +1,5 @@
 #pragma once
+#include <QList>
 #include <QObject>
 #include <QString>
 
@@ -6,6 +7,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 class CHttpGet;
 class CHttpReportLink;
@@ -48,6 +50,8 @@ public:
     // Worker thread: hands the report over and waits until the window has
     // handled it, the link is cut or the window stops taking reports.
     void Send(quint32 param, const QString& text = QString());
+    // The same for reports that belong together: handed over at once, handled in order.
+    void Send(const QList<std::pair<quint32, QString>>& reports);
     // Worker thread: queues the report and returns at once.
     void Post(quint32 param);
 
@@ -57,7 +61,7 @@ public:
 
 private:
     friend class CHttpReportWindow;
-    bool Enqueue(quint32 param, const QString& text, quint64 ticket);
+    bool Enqueue(const QList<std::pair<quint32, QString>>& reports, quint64 firstTicket, bool wait);
     CHttpGet* JobIfLinked();
     void MarkHandled(quint64 ticket);
 

@@ -100,3 +100,52 @@ QByteArray RequestTargetOf(const QString& object)
     }
     return target;
 }
+
+bool FollowRedirect(const QString& headers, const CHttpUrlParts& parts, QString& url, quint32& flags,
+                    int& redirects, QString& error)
+{
+    qsizetype at = headers.indexOf(QLatin1String("Location: "));
+    if (at < 0)
+        at = headers.indexOf(QLatin1String("location: "));
+    if (at < 0) {
+        error = QStringLiteral("Site redirects with no new location");
+        return false;
+    }
+    const qsizetype start = at + 10;
+    qsizetype end = headers.indexOf(QLatin1String("\r\n"), start);
+    if (end < 0)
+        end = headers.size();
+    const QString location = headers.mid(start, end - start);
+    if (EqualsNoCase(location, url)) {
+        error = QStringLiteral("Site redirects to same location");
+        return false;
+    }
+    if (redirects >= kMaxRedirects) {
+        error = QStringLiteral("Too many redirects");
+        return false;
+    }
+    ++redirects;
+
+    url = location;
+    if (url.startsWith(QLatin1String("https://")))
+        flags |= kHttpFlagSecure;
+    else if (url.startsWith(QLatin1String("http://")))
+        flags &= ~kHttpFlagSecure;
+    if (url.startsWith(QLatin1String("http")))
+        return true;
+
+    // Relative: on the same server and port, the scheme following the secure flag.
+    QString next = (flags & kHttpFlagSecure) ? QStringLiteral("https://") : QStringLiteral("http://");
+    next += parts.server;
+    if (parts.hasPort)
+        next += u':' + QString::number(parts.port);
+    if (location.startsWith(QLatin1String("../")))
+        next += location.mid(2);
+    else if (location.startsWith(u'/'))
+        next += location;
+    else
+        next += parts.object + location;
+    url = next;
+    return true;
+}
+

@@ -2,6 +2,10 @@
 #include <QByteArray>
 #include <QString>
 
+// The secure-transfer request flag, and how many redirects a job follows.
+inline constexpr quint32 kHttpFlagSecure = 0x00800000u;
+inline constexpr int kMaxRedirects = 20;
+
 // An address split the way a browser reads it: nothing after the server is
 // encoded or decoded.
 struct CHttpUrlParts {
@@ -19,3 +23,9 @@ bool SplitHttpUrl(const QString& address, CHttpUrlParts& parts);
 // that a request line cannot carry (controls, space, non-ASCII) percent-encoded
 // and everything else, "%" and "+" included, as it stands.
 QByteArray RequestTargetOf(const QString& object);
+
+// After a redirect answer to url (split into parts) with the header block
+// headers: sets url to the next address and the secure flag of flags to its
+// scheme and counts the redirect; or gives false and the job's error text.
+bool FollowRedirect(const QString& headers, const CHttpUrlParts& parts, QString& url, quint32& flags,
+                    int& redirects, QString& error);

@@ -1,13 +1,14 @@
 // quenbrook-cli: the harvest and the results table without the window.
 #include "data/ExportTexts.h"
 #include "data/GenericTableData.h"
+#include "data/ListFiles.h"
+#include "data/MessageSink.h"
 #include "data/SettingsStore.h"
 #include "data/TableExportTexts.h"
 #include "data/UnicodeTextFile.h"
 #include "engine/HarvestEngine.h"
 #include "http/LookupScheduler.h"
 #include "tools/HarvestRun.h"
-#include "tools/ResultsFile.h"
 
 #include <QCoreApplication>
 #include <QRegularExpression>
@@ -16,7 +17,6 @@
 #include <unistd.h>
 
 namespace {
-const QString kResultsFile = QStringLiteral("kwsuggestions.bin");
 constexpr int kDefaultTickMs = 2000;
 
 const QStringList kLanguages{QStringLiteral("en:English"), QStringLiteral("de:German"), QStringLiteral("it:Italian"),
@@ -60,7 +60,8 @@ int Usage(const QString& problem = QString())
 // Damaged parts of the results file are reported and reading goes on, as in the window.
 void LoadResults(CGenericTableData& table)
 {
-    LoadResults(table, [](const QString& message) { PrintLine(stderr, message); });
+    CStandardErrorSink sink;
+    LoadTableFromDataFolder(kResultsFileName, table, &sink);
 }
 
 void PrintTable(const CGenericTableData& table)
@@ -162,8 +163,9 @@ int Harvest(QStringList args)
     if (table.GetRowCount() > 0)
         engine.SortByStrength();
     scheduler.Drain();
-    if (!SaveResults(table))
-        PrintLine(stderr, QStringLiteral("quenbrook-cli: could not save %1").arg(kResultsFile));
+    CStandardErrorSink sink;
+    if (!SaveTable(table, kResultsFileName, &sink))
+        PrintLine(stderr, QStringLiteral("quenbrook-cli: the results were not saved"));
     PrintTable(table);
     return 0;
 }

@@ -1,7 +1,10 @@
 #include "app/CommandIds.h"
 #include "app/MainTemplate.h"
 #include "app/QuenbrookDlg.h"
+#include "controls/InputKeywordList.h"
 #include "controls/PersistentComboBox.h"
+#include "controls/XTHeaderCtrlEx.h"
+#include "controls/XTKwListCtrl.h"
 #include "controls/XTTabCtrlEx.h"
 #include "data/SettingsStore.h"
 #include "SettingsFixture.h"
@@ -9,6 +12,8 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QLabel>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 #include <QTimer>
 
@@ -51,7 +56,11 @@ TEST_F(QuenbrookDlgTest, SetUpFillsTheBoxesTabsAndButtons)
     EXPECT_EQ(dlg.Tabs()->tabText(0), QStringLiteral("Analyzer"));
     EXPECT_EQ(dlg.Tabs()->tabText(1), QStringLiteral("My Keywords"));
     EXPECT_EQ(dlg.Tabs()->currentIndex(), 0);
-    EXPECT_EQ(dlg.GetDlgItem(IDC_RESULTS_LIST), dlg.ResultsList());
+    EXPECT_EQ(dlg.GetDlgItem(IDC_RESULTS_LIST), static_cast<QWidget*>(dlg.ResultsList()));
+    EXPECT_EQ(dlg.ResultsList()->GetSectionName(), QStringLiteral("Analyse"));
+    EXPECT_EQ(dlg.MyKeywordsList()->GetSectionName(), QStringLiteral("My Keywords"));
+    EXPECT_EQ(dlg.ResultsList()->GetColumnCount(), 4);
+    EXPECT_TRUE(dlg.ResultsList()->GetHeaderCtrl()->IsFitting());
     for (int id : {IDC_ANALYZE, IDC_WIPE, IDC_STOP, IDC_CONFIG, IDC_COPY, IDC_EXPORT, IDC_SORT, IDC_MORE,
                    ID_APP_ABOUT, ID_APP_TRAY, ID_APP_EXIT})
         EXPECT_FALSE(dlg.Button(id)->icon().isNull()) << id;
@@ -87,13 +96,24 @@ TEST_F(QuenbrookDlgTest, ResizingMovesAndStretchesTheAnchoredControls)
 
 TEST_F(QuenbrookDlgTest, FirstStartStoresTheListColoursLaterStartsLeaveThem)
 {
-    { CQuenbrookDlg first; }
-    EXPECT_EQ(GetProfileInt(QStringLiteral("Analyse"), QStringLiteral("Row Back Odd"), -1), 0xD0FFD0);
-    EXPECT_EQ(GetProfileInt(QStringLiteral("My Keywords"), QStringLiteral("Row Back Special"), -1), 0xEBEBFF);
-    EXPECT_EQ(GetProfileInt(QStringLiteral("My Keywords"), QStringLiteral("Row Text Even"), -1), 0);
+    CRowColors results, mine;
+    {
+        CQuenbrookDlg first;
+        results = first.ResultsList()->GetOddRowColors();
+        mine = first.MyKeywordsList()->GetSpecialRowColors();
+    }
+    EXPECT_EQ(GetProfileInt(QStringLiteral("Analyse"), QStringLiteral("Row Back Odd"), -1), int(results.back));
+    EXPECT_EQ(GetProfileInt(QStringLiteral("Analyse"), QStringLiteral("Row Text Odd"), -1), int(results.text));
+    EXPECT_EQ(GetProfileInt(QStringLiteral("My Keywords"), QStringLiteral("Row Back Special"), -1), int(mine.back));
+    for (const char* entry : {"Row Text Odd", "Row Text Even", "Row Text Special", "Row Back Odd", "Row Back Even", "Row Back Special"})
+        EXPECT_NE(GetProfileInt(QStringLiteral("My Keywords"), QLatin1String(entry), -1), -1) << entry;
+
+    // Later starts leave the colours the user chose (the lists write their own when they go).
     WriteProfileInt(QStringLiteral("Analyse"), QStringLiteral("Row Back Odd"), 0x123456);
-    { CQuenbrookDlg second; }
-    EXPECT_EQ(GetProfileInt(QStringLiteral("Analyse"), QStringLiteral("Row Back Odd"), -1), 0x123456);
+    {
+        CQuenbrookDlg second;
+        EXPECT_EQ(GetProfileInt(QStringLiteral("Analyse"), QStringLiteral("Row Back Odd"), -1), 0x123456);
+    }
 }
 
 TEST_F(QuenbrookDlgTest, GooglePacingIsBackAtOneSecondAtEveryStart)
@@ -145,5 +165,136 @@ TEST_F(QuenbrookDlgTest, AnalyzeWithTheClearWordEmptiesTheHistory)
     dlg.OnCommand(IDC_ANALYZE);
     EXPECT_EQ(dlg.KeywordBox()->count(), 0);
     EXPECT_EQ(GetProfileInt(QStringLiteral("Base keywords"), QStringLiteral("Count"), -1), 0);
+}
+}
+
+namespace {
+// A suggestion server on 127.0.0.1 that holds every request until the test lets it answer.
+class HeldServer {
+public:
+    HeldServer()
+    {
+        m_server.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&m_server, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket* socket = m_server.nextPendingConnection())
+                m_held.append(socket);
+        });
+    }
+    QString Host() const { return QStringLiteral("127.0.0.1:%1").arg(m_server.serverPort()); }
+    int Held() const { return int(m_held.size()); }
+    void AnswerAll()
+    {
+        for (QTcpSocket* socket : m_held) {
+            socket->readAll();
+            socket->write("HTTP/1.0 200 OK\r\nContent-Type: text/xml\r\n\r\n<Text>red shoes sale</Text>");
+            socket->disconnectFromHost();
+        }
+        m_held.clear();
+    }
+
+private:
+    QTcpServer m_server;
+    QList<QTcpSocket*> m_held;
+};
+
+class QuenbrookDlgRunTest : public QuenbrookDlgTest {
+protected:
+    void SetUp() override
+    {
+        QuenbrookDlgTest::SetUp();
+        WriteProfileString(kSettings, QStringLiteral("Google Suggest Host"), m_server.Host());
+        WriteProfileString(kSettings, QStringLiteral("Bing Suggest Host"), m_server.Host());
+    }
+    void StartRun(CQuenbrookDlg& dlg)
+    {
+        dlg.show();
+        dlg.KeywordBox()->setEditText(QStringLiteral("red shoes"));
+        dlg.OnCommand(IDC_ANALYZE);
+        ASSERT_EQ(dlg.LookupsInProgress(), 2);   // one Bing and one Google lookup
+        QTRY_COMPARE_WITH_TIMEOUT(m_server.Held(), 2, 5000);
+    }
+    HeldServer m_server;
+};
+
+TEST_F(QuenbrookDlgRunTest, EscapeStopsTheRunAndKeepsTheWindow)
+{
+    CQuenbrookDlg dlg;
+    StartRun(dlg);
+    EXPECT_TRUE(dlg.Button(IDC_STOP)->isEnabled());
+    QTest::keyClick(&dlg, Qt::Key_Escape);
+    EXPECT_TRUE(dlg.Engine().IsStopped());
+    EXPECT_FALSE(dlg.Engine().HasPendingLookups());
+    EXPECT_FALSE(dlg.Button(IDC_STOP)->isEnabled());
+
+    m_server.AnswerAll();
+    QTRY_COMPARE_WITH_TIMEOUT(dlg.LookupsInProgress(), 0, 5000);
+    QTest::qWait(200);   // a close request, if one was posted, would have come by now
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_FALSE(dlg.HasEnded());
+    EXPECT_EQ(dlg.Results().GetRowCount(), 1);   // answers already on their way are merged
+    EXPECT_EQ(m_server.Held(), 0);               // and ask for nothing more
+}
+
+TEST_F(QuenbrookDlgRunTest, ClosingWaitsForTheLookupsInProgress)
+{
+    CQuenbrookDlg dlg;
+    StartRun(dlg);
+    dlg.close();
+    EXPECT_TRUE(dlg.isVisible());
+    QTest::qWait(150);
+    EXPECT_FALSE(dlg.HasEnded());
+    m_server.AnswerAll();
+    QTRY_VERIFY_WITH_TIMEOUT(dlg.HasEnded(), 5000);
+    EXPECT_EQ(dlg.LookupsInProgress(), 0);
+}
+
+TEST_F(QuenbrookDlgTest, IdleTickOnAListWithRowsEnablesSortAndSortsTheResults)
+{
+    CQuenbrookDlg dlg;
+    dlg.Initialize();
+    CGenericTableData& results = dlg.Results();
+    results.SetValue(0, QStringLiteral("Keyword"), CVariant::Text(QStringLiteral("weak")));
+    results.SetValue(0, QStringLiteral("Bing"), CVariant::UI1(9));
+    results.SetValue(1, QStringLiteral("Keyword"), CVariant::Text(QStringLiteral("strong")));
+    results.SetValue(1, QStringLiteral("Google"), CVariant::UI1(1));
+    results.SetValue(1, QStringLiteral("Bing"), CVariant::UI1(1));
+    dlg.RefreshItemCount();
+    dlg.Tabs()->setCurrentIndex(1);
+    dlg.OnTimer();   // the My Keywords list is empty
+    EXPECT_FALSE(dlg.Button(IDC_SORT)->isEnabled());
+
+    dlg.MyKeywords() << QStringLiteral("mine");   // rows on the current list are enough
+    dlg.RefreshMyKeywords();
+    dlg.OnTimer();
+    EXPECT_TRUE(dlg.Button(IDC_SORT)->isEnabled());
+    EXPECT_TRUE(dlg.Button(IDC_WIPE)->isEnabled());
+    EXPECT_EQ(dlg.Counter()->text(), QStringLiteral("1 Keywords"));
+    EXPECT_EQ(dlg.StatusText(), QStringLiteral("Please right click within the list for more options"));
+    QCoreApplication::processEvents();   // the posted Sort
+    EXPECT_EQ(results.GetText(0, QStringLiteral("Keyword")), QStringLiteral("strong"));
+    EXPECT_GE(results.FindHeading(QStringLiteral("Strength")), 0);
+}
+}
+
+namespace {
+TEST_F(QuenbrookDlgTest, BothListsAreSavedWhenTheWindowGoesAndLoadedAtTheNextStart)
+{
+    {
+        CQuenbrookDlg dlg;
+        dlg.Initialize();
+        dlg.Results().SetValue(0, QStringLiteral("Keyword"), CVariant::Text(u"red shoes"));
+        dlg.Results().SetValue(0, QStringLiteral("Google"), CVariant::UI1(3));
+        dlg.MyKeywords() << QStringLiteral("mine") << QStringLiteral("yours");
+    }
+    { CQuenbrookDlg neverShown; }   // never loaded the lists: leaves the files alone
+
+    CQuenbrookDlg next;
+    next.Initialize();
+    ASSERT_EQ(next.Results().GetRowCount(), 1);
+    EXPECT_EQ(next.Results().GetText(0, QStringLiteral("Keyword")), QStringLiteral("red shoes"));
+    EXPECT_EQ(next.Results().GetText(0, QStringLiteral("Google")), QStringLiteral("3"));
+    EXPECT_EQ(next.MyKeywords(), (QStringList{QStringLiteral("mine"), QStringLiteral("yours")}));
+    EXPECT_EQ(next.ResultsList()->GetItemCount(), 1);
+    EXPECT_EQ(next.MyKeywordsList()->GetItemCount(), 2);
 }
 }

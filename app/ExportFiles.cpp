@@ -1,0 +1,87 @@
+#include "app/ExportFiles.h"
+
+#include "app/UserPrompts.h"
+#include "controls/XTListCtrlEx.h"
+#include "data/SettingsStore.h"
+#include "data/UnicodeTextFile.h"
+
+#include <QCoreApplication>
+#include <QDir>
+
+namespace {
+const QString kFilePathSection = QStringLiteral("File Path");
+
+bool SaveText(CUserPrompts& prompts, QWidget* parent, const QString& path, const QString& text)
+{
+    if (path.isEmpty())
+        return false;
+    bool writeFailed = false;
+    const bool written = WriteUnicodeTextFile(path, text, &writeFailed);
+    if (writeFailed)
+        prompts.ShowStopMessage(parent, DiskFullMessage());
+    return written;
+}
+}
+
+QString GetModuleFolder()
+{
+    const QString folder = QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QString();
+    if (folder.isEmpty())
+        return QStringLiteral("/");
+    return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+}
+
+QString AskSaveFileName(CUserPrompts& prompts, QWidget* parent, const QString& extension, const QString& filter,
+                        const QString& title)
+{
+    const QString wildcard = QStringLiteral("*.") + extension;
+    SSaveFileRequest request;
+    request.initialPath = GetProfileString(kFilePathSection, extension, GetModuleFolder() + wildcard);
+    request.defaultExtension = extension;
+    request.filter = filter;
+    request.title = title;
+    const QString path = prompts.AskSaveFileName(parent, request);
+    if (path.isEmpty())
+        return QString();
+    const QString chosen = QDir::fromNativeSeparators(path);
+    const qsizetype slash = chosen.lastIndexOf(QLatin1Char('/'));
+    if (slash >= 0)
+        WriteProfileString(kFilePathSection, extension, chosen.left(slash + 1) + wildcard);
+    return path;
+}
+
+QString AskTextFileName(CUserPrompts& prompts, QWidget* parent)
+{
+    return AskSaveFileName(prompts, parent, QStringLiteral("txt"),
+                           QStringLiteral("Text Files (*.txt)|*.txt|All Files (*.*)|*.*||"),
+                           QStringLiteral("Save File Name"));
+}
+
+QString AskCsvFileName(CUserPrompts& prompts, QWidget* parent)
+{
+    return AskSaveFileName(prompts, parent, QStringLiteral("csv"),
+                           QStringLiteral("CSV Files (*.csv)|*.csv|All Files (*.*)|*.*||"),
+                           QStringLiteral("Save File Name"));
+}
+
+bool SaveTextAsTxt(CUserPrompts& prompts, QWidget* parent, const QString& text)
+{
+    return SaveText(prompts, parent, AskTextFileName(prompts, parent), text);
+}
+
+bool SaveTextAsCsv(CUserPrompts& prompts, QWidget* parent, const QString& text)
+{
+    return SaveText(prompts, parent, AskCsvFileName(prompts, parent), text);
+}
+
+int GetSelectedColumnTexts(const CXTListCtrlEx& list, const QString& column, QStringList& texts)
+{
+    texts.clear();
+    const int index = list.FindColumn(column);
+    QList<int> rows;
+    list.GetSelectedRows(rows);
+    texts.reserve(rows.size());
+    for (const int row : rows)
+        texts.append(index >= 0 ? list.GetItemText(row, index) : QString());
+    return int(texts.size());
+}

@@ -1,0 +1,290 @@
+#include "app/MainCommands.h"
+
+#include "app/CommandIds.h"
+#include "app/ExportFiles.h"
+#include "app/MainMenus.h"
+#include "app/QuenbrookDlg.h"
+#include "app/UserPrompts.h"
+#include "controls/ClipboardText.h"
+#include "controls/InputKeywordList.h"
+#include "controls/PersistentComboBox.h"
+#include "controls/XTKwListCtrl.h"
+#include "controls/XTTabCtrlEx.h"
+#include "data/ExportTexts.h"
+#include "engine/SuggestServices.h"
+#include "http/AsciiCase.h"
+#include "web/BrowserLauncher.h"
+#include "web/SearchAddresses.h"
+#include "web/VendorTexts.h"
+
+#include <QAbstractButton>
+#include <QMenu>
+#include <QSet>
+
+#include <memory>
+#include <vector>
+
+namespace {
+const QString kKeyword = QStringLiteral("Keyword");
+}
+
+CMainCommands::CMainCommands(CQuenbrookDlg& dlg) : m_dlg(dlg), m_prompts(&DesktopUserPrompts()) {}
+
+void CMainCommands::SetPrompts(CUserPrompts* prompts) { m_prompts = prompts ? prompts : &DesktopUserPrompts(); }
+
+QString CMainCommands::WipeQuestion() { return QStringLiteral("Wipe All current results.\n\nAre you sure?"); }
+
+void CMainCommands::AttachMenus()
+{
+    m_dlg.ResultsList()->SetContextMenu(IDR_KEYWORDS, LoadMenu(IDR_KEYWORDS, m_dlg.ResultsList()));
+    m_dlg.MyKeywordsList()->SetContextMenu(IDR_MY_KEYWORDS, LoadMenu(IDR_MY_KEYWORDS, m_dlg.MyKeywordsList()));
+}
+
+bool CMainCommands::OnMyKeywordsTab() const { return m_dlg.Tabs() && m_dlg.Tabs()->currentIndex() == 1; }
+
+CXTListCtrlEx& CMainCommands::CurrentList() const { return *m_dlg.CurrentList(); }
+
+bool CMainCommands::OnCommand(int id)
+{
+    switch (id) {
+    case IDC_WIPE:
+        OnWipe();
+        break;
+    case IDC_COPY:
+        OnCopyKeywords();
+        break;
+    case IDC_EXPORT:
+        OnExportMenu();
+        break;
+    case ID_EXPORT_TEXT_FILE:
+        OnExportKeywords(false);
+        break;
+    case ID_EXPORT_BAR_LIST:
+        OnExportKeywords(true);
+        break;
+    case ID_EXPORT_CSV_FILE:
+        OnExportCsv();
+        break;
+    case ID_EXPORT_TO_MY_KEYWORDS:
+        OnToMyKeywords();
+        break;
+    case IDC_CONFIG:
+    case ID_COLORS_AND_FONTS:
+        CurrentList().EditColorsAndFont();
+        break;
+    case ID_COPY_ALL_KEYWORDS:
+        CurrentList().CopyAllRows(QStringLiteral("Keyword"));
+        break;
+    case ID_COPY_SELECTED_KEYWORDS:
+        CurrentList().CopySelectedRows(QStringLiteral("keyword"));
+        break;
+    case ID_COPY_ALL_ROWS:
+        CurrentList().CopyAllRows(QStringLiteral("Keyword,Google,Bing,Yahoo"));
+        break;
+    case ID_COPY_SELECTED_ROWS:
+        CurrentList().CopySelectedRows(QStringLiteral("Keyword,Google,Bing,Yahoo"));
+        break;
+    case ID_SELECT_ALL:
+        CurrentList().SelectAllRows();
+        break;
+    case ID_UNSELECT_ALL:
+        CurrentList().UnselectAllRows();
+        break;
+    case ID_INVERT_SELECTION:
+        CurrentList().InvertSelection();
+        break;
+    case ID_DELETE_SELECTED:
+        OnDeleteSelected();
+        break;
+    case ID_OPEN_GOOGLE:
+    case ID_OPEN_YAHOO:
+    case ID_OPEN_BING:
+        OnOpenInBrowser(id);
+        break;
+    case ID_ANALYZE_KEYWORD:
+        OnAnalyzeKeyword();
+        break;
+    case IDC_MORE:
+        OnMore();
+        break;
+    default:
+        return false;
+    }
+    return true;
+}
+
+template <typename Action>
+void CMainCommands::WithSelectedOrAllRows(CXTListCtrlEx& list, Action action)
+{
+    if (list.GetItemCount() == 0)
+        return;
+    const bool selectAll = list.GetSelectedCount() == 0;
+    if (selectAll)
+        list.SelectAllRows();
+    action();
+    if (selectAll)
+        list.UnselectAllRows();
+}
+
+void CMainCommands::OnWipe()
+{
+    CXTListCtrlEx& list = CurrentList();
+    if (list.GetItemCount() == 0)
+        return;
+    if (m_prompts->AskYesNoCancel(&m_dlg, WipeQuestion()) != QMessageBox::Yes)
+        return;
+    if (OnMyKeywordsTab())
+        m_dlg.MyKeywordsList()->Keywords().clear();
+    else
+        m_dlg.Results().RemoveAllRows(false);
+    list.RefreshItemCount();
+}
+
+void CMainCommands::OnCopyKeywords()
+{
+    CXTListCtrlEx& list = CurrentList();
+    WithSelectedOrAllRows(list, [&] {
+        QStringList keywords;
+        GetSelectedColumnTexts(list, kKeyword, keywords);
+        const QString text = KeywordLinesText(keywords);
+        if (!text.isEmpty())
+            CopyTextToClipboard(text);
+    });
+}
+
+void CMainCommands::OnExportMenu()
+{
+    if (CurrentList().GetItemCount() == 0)
+        return;
+    std::unique_ptr<QMenu> menu(LoadMenu(IDR_EXPORT, &m_dlg));
+    if (OnMyKeywordsTab()) {
+        FindMenuCommand(menu.get(), ID_EXPORT_TO_MY_KEYWORDS)->setEnabled(false);
+        FindMenuCommand(menu.get(), ID_EXPORT_CSV_FILE)->setEnabled(false);
+    }
+    QAbstractButton* button = m_dlg.Button(IDC_EXPORT);
+    const QPoint corner = button ? button->mapToGlobal(button->rect().bottomLeft() + QPoint(0, 1)) : QPoint();
+    QAction* chosen = m_prompts->PopupMenu(menu.get(), corner);
+    const int command = chosen && chosen->isEnabled() ? chosen->data().toInt() : 0;
+    menu.reset();
+    if (command != 0)
+        m_dlg.OnCommand(command);
+}
+
+void CMainCommands::OnExportKeywords(bool barList)
+{
+    CXTListCtrlEx& list = CurrentList();
+    WithSelectedOrAllRows(list, [&] {
+        QStringList keywords;
+        GetSelectedColumnTexts(list, kKeyword, keywords);
+        const QString text = barList ? BarListText(keywords) : KeywordLinesText(keywords);
+        if (!text.isEmpty())
+            SaveTextAsTxt(*m_prompts, &m_dlg, text);
+    });
+}
+
+void CMainCommands::OnExportCsv()
+{
+    CXTListCtrlEx& list = CurrentList();
+    WithSelectedOrAllRows(list, [&] {
+        QList<int> columns;
+        for (const char* name : {"Keyword", "Google", "Bing"})
+            columns.append(list.FindColumn(QLatin1String(name)));
+        QList<int> rows;
+        list.GetSelectedRows(rows);
+        QList<QStringList> fieldRows;
+        fieldRows.reserve(rows.size());
+        for (const int row : rows) {
+            QStringList fields;
+            for (const int column : columns) {
+                const QString text = column >= 0 ? list.GetItemText(row, column) : QString();
+                fields.append(column >= 0 && text.isEmpty() ? QStringLiteral("-") : text);
+            }
+            fieldRows.append(fields);
+        }
+        SaveTextAsCsv(*m_prompts, &m_dlg, CsvText(fieldRows));
+    });
+}
+
+void CMainCommands::OnToMyKeywords()
+{
+    if (OnMyKeywordsTab())
+        return;
+    CXTKwListCtrl& results = *m_dlg.ResultsList();
+    QStringList keywords;
+    WithSelectedOrAllRows(results, [&] { GetSelectedColumnTexts(results, kKeyword, keywords); });
+
+    // Letter case of A to Z does not make a keyword new.
+    QStringList& mine = m_dlg.MyKeywordsList()->Keywords();
+    QSet<QString> known;
+    known.reserve(mine.size() + keywords.size());
+    for (const QString& keyword : mine)
+        known.insert(AsciiLower(keyword));
+    int appended = 0;
+    for (const QString& keyword : keywords) {
+        const QString folded = AsciiLower(keyword);
+        if (known.contains(folded))
+            continue;
+        known.insert(folded);
+        mine.append(keyword);
+        ++appended;
+    }
+    if (appended > 0)
+        m_dlg.MyKeywordsList()->RefreshItemCount();
+}
+
+void CMainCommands::OnDeleteSelected()
+{
+    CInputKeywordList& list = *m_dlg.MyKeywordsList();
+    QList<int> rows;
+    list.GetSelectedRows(rows);
+    QStringList& keywords = list.Keywords();
+    // One pass over the list keeps deleting many rows of a long list fast.
+    std::vector<bool> doomed(keywords.size(), false);
+    for (const int row : rows)
+        if (row >= 0 && row < keywords.size())
+            doomed[row] = true;
+    QStringList kept;
+    kept.reserve(keywords.size());
+    for (qsizetype i = 0; i < keywords.size(); ++i)
+        if (!doomed[i])
+            kept.append(keywords[i]);
+    keywords.swap(kept);
+    list.UnselectAllRows();
+    list.RefreshItemCount();
+}
+
+void CMainCommands::OnOpenInBrowser(int id)
+{
+    m_dlg.UpdateData(true);
+    QString keyword;
+    if (!CurrentList().GetSelectedCellText(keyword, kKeyword))
+        return;
+    const QString region = ShortLanguageCode(m_dlg.LanguageText());
+    QString address;
+    switch (id) {
+    case ID_OPEN_GOOGLE:
+        address = BuildGoogleBrowserAddress(keyword, kBrowserResultCount, region);
+        break;
+    case ID_OPEN_YAHOO:
+        address = BuildYahooSearchAddress(keyword, kBrowserResultCount, region);
+        break;
+    default:
+        // The browser shows the page, not the feed.
+        address = BuildBingSearchAddress(keyword, kBrowserResultCount, region).remove(QStringLiteral("&format=rss"));
+        break;
+    }
+    OpenUrlInBrowser(address);
+}
+
+void CMainCommands::OnAnalyzeKeyword()
+{
+    QString keyword;
+    if (!CurrentList().GetSelectedCellText(keyword, kKeyword) || m_dlg.Engine().IsBusy())
+        return;
+    // The keyword box shows the keyword, and "Analyze" takes it from there.
+    m_dlg.UpdateData(true);
+    m_dlg.KeywordBox()->setEditText(keyword);
+    m_dlg.PostCommand(IDC_ANALYZE);
+}
+
+void CMainCommands::OnMore() { OpenUrlInBrowser(MakeVendorLink(QStringLiteral("more"))); }

@@ -1,0 +1,49 @@
+#pragma once
+#include <QString>
+
+class CQuenbrookDlg;
+class CUserPrompts;
+class CXTListCtrlEx;
+
+// The main window's commands: its buttons, the entries of the two lists' context menus
+// and of the "Export" menu. Most act on the list of the selected tab.
+class CMainCommands {
+public:
+    static constexpr int kBrowserResultCount = 50;
+
+    explicit CMainCommands(CQuenbrookDlg& dlg);
+
+    // Gives the two lists their context menus; the lists must exist.
+    void AttachMenus();
+    // Runs command id; false when it is none of these commands.
+    bool OnCommand(int id);
+
+    // Where the commands ask the user; null restores the desktop's dialogs.
+    void SetPrompts(CUserPrompts* prompts);
+    CUserPrompts& Prompts() const { return *m_prompts; }
+
+    // The question of "Wipe".
+    static QString WipeQuestion();
+
+private:
+    CXTListCtrlEx& CurrentList() const;
+    bool OnMyKeywordsTab() const;
+    // Runs action on the selected rows of list; with none selected, on all rows, which are
+    // unselected again afterwards. Nothing for an empty list.
+    template <typename Action>
+    void WithSelectedOrAllRows(CXTListCtrlEx& list, Action action);
+
+    void OnWipe();
+    void OnCopyKeywords();
+    void OnExportMenu();
+    void OnExportKeywords(bool barList);
+    void OnExportCsv();
+    void OnToMyKeywords();
+    void OnDeleteSelected();
+    void OnOpenInBrowser(int id);
+    void OnAnalyzeKeyword();
+    void OnMore();
+
+    CQuenbrookDlg& m_dlg;
+    CUserPrompts* m_prompts;
+};

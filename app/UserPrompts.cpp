@@ -1,0 +1,56 @@
+#include "app/UserPrompts.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMenu>
+#include <QStringList>
+
+QString CUserPrompts::AskSaveFileName(QWidget* parent, const SSaveFileRequest& request)
+{
+    // The remembered entry is a folder with a wildcard; the dialog opens in the folder and
+    // the filter shows the files of the extension.
+    QFileDialog dialog(parent, request.title, QFileInfo(request.initialPath).path(), FileDialogFilter(request.filter));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(request.defaultExtension);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return dialog.selectedFiles().constFirst();
+}
+
+QMessageBox::StandardButton CUserPrompts::AskYesNoCancel(QWidget* parent, const QString& text)
+{
+    const QString title = parent ? parent->window()->windowTitle() : QString();
+    return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                                 QMessageBox::Yes);
+}
+
+void CUserPrompts::ShowStopMessage(QWidget* parent, const QString& text)
+{
+    const QString title = parent ? parent->window()->windowTitle() : QString();
+    QMessageBox::critical(parent, title, text);
+}
+
+QAction* CUserPrompts::PopupMenu(QMenu* menu, const QPoint& screenPoint) { return menu->exec(screenPoint); }
+
+QString CUserPrompts::FileDialogFilter(const QString& filter)
+{
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    QStringList filters;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        const QString& description = parts[i];
+        const QString& pattern = parts[i + 1];
+        if (description.isEmpty())
+            break;
+        // The file dialog reads the patterns from the parentheses of the description.
+        filters.append(description.contains(QLatin1Char('(')) ? description
+                                                               : QStringLiteral("%1 (%2)").arg(description, pattern));
+    }
+    return filters.join(QLatin1String(";;"));
+}
+
+CUserPrompts& DesktopUserPrompts()
+{
+    static CUserPrompts prompts;
+    return prompts;
+}

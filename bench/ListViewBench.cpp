@@ -1,0 +1,205 @@
+// The results list over tables of 1,000 and 1,000,000 rows: showing a
+// screenful, scrolling to the last row and growing by a row must cost the same
+// at both sizes (the view asks only for the cells it shows); a heading-click
+// sort of a million rows by "Keyword" is timed whole.
+#include "controls/XTHeaderCtrlEx.h"
+#include "controls/XTKwListCtrl.h"
+#include "data/GenericTableData.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QRandomGenerator>
+#include <QScrollBar>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <map>
+#include <vector>
+#include <memory>
+
+namespace {
+const QString kResultsSpec = QStringLiteral("#:w50f,Keyword,Google:w60f,Bing:w50f");
+
+// Keywords in random order, as a harvest leaves them before sorting; "SID" is the merge order.
+void Fill(CGenericTableData& table, int rows)
+{
+    QRandomGenerator random(7);
+    const QString words[] = {QStringLiteral("red"), QStringLiteral("shoes"), QStringLiteral("sale"),
+                             QStringLiteral("cheap"), QStringLiteral("Running"), QStringLiteral("women")};
+    for (int r = 0; r < rows; ++r) {
+        QString keyword = words[random.bounded(6)];
+        for (int w = 0; w < 3; ++w)
+            keyword += QLatin1Char(' ') + words[random.bounded(6)];
+        keyword += QLatin1Char(' ') + QString::number(random.generate());
+        table.SetValue(r, QStringLiteral("Keyword"), CVariant::Text(keyword));
+        if (r % 3 != 0)
+            table.SetValue(r, QStringLiteral("Google"), CVariant::UI1(std::uint8_t(1 + r % 10)));
+        if (r % 2 == 0)
+            table.SetValue(r, QStringLiteral("Bing"), CVariant::UI1(std::uint8_t(1 + r % 8)));
+        table.SetValue(r, QStringLiteral("Count"), CVariant::I4(1 + r % 4));
+        table.SetValue(r, QStringLiteral("SID"), CVariant::I4(r));
+    }
+}
+
+CGenericTableData& TableOf(int rows)
+{
+    static std::map<int, std::unique_ptr<CGenericTableData>> tables;
+    auto& table = tables[rows];
+    if (!table) {
+        table = std::make_unique<CGenericTableData>();
+        Fill(*table, rows);
+    }
+    return *table;
+}
+
+std::unique_ptr<CXTKwListCtrl> ShownList(CGenericTableData& table)
+{
+    auto list = std::make_unique<CXTKwListCtrl>();
+    list->SetSectionName(QString()); // keep the benchmark out of the settings
+    list->AttachTable(&table, kResultsSpec);
+    list->GetHeaderCtrl()->SetFitting(true);
+    list->resize(800, 600);
+    list->show();
+    QApplication::processEvents();
+    return list;
+}
+
+// A new list over the table, shown with its first screenful. Qt's row header
+// keeps one record per row, so this part grows with the row count.
+void BM_AttachAndShow(benchmark::State& state)
+{
+    CGenericTableData& table = TableOf(int(state.range(0)));
+    for (auto _ : state) {
+        auto list = ShownList(table);
+        list->viewport()->repaint();
+        benchmark::DoNotOptimize(list->GetItemCount());
+    }
+}
+
+// Painting the screenful that is shown: only its cells are asked for.
+void BM_PaintScreenful(benchmark::State& state)
+{
+    CGenericTableData& table = TableOf(int(state.range(0)));
+    auto list = ShownList(table);
+    for (auto _ : state)
+        list->viewport()->repaint();
+}
+
+void BM_ScrollToLastRowAndBack(benchmark::State& state)
+{
+    CGenericTableData& table = TableOf(int(state.range(0)));
+    auto list = ShownList(table);
+    for (auto _ : state) {
+        list->scrollToBottom();
+        list->viewport()->repaint();
+        list->scrollToTop();
+        list->viewport()->repaint();
+    }
+    const QModelIndex last = list->indexAt(QPoint(60, list->viewport()->height() - 2));
+    list->scrollToBottom();
+    QApplication::processEvents();
+    state.counters["lastShown"] = list->indexAt(QPoint(60, list->viewport()->height() - 2)).row() + 1;
+    benchmark::DoNotOptimize(last);
+}
+
+void BM_AppendRowAndRefresh(benchmark::State& state)
+{
+    CGenericTableData table;
+    Fill(table, int(state.range(0)));
+    auto list = ShownList(table);
+    int row = table.GetRowCount();
+    for (auto _ : state) {
+        table.SetValue(row, QStringLiteral("Keyword"), CVariant::Text(QStringLiteral("new keyword %1").arg(row)));
+        table.SetValue(row, QStringLiteral("SID"), CVariant::I4(row));
+        ++row;
+        list->RefreshItemCount();
+        list->viewport()->repaint();
+    }
+}
+
+void BM_SelectAllAndInvert(benchmark::State& state)
+{
+    CGenericTableData& table = TableOf(int(state.range(0)));
+    auto list = ShownList(table);
+    for (auto _ : state) {
+        list->SelectAllRows();
+        list->InvertSelection();
+        list->viewport()->repaint();
+    }
+}
+
+// One click on the "Keyword" heading: the table's sort, the row count and a repaint.
+void BM_HeadingClickSortByKeyword(benchmark::State& state)
+{
+    CGenericTableData& table = TableOf(int(state.range(0)));
+    auto list = ShownList(table);
+    const int keyword = list->FindColumn(QStringLiteral("Keyword"));
+    for (auto _ : state) {
+        state.PauseTiming();
+        table.SortByColumn(QStringLiteral("SID"), false); // back to the random merge order
+        list->SortByColumn(0, true);                       // some other column sorted last
+        state.ResumeTiming();
+        emit list->horizontalHeader()->sectionClicked(keyword);
+        list->viewport()->repaint();
+    }
+}
+
+// The same order from std::sort over row indexes with the table's own row
+// comparison: what a sort of distinct keys (where every sort gives one and
+// the same order) could cost.
+void BM_IndexSortByKeyword(benchmark::State& state)
+{
+    CGenericTableData& table = TableOf(int(state.range(0)));
+    table.SortByColumn(QStringLiteral("SID"), false);
+    const std::intptr_t keyword = table.FindHeading(QStringLiteral("Keyword"));
+    std::vector<int> order(std::size_t(table.GetRowCount()));
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (std::size_t i = 0; i < order.size(); ++i)
+            order[i] = int(i);
+        state.ResumeTiming();
+        std::sort(order.begin(), order.end(), [&](int a, int b) {
+            return CGenericTableData::CompareRows(table.GetRow(a), table.GetRow(b), keyword) < 0;
+        });
+        benchmark::DoNotOptimize(order.data());
+    }
+}
+
+// The table's sort alone, for comparison.
+void BM_TableSortByKeyword(benchmark::State& state)
+{
+    CGenericTableData& table = TableOf(int(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        table.SortByColumn(QStringLiteral("SID"), false);
+        state.ResumeTiming();
+        table.SortByColumn(QStringLiteral("Keyword"), true);
+    }
+}
+}
+
+BENCHMARK(BM_AttachAndShow)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaintScreenful)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScrollToLastRowAndBack)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AppendRowAndRefresh)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SelectAllAndInvert)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HeadingClickSortByKeyword)->Arg(1000000)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TableSortByKeyword)->Arg(1000000)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IndexSortByKeyword)->Arg(1000000)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir settings; // the lists read and write their sections here
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(settings.path()));
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

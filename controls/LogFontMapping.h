@@ -1,0 +1,17 @@
+#pragma once
+#include "data/LogFont.h"
+
+#include <QFont>
+
+// A list's font between its stored description and the font the view draws with.
+// A negative height is the character height in pixels, a positive one the cell
+// height (taken as the character height here), 0 the default size. Width,
+// escapement, orientation, character set and precisions have no part in a QFont.
+QFont QFontFromLogFont(const CLogFont& logFont);
+
+// The description of font; fields that a QFont does not carry come from base.
+// A size in points becomes pixels at the primary screen's resolution.
+CLogFont LogFontFromQFont(const QFont& font, const CLogFont& base = CLogFont());
+
+// The list's font before the settings are read: Arial, height 15, weight 551, a serif family.
+CLogFont InitialListLogFont();

@@ -1,0 +1,29 @@
+#pragma once
+#include "controls/XTListCtrlEx.h"
+
+// The results list: the results table with "#" as the row number, an "x" for
+// each position in "Google" and "Bing", and keywords cut to 255 characters.
+// "#" sorts by the order of the latest merge ("SID"); column 10, which is no
+// column of the list, sorts by "Strength" (the "Sort" command).
+class CXTKwListCtrl : public CXTListCtrlEx {
+    Q_OBJECT
+public:
+    static constexpr int kStrengthSortColumn = 10;
+
+    explicit CXTKwListCtrl(QWidget* parent = nullptr);
+
+    void SortByColumn(int column, bool ascending) override;
+
+    // The colours both keyword lists start with, taken from the system's
+    // window and menu colours; the main window writes them to a new user's
+    // sections (SaveColors before AttachTable does that).
+    static CRowColors InitialOddRowColors();
+    static CRowColors InitialEvenRowColors();
+    static CRowColors InitialSpecialRowColors();
+
+protected:
+    QString GetCellText(int row, int column) const override;
+
+private:
+    void SortByTableColumn(int sortColumn, const QString& tableColumn, bool ascending);
+};

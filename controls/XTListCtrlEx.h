@@ -1,0 +1,166 @@
+#pragma once
+#include <QFont>
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QTableView>
+
+#include <cstdint>
+#include <optional>
+
+class CGenericTableData;
+class CXTHeaderCtrlEx;
+class CXTListModel;
+#include <QMenu>
+
+// The text and back colour of a row, as 0x00BBGGRR values (red in the low byte).
+struct CRowColors {
+    std::uint32_t text = 0;
+    std::uint32_t back = 0xFFFFFF;
+    bool operator==(const CRowColors&) const = default;
+};
+
+// The list view of the keyword lists: a virtual list over a table (or over a
+// store of a derived class) that asks only for the cells it shows. It has a
+// name, which is the settings section of its colours, font and column layout;
+// columns from a column spec; alternating row colours; sorting by a heading
+// click; selection operations; copying named columns; and a context menu whose
+// commands go to the window that owns the list.
+class CXTListCtrlEx : public QTableView {
+    Q_OBJECT
+public:
+    static constexpr std::uint32_t kOddBack = 0xD0FFD0;
+    static constexpr std::uint32_t kEvenBack = 0xFFFFFF;
+    static constexpr std::uint32_t kSpecialBack = 0xEBEBFF;
+    static constexpr std::uint32_t kSpecialText = 0x0000FF;
+
+    explicit CXTListCtrlEx(QWidget* parent = nullptr);
+    ~CXTListCtrlEx() override;
+
+    // The list's name and settings section ("List Ctrls" until the owner sets its own).
+    void SetSectionName(const QString& name);
+    QString GetSectionName() const;
+    CXTHeaderCtrlEx* GetHeaderCtrl() const { return m_header; }
+
+    // Sets the list up over table (may be null): colours and font of the
+    // section, the header (heading menus, minimum width 50, bold), the columns
+    // (BuildColumns) and the row count. Always true.
+    bool AttachTable(CGenericTableData* table, std::optional<QString> spec = std::nullopt);
+    CGenericTableData* GetTable() const { return m_table; }
+    // Rebuilds the columns from spec; without one, from "Columns" of the
+    // section, and without a section name one column per table heading. False,
+    // with the columns untouched, when table is null.
+    bool BuildColumns(CGenericTableData* table, std::optional<QString> spec = std::nullopt);
+
+    // Columns of a list without a table, added by its owner.
+    int InsertColumn(int index, const QString& heading, int width, Qt::Alignment alignment = Qt::AlignLeft);
+    void DeleteAllColumns();
+    int GetColumnCount() const;
+    // The heading of a column (at most 255 characters); false outside the columns.
+    bool GetColumnHeading(int column, QString& text) const;
+    // The first column whose heading equals heading, A to Z folded; -1 when none or heading is empty.
+    int FindColumn(const QString& heading) const;
+
+    int GetItemCount() const;
+    // The text the view shows in a cell; empty outside the rows and columns.
+    QString GetItemText(int row, int column) const;
+
+    // Colours of rows 1, 3, 5... (indexes 0, 2, 4...), of the others, and the
+    // special colours, which are kept and saved but paint no row.
+    CRowColors GetOddRowColors() const { return m_odd; }
+    CRowColors GetEvenRowColors() const { return m_even; }
+    CRowColors GetSpecialRowColors() const { return m_special; }
+    void SetRowColors(const CRowColors& odd, const CRowColors& even, const CRowColors& special);
+    // The colours of row index row when it is not selected.
+    CRowColors RowColors(int row) const;
+    // Colours and font from the section; with redraw the list is repainted.
+    void LoadColorsAndFont(bool redraw);
+    // Writes the six colours to the section (also when the list goes away);
+    // nothing without a section name.
+    void SaveColors() const;
+    // Opens the colours and fonts dialog for the section; after OK the list
+    // takes the new colours and font. True when OK was pressed.
+    bool EditColorsAndFont();
+    void SetListFont(const QFont& font);
+
+    // Selection operations, behind the wait cursor. SelectAllRows returns the
+    // row count, UnselectAllRows the number of rows it unselected,
+    // InvertSelection the number of rows selected afterwards.
+    int SelectAllRows();
+    int UnselectAllRows();
+    int InvertSelection();
+    // Appends the selected row indexes, ascending; returns the array's new size.
+    int GetSelectedRows(QList<int>& rows) const;
+    int GetSelectedCount() const;
+    // With exactly one row selected, out := that row's text in the column named
+    // heading; true when it is not empty. Otherwise false, out untouched.
+    bool GetSelectedCellText(QString& out, const QString& heading) const;
+
+    int GetSortColumn() const { return m_sortColumn; }
+    bool IsSortAscending() const { return m_sortAscending; }
+
+    // The menu shown on a right click over a list that has rows; 0 or a null
+    // menu shows none. Each action's data() holds its command number, which
+    // CommandRequested reports when the user picks it. The list owns the menu.
+    void SetContextMenu(int menuId, QMenu* menu);
+    int GetContextMenuId() const { return m_menuId; }
+    QMenu* GetContextMenu() const { return m_menu; }
+
+    // The window that receives the menu commands: the parent, or the tab
+    // control's parent when the list sits in a tab.
+    virtual QWidget* GetCommandOwner() const;
+    // Shows the context menu at a point of the list's rows area.
+    virtual void ShowContextMenu(const QPoint& point);
+    // Sorts by the column's heading in the given direction and shows the arrow there.
+    virtual void SortByColumn(int column, bool ascending);
+    virtual void RedrawList();
+    // Tells the view the row count again (the table's, when one is attached)
+    // and asks again for every cell shown.
+    virtual void RefreshItemCount();
+    virtual void OnRowSelected(int row);
+    // Cell text of a list without a table: the row number under "#", else empty.
+    virtual QString GetRowText(int row, int column) const;
+    virtual int GetRowImage(int row, int column) const;
+    virtual void OnHeaderAttached();
+    // Copies the named columns (a column list) of the selected or of all rows to
+    // the clipboard: table rows (TAB-separated) with a table, list rows
+    // (comma-separated, the texts shown) without. Returns the number of rows copied.
+    virtual int CopySelectedRows(const QString& columnList);
+    virtual int CopyAllRows(const QString& columnList);
+
+signals:
+    // A command of the context menu, for the owning window (see GetCommandOwner).
+    void CommandRequested(int command);
+
+protected:
+    // What the view shows in a cell. The base shows the table's texts (the
+    // row number under "#") or, without a table, GetRowText.
+    virtual QString GetCellText(int row, int column) const;
+    // Sets the number of rows the view shows.
+    void SetItemCount(int rows);
+    // Called for a heading click; sorts as the arrow and the last sort say.
+    void OnHeadingClicked(int column);
+    void SetSortState(int column, bool ascending);
+
+    void mousePressEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
+
+private:
+    friend class CXTListModel;
+    QList<std::pair<int, int>> SelectedRuns() const;
+    QString ListRowsText(const QList<int>& rows, const QString& columnList) const;
+    void SelectRuns(const QList<std::pair<int, int>>& runs);
+
+    CXTListModel* m_model;
+    CXTHeaderCtrlEx* m_header;
+    CGenericTableData* m_table = nullptr;
+    CRowColors m_odd{0x000000, kOddBack};
+    CRowColors m_even{0x000000, kEvenBack};
+    CRowColors m_special{kSpecialText, kSpecialBack};
+    int m_sortColumn = 1;
+    bool m_sortAscending = true;
+    int m_menuId = 0;
+    QPointer<QMenu> m_menu;
+};

@@ -1,0 +1,62 @@
+#pragma once
+#include "app/MainMenus.h"
+#include "app/UserPrompts.h"
+#include "web/BrowserLauncher.h"
+
+#include <QAction>
+#include <QList>
+#include <QMenu>
+#include <QStringList>
+
+// Stand-ins for the user: save-file names, answers and menu choices given in advance,
+// everything asked recorded.
+class CFakePrompts : public CUserPrompts {
+public:
+    QString AskSaveFileName(QWidget*, const SSaveFileRequest& request) override
+    {
+        saveRequests.append(request);
+        return saveAnswers.isEmpty() ? QString() : saveAnswers.takeFirst();
+    }
+    QMessageBox::StandardButton AskYesNoCancel(QWidget*, const QString& text) override
+    {
+        questions.append(text);
+        return answer;
+    }
+    void ShowStopMessage(QWidget*, const QString& text) override { stopMessages.append(text); }
+    QAction* PopupMenu(QMenu* menu, const QPoint& screenPoint) override
+    {
+        ++popups;
+        popupPoint = screenPoint;
+        grayed.clear();
+        for (QAction* action : menu->actions())
+            if (!action->isSeparator() && !action->isEnabled())
+                grayed.append(action->data().toInt());
+        return menuChoice ? FindMenuCommand(menu, menuChoice) : nullptr;
+    }
+
+    QStringList saveAnswers;   // one per save dialog; none left cancels
+    QList<SSaveFileRequest> saveRequests;
+    QMessageBox::StandardButton answer = QMessageBox::Yes;
+    QStringList questions;
+    QStringList stopMessages;
+    int menuChoice = 0;
+    int popups = 0;
+    QPoint popupPoint;
+    QList<int> grayed;
+};
+
+// Records the addresses instead of opening a browser.
+class CRecordingLauncher : public CBrowserLauncher {
+public:
+    CRecordingLauncher() { SetBrowserLauncher(this); }
+    ~CRecordingLauncher() override { SetBrowserLauncher(nullptr); }
+    bool OpenAddress(const QString& address) override
+    {
+        opened.append(address);
+        return true;
+    }
+    void ShowMessage(const QString& text) override { messages.append(text); }
+
+    QStringList opened;
+    QStringList messages;
+};

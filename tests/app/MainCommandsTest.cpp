@@ -1,0 +1,533 @@
+#include "app/CommandIds.h"
+#include "app/ExportFiles.h"
+#include "app/MainCommands.h"
+#include "app/QuenbrookDlg.h"
+#include "controls/InputKeywordList.h"
+#include "controls/ListCtrlVisualSetupDlg.h"
+#include "controls/PersistentComboBox.h"
+#include "controls/XTKwListCtrl.h"
+#include "controls/XTTabCtrlEx.h"
+#include "data/SettingsStore.h"
+#include "web/VendorTexts.h"
+#include "CommandTestSupport.h"
+#include "SettingsFixture.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QFile>
+#include <QGuiApplication>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <sys/resource.h>
+
+#include <csignal>
+#include <memory>
+
+namespace {
+const QString kKeyword = QStringLiteral("Keyword");
+const QString kBefore = QStringLiteral("clipboard before");
+
+class MainCommandsTest : public SettingsTest {
+protected:
+    void SetUp() override
+    {
+        SettingsTest::SetUp();
+        ASSERT_TRUE(m_dir.isValid());
+        dlg = std::make_unique<CQuenbrookDlg>();
+        dlg->Initialize();
+        dlg->Commands().SetPrompts(&prompts);
+        QGuiApplication::clipboard()->setText(kBefore);
+    }
+    void TearDown() override { dlg.reset(); }
+
+    // A results row: the keyword and its positions (0 for none).
+    void AddResult(const QString& keyword, int google, int bing)
+    {
+        CGenericTableData& results = dlg->Results();
+        const int row = results.GetRowCount();
+        results.SetValue(row, kKeyword, CVariant::Text(keyword));
+        if (google)
+            results.SetValue(row, QStringLiteral("Google"), CVariant::UI1(google));
+        if (bing)
+            results.SetValue(row, QStringLiteral("Bing"), CVariant::UI1(bing));
+        dlg->ResultsList()->RefreshItemCount();
+    }
+    void SetMyKeywords(const QStringList& keywords)
+    {
+        dlg->MyKeywordsList()->Keywords() = keywords;
+        dlg->MyKeywordsList()->RefreshItemCount();
+    }
+    static void Select(CXTListCtrlEx* list, const QList<int>& rows)
+    {
+        list->UnselectAllRows();
+        for (int row : rows)
+            list->selectionModel()->select(list->model()->index(row, 0),
+                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+    static int Selected(CXTListCtrlEx* list) { return list->GetSelectedCount(); }
+    QString Path(const QString& name) const { return m_dir.filePath(name); }
+    static QByteArray FileBytes(const QString& path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+    }
+    // The file form: FF FE and the text in UTF-16LE.
+    static QByteArray Utf16File(const QString& text)
+    {
+        QByteArray bytes("\xFF\xFE", 2);
+        for (QChar c : text)
+            bytes.append(char(c.unicode() & 0xFF)).append(char(c.unicode() >> 8));
+        return bytes;
+    }
+    static QString Clipboard() { return QGuiApplication::clipboard()->text(); }
+
+    QTemporaryDir m_dir;
+    CFakePrompts prompts;
+    CRecordingLauncher browser;
+    std::unique_ptr<CQuenbrookDlg> dlg;
+};
+
+// One line per entry: submenus as "Sub > Entry", "text=id", separators as "-".
+void DescribeMenu(const QMenu* menu, const QString& prefix, QStringList& lines)
+{
+    for (const QAction* action : menu->actions()) {
+        if (action->isSeparator())
+            lines.append(prefix + QStringLiteral("-"));
+        else if (const QMenu* sub = action->menu())
+            DescribeMenu(sub, prefix + sub->title() + QStringLiteral(" > "), lines);
+        else
+            lines.append(prefix + action->text() + QLatin1Char('=') + QString::number(action->data().toInt()));
+    }
+}
+
+QStringList Describe(const QMenu* menu)
+{
+    QStringList lines;
+    DescribeMenu(menu, QString(), lines);
+    return lines;
+}
+
+TEST(MainMenus, EntriesTextsAndCommands)
+{
+    std::unique_ptr<QMenu> keywords(LoadMenu(129, nullptr));
+    ASSERT_TRUE(keywords);
+    EXPECT_EQ(keywords->title(), QStringLiteral("KEYWORDS"));
+    EXPECT_EQ(Describe(keywords.get()),
+              (QStringList{"Copy To Clipboard > All Keywords=1019", "Copy To Clipboard > Selected Keywords=1018",
+                           "Copy To Clipboard > -", "Copy To Clipboard > All Rows=1454",
+                           "Copy To Clipboard > Selected Rows=1455", "-", "Select All=1456", "Unselect All=1457",
+                           "Invert Selection=1458", "-", "Export Selected To My Keywords)=1029", "-",
+                           "Open in Browser > Google=1021", "Open in Browser > Yahoo=1022",
+                           "Open in Browser > Bing=1023", "-", "Colors && Fonts...=1024", "-",
+                           "Analyze Keyword=1055"}));
+
+    std::unique_ptr<QMenu> mine(LoadMenu(130, nullptr));
+    ASSERT_TRUE(mine);
+    EXPECT_EQ(mine->title(), QStringLiteral("KEYWORDS"));
+    EXPECT_EQ(Describe(mine.get()),
+              (QStringList{"Copy > All Keywords=1019", "Copy > Selected Keywords=1018", "-", "Select ALl Rows=1456",
+                           "Unselect All Rows=1457", "Invert Selection=1458", "-", "Delete Selected=1459", "-",
+                           "Open in Browser > Google=1021", "Open in Browser > Yahoo=1022",
+                           "Open in Browser > Bing=1023", "-", "Colors && Fonts...=1024"}));
+
+    std::unique_ptr<QMenu> exporting(LoadMenu(131, nullptr));
+    ASSERT_TRUE(exporting);
+    EXPECT_EQ(exporting->title(), QStringLiteral("EXPORT"));
+    EXPECT_EQ(Describe(exporting.get()),
+              (QStringList{"To Text File=1028", "To My Keywords=1029", "Selected (| - Seperator)=1030", "-",
+                           "Selected To CSV File=1031"}));
+
+    EXPECT_EQ(LoadMenu(128, nullptr), nullptr);
+}
+
+TEST_F(MainCommandsTest, ListsCarryTheirContextMenus)
+{
+    EXPECT_EQ(dlg->ResultsList()->GetContextMenuId(), 129);
+    EXPECT_EQ(dlg->MyKeywordsList()->GetContextMenuId(), 130);
+    ASSERT_TRUE(dlg->ResultsList()->GetContextMenu());
+    // A menu entry reaches the window: "Select All" from the results list's menu.
+    AddResult(QStringLiteral("red"), 1, 0);
+    AddResult(QStringLiteral("blue"), 0, 1);
+    FindMenuCommand(dlg->ResultsList()->GetContextMenu(), 1456)->trigger();
+    EXPECT_EQ(Selected(dlg->ResultsList()), 2);
+}
+
+TEST_F(MainCommandsTest, CopyPutsTheKeywordsOfTheCurrentListOnTheClipboard)
+{
+    dlg->OnCommand(IDC_COPY);   // empty list: nothing
+    EXPECT_EQ(Clipboard(), kBefore);
+
+    AddResult(QStringLiteral("red"), 1, 0);
+    AddResult(QStringLiteral("blue"), 0, 2);
+    AddResult(QStringLiteral("green shoes"), 3, 3);
+    dlg->OnCommand(IDC_COPY);
+    EXPECT_EQ(Clipboard(), QStringLiteral("red\r\nblue\r\ngreen shoes\r\n"));
+    EXPECT_EQ(Selected(dlg->ResultsList()), 0);   // the selection of all rows was only for the copy
+
+    Select(dlg->ResultsList(), {0, 2});
+    dlg->OnCommand(IDC_COPY);
+    EXPECT_EQ(Clipboard(), QStringLiteral("red\r\ngreen shoes\r\n"));
+    EXPECT_EQ(Selected(dlg->ResultsList()), 2);
+
+    SetMyKeywords({QStringLiteral("mine"), QStringLiteral("yours")});
+    dlg->Tabs()->setCurrentIndex(1);
+    dlg->OnCommand(IDC_COPY);
+    EXPECT_EQ(Clipboard(), QStringLiteral("mine\r\nyours\r\n"));
+}
+
+TEST_F(MainCommandsTest, ListCopyCommandsTakeTheirColumnLists)
+{
+    AddResult(QStringLiteral("red"), 3, 0);
+    AddResult(QStringLiteral("blue"), 0, 7);
+    const struct {
+        int command;
+        QList<int> selected;
+        const char* clipboard;
+    } cases[] = {
+        {1019, {}, "red\r\nblue\r\n"},
+        {1018, {1}, "blue\r\n"},   // "keyword" finds the "Keyword" column
+        {1454, {}, "red\t3\t\t\r\nblue\t\t7\t\r\n"},
+        {1455, {0}, "red\t3\t\t\r\n"},
+    };
+    for (const auto& c : cases) {
+        Select(dlg->ResultsList(), c.selected);
+        dlg->OnCommand(c.command);
+        EXPECT_EQ(Clipboard(), QString::fromUtf8(c.clipboard)) << c.command;
+    }
+
+    SetMyKeywords({QStringLiteral("mine"), QStringLiteral("yours")});
+    dlg->Tabs()->setCurrentIndex(1);
+    Select(dlg->MyKeywordsList(), {1});
+    dlg->OnCommand(1018);
+    EXPECT_EQ(Clipboard(), QStringLiteral("yours\r\n"));
+    dlg->OnCommand(1019);
+    EXPECT_EQ(Clipboard(), QStringLiteral("mine\r\nyours\r\n"));
+}
+
+TEST_F(MainCommandsTest, SelectionCommandsActOnTheCurrentList)
+{
+    AddResult(QStringLiteral("a"), 1, 0);
+    AddResult(QStringLiteral("b"), 1, 0);
+    AddResult(QStringLiteral("c"), 1, 0);
+    Select(dlg->ResultsList(), {1});
+    dlg->OnCommand(1458);
+    QList<int> rows;
+    dlg->ResultsList()->GetSelectedRows(rows);
+    EXPECT_EQ(rows, (QList<int>{0, 2}));
+    dlg->OnCommand(1457);
+    EXPECT_EQ(Selected(dlg->ResultsList()), 0);
+    dlg->Tabs()->setCurrentIndex(1);
+    SetMyKeywords({QStringLiteral("x"), QStringLiteral("y")});
+    dlg->OnCommand(1456);
+    EXPECT_EQ(Selected(dlg->MyKeywordsList()), 2);
+    EXPECT_EQ(Selected(dlg->ResultsList()), 0);
+}
+
+TEST_F(MainCommandsTest, TextFileExportsWriteUtf16Files)
+{
+    AddResult(QStringLiteral("red"), 1, 0);
+    AddResult(QStringLiteral("green"), 1, 0);
+    AddResult(QStringLiteral("blue"), 1, 0);
+    Select(dlg->ResultsList(), {0, 2});
+
+    prompts.saveAnswers = {Path(QStringLiteral("lines.txt")), Path(QStringLiteral("bars.txt"))};
+    dlg->OnCommand(1028);
+    dlg->OnCommand(1030);
+    const QByteArray lines = FileBytes(Path(QStringLiteral("lines.txt")));
+    EXPECT_EQ(lines.size(), 24);
+    EXPECT_EQ(lines, Utf16File(QStringLiteral("red\r\nblue\r\n")));
+    EXPECT_EQ(FileBytes(Path(QStringLiteral("bars.txt"))), Utf16File(QStringLiteral("red|blue|")));
+    ASSERT_EQ(prompts.saveRequests.size(), 2);
+    EXPECT_EQ(prompts.saveRequests[0].title, QStringLiteral("Save File Name"));
+    EXPECT_EQ(prompts.saveRequests[0].defaultExtension, QStringLiteral("txt"));
+    EXPECT_EQ(prompts.saveRequests[0].filter, QStringLiteral("Text Files (*.txt)|*.txt|All Files (*.*)|*.*||"));
+
+    // An existing file is replaced; a cancelled dialog writes nothing and says nothing.
+    Select(dlg->ResultsList(), {});
+    prompts.saveAnswers = {Path(QStringLiteral("bars.txt"))};
+    dlg->OnCommand(1030);
+    EXPECT_EQ(FileBytes(Path(QStringLiteral("bars.txt"))), Utf16File(QStringLiteral("red|green|blue|")));
+    EXPECT_EQ(Selected(dlg->ResultsList()), 0);
+    dlg->OnCommand(1028);
+    EXPECT_EQ(prompts.saveRequests.size(), 4);
+    EXPECT_TRUE(prompts.stopMessages.isEmpty());
+}
+
+TEST_F(MainCommandsTest, CsvExportTakesTheTextsTheResultsListShows)
+{
+    AddResult(QStringLiteral("red"), 4, 0);
+    AddResult(QStringLiteral("blue"), 0, 2);
+    AddResult(QStringLiteral("big, red"), 1, 1);
+    prompts.saveAnswers = {Path(QStringLiteral("out.csv"))};
+    dlg->OnCommand(1031);
+    // A keyword with a comma stays one field.
+    EXPECT_EQ(FileBytes(Path(QStringLiteral("out.csv"))),
+              Utf16File(QStringLiteral("Keyword,Google #,Bing #\r\nred,x,-\r\nblue,-,x\r\n\"big, red\",x,x\r\n")));
+    ASSERT_EQ(prompts.saveRequests.size(), 1);
+    EXPECT_EQ(prompts.saveRequests[0].defaultExtension, QStringLiteral("csv"));
+    EXPECT_EQ(prompts.saveRequests[0].filter, QStringLiteral("CSV Files (*.csv)|*.csv|All Files (*.*)|*.*||"));
+    EXPECT_EQ(Selected(dlg->ResultsList()), 0);
+}
+
+TEST_F(MainCommandsTest, SaveDialogRemembersTheFolderPerExtension)
+{
+    AddResult(QStringLiteral("red"), 1, 0);
+    QDir(m_dir.path()).mkpath(QStringLiteral("texts"));
+    QDir(m_dir.path()).mkpath(QStringLiteral("tables"));
+    prompts.saveAnswers = {Path(QStringLiteral("texts/a.txt")), Path(QStringLiteral("tables/a.csv")), QString(),
+                           QString()};
+    dlg->OnCommand(1028);
+    dlg->OnCommand(1031);
+    dlg->OnCommand(1028);
+    dlg->OnCommand(1031);
+    ASSERT_EQ(prompts.saveRequests.size(), 4);
+    EXPECT_EQ(prompts.saveRequests[0].initialPath, GetModuleFolder() + QStringLiteral("*.txt"));
+    EXPECT_EQ(prompts.saveRequests[1].initialPath, GetModuleFolder() + QStringLiteral("*.csv"));
+    EXPECT_EQ(prompts.saveRequests[2].initialPath, Path(QStringLiteral("texts/*.txt")));
+    EXPECT_EQ(prompts.saveRequests[3].initialPath, Path(QStringLiteral("tables/*.csv")));
+    EXPECT_EQ(GetProfileString(QStringLiteral("File Path"), QStringLiteral("csv"), QString()),
+              Path(QStringLiteral("tables/*.csv")));
+}
+
+TEST_F(MainCommandsTest, AFileThatCannotBeCreatedEndsSilently)
+{
+    AddResult(QStringLiteral("red"), 1, 0);
+    prompts.saveAnswers = {Path(QStringLiteral("no/such/folder/a.txt"))};
+    dlg->OnCommand(1028);
+    EXPECT_TRUE(prompts.stopMessages.isEmpty());
+    EXPECT_FALSE(QFile::exists(Path(QStringLiteral("no/such/folder/a.txt"))));
+}
+
+TEST_F(MainCommandsTest, AFailedWriteShowsTheDiskFullMessage)
+{
+    AddResult(QStringLiteral("a keyword longer than the file size limit"), 1, 0);
+    prompts.saveAnswers = {Path(QStringLiteral("full.txt"))};
+    // A file size limit makes the write fail after the file was created, as a full disk would.
+    rlimit before{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = before;
+    small.rlim_cur = 16;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    dlg->OnCommand(1028);
+    setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(prompts.stopMessages, QStringList{QStringLiteral("Disk full while accessing an unnamed file.")});
+    EXPECT_FALSE(QFile::exists(Path(QStringLiteral("full.txt"))));   // no shortened file is left
+}
+
+TEST_F(MainCommandsTest, ExportButtonPopsUpItsMenuBelowTheButton)
+{
+    dlg->OnCommand(IDC_EXPORT);   // empty list: no menu
+    EXPECT_EQ(prompts.popups, 0);
+
+    AddResult(QStringLiteral("red"), 1, 0);
+    prompts.menuChoice = 1028;
+    prompts.saveAnswers = {Path(QStringLiteral("chosen.txt"))};
+    dlg->OnCommand(IDC_EXPORT);
+    EXPECT_EQ(prompts.popups, 1);
+    QAbstractButton* button = dlg->Button(IDC_EXPORT);
+    EXPECT_EQ(prompts.popupPoint, button->mapToGlobal(QPoint(0, button->height())));
+    EXPECT_TRUE(prompts.grayed.isEmpty());
+    EXPECT_EQ(FileBytes(Path(QStringLiteral("chosen.txt"))), Utf16File(QStringLiteral("red\r\n")));
+
+    // On the My Keywords tab the entries that need the results are grayed and do nothing.
+    SetMyKeywords({QStringLiteral("mine")});
+    dlg->Tabs()->setCurrentIndex(1);
+    prompts.menuChoice = 1031;
+    dlg->OnCommand(IDC_EXPORT);
+    EXPECT_EQ(prompts.popups, 2);
+    EXPECT_EQ(prompts.grayed, (QList<int>{1029, 1031}));
+    EXPECT_EQ(prompts.saveRequests.size(), 1);
+}
+
+TEST_F(MainCommandsTest, WipeEmptiesTheCurrentListOnlyWhenConfirmed)
+{
+    dlg->OnCommand(IDC_WIPE);   // empty list: no question
+    EXPECT_TRUE(prompts.questions.isEmpty());
+
+    AddResult(QStringLiteral("red"), 1, 0);
+    AddResult(QStringLiteral("blue"), 0, 1);
+    SetMyKeywords({QStringLiteral("mine")});
+    for (auto answer : {QMessageBox::No, QMessageBox::Cancel}) {
+        prompts.answer = answer;
+        dlg->OnCommand(IDC_WIPE);
+        EXPECT_EQ(dlg->Results().GetRowCount(), 2);
+        EXPECT_EQ(dlg->ResultsList()->GetItemCount(), 2);
+    }
+    EXPECT_EQ(prompts.questions, QStringList(2, QStringLiteral("Wipe All current results.\n\nAre you sure?")));
+
+    prompts.answer = QMessageBox::Yes;
+    dlg->OnCommand(IDC_WIPE);
+    EXPECT_EQ(dlg->Results().GetRowCount(), 0);
+    EXPECT_EQ(dlg->ResultsList()->GetItemCount(), 0);
+    EXPECT_EQ(dlg->Results().GetColumnCount(), 3);   // the columns stay
+    EXPECT_EQ(dlg->MyKeywordsList()->Keywords(), QStringList{QStringLiteral("mine")});
+
+    dlg->Tabs()->setCurrentIndex(1);
+    dlg->OnCommand(IDC_WIPE);
+    EXPECT_TRUE(dlg->MyKeywordsList()->Keywords().isEmpty());
+    EXPECT_EQ(dlg->MyKeywordsList()->GetItemCount(), 0);
+}
+
+TEST_F(MainCommandsTest, ToMyKeywordsAddsOnlyKeywordsNewInAnyLetterCase)
+{
+    AddResult(QStringLiteral("Red Shoes"), 1, 0);
+    AddResult(QStringLiteral("blue"), 1, 0);
+    AddResult(QStringLiteral("BLUE"), 1, 0);
+    AddResult(QStringLiteral("green"), 1, 0);
+    SetMyKeywords({QStringLiteral("red shoes")});
+
+    dlg->OnCommand(1029);   // nothing selected: all rows, unselected again
+    EXPECT_EQ(dlg->MyKeywordsList()->Keywords(),
+              (QStringList{QStringLiteral("red shoes"), QStringLiteral("blue"), QStringLiteral("green")}));
+    EXPECT_EQ(dlg->MyKeywordsList()->GetItemCount(), 3);
+    EXPECT_EQ(Selected(dlg->ResultsList()), 0);
+
+    // Only the selected rows, and never from the My Keywords tab.
+    AddResult(QStringLiteral("yellow"), 1, 0);
+    AddResult(QStringLiteral("white"), 1, 0);
+    Select(dlg->ResultsList(), {5});
+    dlg->Tabs()->setCurrentIndex(1);
+    dlg->OnCommand(1029);
+    EXPECT_EQ(dlg->MyKeywordsList()->Keywords().size(), 3);
+    dlg->Tabs()->setCurrentIndex(0);
+    dlg->OnCommand(1029);
+    EXPECT_EQ(dlg->MyKeywordsList()->Keywords().last(), QStringLiteral("white"));
+    EXPECT_EQ(dlg->MyKeywordsList()->GetItemCount(), 4);
+}
+
+TEST_F(MainCommandsTest, DeleteSelectedRemovesTheSelectedKeywords)
+{
+    SetMyKeywords({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d")});
+    dlg->Tabs()->setCurrentIndex(1);
+    Select(dlg->MyKeywordsList(), {0, 2, 3});
+    dlg->OnCommand(1459);
+    EXPECT_EQ(dlg->MyKeywordsList()->Keywords(), QStringList{QStringLiteral("b")});
+    EXPECT_EQ(dlg->MyKeywordsList()->GetItemCount(), 1);
+    EXPECT_EQ(Selected(dlg->MyKeywordsList()), 0);
+}
+
+TEST_F(MainCommandsTest, OpenInBrowserOpensTheSelectedKeywordForTheLanguage)
+{
+    AddResult(QStringLiteral("red shoes"), 1, 0);
+    AddResult(QStringLiteral("blue"), 1, 0);
+    dlg->LanguageBox()->setCurrentIndex(dlg->LanguageBox()->findText(QStringLiteral("de:German")));
+    Select(dlg->ResultsList(), {0});
+    dlg->OnCommand(1021);
+    dlg->OnCommand(1022);
+    dlg->OnCommand(1023);
+    EXPECT_EQ(browser.opened,
+              (QStringList{QStringLiteral("http://www.google.de/search?q=red%20shoes&num=50&gl=de&hl=de"),
+                           QStringLiteral("http://search.yahoo.com/search?p=red%20shoes&n=50&vc=de&vl=lang_de&fl=1"),
+                           QStringLiteral("http://www.bing.com/search?q=red%20shoes&count=50&setlang=en-US"
+                                          "&setmkt=de-DE&showResults=1")}));
+
+    // English is the United States' Google; My Keywords opens its keywords too.
+    dlg->LanguageBox()->setCurrentIndex(0);
+    SetMyKeywords({QStringLiteral("mine")});
+    dlg->Tabs()->setCurrentIndex(1);
+    Select(dlg->MyKeywordsList(), {0});
+    dlg->OnCommand(1021);
+    EXPECT_EQ(browser.opened.last(), QStringLiteral("http://www.google.com/search?q=mine&num=50&gl=us&hl=en"));
+    EXPECT_EQ(browser.opened.size(), 4);
+
+    // Two rows or none selected: nothing.
+    dlg->Tabs()->setCurrentIndex(0);
+    Select(dlg->ResultsList(), {0, 1});
+    dlg->OnCommand(1021);
+    Select(dlg->ResultsList(), {});
+    dlg->OnCommand(1023);
+    EXPECT_EQ(browser.opened.size(), 4);
+    EXPECT_TRUE(browser.messages.isEmpty());
+}
+
+TEST_F(MainCommandsTest, ConfigOpensTheColoursDialogOfTheCurrentList)
+{
+    QStringList sections;
+    auto closeNextDialog = [&] {
+        QTimer::singleShot(0, [&] {
+            if (auto* dialog = qobject_cast<CListCtrlVisualSetupDlg*>(QApplication::activeModalWidget())) {
+                sections.append(dialog->GetSectionName());
+                dialog->reject();
+            }
+        });
+    };
+    closeNextDialog();
+    dlg->OnCommand(IDC_CONFIG);
+    dlg->Tabs()->setCurrentIndex(1);
+    closeNextDialog();
+    dlg->OnCommand(1024);
+    EXPECT_EQ(sections, (QStringList{QStringLiteral("Analyse"), QStringLiteral("My Keywords")}));
+}
+
+TEST_F(MainCommandsTest, MoreOpensTheVendorsPage)
+{
+    dlg->OnCommand(IDC_MORE);
+    EXPECT_EQ(browser.opened, QStringList{MakeVendorLink(QStringLiteral("more"))});
+    dlg->Button(IDC_MORE)->click();
+    EXPECT_EQ(browser.opened.size(), 2);
+}
+
+TEST_F(MainCommandsTest, AnalyzeKeywordStartsARunOnTheSelectedKeyword)
+{
+    // Lookups go to a loopback port where nothing listens.
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const QString host = QStringLiteral("127.0.0.1:%1").arg(closed.serverPort());
+    closed.close();
+    WriteProfileString(QStringLiteral("Settings"), QStringLiteral("Google Suggest Host"), host);
+    WriteProfileString(QStringLiteral("Settings"), QStringLiteral("Bing Suggest Host"), host);
+
+    AddResult(QStringLiteral("red shoes"), 1, 0);
+    AddResult(QStringLiteral("blue"), 1, 0);
+    Select(dlg->ResultsList(), {0, 1});
+    dlg->OnCommand(1055);   // two rows: nothing
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(dlg->Engine().IsBusy());
+
+    Select(dlg->ResultsList(), {1});
+    dlg->Engine().PendingLookups().append(QStringLiteral("pending"));   // a run is on: nothing
+    dlg->OnCommand(1055);
+    QCoreApplication::processEvents();
+    EXPECT_NE(dlg->KeywordBox()->currentText(), QStringLiteral("blue"));
+    dlg->Engine().PendingLookups().clear();
+
+    dlg->OnCommand(1055);
+    EXPECT_EQ(dlg->KeywordBox()->currentText(), QStringLiteral("blue"));
+    EXPECT_FALSE(dlg->Engine().IsBusy());   // "Analyze" comes as a posted command
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dlg->SeedText(), QStringLiteral("blue"));
+    EXPECT_TRUE(dlg->Engine().IsBusy());
+    QTRY_VERIFY_WITH_TIMEOUT(dlg->LookupsInProgress() == 0, 5000);
+}
+
+TEST(ExportFiles, SelectedColumnTextsOfAListWithoutATable)
+{
+    CInputKeywordList list;
+    list.CreateList();
+    list.Keywords() = QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")};
+    list.RefreshItemCount();
+    list.selectionModel()->select(list.model()->index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    list.selectionModel()->select(list.model()->index(2, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    QStringList texts{QStringLiteral("old")};
+    EXPECT_EQ(GetSelectedColumnTexts(list, QStringLiteral("KEYWORD"), texts), 2);
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("a"), QStringLiteral("c")}));
+    EXPECT_EQ(GetSelectedColumnTexts(list, QStringLiteral("#"), texts), 2);
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("1"), QStringLiteral("3")}));
+    EXPECT_EQ(GetSelectedColumnTexts(list, QStringLiteral("Google"), texts), 2);
+    EXPECT_EQ(texts, QStringList(2, QString()));
+}
+
+TEST(ExportFiles, FileDialogFilterInTheDialogsForm)
+{
+    EXPECT_EQ(CUserPrompts::FileDialogFilter(QStringLiteral("Text Files (*.txt)|*.txt|All Files (*.*)|*.*||")),
+              QStringLiteral("Text Files (*.txt);;All Files (*.*)"));
+    EXPECT_EQ(CUserPrompts::FileDialogFilter(QStringLiteral("Tables|*.csv||")), QStringLiteral("Tables (*.csv)"));
+}
+}

@@ -1,0 +1,124 @@
+#!/usr/bin/env bash
+# Smoke test of the real window: starts Quenbrook on a virtual display, types a seed and
+# presses Enter to harvest from the offline suggestion service, stops the run, closes the
+# window with its "Close" button and checks that both list files, the keyword history and
+# the window placement were written; then starts it once more to see the results again.
+# Screenshots for review go to BUILD/smoke/.
+#   tests/app/window-smoke-test.sh [BUILD]
+set -euo pipefail
+
+build="$(cd "${1:-build}" && pwd)"
+if [ -z "${QB_SMOKE_IN_XVFB:-}" ]; then
+    exec env QB_SMOKE_IN_XVFB=1 xvfb-run -a -s '-screen 0 1280x800x24' "$0" "$build"
+fi
+
+shots="$build/smoke"
+mkdir -p "$shots"
+home="$(mktemp -d)"
+export XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_RUNTIME_DIR="$home/run"
+mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+export QT_QPA_PLATFORM=xcb
+cli="$build/tools/quenbrook-cli"
+
+suggestd_pid=""
+app_pid=""
+cleanup() {
+    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
+    [ -n "$suggestd_pid" ] && kill "$suggestd_pid" 2>/dev/null || true
+    rm -rf "$home"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "window smoke test: FAILED: $*" >&2
+    exit 1
+}
+
+# The offline suggestion service prints its port as its first line.
+"$build/tools/quenbrook-suggestd" --port 0 > "$home/suggestd.out" 2> "$home/suggestd.err" &
+suggestd_pid=$!
+for _ in $(seq 50); do
+    [ -s "$home/suggestd.out" ] && break
+    sleep 0.1
+done
+port="$(head -n 1 "$home/suggestd.out")"
+[ -n "$port" ] || fail "the offline suggestion service did not start"
+"$cli" config Settings "Google Suggest Host" "127.0.0.1:$port" > /dev/null
+"$cli" config Settings "Bing Suggest Host" "127.0.0.1:$port" > /dev/null
+
+start_window() {
+    "$build/app/quenbrook" 2> "$home/quenbrook.err" &
+    app_pid=$!
+    wid=""
+    for _ in $(seq 100); do
+        wid="$(xdotool search --onlyvisible --name '^Quenbrook$' 2> /dev/null | head -n 1 || true)"
+        [ -n "$wid" ] && break
+        kill -0 "$app_pid" 2> /dev/null || fail "the program ended at start: $(cat "$home/quenbrook.err")"
+        sleep 0.1
+    done
+    [ -n "$wid" ] || fail "no window appeared"
+    sleep 0.5
+    xdotool windowfocus --sync "$wid" 2> /dev/null || true
+}
+
+# Clicks the button whose template rectangle starts at dialog units x,y (75 x 17 of the
+# window's 379 x 313); the window's size turns them into pixels.
+click_button() {
+    eval "$(xdotool getwindowgeometry --shell "$wid")"
+    xdotool mousemove --sync $((X + WIDTH * (2 * $1 + 75) / 758)) $((Y + HEIGHT * (2 * $2 + 17) / 626)) click 1
+}
+
+close_window() {
+    click_button 293 277
+    for _ in $(seq 150); do
+        kill -0 "$app_pid" 2> /dev/null || break
+        sleep 0.1
+    done
+    if kill -0 "$app_pid" 2> /dev/null; then
+        fail "the window did not close within 15 s"
+    fi
+    wait "$app_pid" || fail "the program ended with an error: $(cat "$home/quenbrook.err")"
+    app_pid=""
+}
+
+start_window
+xdotool type --delay 40 "red shoes"
+xdotool key Return
+sleep 8
+import -window "$wid" "$shots/window-during-run.png"
+xdotool key Escape      # stops the run; the window stays
+sleep 4.5               # the timer's next idle ticks enable "Sort" and sort the results
+import -window "$wid" "$shots/window-after-run.png"
+xdotool search --onlyvisible --name '^Quenbrook$' > /dev/null || fail "Escape closed the window"
+close_window
+
+data="$(find "$XDG_DATA_HOME" -name kwsuggestions.bin -printf '%h' -quit 2> /dev/null || true)"
+[ -n "$data" ] || fail "kwsuggestions.bin was not written"
+[ -s "$data/kwsuggestions.bin" ] || fail "kwsuggestions.bin is empty"
+[ -f "$data/mykeywords.bin" ] || fail "mykeywords.bin was not written"
+shown="$("$cli" show)" || fail "quenbrook-cli could not read the saved results"
+grep -q "red shoes" <<< "$shown" || fail "the saved results hold no \"red shoes\" row"
+[ "$("$cli" config "Base keywords" 1)" = "red shoes" ] || fail "the seed is not in the keyword history"
+grep -q WindowPlacement "$XDG_CONFIG_HOME"/*/Quenbrook.conf || fail "the window placement was not saved"
+
+# The next start shows the stored results again; the about box opens and closes.
+start_window
+sleep 2.5
+import -window "$wid" "$shots/window-second-start.png"
+click_button 293 239
+about=""
+for _ in $(seq 50); do
+    about="$(xdotool search --onlyvisible --name '^About$' 2> /dev/null | head -n 1 || true)"
+    [ -n "$about" ] && break
+    sleep 0.1
+done
+[ -n "$about" ] || fail "\"About\" opened no about box"
+sleep 0.5
+import -window "$about" "$shots/about-box.png"
+xdotool windowfocus --sync "$about" 2> /dev/null || true
+xdotool key Return
+sleep 0.5
+close_window
+
+echo "window smoke test: screenshots in $shots"
+echo "smoke: 1 passed, 0 failed"

@@ -1,0 +1,83 @@
+#pragma once
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+// A small HTTP server for tests on 127.0.0.1 and an ephemeral port, on plain
+// sockets. Every connection reads one request and plays the reply that the
+// handler scripts for it, step by step; the server can also misbehave (hang,
+// send without end, send garbage). Every loop of it is bounded in time and size.
+class CLoopbackHttpServer {
+public:
+    struct Request {
+        QByteArray raw;     // request line and headers as received
+        QByteArray method;
+        QByteArray target;  // as on the request line
+        QByteArray version;
+        // Value of the first header of that name (letter case ignored), or a null array.
+        QByteArray Header(const QByteArray& name) const;
+    };
+
+    class Reply {
+    public:
+        // A whole answer: status line, headers (each "Name: value", CR LF added), body.
+        static Reply Http(int status, const QList<QByteArray>& headers = {}, const QByteArray& body = {},
+                          const QByteArray& reason = "X");
+        Reply& Send(const QByteArray& bytes);
+        Reply& Pause(int ms);
+        // Sends the chunk again and again until the client goes away (at most 256 MiB or 60 s).
+        Reply& SendForever(const QByteArray& chunk);
+        // Keeps the connection open and silent until the client goes away (at most 60 s).
+        Reply& Hang();
+
+    private:
+        friend class CLoopbackHttpServer;
+        enum Kind { kSend, kPause, kForever, kHang };
+        struct Step {
+            Kind kind;
+            QByteArray bytes;
+            int ms = 0;
+        };
+        std::vector<Step> m_steps;
+    };
+
+    using Handler = std::function<Reply(const Request&)>;
+
+    explicit CLoopbackHttpServer(Handler handler);
+    ~CLoopbackHttpServer();
+    CLoopbackHttpServer(const CLoopbackHttpServer&) = delete;
+    CLoopbackHttpServer& operator=(const CLoopbackHttpServer&) = delete;
+
+    quint16 Port() const { return m_port; }
+    // "http://127.0.0.1:<port>" followed by pathAndQuery.
+    QString Url(const QString& pathAndQuery = QStringLiteral("/")) const;
+    QList<Request> Requests() const;
+    int ConnectionCount() const { return m_connections.load(); }
+
+private:
+    void AcceptLoop();
+    void Serve(int socket, std::atomic<bool>* done);
+    void ReapFinishedWorkers();
+
+    Handler m_handler;
+    int m_listener = -1;
+    quint16 m_port = 0;
+    std::atomic<bool> m_stop{false};
+    std::atomic<int> m_connections{0};
+    std::thread m_acceptThread;
+    mutable std::mutex m_mutex;
+    struct Worker {
+        std::thread thread;
+        std::unique_ptr<std::atomic<bool>> done;
+    };
+    std::vector<Worker> m_workers;
+    std::vector<int> m_sockets;
+    QList<Request> m_requests;
+};

@@ -1,0 +1,32 @@
+#pragma once
+#include <QString>
+
+// How the program reaches the user's browser. The desktop's launcher hands an
+// address to the desktop's default browser (no shell, no command line) and
+// writes messages to standard error; the window installs one that shows its
+// messages in message boxes, and tests install one that records the addresses.
+class CBrowserLauncher {
+public:
+    virtual ~CBrowserLauncher() = default;
+    // True when the desktop took the address.
+    virtual bool OpenAddress(const QString& address);
+    virtual void ShowMessage(const QString& text);
+};
+
+// The launcher OpenUrlInBrowser uses; null restores the desktop's. The caller
+// keeps ownership and must reset it before the launcher goes away.
+void SetBrowserLauncher(CBrowserLauncher* launcher);
+CBrowserLauncher& BrowserLauncher();
+
+// The messages of OpenUrlInBrowser.
+QString NoUrlMessage();
+QString AdvertisementMessage();
+
+// Opens an address in the default browser: white space at both ends removed,
+// inner spaces written as "%20". An empty address and a search-advertisement
+// click-through address are not opened; the user gets a message instead.
+// True when the browser was asked to open the address.
+bool OpenUrlInBrowser(const QString& address);
+
+// True for the click-through address of a Google, MSN or Yahoo advertisement.
+bool IsAdvertisementUrl(const QString& address);
