@@ -75,6 +75,15 @@ public:
         return reinterpret_cast<unsigned char*>(m_buffer.data()) + m_used;
     }
     void Advance(std::size_t n) { m_used += n; }
+    // The same for any n, or nullptr when n does not fit the buffer at all.
+    unsigned char* RoomFor(std::size_t n)
+    {
+        if (m_buffer.size() - m_used >= n)
+            return reinterpret_cast<unsigned char*>(m_buffer.data()) + m_used;
+        if (n > m_buffer.size())
+            return nullptr;
+        return Room(n);
+    }
     // A text in the UTF-16 form: FF FE FF, the length in code units, the units.
     void WriteString(QStringView text);
     // A count of a text list: a WORD, or FFFF and a DWORD.
@@ -105,6 +114,7 @@ public:
         return 0;
     }
     void CountObject() { ++m_mapCount; }
+    void CountObjects(std::uint64_t n) { m_mapCount += n; }
 
     // Loading; every read past the end throws endOfFile.
     std::uint8_t ReadByte() { return ReadValue<std::uint8_t>(); }

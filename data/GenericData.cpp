@@ -207,6 +207,63 @@ void WriteCells(CArchive& ar, const CGenericData* cells, std::uint32_t count)
     }
 }
 
+bool WriteTaggedRow(CArchive& ar, std::uint16_t rowTag, std::uint16_t cellTag, const CGenericData* cells, std::uint32_t count)
+{
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+    std::size_t total = 2 + 4;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const CVariant& v = cells[i].Value();
+        const std::uint16_t vt = v.Type();
+        total += 2 + 2;
+        if (HasNoPayload(vt))
+            continue;
+        switch (vt) {
+        case VT_I2: case VT_BOOL: case VT_UI2: total += 2; break;
+        case VT_I4: case VT_ERROR: case VT_UI4: case VT_R4: total += 4; break;
+        case VT_R8: case VT_DATE: case VT_I8: case VT_UI8: case VT_CY: total += 8; break;
+        case VT_I1: case VT_UI1: total += 1; break;
+        case VT_BSTR: total += 4 + std::size_t(v.TextView().size()) * 2; break;
+        default: return false; // interface pointers: the general path
+        }
+    }
+    unsigned char* const start = ar.RoomFor(total);
+    if (!start)
+        return false;
+    unsigned char* at = Put(start, rowTag);
+    at = Put(at, count);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const CVariant& v = cells[i].Value();
+        const std::uint16_t vt = v.Type();
+        at = Put(at, cellTag);
+        at = Put(at, vt);
+        if (HasNoPayload(vt))
+            continue;
+        switch (vt) {
+        case VT_I2: case VT_BOOL: case VT_UI2: at = Put(at, v.AsUI2()); break;
+        case VT_I4: case VT_ERROR: case VT_UI4: case VT_R4: at = Put(at, v.AsUI4()); break;
+        case VT_R8: case VT_DATE: case VT_I8: case VT_UI8: case VT_CY: at = Put(at, v.AsUI8()); break;
+        case VT_I1: case VT_UI1: *at++ = v.AsUI1(); break;
+        case VT_BSTR: {
+            const QStringView text = v.TextView();
+            const std::size_t bytes = std::size_t(text.size()) * 2;
+            at = Put(at, std::uint32_t(bytes));
+            if (bytes)
+                std::memcpy(at, text.utf16(), bytes);
+            at += bytes;
+            break;
+        }
+        default: break;
+        }
+    }
+    ar.Advance(total);
+    ar.CountObjects(1 + std::uint64_t(count));
+    return true;
+#else
+    Q_UNUSED(ar); Q_UNUSED(rowTag); Q_UNUSED(cellTag); Q_UNUSED(cells); Q_UNUSED(count);
+    return false;
+#endif
+}
+
 void CGenericData::Serialize(CArchive& ar)
 {
     if (ar.IsStoring()) {

@@ -35,6 +35,11 @@ private:
 // Writes count cells, each as a tagged object: a row's content after its count.
 void WriteCells(CArchive& ar, const CGenericData* cells, std::uint32_t count);
 
+// A whole row at once when its class and its cells' class were written
+// before (rowTag and cellTag refer to them): the row's tag, count and tagged
+// cells. False, writing nothing, when the general path must do it.
+bool WriteTaggedRow(CArchive& ar, std::uint16_t rowTag, std::uint16_t cellTag, const CGenericData* cells, std::uint32_t count);
+
 // Text comparisons of the cell comparison, on code units; the end of a text
 // counts as a zero unit and a zero unit ends the comparison.
 int CompareTextsFoldingAsciiCase(QStringView a, QStringView b);

@@ -58,6 +58,11 @@ public:
     void RemoveAll();
 
     void Serialize(CArchive& ar);
+    // Writes the row with its tag when both classes are known (see WriteTaggedRow).
+    bool WriteTagged(CArchive& ar, std::uint16_t rowTag, std::uint16_t cellTag) const
+    {
+        return WriteTaggedRow(ar, rowTag, cellTag, Cells(), m_repr.size);
+    }
 
 private:
     struct Repr {

@@ -184,9 +184,15 @@ void CGenericTableData::SerializeTable(CArchive& ar)
     if (ar.IsStoring()) {
         m_headings.Serialize(ar);
         ar.WriteDWord(std::uint32_t(m_elements.size()));
+        std::uint16_t rowTag = 0;
+        std::uint16_t cellTag = 0;
         for (CGenericDataRow& row : m_elements) {
+            if (rowTag && cellTag && row.WriteTagged(ar, rowTag, cellTag))
+                continue;
             ar.WriteObjectTag(kGenericDataRowClass);
             row.Serialize(ar);
+            rowTag = ar.ClassTag(kGenericDataRowClass);
+            cellTag = ar.ClassTag(kGenericDataClass);
         }
         return;
     }
