@@ -350,9 +350,11 @@ bool CXTListCtrlEx::GetSelectedCellText(QString& out, const QString& heading) co
 
 void CXTListCtrlEx::SetContextMenu(int menuId, QMenu* menu)
 {
-    if (m_menu && m_menu != menu)
-        m_menu->deleteLater();
     m_menuId = menuId;
+    if (menu == m_menu)
+        return; // its actions are connected already
+    if (m_menu)
+        m_menu->deleteLater();
     m_menu = menu;
     if (menu) {
         menu->setParent(this, menu->windowFlags());

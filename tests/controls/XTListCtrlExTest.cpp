@@ -326,6 +326,7 @@ TEST_F(XTListCtrlExTest, RightClickShowsTheMenuOnlyOverRowsAndSendsItsCommands)
     copy->addAction(QStringLiteral("All Keywords"))->setData(1019);
     menu->addAction(QStringLiteral("Select All"))->setData(1456);
     list->SetContextMenu(129, menu);
+    list->SetContextMenu(129, menu); // the same menu again: each command still comes once
     owner->resize(400, 300);
     owner->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(owner));
