@@ -14,25 +14,39 @@
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <map>
-#include <vector>
 #include <memory>
 
 namespace {
 const QString kResultsSpec = QStringLiteral("#:w50f,Keyword,Google:w60f,Bing:w50f");
 
-// Keywords in random order, as a harvest leaves them before sorting; "SID" is the merge order.
-void Fill(CGenericTableData& table, int rows)
+// Keywords as a harvest gives them: the seed, then one to three words of a
+// vocabulary and sometimes a number, in random order; "SID" is the merge
+// order. With sharedStems the words after the seed come from only six, so
+// most keywords share long beginnings (the hard case for a text sort).
+void Fill(CGenericTableData& table, int rows, bool sharedStems = false)
 {
     QRandomGenerator random(7);
-    const QString words[] = {QStringLiteral("red"), QStringLiteral("shoes"), QStringLiteral("sale"),
-                             QStringLiteral("cheap"), QStringLiteral("Running"), QStringLiteral("women")};
+    QStringList vocabulary;
+    if (sharedStems) {
+        vocabulary = {QStringLiteral("red"), QStringLiteral("shoes"), QStringLiteral("sale"),
+                      QStringLiteral("cheap"), QStringLiteral("Running"), QStringLiteral("women")};
+    } else {
+        for (int w = 0; w < 5000; ++w) {
+            QString word;
+            const int length = 3 + random.bounded(7);
+            for (int i = 0; i < length; ++i)
+                word += QChar(char16_t(u'a' + random.bounded(26)));
+            vocabulary.append(word);
+        }
+    }
     for (int r = 0; r < rows; ++r) {
-        QString keyword = words[random.bounded(6)];
-        for (int w = 0; w < 3; ++w)
-            keyword += QLatin1Char(' ') + words[random.bounded(6)];
-        keyword += QLatin1Char(' ') + QString::number(random.generate());
+        QString keyword = QStringLiteral("red shoes");
+        const int words = sharedStems ? 4 : 1 + random.bounded(3);
+        for (int w = 0; w < words; ++w)
+            keyword += QLatin1Char(' ') + vocabulary[random.bounded(int(vocabulary.size()))];
+        if (sharedStems || random.bounded(4) == 0)
+            keyword += QLatin1Char(' ') + QString::number(random.generate() % 100000);
         table.SetValue(r, QStringLiteral("Keyword"), CVariant::Text(keyword));
         if (r % 3 != 0)
             table.SetValue(r, QStringLiteral("Google"), CVariant::UI1(std::uint8_t(1 + r % 10)));
@@ -43,13 +57,19 @@ void Fill(CGenericTableData& table, int rows)
     }
 }
 
+// Row counts above 10,000,000 stand for the shared-stems table of that count less 10,000,000.
+constexpr int kSharedStems = 10000000;
+
 CGenericTableData& TableOf(int rows)
 {
     static std::map<int, std::unique_ptr<CGenericTableData>> tables;
     auto& table = tables[rows];
     if (!table) {
         table = std::make_unique<CGenericTableData>();
-        Fill(*table, rows);
+        if (rows > kSharedStems)
+            Fill(*table, rows - kSharedStems, true);
+        else
+            Fill(*table, rows);
     }
     return *table;
 }
@@ -146,27 +166,6 @@ void BM_HeadingClickSortByKeyword(benchmark::State& state)
     }
 }
 
-// The same order from std::sort over row indexes with the table's own row
-// comparison: what a sort of distinct keys (where every sort gives one and
-// the same order) could cost.
-void BM_IndexSortByKeyword(benchmark::State& state)
-{
-    CGenericTableData& table = TableOf(int(state.range(0)));
-    table.SortByColumn(QStringLiteral("SID"), false);
-    const std::intptr_t keyword = table.FindHeading(QStringLiteral("Keyword"));
-    std::vector<int> order(std::size_t(table.GetRowCount()));
-    for (auto _ : state) {
-        state.PauseTiming();
-        for (std::size_t i = 0; i < order.size(); ++i)
-            order[i] = int(i);
-        state.ResumeTiming();
-        std::sort(order.begin(), order.end(), [&](int a, int b) {
-            return CGenericTableData::CompareRows(table.GetRow(a), table.GetRow(b), keyword) < 0;
-        });
-        benchmark::DoNotOptimize(order.data());
-    }
-}
-
 // The table's sort alone, for comparison.
 void BM_TableSortByKeyword(benchmark::State& state)
 {
@@ -185,9 +184,9 @@ BENCHMARK(BM_PaintScreenful)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMillisec
 BENCHMARK(BM_ScrollToLastRowAndBack)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AppendRowAndRefresh)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SelectAllAndInvert)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_HeadingClickSortByKeyword)->Arg(1000000)->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TableSortByKeyword)->Arg(1000000)->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_IndexSortByKeyword)->Arg(1000000)->Iterations(3)->Unit(benchmark::kMillisecond);
+// 11000000: the shared-stems table of 1,000,000 rows.
+BENCHMARK(BM_HeadingClickSortByKeyword)->Arg(1000000)->Arg(11000000)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TableSortByKeyword)->Arg(1000000)->Arg(11000000)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
