@@ -71,6 +71,10 @@ CQuenbrookDlg::~CQuenbrookDlg()
 
 void CQuenbrookDlg::ShowMessage(const QString& text)
 {
+    // One damaged place gives up to three messages; more of the same text would
+    // only make the user click through a box per row of a damaged file.
+    if (++m_messagesShown[text] > 3)
+        return;
     QMessageBox::warning(isVisible() ? this : nullptr, windowTitle(), text);
 }
 

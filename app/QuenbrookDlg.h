@@ -1,4 +1,5 @@
 #pragma once
+#include <QHash>
 #include "app/AppDialog.h"
 #include "data/GenericTableData.h"
 #include "data/MessageSink.h"
@@ -114,6 +115,8 @@ private:
     QString m_language;
     QString m_countryText;
     int m_stopAtCount = 0;
+    // How often each list-file message was shown: a crafted file could repeat one per row.
+    QHash<QString, int> m_messagesShown;
 
     CGenericTableData m_results;
     CHarvestEngine m_engine;

@@ -3,7 +3,10 @@
 #include "data/SettingsFile.h"
 #include "web/VendorTexts.h"
 
+#include <QCoreApplication>
 #include <QSettings>
+
+#include <memory>
 
 namespace {
 QString Key(const QString& section, const QString& entry)
@@ -26,19 +29,52 @@ const QString& Organisation()
     return vendor;
 }
 
-QSettings Store()
+// One store object for the process: every write used to rewrite (and sync to
+// disk) the whole file, which made a burst of writes, such as the keyword
+// history at close, take seconds. Now a burst is written once, at the next
+// turn of the event loop (QSettings does that itself), or by FlushSettings.
+// The object is made anew when XDG_CONFIG_HOME or HOME changes, as tests and
+// tools point the store at folders of their own.
+struct CachedStore {
+    std::unique_ptr<QSettings> settings;
+    QByteArray place;
+    ~CachedStore()
+    {
+        if (settings)
+            settings->sync();
+    }
+};
+
+CachedStore& Cache()
 {
-    return QSettings(Format(), QSettings::UserScope, Organisation(), QStringLiteral("Quenbrook"));
+    static CachedStore cache;
+    return cache;
+}
+
+QSettings& Store()
+{
+    CachedStore& cache = Cache();
+    const QByteArray place = qgetenv("XDG_CONFIG_HOME") + '\n' + qgetenv("HOME");
+    if (!cache.settings || cache.place != place) {
+        if (cache.settings)
+            cache.settings->sync();
+        cache.settings = std::make_unique<QSettings>(Format(), QSettings::UserScope, Organisation(),
+                                                     QStringLiteral("Quenbrook"));
+        cache.place = place;
+        // Writes still pending when the application object goes are written then.
+        static const bool flushAtExit = (qAddPostRoutine([] { FlushSettings(); }), true);
+        Q_UNUSED(flushAtExit);
+    }
+    return *cache.settings;
 }
 
 bool Write(const QString& section, const QString& entry, const QVariant& value)
 {
-    QSettings store = Store();
+    QSettings& store = Store();
     if (value.isNull())
         store.remove(Key(section, entry));
     else
         store.setValue(Key(section, entry), value);
-    store.sync();
     return store.status() == QSettings::NoError && store.isWritable();
 }
 
@@ -50,6 +86,15 @@ QVariant Read(const QString& section, const QString& entry, QMetaType::Type type
 
 const QString kFace = QStringLiteral("Font lfFaceName");
 const QString kColor = QStringLiteral("Font Color");
+}
+
+bool FlushSettings()
+{
+    CachedStore& cache = Cache();
+    if (!cache.settings)
+        return true;
+    cache.settings->sync();
+    return cache.settings->status() == QSettings::NoError;
 }
 
 int GetProfileInt(const QString& section, const QString& entry, int defaultValue)

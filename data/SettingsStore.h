@@ -11,6 +11,10 @@
 // $XDG_CONFIG_HOME/<vendor>/Quenbrook.conf (the registry on Windows). An entry
 // stored with another type than the one asked for reads as the default.
 // Writes return false when the store cannot be written.
+// Writes what the store holds to its file now; it happens by itself at the next
+// turn of the event loop and when the program ends.
+bool FlushSettings();
+
 int GetProfileInt(const QString& section, const QString& entry, int defaultValue);
 QString GetProfileString(const QString& section, const QString& entry, const QString& defaultValue = QString());
 bool WriteProfileInt(const QString& section, const QString& entry, int value);

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds and runs the whole test suite, then the
-# data tests (tables and list files, damaged ones included) once more under
-# AddressSanitizer and UndefinedBehaviorSanitizer.
+# Installs what is missing, builds and runs the whole test suite: the HTTP tests
+# under ThreadSanitizer, the data tests (damaged list files included) under
+# AddressSanitizer and UndefinedBehaviorSanitizer, then every test in CTest.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -18,13 +18,11 @@ cmake -S . -B build-tsan -G Ninja -DQB_SANITIZE=thread -DQB_BUILD_WIDGETS=OFF -D
 cmake --build build-tsan --parallel "$(nproc)" --target http_tests
 TSAN_OPTIONS="halt_on_error=1" build-tsan/tests/http/http_tests --gtest_brief=1
 
-(cd build && ctest --output-on-failure --parallel "$(nproc)")
-
 cmake -S . -B build-asan -G Ninja -DQB_SANITIZE=address,undefined -DQB_BUILD_WIDGETS=OFF -DQB_BUILD_BENCH=OFF >/dev/null
 cmake --build build-asan --parallel "$(nproc)" --target data_tests
 build-asan/tests/data/data_tests --gtest_brief=1
 
-# The real window on a virtual display: harvest, stop, close, list files, second start.
-if [ -z "${QB_SKIP_WINDOW_SMOKE:-}" ]; then
-    tests/app/window-smoke-test.sh build
-fi
+# Everything else, the real window on a virtual display included (QB_SKIP_WINDOW_SMOKE skips that one).
+skip=()
+if [ -n "${QB_SKIP_WINDOW_SMOKE:-}" ]; then skip=(-E WindowSmoke); fi
+(cd build && ctest --output-on-failure --parallel "$(nproc)" "${skip[@]}")

@@ -12,6 +12,8 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QLabel>
+#include <QMessageBox>
+#include <QApplication>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -296,5 +298,24 @@ TEST_F(QuenbrookDlgTest, BothListsAreSavedWhenTheWindowGoesAndLoadedAtTheNextSta
     EXPECT_EQ(next.MyKeywords(), (QStringList{QStringLiteral("mine"), QStringLiteral("yours")}));
     EXPECT_EQ(next.ResultsList()->GetItemCount(), 1);
     EXPECT_EQ(next.MyKeywordsList()->GetItemCount(), 2);
+}
+
+// A damaged file may repeat one message per row; the window shows each text at most three times.
+TEST_F(QuenbrookDlgTest, RepeatedListFileMessagesAreShownAtMostThreeTimes)
+{
+    CQuenbrookDlg dlg;
+    QStringList shown;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            shown.append(box->text());
+            box->accept();
+        }
+    });
+    closer.start(5);
+    for (int i = 0; i < 50; ++i)
+        dlg.ShowMessage(QStringLiteral("damaged"));
+    dlg.ShowMessage(QStringLiteral("cannot write"));
+    EXPECT_EQ(shown, (QStringList{"damaged", "damaged", "damaged", "cannot write"}));
 }
 }

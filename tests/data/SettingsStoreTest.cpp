@@ -17,6 +17,7 @@ QString S(const char* text)
 
 QString StoreFileText()
 {
+    EXPECT_TRUE(FlushSettings());
     QFile file(TestConfigFolder() + u'/' + VendorName() + QStringLiteral("/Quenbrook.conf"));
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
