@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QScrollBar>
 #include <QTemporaryDir>
 
@@ -40,6 +41,7 @@ void Fill(CGenericTableData& table, int rows, bool sharedStems = false)
             vocabulary.append(word);
         }
     }
+    QSet<QString> seen;
     for (int r = 0; r < rows; ++r) {
         QString keyword = QStringLiteral("red shoes");
         const int words = sharedStems ? 4 : 1 + random.bounded(3);
@@ -47,6 +49,10 @@ void Fill(CGenericTableData& table, int rows, bool sharedStems = false)
             keyword += QLatin1Char(' ') + vocabulary[random.bounded(int(vocabulary.size()))];
         if (sharedStems || random.bounded(4) == 0)
             keyword += QLatin1Char(' ') + QString::number(random.generate() % 100000);
+        // A results table holds each keyword once (merging finds it), so a repeat gets a number.
+        if (seen.contains(keyword))
+            keyword += QLatin1Char(' ') + QString::number(r);
+        seen.insert(keyword);
         table.SetValue(r, QStringLiteral("Keyword"), CVariant::Text(keyword));
         if (r % 3 != 0)
             table.SetValue(r, QStringLiteral("Google"), CVariant::UI1(std::uint8_t(1 + r % 10)));

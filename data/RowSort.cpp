@@ -2,12 +2,14 @@
 
 #include "data/SortableObArray.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
 struct SortKey {
     std::uint64_t bits;         // the payload, as the cell comparison reads it
     std::uint64_t prefix;       // texts: four folded units from the first one that may differ
+    std::uint64_t prefix2;      // texts: the four folded units after those
     const CGenericData* cell;   // nullptr: the row has no such cell
     std::int32_t row;           // where the row stood before the sort
     std::uint16_t vt;
@@ -105,11 +107,60 @@ int Compare(const SortKey& x, const SortKey& y)
         if (x.vt == VT_BSTR) {
             if (x.prefix != y.prefix)
                 return x.prefix < y.prefix ? -1 : 1;
+            if (x.prefix2 != y.prefix2)
+                return x.prefix2 < y.prefix2 ? -1 : 1;
             return CompareTextsFoldingAsciiCase(x.cell->Value().TextView(), y.cell->Value().TextView());
         }
         return y.cell->CompareTo(x.cell->Value(), false);
     default: return 0;
     }
+}
+// FNV-1a over the folded units up to the first zero unit, where text
+// comparisons end too.
+std::uint64_t FoldedTextHash(QStringView text)
+{
+    std::uint64_t hash = 14695981039346656037ull;
+    for (QChar c : text) {
+        const std::uint32_t unit = Fold(c.unicode());
+        if (unit == 0)
+            break;
+        hash = (hash ^ unit) * 1099511628211ull;
+    }
+    return hash;
+}
+
+// When every row holds a text and no two texts compare equal, the sorted
+// order is unique, so a faster sort gives exactly what the Shell sort gives.
+// Harvested keywords all begin with the seed and share longer beginnings
+// still, which makes the Shell sort's many full comparisons slow. Returns
+// false, with the keys back in their first order, when that does not hold.
+template <typename Keys, typename CompareKeys>
+bool SortDistinctTexts(Keys& keys, CompareKeys compare)
+{
+    // Ties show as equal hashes of the folded texts; finding them first spares
+    // a table with ties the cost of sorting twice.
+    std::vector<std::uint64_t> hashes;
+    hashes.reserve(keys.size());
+    for (const SortKey& k : keys) {
+        if (!k.cell || k.vt != VT_BSTR)
+            return false;
+        hashes.push_back(FoldedTextHash(k.cell->Value().TextView()));
+    }
+    std::sort(hashes.begin(), hashes.end());
+    if (std::adjacent_find(hashes.begin(), hashes.end()) != hashes.end())
+        return false;
+    std::sort(keys.begin(), keys.end(), [&](const SortKey& a, const SortKey& b) { return compare(a, b) < 0; });
+    for (std::size_t i = 1; i < keys.size(); ++i) {
+        if (compare(keys[i], keys[i - 1]) == 0) {
+            // A tie: its order is the Shell sort's to decide.
+            Keys first(keys.size());
+            for (const SortKey& k : keys)
+                first[std::size_t(k.row)] = k;
+            keys = std::move(first);
+            return false;
+        }
+    }
+    return true;
 }
 }
 
@@ -127,17 +178,24 @@ void SortRowsByColumn(CRowArray& rows, int column, bool descending)
         k.vt = k.cell ? k.cell->Value().Type() : std::uint16_t(VT_EMPTY);
         k.bits = k.cell ? k.cell->Value().AsUI8() : 0;
         k.prefix = 0;
+        k.prefix2 = 0;
     }
     const qsizetype skip = CommonPrefix(keys);
     for (SortKey& k : keys) {
-        if (k.cell && k.vt == VT_BSTR)
-            k.prefix = Prefix(k.cell->Value().TextView(), skip);
+        if (!k.cell || k.vt != VT_BSTR)
+            continue;
+        const QStringView text = k.cell->Value().TextView();
+        k.prefix = Prefix(text, skip);
+        // Only when the first four units did not end the text.
+        if ((k.prefix & 0xFFFF) != 0)
+            k.prefix2 = Prefix(text, skip + 4);
     }
 
-    if (descending)
-        ShellSort(keys.data(), n, [](const SortKey& x, const SortKey& y) { return -Compare(x, y); });
-    else
-        ShellSort(keys.data(), n, Compare);
+    const auto compare = [descending](const SortKey& x, const SortKey& y) {
+        return descending ? -Compare(x, y) : Compare(x, y);
+    };
+    if (!SortDistinctTexts(keys, compare))
+        ShellSort(keys.data(), n, compare);
 
     // Position i takes the row that stood at keys[i].row: follow each cycle once.
     for (int i = 0; i < n; ++i) {

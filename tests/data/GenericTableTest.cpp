@@ -312,3 +312,32 @@ TEST(GenericTableTest, SortByColumnMatchesThePlainShellSort)
         ASSERT_EQ(Texts(fast, QStringLiteral("Id")), Texts(plain, QStringLiteral("Id"))) << "round " << round;
     }
 }
+
+// Distinct keywords with long shared beginnings, in mixed letter case, as a harvest
+// leaves them: the sort must still give the plain Shell sort's order; an added
+// duplicate in other letter case (a tie) must too.
+TEST(GenericTableTest, SortOfDistinctKeywordsMatchesThePlainShellSort)
+{
+    std::mt19937 random(5);
+    for (int round = 0; round < 20; ++round) {
+        CPlainSortTable fast;
+        CPlainSortTable plain;
+        const int rows = 2 + int(random() % 400);
+        for (int r = 0; r < rows; ++r) {
+            QString text = QStringLiteral("red shoes for ") + QString::number(random() % 100000 * 1000 + r);
+            if (random() % 2)
+                text = text.toUpper();
+            if (round % 4 == 3 && r == rows - 1)
+                text = plain.GetText(0, kKeyword).toUpper() == plain.GetText(0, kKeyword) ? plain.GetText(0, kKeyword).toLower()
+                                                                                           : plain.GetText(0, kKeyword).toUpper();
+            for (CPlainSortTable* t : {&fast, &plain}) {
+                t->SetValue(r, QStringLiteral("Id"), CVariant::I4(r));
+                t->SetValue(r, kKeyword, CVariant::Text(text));
+            }
+        }
+        const bool ascending = round % 2;
+        fast.SortByColumn(kKeyword, ascending);
+        plain.PlainSort(kKeyword, ascending);
+        ASSERT_EQ(Texts(fast, QStringLiteral("Id")), Texts(plain, QStringLiteral("Id"))) << "round " << round;
+    }
+}
