@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 
 #include <algorithm>
+#include <cstdlib>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -84,6 +85,15 @@ std::size_t HeapInUse()
     return info.uordblks + info.hblkhd;
 }
 
+// A request of a few kilobytes makes the allocator merge the small blocks
+// freed since, without handing memory back to the system.
+void SettleAllocator()
+{
+    void* block = std::malloc(4096);
+    benchmark::DoNotOptimize(block);
+    std::free(block);
+}
+
 // What a load is measured against: reading the file's bytes and summing them.
 std::uint64_t ReadAndSum(const QString& path)
 {
@@ -113,6 +123,11 @@ void BM_ResultsFile(benchmark::State& state)
     // by side, so a busy moment does not count against one side only.
     double save = 1e300, load = 1e300, read = 1e300, memory = 0, fileSize = 0;
     for (auto _ : state) {
+        // Freeing a million small blocks (the table loaded last time round,
+        // the keyword set that built this one) leaves the allocator a debt
+        // that the next large allocation pays, whoever makes it: settle it
+        // here so it is not counted as saving.
+        SettleAllocator();
         QElapsedTimer timer;
         timer.start();
         if (!SaveTableFile(path, *table, &sink))
