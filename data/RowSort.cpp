@@ -3,6 +3,7 @@
 #include "data/SortableObArray.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -83,9 +84,9 @@ std::uint64_t Prefix(QStringView text, qsizetype from)
     return key;
 }
 
-// The row comparison on keys: x is the row at the higher position (its cell
-// is a), y the other (its cell is b); the result is b's CompareTo(a).
-int Compare(const SortKey& x, const SortKey& y)
+// The row comparison on keys, except that two texts whose prefixes agree
+// compare equal here.
+int CompareShallow(const SortKey& x, const SortKey& y)
 {
     if (x.cell && !y.cell)
         return -1;
@@ -109,58 +110,133 @@ int Compare(const SortKey& x, const SortKey& y)
                 return x.prefix < y.prefix ? -1 : 1;
             if (x.prefix2 != y.prefix2)
                 return x.prefix2 < y.prefix2 ? -1 : 1;
-            return CompareTextsFoldingAsciiCase(x.cell->Value().TextView(), y.cell->Value().TextView());
+            return 0;
         }
         return y.cell->CompareTo(x.cell->Value(), false);
     default: return 0;
     }
 }
-// FNV-1a over the folded units up to the first zero unit, where text
-// comparisons end too.
-std::uint64_t FoldedTextHash(QStringView text)
+
+bool IsText(const SortKey& k)
 {
-    std::uint64_t hash = 14695981039346656037ull;
-    for (QChar c : text) {
-        const std::uint32_t unit = Fold(c.unicode());
-        if (unit == 0)
-            break;
-        hash = (hash ^ unit) * 1099511628211ull;
-    }
-    return hash;
+    return k.cell && k.vt == VT_BSTR;
 }
 
-// When every row holds a text and no two texts compare equal, the sorted
-// order is unique, so a faster sort gives exactly what the Shell sort gives.
-// Harvested keywords all begin with the seed and share longer beginnings
-// still, which makes the Shell sort's many full comparisons slow. Returns
-// false, with the keys back in their first order, when that does not hold.
-template <typename Keys, typename CompareKeys>
-bool SortDistinctTexts(Keys& keys, CompareKeys compare)
+bool BothTexts(const SortKey& x, const SortKey& y)
 {
-    // Ties show as equal hashes of the folded texts; finding them first spares
-    // a table with ties the cost of sorting twice.
-    std::vector<std::uint64_t> hashes;
-    hashes.reserve(keys.size());
+    return IsText(x) && IsText(y);
+}
+
+// The row comparison on keys: x is the row at the higher position (its cell
+// is a), y the other (its cell is b); the result is b's CompareTo(a).
+int Compare(const SortKey& x, const SortKey& y)
+{
+    const int shallow = CompareShallow(x, y);
+    if (shallow != 0 || !BothTexts(x, y))
+        return shallow;
+    return CompareTextsFoldingAsciiCase(x.cell->Value().TextView(), y.cell->Value().TextView());
+}
+
+// The key's text prefixes from unit `from` on.
+void SetPrefixes(SortKey& k, qsizetype from)
+{
+    const QStringView text = k.cell->Value().TextView();
+    k.prefix = Prefix(text, from);
+    // Only when the first four units did not end the text.
+    k.prefix2 = (k.prefix & 0xFFFF) != 0 ? Prefix(text, from + 4) : 0;
+}
+
+// Whether Compare is a consistent order over these keys, so that a general
+// sort may rank them: it is when all cells hold one type (numbers without
+// NaN, which compares equal to everything) or none.
+template <typename Keys>
+bool RanksConsistently(const Keys& keys)
+{
+    std::uint16_t type = VT_EMPTY;
     for (const SortKey& k : keys) {
-        if (!k.cell || k.vt != VT_BSTR)
+        if (!k.cell || k.vt == VT_EMPTY)
+            continue;
+        if (type == VT_EMPTY)
+            type = k.vt;
+        else if (k.vt != type)
             return false;
-        hashes.push_back(FoldedTextHash(k.cell->Value().TextView()));
-    }
-    std::sort(hashes.begin(), hashes.end());
-    if (std::adjacent_find(hashes.begin(), hashes.end()) != hashes.end())
-        return false;
-    std::sort(keys.begin(), keys.end(), [&](const SortKey& a, const SortKey& b) { return compare(a, b) < 0; });
-    for (std::size_t i = 1; i < keys.size(); ++i) {
-        if (compare(keys[i], keys[i - 1]) == 0) {
-            // A tie: its order is the Shell sort's to decide.
-            Keys first(keys.size());
-            for (const SortKey& k : keys)
-                first[std::size_t(k.row)] = k;
-            keys = std::move(first);
+        if (type == VT_R4 && std::isnan(Read<float>(k.bits)))
             return false;
-        }
+        if ((type == VT_R8 || type == VT_DATE) && std::isnan(Read<double>(k.bits)))
+            return false;
     }
     return true;
+}
+
+struct RankedRow {
+    std::uint32_t rank;
+    std::int32_t row;
+};
+
+// Orders the keys as Compare would and marks where each run of equal keys
+// starts. Texts are ordered eight units at a time: first by the units the
+// keys carry, then each run that agrees so far takes its next units and is
+// ordered again. Each text is then read once per eight units, not once per
+// comparison, which keeps keywords with long shared beginnings fast.
+template <typename Keys, typename Shallow>
+void OrderInParts(Keys& keys, std::vector<bool>& startsRun, qsizetype skip, Shallow shallow)
+{
+    struct Part {
+        std::size_t begin, end;
+        qsizetype from;
+    };
+    const auto less = [&](const SortKey& a, const SortKey& b) { return shallow(a, b) < 0; };
+    std::vector<Part> parts{{0, keys.size(), skip}};
+    while (!parts.empty()) {
+        const Part part = parts.back();
+        parts.pop_back();
+        if (part.from != skip) {
+            for (std::size_t i = part.begin; i < part.end; ++i)
+                SetPrefixes(keys[i], part.from);
+        }
+        std::sort(keys.begin() + std::ptrdiff_t(part.begin), keys.begin() + std::ptrdiff_t(part.end), less);
+        for (std::size_t i = part.begin; i < part.end;) {
+            std::size_t j = i + 1;
+            while (j < part.end && shallow(keys[j], keys[i]) == 0)
+                ++j;
+            startsRun[i] = true;
+            // Texts that agree so far and go on past these units: look further.
+            if (j - i > 1 && IsText(keys[i]) && (keys[i].prefix2 & 0xFFFF) != 0)
+                parts.push_back({i, j, part.from + 8});
+            i = j;
+        }
+    }
+}
+
+// Gives the Shell sort's order without its cost per comparison: a fast sort
+// ranks the keys (equal keys share a rank), and when there are ties the
+// Shell sort then runs on the ranks alone, in the rows' first order. Its
+// comparisons come out as they would on the keys, so ties end where they
+// would. Without ties the order is unique and the fast sort already has it.
+template <typename Keys, typename Shallow>
+void SortByRanks(Keys& keys, qsizetype skip, Shallow shallow)
+{
+    std::vector<bool> startsRun(keys.size());
+    OrderInParts(keys, startsRun, skip, shallow);
+    std::vector<RankedRow, CHugePageAllocator<RankedRow>> ranked(keys.size());
+    std::uint32_t rank = 0;
+    bool ties = false;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        if (i > 0) {
+            if (startsRun[i])
+                ++rank;
+            else
+                ties = true;
+        }
+        ranked[std::size_t(keys[i].row)] = RankedRow{rank, keys[i].row};
+    }
+    if (!ties)
+        return;
+    ShellSort(ranked.data(), int(ranked.size()), [](const RankedRow& x, const RankedRow& y) {
+        return x.rank < y.rank ? -1 : (y.rank < x.rank ? 1 : 0);
+    });
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        keys[i].row = ranked[i].row;
 }
 }
 
@@ -182,19 +258,18 @@ void SortRowsByColumn(CRowArray& rows, int column, bool descending)
     }
     const qsizetype skip = CommonPrefix(keys);
     for (SortKey& k : keys) {
-        if (!k.cell || k.vt != VT_BSTR)
-            continue;
-        const QStringView text = k.cell->Value().TextView();
-        k.prefix = Prefix(text, skip);
-        // Only when the first four units did not end the text.
-        if ((k.prefix & 0xFFFF) != 0)
-            k.prefix2 = Prefix(text, skip + 4);
+        if (IsText(k))
+            SetPrefixes(k, skip);
     }
 
     const auto compare = [descending](const SortKey& x, const SortKey& y) {
         return descending ? -Compare(x, y) : Compare(x, y);
     };
-    if (!SortDistinctTexts(keys, compare))
+    if (RanksConsistently(keys)) {
+        SortByRanks(keys, skip, [descending](const SortKey& x, const SortKey& y) {
+            return descending ? -CompareShallow(x, y) : CompareShallow(x, y);
+        });
+    } else
         ShellSort(keys.data(), n, compare);
 
     // Position i takes the row that stood at keys[i].row: follow each cycle once.

@@ -4,6 +4,7 @@
 
 #include <QLocale>
 
+#include <cmath>
 #include <random>
 
 namespace {
@@ -268,13 +269,15 @@ public:
 }
 
 // Same comparisons, same swaps: the order of ties included, over texts with a
-// shared start, letter case, zero units, mixed types, empty and missing cells.
+// shared start, letter case, zero units, mixed types, columns of one number
+// type (NaN among them), empty and missing cells.
 TEST(GenericTableTest, SortByColumnMatchesThePlainShellSort)
 {
     std::mt19937 random(11);
     auto pick = [&](int n) { return int(random() % unsigned(n)); };
     const QString stems[] = {QStringLiteral("red shoes "), QStringLiteral("Red Shoes"), QStringLiteral("red sh"),
-                             QStringLiteral("red\u0000shoes"), QStringLiteral("")};
+                             QStringLiteral("red\u0000shoes"), QStringLiteral(""),
+                             QStringLiteral("red shoes for women and men in the sale ")};
     auto value = [&]() -> CVariant {
         switch (pick(12)) {
         case 0: return CVariant();
@@ -283,7 +286,7 @@ TEST(GenericTableTest, SortByColumnMatchesThePlainShellSort)
         case 3: return CVariant::UI1(std::uint8_t(pick(3)));
         case 4: return CVariant::Date(double(pick(3)));
         default: {
-            QString text = stems[pick(5)];
+            QString text = stems[pick(6)];
             for (int i = pick(4); i > 0; --i)
                 text += QChar(char16_t(pick(2) ? u'a' + pick(3) : u'A' + pick(3)));
             return CVariant::Text(text);
@@ -295,10 +298,20 @@ TEST(GenericTableTest, SortByColumnMatchesThePlainShellSort)
         CPlainSortTable plain;
         const int rows = 1 + pick(300);
         const bool mixed = round % 3 == 0;
+        const bool numbers = round % 3 == 1;
         for (int r = 0; r < rows; ++r) {
             CVariant v = value();
-            if (!mixed && v.Type() != VT_BSTR && !v.IsEmpty())
+            if (numbers && !v.IsEmpty()) {
+                const int n = pick(7) - 3;
+                switch (round % 4) {
+                case 0: v = CVariant::I4(n); break;
+                case 1: v = CVariant::UI1(std::uint8_t(n + 3)); break;
+                case 2: v = CVariant::Date(double(n) / 2); break;
+                default: v = CVariant::R4(round % 8 == 3 && n == 0 ? std::nanf("") : float(n) / 2); break;
+                }
+            } else if (!mixed && v.Type() != VT_BSTR && !v.IsEmpty()) {
                 v = CVariant::Text(v.ToDisplayText());
+            }
             const bool missing = pick(10) == 0;
             for (CPlainSortTable* t : {&fast, &plain}) {
                 t->SetValue(r, QStringLiteral("Id"), CVariant::I4(r));
