@@ -3,6 +3,7 @@
 #include "app/WindowPlacement.h"
 #include "data/SettingsStore.h"
 #include "SettingsFixture.h"
+#include "tests/support/SpinUntil.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -134,7 +135,7 @@ TEST_F(AppDialogTest, CloseCheckOfTheDerivedWindowCanKeepItOpen)
     EXPECT_TRUE(dlg.isVisible());
     dlg.allowClose = true;
     dlg.PostCloseRequest();   // asks again later, as a waiting close does
-    QTRY_VERIFY_WITH_TIMEOUT(dlg.HasEnded(), 2000);
+    ASSERT_TRUE(SpinUntil([&] { return dlg.HasEnded(); }, 2000));
 }
 
 TEST_F(AppDialogTest, TrayWithoutNotificationAreaMinimisesInsteadOfHiding)

@@ -11,6 +11,7 @@
 #include "web/VendorTexts.h"
 #include "CommandTestSupport.h"
 #include "SettingsFixture.h"
+#include "tests/support/SpinUntil.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -504,7 +505,7 @@ TEST_F(MainCommandsTest, AnalyzeKeywordStartsARunOnTheSelectedKeyword)
     QCoreApplication::processEvents();
     EXPECT_EQ(dlg->SeedText(), QStringLiteral("blue"));
     EXPECT_TRUE(dlg->Engine().IsBusy());
-    QTRY_VERIFY_WITH_TIMEOUT(dlg->LookupsInProgress() == 0, 5000);
+    ASSERT_TRUE(SpinUntil([&] { return dlg->LookupsInProgress() == 0; }, 5000));
 }
 
 TEST(ExportFiles, SelectedColumnTextsOfAListWithoutATable)

@@ -8,6 +8,7 @@
 #include "controls/XTTabCtrlEx.h"
 #include "data/SettingsStore.h"
 #include "SettingsFixture.h"
+#include "tests/support/SpinUntil.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -213,7 +214,7 @@ protected:
         dlg.KeywordBox()->setEditText(QStringLiteral("red shoes"));
         dlg.OnCommand(IDC_ANALYZE);
         ASSERT_EQ(dlg.LookupsInProgress(), 2);   // one Bing and one Google lookup
-        QTRY_COMPARE_WITH_TIMEOUT(m_server.Held(), 2, 5000);
+        ASSERT_TRUE(SpinUntil([&] { return m_server.Held() == 2; }, 5000));
     }
     HeldServer m_server;
 };
@@ -221,7 +222,7 @@ protected:
 TEST_F(QuenbrookDlgRunTest, EscapeStopsTheRunAndKeepsTheWindow)
 {
     CQuenbrookDlg dlg;
-    StartRun(dlg);
+    ASSERT_NO_FATAL_FAILURE(StartRun(dlg));
     EXPECT_TRUE(dlg.Button(IDC_STOP)->isEnabled());
     QTest::keyClick(&dlg, Qt::Key_Escape);
     EXPECT_TRUE(dlg.Engine().IsStopped());
@@ -229,7 +230,7 @@ TEST_F(QuenbrookDlgRunTest, EscapeStopsTheRunAndKeepsTheWindow)
     EXPECT_FALSE(dlg.Button(IDC_STOP)->isEnabled());
 
     m_server.AnswerAll();
-    QTRY_COMPARE_WITH_TIMEOUT(dlg.LookupsInProgress(), 0, 5000);
+    ASSERT_TRUE(SpinUntil([&] { return dlg.LookupsInProgress() == 0; }, 5000));
     QTest::qWait(200);   // a close request, if one was posted, would have come by now
     EXPECT_TRUE(dlg.isVisible());
     EXPECT_FALSE(dlg.HasEnded());
@@ -240,13 +241,13 @@ TEST_F(QuenbrookDlgRunTest, EscapeStopsTheRunAndKeepsTheWindow)
 TEST_F(QuenbrookDlgRunTest, ClosingWaitsForTheLookupsInProgress)
 {
     CQuenbrookDlg dlg;
-    StartRun(dlg);
+    ASSERT_NO_FATAL_FAILURE(StartRun(dlg));
     dlg.close();
     EXPECT_TRUE(dlg.isVisible());
     QTest::qWait(150);
     EXPECT_FALSE(dlg.HasEnded());
     m_server.AnswerAll();
-    QTRY_VERIFY_WITH_TIMEOUT(dlg.HasEnded(), 5000);
+    ASSERT_TRUE(SpinUntil([&] { return dlg.HasEnded(); }, 5000));
     EXPECT_EQ(dlg.LookupsInProgress(), 0);
 }
 

@@ -1,14 +1,11 @@
 #pragma once
 #include "http/HttpGet.h"
 #include "http/HttpReportWindow.h"
+#include "tests/support/SpinUntil.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QStringList>
 
-#include <chrono>
 #include <functional>
-#include <thread>
 
 #include <ostream>
 
@@ -16,20 +13,6 @@
 inline void PrintTo(const QString& text, std::ostream* os)
 {
     *os << '"' << (text.size() > 200 ? text.left(200) + QStringLiteral("...") : text).toStdString() << '"';
-}
-
-// Runs the main thread's event loop until done() holds or ms have passed.
-inline bool SpinUntil(const std::function<bool()>& done, int ms = 15000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-    return true;
 }
 
 // A report window that writes down every report in order.
