@@ -2,6 +2,7 @@
 
 #include "app/UserPrompts.h"
 #include "controls/XTListCtrlEx.h"
+#include "data/SafeWrite.h"
 #include "data/SettingsStore.h"
 #include "data/UnicodeTextFile.h"
 
@@ -15,9 +16,9 @@ bool SaveText(CUserPrompts& prompts, QWidget* parent, const QString& path, const
 {
     if (path.isEmpty())
         return false;
-    bool writeFailed = false;
-    const bool written = WriteUnicodeTextFile(path, text, &writeFailed);
-    if (writeFailed)
+    SWriteFailure failure;
+    const bool written = WriteUnicodeTextFile(path, text, &failure);
+    if (!written && failure.created)
         prompts.ShowStopMessage(parent, DiskFullMessage());
     return written;
 }

@@ -1,8 +1,10 @@
 // quenbrook-cli: the harvest and the results table without the window.
+#include "data/DataFolderLock.h"
 #include "data/ExportTexts.h"
 #include "data/GenericTableData.h"
 #include "data/ListFiles.h"
 #include "data/MessageSink.h"
+#include "data/SafeWrite.h"
 #include "data/SettingsStore.h"
 #include "data/TableExportTexts.h"
 #include "data/UnicodeTextFile.h"
@@ -137,6 +139,21 @@ int Harvest(QStringList args)
     if (seed.compare(QLatin1String("<clear>"), Qt::CaseInsensitive) == 0)
         return Usage(QStringLiteral("\"<clear>\" clears the window's keyword history; it is no seed"));
 
+    // The results go to the data folder, which one harvest at a time may write:
+    // refuse before the run rather than lose it at the end.
+    QString problem;
+    const QString folder = GetDataFolder(&problem);
+    if (folder.isEmpty()) {
+        PrintLine(stderr, QStringLiteral("quenbrook-cli: the results cannot be saved: ")
+                              + (problem.isEmpty() ? QStringLiteral("there is no data folder") : problem));
+        return 1;
+    }
+    CDataFolderLock lock(folder);
+    if (!lock.TryLock()) {
+        PrintLine(stderr, QStringLiteral("quenbrook-cli: ") + lock.Problem());
+        return 1;
+    }
+
     // What the window does when it starts: pace the Google host, load the results.
     CHarvestEngine::WriteGooglePacingEntries();
     CGenericTableData table;
@@ -164,10 +181,11 @@ int Harvest(QStringList args)
         engine.SortByStrength();
     scheduler.Drain();
     CStandardErrorSink sink;
-    if (!SaveTable(table, kResultsFileName, &sink))
+    const bool saved = SaveTable(table, kResultsFileName, &sink);
+    if (!saved)
         PrintLine(stderr, QStringLiteral("quenbrook-cli: the results were not saved"));
     PrintTable(table);
-    return 0;
+    return saved ? 0 : 1;
 }
 
 int Show(const QStringList& args)
@@ -200,10 +218,9 @@ int Export(const QStringList& args)
         text = BarListText(ResultsKeywords(table));
     else
         text = ResultsCsvText(table);
-    bool writeFailed = false;
-    if (!WriteUnicodeTextFile(args[1], text, &writeFailed)) {
-        PrintLine(stderr, QStringLiteral("quenbrook-cli: ")
-                              + (writeFailed ? DiskFullMessage() : QStringLiteral("cannot create %1").arg(args[1])));
+    SWriteFailure failure;
+    if (!WriteUnicodeTextFile(args[1], text, &failure)) {
+        PrintLine(stderr, QStringLiteral("quenbrook-cli: ") + failure.Message());
         return 1;
     }
     return 0;
@@ -252,12 +269,9 @@ int Config(const QStringList& args)
     }
     return 0;
 }
-}
 
-int main(int argc, char** argv)
+int Run(QStringList args)
 {
-    QCoreApplication app(argc, argv);
-    QStringList args = QCoreApplication::arguments().mid(1);
     if (args.isEmpty())
         return Usage();
     const QString command = args.takeFirst();
@@ -274,4 +288,20 @@ int main(int argc, char** argv)
         return 0;
     }
     return Usage(QStringLiteral("unknown command ") + command);
+}
+
+}
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    int code = Run(QCoreApplication::arguments().mid(1));
+    // Settings written on the way (the pacing entries, config) must reach the file.
+    QString problem;
+    if (!FlushSettings(&problem)) {
+        PrintLine(stderr, QStringLiteral("quenbrook-cli: ") + problem);
+        if (code == 0)
+            code = 1;
+    }
+    return code;
 }
