@@ -64,9 +64,9 @@ CQuenbrookDlg::~CQuenbrookDlg()
     // A window that never loaded the lists must not overwrite their files.
     if (!IsInitialized())
         return;
+    // Each save says why it failed (a data folder that cannot be made included).
     SaveTable(m_results, kResultsFileName, this);
-    if (!GetDataFolder().isEmpty())
-        SaveKeywordList(kMyKeywordsFileName, m_myKeywordsList->Keywords(), this);
+    SaveKeywordList(kMyKeywordsFileName, m_myKeywordsList->Keywords(), this);
 }
 
 void CQuenbrookDlg::ShowMessage(const QString& text)

@@ -2,7 +2,8 @@
 # Smoke test of the real window: starts Quenbrook on a virtual display, types a seed and
 # presses Enter to harvest from the offline suggestion service, stops the run, closes the
 # window with its "Close" button and checks that both list files, the keyword history and
-# the window placement were written; then starts it once more to see the results again.
+# the window placement were written; then starts it once more to see the results again,
+# and checks that a second copy and a harvest of quenbrook-cli leave that window alone.
 # Screenshots for review go to BUILD/smoke/.
 #   tests/app/window-smoke-test.sh [BUILD]
 set -euo pipefail
@@ -105,6 +106,15 @@ grep -q WindowPlacement "$XDG_CONFIG_HOME"/*/Quenbrook.conf || fail "the window 
 start_window
 sleep 2.5
 import -window "$wid" "$shots/window-second-start.png"
+
+# One window per data folder: a second start brings this one to the front and ends,
+# and a harvest of quenbrook-cli is refused, naming the window's process.
+timeout 20 "$build/app/quenbrook" 2> "$home/second.err" || fail "a second start did not end cleanly: $(cat "$home/second.err")"
+[ "$(xdotool search --onlyvisible --name '^Quenbrook$' | wc -l)" = 1 ] || fail "a second window opened"
+if "$cli" harvest "red shoes" > /dev/null 2> "$home/cli.err"; then
+    fail "quenbrook-cli harvested while the window ran"
+fi
+grep -q "(process $app_pid)" "$home/cli.err" || fail "the refusal does not name the window: $(cat "$home/cli.err")"
 click_button 293 239
 about=""
 for _ in $(seq 50); do
