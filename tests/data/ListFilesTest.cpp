@@ -3,7 +3,7 @@
 #include "data/ListFiles.h"
 #include "data/MessageSink.h"
 #include "data/PivotedTableData.h"
-#include "web/VendorTexts.h"
+#include "text/VendorTexts.h"
 
 #include "TestFolders.h"
 

@@ -1,6 +1,6 @@
 #include "data/SettingsFile.h"
 #include "data/SettingsStore.h"
-#include "web/VendorTexts.h"
+#include "text/VendorTexts.h"
 
 #include "TestFolders.h"
 
