@@ -10,7 +10,7 @@
 #include "data/SettingsStore.h"
 #include "text/VendorTexts.h"
 #include "CommandTestSupport.h"
-#include "SettingsFixture.h"
+#include "tests/support/SettingsFixture.h"
 #include "tests/support/SpinUntil.h"
 
 #include <QAbstractButton>

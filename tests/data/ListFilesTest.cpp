@@ -5,7 +5,7 @@
 #include "data/PivotedTableData.h"
 #include "text/VendorTexts.h"
 
-#include "TestFolders.h"
+#include "tests/support/TestFolders.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include "data/SettingsStore.h"
 #include "text/VendorTexts.h"
 
-#include "TestFolders.h"
+#include "tests/support/TestFolders.h"
 
 #include <gtest/gtest.h>
 
