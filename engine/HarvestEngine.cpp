@@ -1,6 +1,7 @@
 #include "engine/HarvestEngine.h"
 
 #include "data/GenericTableData.h"
+#include "data/SettingsEntries.h"
 #include "data/SettingsStore.h"
 #include "engine/KeywordStrength.h"
 #include "engine/SeedAnalysis.h"
@@ -16,7 +17,6 @@ const QString kYahooColumn = QStringLiteral("Yahoo");
 const QString kCount = QStringLiteral("Count");
 const QString kSid = QStringLiteral("SID");
 const QString kStrength = QStringLiteral("Strength");
-const QString kSettings = QStringLiteral("Settings");
 const QString kAcceptAny = QStringLiteral("*");
 
 // A position cell counts only when it holds an unsigned 8-bit integer.
@@ -32,23 +32,21 @@ CHarvestEngine::CHarvestEngine(ILookupStarter& starter, CGenericTableData& resul
 
 QString CHarvestEngine::GoogleSuggestHost()
 {
-    const QString host = GetProfileString(kSettings, QStringLiteral("Google Suggest Host"),
-                                          QString::fromLatin1(kDefaultGoogleSuggestHost)).trimmed();
-    return host.isEmpty() ? QString::fromLatin1(kDefaultGoogleSuggestHost) : host;
+    const QString host = ReadSetting(Settings::kGoogleSuggestHost).trimmed();
+    return host.isEmpty() ? Settings::kGoogleSuggestHost.Default() : host;
 }
 
 QString CHarvestEngine::BingSuggestHost()
 {
-    const QString host = GetProfileString(kSettings, QStringLiteral("Bing Suggest Host"),
-                                          QString::fromLatin1(kDefaultBingSuggestHost)).trimmed();
-    return host.isEmpty() ? QString::fromLatin1(kDefaultBingSuggestHost) : host;
+    const QString host = ReadSetting(Settings::kBingSuggestHost).trimmed();
+    return host.isEmpty() ? Settings::kBingSuggestHost.Default() : host;
 }
 
 void CHarvestEngine::WriteGooglePacingEntries()
 {
     const QString host = GoogleSuggestHost();
-    WriteProfileInt(host, QStringLiteral("Connection Min Wait"), 1);
-    WriteProfileInt(host, QStringLiteral("Connection Max Wait"), 1);
+    WriteSetting(Settings::kConnectionMinWait, host, 1);
+    WriteSetting(Settings::kConnectionMaxWait, host, 1);
 }
 
 int CHarvestEngine::LookupsInProgress() const { return m_starter.LookupsInProgress(); }
