@@ -11,6 +11,7 @@
 #include "data/ListFiles.h"
 #include "data/SettingsEntries.h"
 #include "data/SettingsStore.h"
+#include "engine/Markets.h"
 #include "http/LookupScheduler.h"
 
 #include <QAbstractButton>
@@ -111,22 +112,9 @@ void CQuenbrookDlg::UpdateData(bool fromControls)
     }
 }
 
-const QStringList& CQuenbrookDlg::Languages()
-{
-    static const QStringList languages{
-        QStringLiteral("en:English"), QStringLiteral("de:German"), QStringLiteral("it:Italian"),
-        QStringLiteral("fr:French"), QStringLiteral("es:Spanish"), QStringLiteral("nl:Dutch")};
-    return languages;
-}
+const QStringList& CQuenbrookDlg::Languages() { return MarketLanguages(); }
 
-const QStringList& CQuenbrookDlg::Countries()
-{
-    static const QStringList countries{
-        QStringLiteral("US"), QStringLiteral("UK"), QStringLiteral("DE"), QStringLiteral("FR"),
-        QStringLiteral("IT"), QStringLiteral("AU"), QStringLiteral("CA"), QStringLiteral("ES"),
-        QStringLiteral("NL"), QStringLiteral("IN"), QStringLiteral("-")};
-    return countries;
-}
+const QStringList& CQuenbrookDlg::Countries() { return MarketCountries(); }
 
 bool CQuenbrookDlg::OnInitDialog()
 {

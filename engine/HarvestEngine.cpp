@@ -1,6 +1,7 @@
 #include "engine/HarvestEngine.h"
 
 #include "data/GenericTableData.h"
+#include "data/ResultColumns.h"
 #include "data/SettingsEntries.h"
 #include "data/SettingsStore.h"
 #include "engine/KeywordStrength.h"
@@ -10,13 +11,13 @@
 #include "http/Clock.h"
 
 namespace {
-const QString kKeyword = QStringLiteral("Keyword");
-const QString kGoogleColumn = QStringLiteral("Google");
-const QString kBingColumn = QStringLiteral("Bing");
-const QString kYahooColumn = QStringLiteral("Yahoo");
-const QString kCount = QStringLiteral("Count");
-const QString kSid = QStringLiteral("SID");
-const QString kStrength = QStringLiteral("Strength");
+const QString kKeyword = QString::fromLatin1(ResultColumns::kKeyword);
+const QString kGoogleColumn = QString::fromLatin1(ResultColumns::kGoogle);
+const QString kBingColumn = QString::fromLatin1(ResultColumns::kBing);
+const QString kYahooColumn = QString::fromLatin1(ResultColumns::kYahoo);
+const QString kCount = QString::fromLatin1(ResultColumns::kCount);
+const QString kSid = QString::fromLatin1(ResultColumns::kSid);
+const QString kStrength = QString::fromLatin1(ResultColumns::kStrength);
 const QString kAcceptAny = QStringLiteral("*");
 
 // A position cell counts only when it holds an unsigned 8-bit integer.
