@@ -7,7 +7,7 @@
 #include "data/ListFiles.h"
 #include "data/MessageSink.h"
 #include "data/SettingsStore.h"
-#include "web/VendorTexts.h"
+#include "text/VendorTexts.h"
 
 #include <QApplication>
 #include <QMessageBox>

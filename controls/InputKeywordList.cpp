@@ -4,6 +4,8 @@
 #include "controls/XTHeaderCtrlEx.h"
 #include "controls/XTKwListCtrl.h"
 #include "data/GenericData.h"
+#include "data/ResultColumns.h"
+#include "text/AsciiCase.h"
 
 #include <algorithm>
 #include <vector>
@@ -20,7 +22,7 @@ bool CInputKeywordList::CreateList(QWidget* parent)
         setParent(parent);
     AttachTable(nullptr);
     InsertColumn(0, QStringLiteral("#"), 100);
-    InsertColumn(1, QStringLiteral("Keyword"), 250);
+    InsertColumn(1, QString::fromLatin1(ResultColumns::kKeyword), 250);
     CXTHeaderCtrlEx* header = GetHeaderCtrl();
     header->SetMinColumnWidth(50);
     header->SetBoldFont();
@@ -67,7 +69,7 @@ void CInputKeywordList::SortByColumn(int column, bool ascending)
     if (column != 0) {
         CWaitCursor wait;
         std::sort(m_keywords.begin(), m_keywords.end(), [ascending](const QString& a, const QString& b) {
-            const int order = CompareTextsFoldingAsciiCase(a, b);
+            const int order = CompareNoCase(a, b);
             return ascending ? order < 0 : order > 0;
         });
     } else {

@@ -7,7 +7,7 @@
 #include "data/UnicodeTextFile.h"
 #include "tests/support/FailingDevice.h"
 
-#include "TestFolders.h"
+#include "tests/support/TestFolders.h"
 
 #include <gtest/gtest.h>
 

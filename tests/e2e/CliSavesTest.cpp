@@ -5,7 +5,7 @@
 #include "data/ListFiles.h"
 #include "data/MessageSink.h"
 #include "data/SettingsFile.h"
-#include "web/VendorTexts.h"
+#include "text/VendorTexts.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
