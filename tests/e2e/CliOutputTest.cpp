@@ -187,9 +187,11 @@ TEST_F(CliOutput, SortAndLimitChooseTheRows)
         SCOPED_TRACE(c.options.join(u' ').toStdString());
         const CliResult run = home.Run(QStringList{S("show"), S("--format"), S("json")} + c.options);
         ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        QJsonParseError error;
+        const QJsonArray rows = QJsonDocument::fromJson(run.out, &error).array();
+        ASSERT_EQ(error.error, QJsonParseError::NoError) << run.out.toStdString();
         EXPECT_EQ(JsonKeywords(run.out), c.keywords);
         // "#" counts the rows as printed.
-        const QJsonArray rows = QJsonDocument::fromJson(run.out).array();
         for (qsizetype i = 0; i < rows.size(); ++i)
             EXPECT_EQ(rows[i].toObject()[S("#")], QJsonValue(int(i + 1)));
     }
