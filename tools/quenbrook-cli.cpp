@@ -91,7 +91,7 @@ int Usage(const QString& problem = QString())
         PrintUsageLines(stderr, *g_command);
         std::fprintf(stderr, "Try 'quenbrook-cli %s --help' for more.\n", g_command->name);
     } else {
-        std::fputs("usage: quenbrook-cli harvest|show|export|config ...\n"
+        std::fputs("usage: quenbrook-cli COMMAND [OPTION]... [ARGUMENT]...\n"
                    "Try 'quenbrook-cli --help' for more.\n",
                    stderr);
     }
@@ -463,7 +463,7 @@ int main(int argc, char** argv)
         }
         g_command = FindCommand(args.first());
         if (!g_command || args.size() > 1)
-            return Usage(QStringLiteral("help takes one command: harvest, show, export or config"));
+            return Usage(QStringLiteral("help takes one command of those quenbrook-cli --help lists"));
         PrintCommandHelp(*g_command);
         return 0;
     }
