@@ -1,6 +1,7 @@
 #include "tools/ResultsOutput.h"
 
 #include "data/GenericTableData.h"
+#include "data/ResultColumns.h"
 
 #include <QLocale>
 
@@ -10,8 +11,12 @@
 #include <string_view>
 
 namespace {
-const QStringList kColumns{QStringLiteral("#"),     QStringLiteral("Keyword"), QStringLiteral("Google"),
-                           QStringLiteral("Bing"),  QStringLiteral("Count"),   QStringLiteral("Strength")};
+const QStringList kColumns{QStringLiteral("#"),
+                           QString::fromLatin1(ResultColumns::kKeyword),
+                           QString::fromLatin1(ResultColumns::kGoogle),
+                           QString::fromLatin1(ResultColumns::kBing),
+                           QString::fromLatin1(ResultColumns::kCount),
+                           QString::fromLatin1(ResultColumns::kStrength)};
 
 // A million rows are tens of megabytes: they leave in blocks, never as one text.
 constexpr std::size_t kBlockSize = 1 << 20;

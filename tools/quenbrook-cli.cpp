@@ -3,10 +3,12 @@
 #include "data/GenericTableData.h"
 #include "data/ListFiles.h"
 #include "data/MessageSink.h"
+#include "data/SettingsEntries.h"
 #include "data/SettingsStore.h"
 #include "data/TableExportTexts.h"
 #include "data/UnicodeTextFile.h"
 #include "engine/HarvestEngine.h"
+#include "engine/Markets.h"
 #include "http/LookupScheduler.h"
 #include "tools/HarvestRun.h"
 #include "tools/ResultsOutput.h"
@@ -20,11 +22,8 @@
 namespace {
 constexpr int kDefaultTickMs = 2000;
 
-const QStringList kLanguages{QStringLiteral("en:English"), QStringLiteral("de:German"), QStringLiteral("it:Italian"),
-                             QStringLiteral("fr:French"),  QStringLiteral("es:Spanish"), QStringLiteral("nl:Dutch")};
-const QStringList kCountries{QStringLiteral("US"), QStringLiteral("UK"), QStringLiteral("DE"), QStringLiteral("FR"),
-                             QStringLiteral("IT"), QStringLiteral("AU"), QStringLiteral("CA"), QStringLiteral("ES"),
-                             QStringLiteral("NL"), QStringLiteral("IN"), QStringLiteral("-")};
+const QStringList& kLanguages = MarketLanguages();
+const QStringList& kCountries = MarketCountries();
 
 // One command of the tool: its usage lines (after "quenbrook-cli ") and its help.
 struct Command {
@@ -184,7 +183,7 @@ int Harvest(QStringList args)
     engine.SetSeedText(seed);
     engine.SetLanguageText(language);
     engine.SetCountryText(country);
-    engine.SetStopAtCount(stopAt ? *stopAt : GetProfileInt(QStringLiteral("Settings"), QStringLiteral("Stop Lookups At Count"), 0));
+    engine.SetStopAtCount(stopAt ? *stopAt : ReadSetting(Settings::kStopLookupsAtCount));
 
     CHarvestRun run(engine, scheduler, table, TickMs(), isatty(STDERR_FILENO) == 1);
     engine.SetView(&run);
