@@ -9,6 +9,7 @@
 #include "engine/SuggestServices.h"
 #include "text/AsciiCase.h"
 #include "http/Clock.h"
+#include "http/LookupScheduler.h"
 
 namespace {
 const QString kKeyword = QString::fromLatin1(ResultColumns::kKeyword);
@@ -135,7 +136,7 @@ bool CHarvestEngine::RequestNextLookup(EHarvestService service, const QString& r
     if (m_googleRequests % 3 != 0)
         m_starter.StartLookup(address, runContext, QString::fromLatin1(kEngineGoogle), kMaxAnswerBytes, kAcceptAny);
     else
-        m_pending.append(QStringLiteral("%1::%2::%3").arg(address, runContext, QString::fromLatin1(kEngineGoogle)));
+        m_pending.append(CLookupScheduler::MakePendingEntry(address, runContext, QString::fromLatin1(kEngineGoogle)));
     return true;
 }
 
@@ -304,7 +305,7 @@ CHarvestEngine::STickResult CHarvestEngine::OnTimerTick(int currentListRows, con
     result.postStop = CheckStopRule();
     if (scheduleNextLookup) {
         result.scheduled = scheduleNextLookup(m_pending, kAcceptAny);
-        if (result.scheduled == 1)
+        if (result.scheduled == CLookupScheduler::kMustWait)
             ShowStatus(QStringLiteral("Waiting..."));
     }
     return result;
