@@ -24,11 +24,18 @@ constexpr std::size_t kBlockSize = 1 << 20;
 bool IsNumberType(std::uint16_t vt)
 {
     switch (vt) {
-    case VT_I1: case VT_UI1: case VT_I2: case VT_UI2: case VT_I4: case VT_UI4:
-    case VT_I8: case VT_UI8: case VT_R4: case VT_R8: case VT_CY:
-        return true;
-    default:
-        return false;
+    case VT_I1:
+    case VT_UI1:
+    case VT_I2:
+    case VT_UI2:
+    case VT_I4:
+    case VT_UI4:
+    case VT_I8:
+    case VT_UI8:
+    case VT_R4:
+    case VT_R8:
+    case VT_CY: return true;
+    default: return false;
     }
 }
 
@@ -147,15 +154,14 @@ private:
         if (m_format != OutputFormat::Json)
             Text(text.value_or(QString()));
         else if (value.Type() == VT_R4 || value.Type() == VT_R8 || !text)
-            m_buffer += "null"; // JSON has no infinities
+            m_buffer += "null";   // JSON has no infinities
         else if (value.Type() == VT_CY)
             Utf8(*text);
         else
             Text(*text);
     }
 
-    template <typename T>
-    void Integer(T value)
+    template <typename T> void Integer(T value)
     {
         char digits[24];
         const auto result = std::to_chars(digits, digits + sizeof digits, value);
@@ -174,7 +180,7 @@ private:
             return false;
         const std::string_view number(text, std::size_t(result.ptr - text));
         if (number.find('e') != std::string_view::npos && m_format != OutputFormat::Json)
-            return false; // the table writes "1E-05"
+            return false;   // the table writes "1E-05"
         const std::size_t point = number.find('.');
         if (point == std::string_view::npos) {
             m_buffer += number;
@@ -238,9 +244,11 @@ private:
 
     // UTF-16 to UTF-8; escape(c) may write an ASCII unit its own way. A lone
     // surrogate becomes U+FFFD, so the output is always valid UTF-8.
-    void Utf8(QStringView text) { Utf8(text, [](char16_t) { return false; }); }
-    template <typename Escape>
-    void Utf8(QStringView text, Escape escape)
+    void Utf8(QStringView text)
+    {
+        Utf8(text, [](char16_t) { return false; });
+    }
+    template <typename Escape> void Utf8(QStringView text, Escape escape)
     {
         const char16_t* p = text.utf16();
         const char16_t* end = p + text.size();
@@ -298,7 +306,10 @@ std::optional<OutputFormat> ParseOutputFormat(const QString& name)
     return std::nullopt;
 }
 
-const QStringList& OutputColumns() { return kColumns; }
+const QStringList& OutputColumns()
+{
+    return kColumns;
+}
 
 std::optional<OutputSort> ParseOutputSort(const QString& text, QString* problem)
 {
@@ -321,10 +332,11 @@ std::optional<OutputSort> ParseOutputSort(const QString& text, QString* problem)
     return std::nullopt;
 }
 
-std::vector<int> OrderRows(CGenericTableData& table, const std::optional<OutputSort>& sort, std::optional<qsizetype> limit)
+std::vector<int> OrderRows(CGenericTableData& table, const std::optional<OutputSort>& sort,
+                           std::optional<qsizetype> limit)
 {
     const int count = table.GetRowCount();
-    int valueless = 0; // rows without a value, sorted to the front
+    int valueless = 0;   // rows without a value, sorted to the front
     if (sort) {
         const int column = table.FindHeading(sort->column);
         if (column >= 0) {

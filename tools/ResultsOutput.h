@@ -10,9 +10,9 @@ class CGenericTableData;
 
 // The results table on standard output, for people and for scripts.
 enum class OutputFormat {
-    Tsv,  // a header line, then fields separated by TAB, lines ending in LF
-    Csv,  // RFC 4180: fields quoted where needed, lines ending in CR LF
-    Json, // one array of objects keyed by column name; empty cells are null
+    Tsv,    // a header line, then fields separated by TAB, lines ending in LF
+    Csv,    // RFC 4180: fields quoted where needed, lines ending in CR LF
+    Json,   // one array of objects keyed by column name; empty cells are null
 };
 std::optional<OutputFormat> ParseOutputFormat(const QString& name);
 

@@ -17,10 +17,10 @@
 namespace {
 struct FixtureRow {
     const char* keyword;
-    int google; // 0: no position
+    int google;   // 0: no position
     int bing;
     int count;
-    float strength; // below 0: not computed yet
+    float strength;   // below 0: not computed yet
 };
 
 // Quotes, a comma, a TAB, a line break, a backslash and non-ASCII in the
@@ -84,7 +84,8 @@ TEST_F(CliOutput, HelpVersionAndUsageErrors)
         for (const QStringList& args : {QStringList{S(command), S("--help")}, QStringList{S("help"), S(command)}}) {
             const CliResult one = home.Run(args);
             EXPECT_EQ(one.exitCode, 0);
-            EXPECT_TRUE(one.out.startsWith(QByteArray("usage: quenbrook-cli ") + command + ' ')) << one.out.toStdString();
+            EXPECT_TRUE(one.out.startsWith(QByteArray("usage: quenbrook-cli ") + command + ' '))
+                << one.out.toStdString();
             EXPECT_TRUE(one.out.contains("Exit status:"));
         }
     }
@@ -129,19 +130,26 @@ TEST_F(CliOutput, ShowPrintsEachForm)
     const CliResult tsv = home.Run({S("show")});
     ASSERT_EQ(tsv.exitCode, 0) << tsv.err.toStdString();
     EXPECT_EQ(tsv.out, home.Run({S("show"), S("--format"), S("tsv")}).out);
-    EXPECT_EQ(QString::fromUtf8(tsv.out), kHeader + S("\n"
-                                                      "1\tred shoes\t2\t\t3\t0.5\n"
-                                                      "2\tblue \"suede\", shoes\t1\t1\t1\t2.5\n"
-                                                      "3\t") + kZebra + S("\t\t3\t7\t0.8333333\n"
-                                                                          "4\tapple\t5\t2\t4\t\n"));
+    EXPECT_EQ(QString::fromUtf8(tsv.out),
+              kHeader
+                  + S("\n"
+                      "1\tred shoes\t2\t\t3\t0.5\n"
+                      "2\tblue \"suede\", shoes\t1\t1\t1\t2.5\n"
+                      "3\t")
+                  + kZebra
+                  + S("\t\t3\t7\t0.8333333\n"
+                      "4\tapple\t5\t2\t4\t\n"));
 
     const CliResult csv = home.Run({S("show"), S("--format=csv")});
     ASSERT_EQ(csv.exitCode, 0);
-    EXPECT_EQ(QString::fromUtf8(csv.out), S("#,Keyword,Google,Bing,Count,Strength\r\n"
-                                            "1,red shoes,2,,3,0.5\r\n"
-                                            "2,\"blue \"\"suede\"\", shoes\",1,1,1,2.5\r\n"
-                                            "3,\"") + kZebra + S("\",,3,7,0.8333333\r\n"
-                                                                  "4,apple,5,2,4,\r\n"));
+    EXPECT_EQ(QString::fromUtf8(csv.out),
+              S("#,Keyword,Google,Bing,Count,Strength\r\n"
+                "1,red shoes,2,,3,0.5\r\n"
+                "2,\"blue \"\"suede\"\", shoes\",1,1,1,2.5\r\n"
+                "3,\"")
+                  + kZebra
+                  + S("\",,3,7,0.8333333\r\n"
+                      "4,apple,5,2,4,\r\n"));
 
     const CliResult json = home.Run({S("show"), S("--format"), S("json")});
     ASSERT_EQ(json.exitCode, 0);
@@ -197,7 +205,10 @@ TEST_F(CliOutput, SortAndLimitChooseTheRows)
     }
 
     // The file layouts take the same choice of rows; the stored table keeps its order.
-    ASSERT_EQ(home.Run({S("export"), S("--sort"), S("Count:desc"), S("--limit"), S("2"), S("csv"), home.Path(S("top.csv"))}).exitCode, 0);
+    ASSERT_EQ(
+        home.Run({S("export"), S("--sort"), S("Count:desc"), S("--limit"), S("2"), S("csv"), home.Path(S("top.csv"))})
+            .exitCode,
+        0);
     EXPECT_EQ(ReadFileBytes(home.Path(S("top.csv"))),
               UnicodeTextFileBytes(S("Keyword,Google #,Bing #\r\n\"") + kZebra + S("\",-,x\r\napple,x,x\r\n")));
     EXPECT_EQ(JsonKeywords(home.Run({S("show"), S("--format"), S("json")}).out), kCases[0].keywords);
