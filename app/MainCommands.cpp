@@ -240,9 +240,11 @@ void CMainCommands::OnDeleteSelected()
     QStringList& keywords = list.Keywords();
     // One pass over the list keeps deleting many rows of a long list fast.
     std::vector<bool> doomed(keywords.size(), false);
-    for (const int row : rows)
+    for (const int shown : rows) {
+        const int row = list.SourceRow(shown);
         if (row >= 0 && row < keywords.size())
             doomed[row] = true;
+    }
     QStringList kept;
     kept.reserve(keywords.size());
     for (qsizetype i = 0; i < keywords.size(); ++i)

@@ -4,6 +4,7 @@
 #include "app/MainCommands.h"
 #include "app/MainTemplate.h"
 #include "controls/InputKeywordList.h"
+#include "controls/ListFilterBox.h"
 #include "controls/PersistentComboBox.h"
 #include "controls/XTHeaderCtrlEx.h"
 #include "controls/XTKwListCtrl.h"
@@ -15,6 +16,7 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
 #include <QTimer>
@@ -171,6 +173,24 @@ bool CQuenbrookDlg::OnInitDialog()
     m_tab->AddTab(QStringLiteral("My Keywords"), m_myKeywordsList, 1, -1);
     m_tab->setCurrentIndex(0);
 
+    // One filter box per tab in the tab row, over its list; each keeps its text while the other tab shows.
+    auto* filters = new QWidget(m_tab);
+    auto* filtersLayout = new QHBoxLayout(filters);
+    filtersLayout->setContentsMargins(0, 0, 0, 2);
+    m_resultsFilter = new CListFilterBox(m_resultsList, filters);
+    m_myKeywordsFilter = new CListFilterBox(m_myKeywordsList, filters);
+    for (CListFilterBox* box : {m_resultsFilter, m_myKeywordsFilter}) {
+        box->setMinimumWidth(160);
+        filtersLayout->addWidget(box);
+        connect(box, &CListFilterBox::FilterApplied, this, &CQuenbrookDlg::UpdateCounter);
+    }
+    m_tab->setCornerWidget(filters, Qt::TopRightCorner);
+    ShowFilterBoxOfTab(0);
+    connect(m_tab, &QTabWidget::currentChanged, this, [this](int tab) {
+        ShowFilterBoxOfTab(tab);
+        UpdateCounter();
+    });
+
     SkinButtons({m_analyze, m_wipe, m_stop, m_config, m_copy, m_export, m_sort, m_more},
                 {IDI_ANALYZE, IDI_WIPE, IDI_STOP, IDI_CONFIG, IDI_COPY, IDI_EXPORT, IDI_SORT, IDI_MORE}, 16, 16);
 
@@ -202,7 +222,22 @@ CXTListCtrlEx* CQuenbrookDlg::CurrentList() const
     return m_resultsList;
 }
 
-int CQuenbrookDlg::CurrentListRows() const { return CurrentList()->GetItemCount(); }
+// All rows of the list on show, filtered or not: Wipe and the run's end go by them.
+int CQuenbrookDlg::CurrentListRows() const { return CurrentList()->GetTotalCount(); }
+
+void CQuenbrookDlg::UpdateCounter()
+{
+    const CXTListCtrlEx* list = CurrentList();
+    const int total = list->GetTotalCount();
+    m_counter->setText(list->Filter().IsActive() ? QStringLiteral("%1 of %2 Keywords").arg(list->GetItemCount()).arg(total)
+                                                 : QStringLiteral("%1 Keywords").arg(total));
+}
+
+void CQuenbrookDlg::ShowFilterBoxOfTab(int tab)
+{
+    m_resultsFilter->setVisible(tab != 1);
+    m_myKeywordsFilter->setVisible(tab == 1);
+}
 
 QStringList& CQuenbrookDlg::MyKeywords() { return m_myKeywordsList->Keywords(); }
 
@@ -227,7 +262,7 @@ void CQuenbrookDlg::OnTimer()
         PostCommand(IDC_SORT);
     if (tick.postStop)
         PostCommand(IDC_STOP);
-    m_counter->setText(QStringLiteral("%1 Keywords").arg(rows));
+    UpdateCounter();
 }
 
 bool CQuenbrookDlg::OnCommand(int id)

@@ -10,6 +10,7 @@
 #include <memory>
 
 class CInputKeywordList;
+class CListFilterBox;
 class CMainCommands;
 class CPersistentComboBox;
 class CXTKwListCtrl;
@@ -65,6 +66,9 @@ public:
     QAbstractButton* Button(int id) const;
     CXTKwListCtrl* ResultsList() const { return m_resultsList; }
     CInputKeywordList* MyKeywordsList() const { return m_myKeywordsList; }
+    // The filter boxes of the two tabs; the one of the selected tab is shown.
+    CListFilterBox* ResultsFilterBox() const { return m_resultsFilter; }
+    CListFilterBox* MyKeywordsFilterBox() const { return m_myKeywordsFilter; }
     // The list of the selected tab.
     CXTListCtrlEx* CurrentList() const;
     QTimer* Timer() const { return m_timer; }
@@ -88,6 +92,9 @@ private:
     void OnStop();
     void OnSort();
     int CurrentListRows() const;
+    // "<n> Keywords", or "<n> of <m> Keywords" while a filter leaves rows out.
+    void UpdateCounter();
+    void ShowFilterBoxOfTab(int tab);
     static void SetEnabledIfChanged(QWidget* control, bool enabled);
 
     // Controls of the template.
@@ -109,6 +116,8 @@ private:
     // The two lists; they go into the tabs in OnInitDialog.
     CXTKwListCtrl* m_resultsList = nullptr;
     CInputKeywordList* m_myKeywordsList = nullptr;
+    CListFilterBox* m_resultsFilter = nullptr;
+    CListFilterBox* m_myKeywordsFilter = nullptr;
 
     QTimer* m_timer = nullptr;
     QString m_seed;
