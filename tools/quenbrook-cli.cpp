@@ -1,6 +1,7 @@
 // quenbrook-cli: the harvest and the results table without the window.
 #include "data/ExportTexts.h"
 #include "data/GenericTableData.h"
+#include "data/KeywordFilter.h"
 #include "data/ListFiles.h"
 #include "data/MessageSink.h"
 #include "data/SettingsStore.h"
@@ -35,11 +36,14 @@ const char* kUsage =
     "      --country   one of: US UK DE FR IT AU CA ES NL IN - (default US; - sends none)\n"
     "      --stop-at   stop after more than N new rows (101 to 2499; default: the setting\n"
     "                  \"Stop Lookups At Count\")\n"
-    "  quenbrook-cli show\n"
+    "  quenbrook-cli show [--filter TEXT]\n"
     "      Prints the stored results table.\n"
-    "  quenbrook-cli export txt|bar|csv FILE\n"
+    "  quenbrook-cli export txt|bar|csv FILE [--filter TEXT]\n"
     "      Writes every row to FILE (UTF-16 with byte order mark, CR LF): txt one keyword a\n"
     "      line, bar each keyword followed by \"|\", csv keyword, Google and Bing columns.\n"
+    "      --filter    only rows whose keyword holds every word, none of the words that\n"
+    "                  start with \"-\" (letter case ignored); /TEXT/ is a regular\n"
+    "                  expression instead\n"
     "  quenbrook-cli config SECTION ENTRY [VALUE]\n"
     "      Prints a settings entry, or writes it: digits (with an optional minus sign) as an\n"
     "      integer, anything else as a text.\n";
@@ -64,12 +68,32 @@ void LoadResults(CGenericTableData& table)
     LoadTableFromDataFolder(kResultsFileName, table, &sink);
 }
 
-void PrintTable(const CGenericTableData& table)
+// Takes "--filter TEXT" out of args. False, with problem set, when its text is missing.
+bool TakeFilter(QStringList& args, CKeywordFilter& filter, QString& problem)
+{
+    const qsizetype at = args.indexOf(QStringLiteral("--filter"));
+    if (at < 0)
+        return true;
+    if (at + 1 >= args.size()) {
+        problem = QStringLiteral("--filter needs a value");
+        return false;
+    }
+    filter = CKeywordFilter(args[at + 1]);
+    args.remove(at, 2);
+    // As in the window, an expression that does not compile filters nothing; here it is said aloud.
+    if (!filter.IsValid())
+        PrintLine(stderr, QStringLiteral("quenbrook-cli: invalid expression (%1); the filter is ignored").arg(filter.ErrorText()));
+    return true;
+}
+
+QList<int> RowsOf(const std::vector<int>& rows) { return QList<int>(rows.begin(), rows.end()); }
+
+void PrintTable(const CGenericTableData& table, const std::vector<int>& rows)
 {
     static const QStringList kColumns{QStringLiteral("Keyword"), QStringLiteral("Google"), QStringLiteral("Bing"),
                                       QStringLiteral("Count"), QStringLiteral("Strength")};
     QByteArray out = "#\tKeyword\tGoogle\tBing\tCount\tStrength\n";
-    for (int r = 0; r < table.GetRowCount(); ++r) {
+    for (const int r : rows) {
         QString line = QString::number(r + 1);
         for (const QString& column : kColumns)
             line += QLatin1Char('\t') + table.GetText(r, column);
@@ -82,6 +106,8 @@ void PrintTable(const CGenericTableData& table)
     std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
     std::fflush(stdout);
 }
+
+void PrintTable(const CGenericTableData& table) { PrintTable(table, FilteredRows(table, CKeywordFilter())); }
 
 int TickMs()
 {
@@ -170,18 +196,26 @@ int Harvest(QStringList args)
     return 0;
 }
 
-int Show(const QStringList& args)
+int Show(QStringList args)
 {
+    CKeywordFilter filter;
+    QString problem;
+    if (!TakeFilter(args, filter, problem))
+        return Usage(problem);
     if (!args.isEmpty())
-        return Usage(QStringLiteral("show takes no arguments"));
+        return Usage(QStringLiteral("show takes no arguments but --filter"));
     CGenericTableData table;
     LoadResults(table);
-    PrintTable(table);
+    PrintTable(table, FilteredRows(table, filter));
     return 0;
 }
 
-int Export(const QStringList& args)
+int Export(QStringList args)
 {
+    CKeywordFilter filter;
+    QString problem;
+    if (!TakeFilter(args, filter, problem))
+        return Usage(problem);
     if (args.size() != 2)
         return Usage(QStringLiteral("export needs a layout and a file"));
     const QString& layout = args[0];
@@ -193,13 +227,18 @@ int Export(const QStringList& args)
         PrintLine(stderr, QStringLiteral("quenbrook-cli: the results table is empty; nothing exported"));
         return 1;
     }
+    const QList<int> rows = RowsOf(FilteredRows(table, filter));
+    if (rows.isEmpty()) {
+        PrintLine(stderr, QStringLiteral("quenbrook-cli: no row passes the filter; nothing exported"));
+        return 1;
+    }
     QString text;
     if (layout == QLatin1String("txt"))
-        text = KeywordLinesText(ResultsKeywords(table));
+        text = KeywordLinesText(ResultsKeywords(table, rows));
     else if (layout == QLatin1String("bar"))
-        text = BarListText(ResultsKeywords(table));
+        text = BarListText(ResultsKeywords(table, rows));
     else
-        text = ResultsCsvText(table);
+        text = ResultsCsvText(table, rows);
     bool writeFailed = false;
     if (!WriteUnicodeTextFile(args[1], text, &writeFailed)) {
         PrintLine(stderr, QStringLiteral("quenbrook-cli: ")
