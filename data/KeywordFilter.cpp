@@ -3,7 +3,8 @@
 #include "data/GenericTableData.h"
 #include "http/AsciiCase.h"
 
-#include <string_view>
+#include <algorithm>
+#include <thread>
 
 namespace {
 const QString kKeyword = QStringLiteral("Keyword");
@@ -16,16 +17,72 @@ std::u16string Folded(QStringView text)
     return folded;
 }
 
+// Whether text holds word (folded already), A to Z folded, without a copy of text.
+bool ContainsFolded(QStringView text, const std::u16string& word)
+{
+    const std::size_t m = word.size();
+    const std::size_t n = std::size_t(text.size());
+    if (m == 0)
+        return true;
+    const char16_t* t = text.utf16();
+    const char16_t first = word[0];
+    for (std::size_t i = 0; i + m <= n; ++i) {
+        if (AsciiLowerChar(t[i]) != first)
+            continue;
+        std::size_t k = 1;
+        while (k < m && AsciiLowerChar(t[i + k]) == word[k])
+            ++k;
+        if (k == m)
+            return true;
+    }
+    return false;
+}
+
+// Below this many rows one thread filters; above it the rows are shared out, so
+// typing into the box of a list of a million rows stays quick.
+constexpr int kRowsPerThread = 100000;
+
 template <typename TextOf>
 std::vector<int> RowsPassing(int rows, const CKeywordFilter& filter, TextOf textOf)
 {
     std::vector<int> shown;
-    shown.reserve(std::size_t(rows));
-    const bool all = !filter.IsActive();
-    for (int r = 0; r < rows; ++r) {
-        if (all || filter.Matches(textOf(r)))
-            shown.push_back(r);
+    if (!filter.IsActive()) {
+        shown.resize(std::size_t(std::max(0, rows)));
+        for (int r = 0; r < rows; ++r)
+            shown[std::size_t(r)] = r;
+        return shown;
     }
+    const auto pass = [&](const CKeywordFilter& f, int from, int to, std::vector<int>& out) {
+        for (int r = from; r < to; ++r) {
+            if (f.Matches(textOf(r)))
+                out.push_back(r);
+        }
+    };
+    const int threads = std::clamp(int(std::thread::hardware_concurrency()), 1, std::max(1, rows / kRowsPerThread));
+    if (threads <= 1) {
+        pass(filter, 0, rows, shown);
+        return shown;
+    }
+    std::vector<std::vector<int>> parts;
+    parts.resize(std::size_t(threads));
+    std::vector<std::thread> workers;
+    const int chunk = (rows + threads - 1) / threads;
+    for (int t = 1; t < threads; ++t) {
+        workers.emplace_back([&, t] {
+            // A filter of its own: an expression is then never shared between threads.
+            const CKeywordFilter own(filter.Text());
+            pass(own, t * chunk, std::min(rows, (t + 1) * chunk), parts[std::size_t(t)]);
+        });
+    }
+    pass(filter, 0, std::min(rows, chunk), parts[0]);
+    for (std::thread& worker : workers)
+        worker.join();
+    std::size_t total = 0;
+    for (const auto& part : parts)
+        total += part.size();
+    shown.reserve(total);
+    for (const auto& part : parts)
+        shown.insert(shown.end(), part.begin(), part.end());
     return shown;
 }
 }
@@ -62,18 +119,12 @@ bool CKeywordFilter::Matches(QStringView keyword) const
         return true;
     if (m_expression)
         return m_expression->match(keyword).hasMatch();
-    // One folded copy per keyword, reused: the words are then plain searches.
-    thread_local std::u16string folded;
-    folded.resize(std::size_t(keyword.size()));
-    for (qsizetype i = 0; i < keyword.size(); ++i)
-        folded[std::size_t(i)] = AsciiLowerChar(keyword[i].unicode());
-    const std::u16string_view text(folded);
     for (const std::u16string& word : m_required) {
-        if (text.find(word) == std::u16string_view::npos)
+        if (!ContainsFolded(keyword, word))
             return false;
     }
     for (const std::u16string& word : m_excluded) {
-        if (text.find(word) != std::u16string_view::npos)
+        if (ContainsFolded(keyword, word))
             return false;
     }
     return true;
