@@ -291,6 +291,7 @@ void CQuenbrookDlg::OnAnalyze()
     m_engine.SetSeedText(m_seed);
     m_engine.SetLanguageText(m_language);
     m_engine.SetCountryText(m_countryText);
+    m_engine.SetOptions(SHarvestOptions::FromSettings());
     m_engine.StartAnalysis();
 }
 

@@ -71,6 +71,7 @@ bool CHarvestEngine::StartAnalysis()
     m_bing = SCursor();
     m_runStartCount = RowCount(m_results);
     m_basePhrases = BasePhrasesFromSeed(m_seed);
+    m_walk.SetUp(m_language, m_options.languageLetters, m_options.digits);
     m_stopped = false;
     if (m_view)
         m_view->EnableStop(true);
@@ -83,19 +84,19 @@ bool CHarvestEngine::StartAnalysis()
 QString CHarvestEngine::MakeQueryText(int phraseIndex, int letterIndex) const
 {
     const QString phrase = m_basePhrases.value(phraseIndex);
-    if (letterIndex <= 0 || letterIndex > kLastLetter)
+    if (letterIndex <= 0 || letterIndex > m_walk.LetterCount())
         return phrase;
     QString query = phrase;
     if (!m_seed.isEmpty())
         query += QLatin1Char('+');
-    query += QChar(u'a' + (letterIndex - 1));
+    query += m_walk.Letter(letterIndex);
     return query;
 }
 
 QString CHarvestEngine::NextLookupAddress(EHarvestService service)
 {
     SCursor& cursor = CursorOf(service);
-    while (cursor.letter > kLastLetter || cursor.letter < 0 || cursor.phrase < 0
+    while (cursor.letter > m_walk.LetterCount() || cursor.letter < 0 || cursor.phrase < 0
            || cursor.phrase >= m_basePhrases.size()) {
         ++cursor.phrase;
         if (cursor.phrase < 0 || cursor.phrase >= m_basePhrases.size())

@@ -28,7 +28,7 @@ const QStringList kCountries{QStringLiteral("US"), QStringLiteral("UK"), QString
 
 const char* kUsage =
     "usage:\n"
-    "  quenbrook-cli harvest [--language TEXT] [--country TEXT] [--stop-at N] SEED\n"
+    "  quenbrook-cli harvest [--language TEXT] [--country TEXT] [--stop-at N] [--letters LIST] SEED\n"
     "      Runs one harvest for SEED, adds its keywords to the results table,\n"
     "      sorts it by strength, saves it and prints it.\n"
     "      --language  one of: en:English de:German it:Italian fr:French es:Spanish nl:Dutch\n"
@@ -36,6 +36,10 @@ const char* kUsage =
     "      --country   one of: US UK DE FR IT AU CA ES NL IN - (default US; - sends none)\n"
     "      --stop-at   stop after more than N new rows (101 to 2499; default: the setting\n"
     "                  \"Stop Lookups At Count\")\n"
+    "      --letters   what follows each phrase: language (the letters of the language\n"
+    "                  instead of a to z), digits (0 to 9 after the letters), both as\n"
+    "                  language,digits, or none (default: the settings \"Language Letters\"\n"
+    "                  and \"Digits\")\n"
     "  quenbrook-cli show [--filter TEXT]\n"
     "      Prints the stored results table.\n"
     "  quenbrook-cli export txt|bar|csv FILE [--filter TEXT]\n"
@@ -122,10 +126,17 @@ int Harvest(QStringList args)
     QString language = kLanguages.first();
     QString country = kCountries.first();
     std::optional<int> stopAt;
+    SHarvestOptions options = SHarvestOptions::FromSettings();
     QStringList seedWords;
     while (!args.isEmpty()) {
         const QString arg = args.takeFirst();
-        if (arg == QLatin1String("--language") || arg == QLatin1String("--country") || arg == QLatin1String("--stop-at")) {
+        if (arg == QLatin1String("--letters")) {
+            if (args.isEmpty())
+                return Usage(arg + QStringLiteral(" needs a value"));
+            QString problem;
+            if (!options.ParseLetters(args.takeFirst(), problem))
+                return Usage(problem);
+        } else if (arg == QLatin1String("--language") || arg == QLatin1String("--country") || arg == QLatin1String("--stop-at")) {
             if (args.isEmpty())
                 return Usage(arg + QStringLiteral(" needs a value"));
             const QString value = args.takeFirst();
@@ -174,6 +185,7 @@ int Harvest(QStringList args)
     engine.SetSeedText(seed);
     engine.SetLanguageText(language);
     engine.SetCountryText(country);
+    engine.SetOptions(options);
     engine.SetStopAtCount(stopAt ? *stopAt : GetProfileInt(QStringLiteral("Settings"), QStringLiteral("Stop Lookups At Count"), 0));
 
     CHarvestRun run(engine, scheduler, table, TickMs(), isatty(STDERR_FILENO) == 1);

@@ -123,3 +123,22 @@ TEST(Cli, ConfigWritesIntegersAndTexts)
     EXPECT_EQ(empty.exitCode, 1);
     EXPECT_FALSE(QFile::exists(home.Path(S("none.txt"))));
 }
+
+TEST_F(CliHarvest, LanguageLettersAndDigitsFollowEachPhrase)
+{
+    // Google refuses at once; Bing walks the German letters, then the digits.
+    StartService({S("kaffee"), S("kaffeemaschine"), S("kaffee ähnlich"), S("kaffee 2 go")}, {S("--block-after"), S("0")});
+    const CliResult run = home.Run({S("harvest"), S("--letters"), S("language,digits"), S("--language"), S("de:German"), S("kaffee")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    QStringList expected{S("kaffee")};
+    for (const char* letter : {"a", "ä", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l", "m", "n", "o", "ö", "p",
+                               "q", "r", "s", "ß", "t", "u", "ü", "v", "w", "x", "y", "z", "0", "1", "2", "3", "4", "5",
+                               "6", "7", "8", "9"})
+        expected.append(S("kaffee ") + S(letter));
+    EXPECT_EQ(QueriesOf(logPath, "BING"), expected);
+    // Found again by "ä" and by "2".
+    EXPECT_TRUE(Lines(run.out).contains(S("2\tkaffee ähnlich\t\t1\t2\t1.5"))) << run.out.toStdString();
+    EXPECT_TRUE(Lines(run.out).contains(S("3\tkaffee 2 go\t\t1\t2\t1.5"))) << run.out.toStdString();
+
+    EXPECT_EQ(home.Run({S("harvest"), S("--letters"), S("latin"), S("kaffee")}).exitCode, 2);
+}

@@ -430,3 +430,28 @@ TEST_F(HarvestEngineTest, SortByStrengthRanksStrongestFirst)
     EXPECT_EQ(empty.GetSize(), 0);
     EXPECT_EQ(view.sorts, 2);
 }
+
+TEST_F(HarvestEngineTest, LanguageLettersAndDigitsLengthenTheWalkOfEveryPhrase)
+{
+    SHarvestOptions options;
+    options.languageLetters = true;
+    options.digits = true;
+    engine.SetOptions(options);
+    engine.SetLanguageText(S("de:German"));
+    ASSERT_TRUE(Analyze("kaffee"));
+    AnswerGoogle({S("kaffee"), S("kaffeemaschine")});
+    const QStringList letters = engine.Walk().Letters();
+    ASSERT_EQ(letters.size(), 40);   // a to z, ä ö ü ß, 0 to 9
+    for (int step = 1; step <= letters.size(); ++step) {
+        DrainPending();
+        AnswerGoogle({S("kaffee x")});
+    }
+    DrainPending();
+    const QStringList queries = GoogleQueries();
+    ASSERT_EQ(queries.size(), 42);
+    EXPECT_EQ(queries.mid(1, 3), (QStringList{S("kaffee+a"), S("kaffee+ä"), S("kaffee+b")}));
+    EXPECT_EQ(queries[40], S("kaffee+9"));
+    EXPECT_EQ(queries[41], S("kaffeemaschine"));   // the next phrase after the last digit
+    // Every third Google lookup still waited in the pending list.
+    EXPECT_EQ(engine.GoogleRequestCount(), 42);
+}
