@@ -41,6 +41,7 @@ public:
     struct SCursor {
         int phrase = 0;
         int letter = 0;  // 0: the phrase alone; 1..: followed by that letter of the walk
+        int modifier = 0;  // once past the last phrase: the next modifier lookup of the seed
     };
 
     // What one timer tick wants of its owner, besides what it did itself.
@@ -129,6 +130,13 @@ public:
 
 private:
     SCursor& CursorOf(EHarvestService service) { return service == EHarvestService::Google ? m_google : m_bing; }
+    // The chain has walked every phrase and asks the modifier lookups of the seed.
+    bool InModifierLookups(const SCursor& cursor) const;
+    QString ModifierLookupAddress(EHarvestService service);
+    QString AddressOf(EHarvestService service, const QString& query) const;
+    // Merges the suggestions of a modifier lookup: kept when they hold the seed
+    // anywhere; a new row notes the modifier.
+    int MergeItems(const QStringList& items, const QString& column, const QString* modifier);
     void HandleAnswer(EHarvestService service, const QString& runContext, const QString& content);
     void ShowStatus(const QString& text);
 

@@ -8,6 +8,32 @@ namespace {
 const QString kSettings = QStringLiteral("Settings");
 const QString kLanguageLetters = QStringLiteral("Language Letters");
 const QString kDigits = QStringLiteral("Digits");
+
+QString ExpandEntry(EModifierSet set)
+{
+    QString name = ModifierSetName(set);
+    name[0] = name[0].toUpper();
+    return QStringLiteral("Expand ") + name;
+}
+}
+
+bool SHarvestOptions::Expands(EModifierSet set) const
+{
+    switch (set) {
+    case EModifierSet::Questions: return questions;
+    case EModifierSet::Prepositions: return prepositions;
+    case EModifierSet::Comparisons: return comparisons;
+    }
+    return false;
+}
+
+void SHarvestOptions::SetExpands(EModifierSet set, bool on)
+{
+    switch (set) {
+    case EModifierSet::Questions: questions = on; break;
+    case EModifierSet::Prepositions: prepositions = on; break;
+    case EModifierSet::Comparisons: comparisons = on; break;
+    }
 }
 
 SHarvestOptions SHarvestOptions::FromSettings()
@@ -15,6 +41,8 @@ SHarvestOptions SHarvestOptions::FromSettings()
     SHarvestOptions options;
     options.languageLetters = GetProfileInt(kSettings, kLanguageLetters, 0) != 0;
     options.digits = GetProfileInt(kSettings, kDigits, 0) != 0;
+    for (const EModifierSet set : kModifierSets)
+        options.SetExpands(set, GetProfileInt(kSettings, ExpandEntry(set), 0) != 0);
     return options;
 }
 
@@ -22,6 +50,29 @@ void SHarvestOptions::WriteToSettings() const
 {
     WriteProfileInt(kSettings, kLanguageLetters, languageLetters ? 1 : 0);
     WriteProfileInt(kSettings, kDigits, digits ? 1 : 0);
+    for (const EModifierSet set : kModifierSets)
+        WriteProfileInt(kSettings, ExpandEntry(set), Expands(set) ? 1 : 0);
+}
+
+bool SHarvestOptions::ParseExpand(const QString& list, QString& problem)
+{
+    for (const EModifierSet set : kModifierSets)
+        SetExpands(set, false);
+    for (const QString& name : list.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const QString word = name.trimmed();
+        bool known = word == QLatin1String("none");
+        for (const EModifierSet set : kModifierSets) {
+            if (word == ModifierSetName(set)) {
+                SetExpands(set, true);
+                known = true;
+            }
+        }
+        if (!known) {
+            problem = QStringLiteral("unknown modifier set \"%1\" (questions, prepositions, comparisons or none)").arg(word);
+            return false;
+        }
+    }
+    return true;
 }
 
 bool SHarvestOptions::ParseLetters(const QString& list, QString& problem)

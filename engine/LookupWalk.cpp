@@ -70,11 +70,34 @@ QStringList CLookupWalk::LanguageLetters(const QString& languageCode)
     return letters;
 }
 
-void CLookupWalk::SetUp(const QString& languageText, bool languageLetters, bool digits)
+void CLookupWalk::SetUp(const QString& languageText, const SHarvestOptions& options)
 {
-    m_letters = languageLetters ? LanguageLetters(LanguageCode(languageText)) : AsciiLetters();
-    if (digits) {
+    const QString code = LanguageCode(languageText);
+    m_letters = options.languageLetters ? LanguageLetters(code) : AsciiLetters();
+    if (options.digits) {
         for (char16_t c = u'0'; c <= u'9'; ++c)
             m_letters.append(QString(QChar(c)));
     }
+    m_modifiers.clear();
+    for (const EModifierSet set : kModifierSets) {
+        if (!options.Expands(set))
+            continue;
+        const bool before = ModifierSetGoesBefore(set);
+        for (const QString& word : Modifiers(set, code)) {
+            // "like" is a preposition and a comparison: one lookup is enough.
+            const bool known = std::any_of(m_modifiers.cbegin(), m_modifiers.cend(), [&](const SModifierLookup& m) {
+                return m.before == before && m.modifier == word;
+            });
+            if (!known)
+                m_modifiers.append({word, before});
+        }
+    }
+}
+
+QString CLookupWalk::ModifierQuery(const QString& seed, int index) const
+{
+    if (index < 0 || index >= m_modifiers.size())
+        return QString();
+    const SModifierLookup& m = m_modifiers[index];
+    return m.before ? m.modifier + QLatin1Char('+') + seed : seed + QLatin1Char('+') + m.modifier;
 }

@@ -1,19 +1,36 @@
 #pragma once
+#include "engine/HarvestOptions.h"
+
+#include <QList>
 #include <QString>
 #include <QStringList>
 
-// What follows a base phrase in a service's chain after the phrase alone: the
-// letters of the walk, "a" to "z" unless the run asks for the letters of its
-// language and for the digits.
+// What a service's chain asks besides each base phrase alone: the letters that
+// follow a phrase ("a" to "z" unless the run asks for the letters of its
+// language and for the digits) and, once the phrases are done, the seed with
+// each word of the chosen modifier sets.
 class CLookupWalk {
 public:
-    // "a" to "z".
+    struct SModifierLookup {
+        QString modifier;
+        bool before = false;  // "how red shoes" rather than "red shoes for"
+    };
+
+    // "a" to "z", no modifiers.
     CLookupWalk();
 
-    // languageText is the entry of the language box ("de:German"); with
+    // languageText is the entry of the language box ("de:German"). With
     // languageLetters the walk takes that language's lower-case letters in its
-    // collation order, with digits "0" to "9" follow the letters.
-    void SetUp(const QString& languageText, bool languageLetters, bool digits);
+    // collation order, with digits "0" to "9" follow the letters; the modifier
+    // lookups are those of the sets the options expand, in the language's words
+    // from the settings store, each query once.
+    void SetUp(const QString& languageText, const SHarvestOptions& options);
+
+    int ModifierCount() const { return int(m_modifiers.size()); }
+    // Modifier lookup number index, 0-based; an empty one outside the range.
+    SModifierLookup Modifier(int index) const { return m_modifiers.value(index); }
+    // The query text of a modifier lookup for seed: "how+red shoes", "red shoes+for".
+    QString ModifierQuery(const QString& seed, int index) const;
 
     int LetterCount() const { return int(m_letters.size()); }
     // Letter number index, 1-based; empty outside 1..LetterCount().
@@ -30,4 +47,5 @@ public:
 
 private:
     QStringList m_letters;
+    QList<SModifierLookup> m_modifiers;
 };

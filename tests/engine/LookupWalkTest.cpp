@@ -28,7 +28,10 @@ TEST(LookupWalk, LettersOfTheLanguageInItsOrderThenDigits)
     };
     for (const auto& c : cases) {
         CLookupWalk walk;
-        walk.SetUp(QString::fromUtf8(c.language), c.languageLetters, c.digits);
+        SHarvestOptions options;
+        options.languageLetters = c.languageLetters;
+        options.digits = c.digits;
+        walk.SetUp(QString::fromUtf8(c.language), options);
         EXPECT_EQ(walk.Letters(), c.letters) << c.language << c.languageLetters << c.digits;
         EXPECT_EQ(walk.Letter(1), c.letters.first());
         EXPECT_EQ(walk.Letter(walk.LetterCount() + 1), QString());
