@@ -63,9 +63,13 @@ QString CsvField(const QString& text)
     return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
-QString CsvText(const QList<QStringList>& rows)
+QString CsvHeaderLineWithModifier() { return CsvHeaderLine() + QStringLiteral(",Modifier"); }
+
+QString CsvText(const QList<QStringList>& rows) { return CsvText(rows, CsvHeaderLine()); }
+
+QString CsvText(const QList<QStringList>& rows, const QString& headerLine)
 {
-    QString text = CsvHeaderLine() + kLineEnd;
+    QString text = headerLine + kLineEnd;
     for (const QStringList& fields : rows) {
         for (qsizetype i = 0; i < fields.size(); ++i) {
             if (i > 0)

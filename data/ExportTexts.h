@@ -23,6 +23,9 @@ QString CsvHeaderLine();
 QString CsvField(const QString& text);
 // The header line and one line per row of fields, each line ending in CR LF.
 QString CsvText(const QList<QStringList>& rows);
+QString CsvText(const QList<QStringList>& rows, const QString& headerLine);
+// The header line of a CSV file with a "Modifier" field after the positions.
+QString CsvHeaderLineWithModifier();
 
 // Rows of fields separated by TAB (table rows) or "," (list rows), each row ending in CR LF.
 QString TableRowsText(const QList<QStringList>& rows);

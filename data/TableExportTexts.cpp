@@ -63,6 +63,8 @@ QString ResultsCsvText(const CGenericTableData& table) { return ResultsCsvText(t
 QString ResultsCsvText(const CGenericTableData& table, const QList<int>& rows)
 {
     static const QStringList kCsvColumns{QStringLiteral("Keyword"), QStringLiteral("Google"), QStringLiteral("Bing")};
+    const QString modifier = QStringLiteral("Modifier");
+    const bool withModifier = table.FindHeading(modifier) >= 0;
     QList<QStringList> fieldRows;
     fieldRows.reserve(rows.size());
     for (const int r : rows) {
@@ -71,7 +73,9 @@ QString ResultsCsvText(const CGenericTableData& table, const QList<int>& rows)
             const QString shown = ResultsListText(table, r, column);
             fields.append(shown.isEmpty() ? QStringLiteral("-") : shown);
         }
+        if (withModifier)
+            fields.append(ResultsListText(table, r, modifier));
         fieldRows.append(fields);
     }
-    return CsvText(fieldRows);
+    return withModifier ? CsvText(fieldRows, CsvHeaderLineWithModifier()) : CsvText(fieldRows);
 }

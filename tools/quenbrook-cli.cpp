@@ -28,7 +28,8 @@ const QStringList kCountries{QStringLiteral("US"), QStringLiteral("UK"), QString
 
 const char* kUsage =
     "usage:\n"
-    "  quenbrook-cli harvest [--language TEXT] [--country TEXT] [--stop-at N] [--letters LIST] SEED\n"
+    "  quenbrook-cli harvest [--language TEXT] [--country TEXT] [--stop-at N] [--letters LIST]\n"
+    "                        [--expand LIST] SEED\n"
     "      Runs one harvest for SEED, adds its keywords to the results table,\n"
     "      sorts it by strength, saves it and prints it.\n"
     "      --language  one of: en:English de:German it:Italian fr:French es:Spanish nl:Dutch\n"
@@ -40,11 +41,15 @@ const char* kUsage =
     "                  instead of a to z), digits (0 to 9 after the letters), both as\n"
     "                  language,digits, or none (default: the settings \"Language Letters\"\n"
     "                  and \"Digits\")\n"
+    "      --expand    after the letters, the seed with the words of these modifier sets:\n"
+    "                  questions (before it), prepositions, comparisons (after it), or none\n"
+    "                  (default: the settings \"Expand Questions\" and so on)\n"
     "  quenbrook-cli show [--filter TEXT]\n"
     "      Prints the stored results table.\n"
     "  quenbrook-cli export txt|bar|csv FILE [--filter TEXT]\n"
     "      Writes every row to FILE (UTF-16 with byte order mark, CR LF): txt one keyword a\n"
-    "      line, bar each keyword followed by \"|\", csv keyword, Google and Bing columns.\n"
+    "      line, bar each keyword followed by \"|\", csv keyword, Google and Bing columns\n"
+    "      (and Modifier when the table has it).\n"
     "      --filter    only rows whose keyword holds every word, none of the words that\n"
     "                  start with \"-\" (letter case ignored); /TEXT/ is a regular\n"
     "                  expression instead\n"
@@ -94,12 +99,18 @@ QList<int> RowsOf(const std::vector<int>& rows) { return QList<int>(rows.begin()
 
 void PrintTable(const CGenericTableData& table, const std::vector<int>& rows)
 {
-    static const QStringList kColumns{QStringLiteral("Keyword"), QStringLiteral("Google"), QStringLiteral("Bing"),
-                                      QStringLiteral("Count"), QStringLiteral("Strength")};
-    QByteArray out = "#\tKeyword\tGoogle\tBing\tCount\tStrength\n";
+    QStringList columns{QStringLiteral("Keyword"), QStringLiteral("Google"), QStringLiteral("Bing"),
+                         QStringLiteral("Count"), QStringLiteral("Strength")};
+    QByteArray out = "#\tKeyword\tGoogle\tBing\tCount\tStrength";
+    // Tables of runs with modifier lookups say which modifier found each row.
+    if (table.FindHeading(QStringLiteral("Modifier")) >= 0) {
+        columns.append(QStringLiteral("Modifier"));
+        out += "\tModifier";
+    }
+    out += '\n';
     for (const int r : rows) {
         QString line = QString::number(r + 1);
-        for (const QString& column : kColumns)
+        for (const QString& column : columns)
             line += QLatin1Char('\t') + table.GetText(r, column);
         out += line.toUtf8() + '\n';
         if (out.size() > (1 << 20)) {
@@ -130,11 +141,13 @@ int Harvest(QStringList args)
     QStringList seedWords;
     while (!args.isEmpty()) {
         const QString arg = args.takeFirst();
-        if (arg == QLatin1String("--letters")) {
+        if (arg == QLatin1String("--letters") || arg == QLatin1String("--expand")) {
             if (args.isEmpty())
                 return Usage(arg + QStringLiteral(" needs a value"));
             QString problem;
-            if (!options.ParseLetters(args.takeFirst(), problem))
+            const QString value = args.takeFirst();
+            if (!(arg == QLatin1String("--letters") ? options.ParseLetters(value, problem)
+                                                    : options.ParseExpand(value, problem)))
                 return Usage(problem);
         } else if (arg == QLatin1String("--language") || arg == QLatin1String("--country") || arg == QLatin1String("--stop-at")) {
             if (args.isEmpty())
