@@ -189,6 +189,8 @@ void CMainCommands::OnExportCsv()
         QList<int> columns;
         for (const char* name : {"Keyword", "Google", "Bing"})
             columns.append(list.FindColumn(QLatin1String(name)));
+        // Rows found by modifier lookups say which: the list shows that column then.
+        const int modifier = list.FindColumn(QStringLiteral("Modifier"));
         QList<int> rows;
         list.GetSelectedRows(rows);
         QList<QStringList> fieldRows;
@@ -199,9 +201,11 @@ void CMainCommands::OnExportCsv()
                 const QString text = column >= 0 ? list.GetItemText(row, column) : QString();
                 fields.append(column >= 0 && text.isEmpty() ? QStringLiteral("-") : text);
             }
+            if (modifier >= 0)
+                fields.append(list.GetItemText(row, modifier));
             fieldRows.append(fields);
         }
-        SaveTextAsCsv(*m_prompts, &m_dlg, CsvText(fieldRows));
+        SaveTextAsCsv(*m_prompts, &m_dlg, modifier >= 0 ? CsvText(fieldRows, CsvHeaderLineWithModifier()) : CsvText(fieldRows));
     });
 }
 

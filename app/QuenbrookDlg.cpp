@@ -1,6 +1,7 @@
 #include "app/QuenbrookDlg.h"
 
 #include "app/CommandIds.h"
+#include "app/HarvestOptionsDlg.h"
 #include "app/MainCommands.h"
 #include "app/MainTemplate.h"
 #include "controls/InputKeywordList.h"
@@ -14,6 +15,7 @@
 #include "http/LookupScheduler.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -28,6 +30,7 @@ const QString kMyKeywordsSection = QStringLiteral("My Keywords");
 const QString kIdleHint = QStringLiteral("Please right click within the list for more options");
 
 const QString kResultsColumns = QStringLiteral("#:w50f,Keyword,Google:w60f,Bing:w50f");
+const QString kModifier = QStringLiteral("Modifier");
 }
 
 CQuenbrookDlg::CQuenbrookDlg(QWidget* parent)
@@ -158,7 +161,7 @@ bool CQuenbrookDlg::OnInitDialog()
     m_resultsList->setParent(m_tab);
     SetControlId(m_resultsList, IDC_RESULTS_LIST);
     m_resultsList->setFrameShape(QFrame::StyledPanel);
-    m_resultsList->AttachTable(&m_results, kResultsColumns);
+    m_resultsList->AttachTable(&m_results, ResultsColumns());
     m_myKeywordsList->CreateList(m_tab);
     m_resultsList->GetHeaderCtrl()->SetLook(std::make_unique<CXTPHeaderCtrlThemeContent>());
     m_myKeywordsList->GetHeaderCtrl()->SetLook(std::make_unique<CXTPHeaderCtrlThemeContent>());
@@ -190,6 +193,11 @@ bool CQuenbrookDlg::OnInitDialog()
         ShowFilterBoxOfTab(tab);
         UpdateCounter();
     });
+
+    // Beside "About..." in the window's right-click menu.
+    auto* options = new QAction(QStringLiteral("Harvest &Options..."), this);
+    connect(options, &QAction::triggered, this, [this] { PostCommand(ID_HARVEST_OPTIONS); });
+    addAction(options);
 
     SkinButtons({m_analyze, m_wipe, m_stop, m_config, m_copy, m_export, m_sort, m_more},
                 {IDI_ANALYZE, IDI_WIPE, IDI_STOP, IDI_CONFIG, IDI_COPY, IDI_EXPORT, IDI_SORT, IDI_MORE}, 16, 16);
@@ -277,6 +285,9 @@ bool CQuenbrookDlg::OnCommand(int id)
     case IDC_SORT:
         OnSort();
         return true;
+    case ID_HARVEST_OPTIONS:
+        OnHarvestOptions();
+        return true;
     default:
         return m_commands->OnCommand(id) || CAppDialog::OnCommand(id);
     }
@@ -299,6 +310,18 @@ void CQuenbrookDlg::OnStop() { m_engine.StopLookups(); }
 
 void CQuenbrookDlg::OnSort() { m_engine.SortByStrength(); }
 
+void CQuenbrookDlg::OnHarvestOptions()
+{
+    auto* dialog = new CHarvestOptionsDlg(m_languageBox->currentText(), this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
+}
+
+QString CQuenbrookDlg::ResultsColumns() const
+{
+    return m_results.FindHeading(kModifier) >= 0 ? kResultsColumns + QStringLiteral(",Modifier:w80") : kResultsColumns;
+}
+
 bool CQuenbrookDlg::OnLookupResult(const QString& part1, const QString& part2, const QString& content,
                                    const QString& detail, bool success)
 {
@@ -307,7 +330,13 @@ bool CQuenbrookDlg::OnLookupResult(const QString& part1, const QString& part2, c
 
 void CQuenbrookDlg::SetStatusText(const QString& text) { CAppDialog::SetStatusText(text); }
 
-void CQuenbrookDlg::RefreshItemCount() { m_resultsList->RefreshItemCount(); }
+void CQuenbrookDlg::RefreshItemCount()
+{
+    // The first row a modifier found brings its column into the list.
+    if (m_resultsList->FindColumn(kModifier) < 0 && m_results.FindHeading(kModifier) >= 0)
+        m_resultsList->BuildColumns(&m_results, ResultsColumns());
+    m_resultsList->RefreshItemCount();
+}
 
 // The engine has sorted the table by strength; the list takes the strength order (its sort of
 // the already sorted rows moves none) and shows it.

@@ -91,6 +91,9 @@ private:
     void OnAnalyze();
     void OnStop();
     void OnSort();
+    void OnHarvestOptions();
+    // The results list's columns: "Modifier" joins them once the table has that column.
+    QString ResultsColumns() const;
     int CurrentListRows() const;
     // "<n> Keywords", or "<n> of <m> Keywords" while a filter leaves rows out.
     void UpdateCounter();

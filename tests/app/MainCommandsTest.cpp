@@ -596,6 +596,18 @@ TEST_F(MainCommandsTest, FilterBoxNarrowsTheResultsListAndTheCommandsTakeTheRows
     ASSERT_TRUE(SpinUntil([&] { return list->GetItemCount() == 6; }, 5000));
 }
 
+TEST_F(MainCommandsTest, CsvExportCarriesTheModifierColumnWhenTheListShowsIt)
+{
+    AddResult(QStringLiteral("red shoes"), 1, 0);
+    AddResult(QStringLiteral("how to clean red shoes"), 2, 0);
+    dlg->Results().SetValue(1, QStringLiteral("Modifier"), CVariant::Text(u"how"));
+    dlg->RefreshItemCount();
+    prompts.saveAnswers = {Path(QStringLiteral("m.csv"))};
+    dlg->OnCommand(1031);
+    EXPECT_EQ(FileBytes(Path(QStringLiteral("m.csv"))),
+              Utf16File(QStringLiteral("Keyword,Google #,Bing #,Modifier\r\nred shoes,x,-,\r\nhow to clean red shoes,x,-,how\r\n")));
+}
+
 TEST_F(MainCommandsTest, DeleteSelectedUnderAFilterDeletesTheRowsShownAndSelected)
 {
     SetMyKeywords({QStringLiteral("red a"), QStringLiteral("blue b"), QStringLiteral("red c"), QStringLiteral("red d")});
