@@ -1,7 +1,7 @@
 #include "data/KeywordFilter.h"
 
 #include "data/GenericTableData.h"
-#include "http/AsciiCase.h"
+#include "text/AsciiCase.h"
 
 #include <algorithm>
 #include <thread>
