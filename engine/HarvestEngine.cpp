@@ -103,7 +103,7 @@ QString CHarvestEngine::NextLookupAddress(EHarvestService service)
            || cursor.phrase >= m_basePhrases.size()) {
         ++cursor.phrase;
         if (cursor.phrase < 0 || cursor.phrase >= m_basePhrases.size()) {
-            if (!InModifierLookups(cursor))
+            if (m_walk.ModifierCount() == 0 || m_basePhrases.isEmpty())
                 return QString();
             cursor.modifier = 0;
             return ModifierLookupAddress(service);
@@ -121,10 +121,9 @@ QString CHarvestEngine::AddressOf(EHarvestService service, const QString& query)
                                               : BuildBingAddress(BingSuggestHost(), query, m_language, m_country);
 }
 
-bool CHarvestEngine::InModifierLookups(const SCursor& cursor) const
-{
-    return m_walk.ModifierCount() > 0 && cursor.phrase >= m_basePhrases.size() && !m_basePhrases.isEmpty();
-}
+// A flag of the cursor rather than "past the last phrase": phrases that the first
+// Google answer adds later must not pull the other chain back out of its modifiers.
+bool CHarvestEngine::InModifierLookups(const SCursor& cursor) const { return cursor.modifier >= 0; }
 
 QString CHarvestEngine::ModifierLookupAddress(EHarvestService service)
 {
@@ -276,7 +275,7 @@ void CHarvestEngine::HandleAnswer(EHarvestService service, const QString& runCon
         if (cursor.letter == 0) {
             // Nothing for the phrase alone: its letters are skipped.
             nextLetter = false;
-            if (AdvancePhrase(service) || InModifierLookups(cursor))
+            if (AdvancePhrase(service) || m_walk.ModifierCount() > 0)
                 RequestNextLookup(service, runContext);
         }
     } else if (cursor.letter == 0) {

@@ -41,7 +41,7 @@ public:
     struct SCursor {
         int phrase = 0;
         int letter = 0;  // 0: the phrase alone; 1..: followed by that letter of the walk
-        int modifier = 0;  // once past the last phrase: the next modifier lookup of the seed
+        int modifier = -1;  // -1 while walking the phrases; then the next modifier lookup of the seed
     };
 
     // What one timer tick wants of its owner, besides what it did itself.

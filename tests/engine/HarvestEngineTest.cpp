@@ -507,3 +507,17 @@ TEST_F(HarvestEngineTest, ModifierSetsComeFromTheSettingsOfTheLanguage)
     WriteModifiers(EModifierSet::Prepositions, S("de"), DefaultModifiers(EModifierSet::Prepositions, S("de")));
     EXPECT_EQ(Modifiers(EModifierSet::Prepositions, S("de")).first(), S("für"));
 }
+
+TEST_F(HarvestEngineTest, PhrasesAddedLaterLeaveAChainInItsModifierLookups)
+{
+    SHarvestOptions options;
+    options.comparisons = true;
+    engine.SetOptions(options);
+    ASSERT_TRUE(Analyze("shoes"));
+    AnswerBing({});   // Bing is done with its only phrase before Google's first answer
+    EXPECT_EQ(BingQueries().last(), S("shoes+vs"));
+    AnswerGoogle({S("shoes"), S("shoes for women")});   // a second base phrase arrives
+    AnswerBing({S("shoes vs boots")});
+    EXPECT_EQ(BingQueries().last(), S("shoes+versus"));
+    EXPECT_EQ(table.GetText(table.FindRow(S("Keyword"), CVariant::Text(S("shoes vs boots"))), S("Modifier")), S("vs"));
+}
