@@ -1,5 +1,6 @@
 #include "data/KeywordFilter.h"
 
+#include "data/ResultColumns.h"
 #include "data/GenericTableData.h"
 #include "text/AsciiCase.h"
 
@@ -7,7 +8,7 @@
 #include <thread>
 
 namespace {
-const QString kKeyword = QStringLiteral("Keyword");
+const QString kKeyword = QString::fromLatin1(ResultColumns::kKeyword);
 
 std::u16string Folded(QStringView text)
 {

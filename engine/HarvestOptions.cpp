@@ -1,19 +1,18 @@
 #include "engine/HarvestOptions.h"
 
-#include "data/SettingsStore.h"
+#include "data/SettingsEntries.h"
 
 #include <QStringList>
 
 namespace {
-const QString kSettings = QStringLiteral("Settings");
-const QString kLanguageLetters = QStringLiteral("Language Letters");
-const QString kDigits = QStringLiteral("Digits");
-
-QString ExpandEntry(EModifierSet set)
+const SIntSetting& ExpandEntry(EModifierSet set)
 {
-    QString name = ModifierSetName(set);
-    name[0] = name[0].toUpper();
-    return QStringLiteral("Expand ") + name;
+    switch (set) {
+    case EModifierSet::Questions: return Settings::kExpandQuestions;
+    case EModifierSet::Prepositions: return Settings::kExpandPrepositions;
+    case EModifierSet::Comparisons: break;
+    }
+    return Settings::kExpandComparisons;
 }
 }
 
@@ -39,19 +38,19 @@ void SHarvestOptions::SetExpands(EModifierSet set, bool on)
 SHarvestOptions SHarvestOptions::FromSettings()
 {
     SHarvestOptions options;
-    options.languageLetters = GetProfileInt(kSettings, kLanguageLetters, 0) != 0;
-    options.digits = GetProfileInt(kSettings, kDigits, 0) != 0;
+    options.languageLetters = ReadSetting(Settings::kLanguageLetters) != 0;
+    options.digits = ReadSetting(Settings::kDigits) != 0;
     for (const EModifierSet set : kModifierSets)
-        options.SetExpands(set, GetProfileInt(kSettings, ExpandEntry(set), 0) != 0);
+        options.SetExpands(set, ReadSetting(ExpandEntry(set)) != 0);
     return options;
 }
 
 void SHarvestOptions::WriteToSettings() const
 {
-    WriteProfileInt(kSettings, kLanguageLetters, languageLetters ? 1 : 0);
-    WriteProfileInt(kSettings, kDigits, digits ? 1 : 0);
+    WriteSetting(Settings::kLanguageLetters, languageLetters ? 1 : 0);
+    WriteSetting(Settings::kDigits, digits ? 1 : 0);
     for (const EModifierSet set : kModifierSets)
-        WriteProfileInt(kSettings, ExpandEntry(set), Expands(set) ? 1 : 0);
+        WriteSetting(ExpandEntry(set), Expands(set) ? 1 : 0);
 }
 
 bool SHarvestOptions::ParseExpand(const QString& list, QString& problem)

@@ -1,11 +1,12 @@
 #include "engine/ModifierSets.h"
 
+#include "data/SettingsEntries.h"
 #include "data/SettingsStore.h"
 
 #include <QHash>
 
 namespace {
-const QString kSection = QStringLiteral("Modifiers");
+const QString kSection = QString::fromLatin1(Settings::kModifiersSection);
 
 struct SDefaults {
     const char* questions;

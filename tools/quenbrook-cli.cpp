@@ -4,10 +4,13 @@
 #include "data/KeywordFilter.h"
 #include "data/ListFiles.h"
 #include "data/MessageSink.h"
+#include "data/ResultColumns.h"
+#include "data/SettingsEntries.h"
 #include "data/SettingsStore.h"
 #include "data/TableExportTexts.h"
 #include "data/UnicodeTextFile.h"
 #include "engine/HarvestEngine.h"
+#include "engine/Markets.h"
 #include "http/LookupScheduler.h"
 #include "tools/HarvestRun.h"
 
@@ -20,11 +23,8 @@
 namespace {
 constexpr int kDefaultTickMs = 2000;
 
-const QStringList kLanguages{QStringLiteral("en:English"), QStringLiteral("de:German"), QStringLiteral("it:Italian"),
-                             QStringLiteral("fr:French"),  QStringLiteral("es:Spanish"), QStringLiteral("nl:Dutch")};
-const QStringList kCountries{QStringLiteral("US"), QStringLiteral("UK"), QStringLiteral("DE"), QStringLiteral("FR"),
-                             QStringLiteral("IT"), QStringLiteral("AU"), QStringLiteral("CA"), QStringLiteral("ES"),
-                             QStringLiteral("NL"), QStringLiteral("IN"), QStringLiteral("-")};
+const QStringList& kLanguages = MarketLanguages();
+const QStringList& kCountries = MarketCountries();
 
 const char* kUsage =
     "usage:\n"
@@ -99,12 +99,13 @@ QList<int> RowsOf(const std::vector<int>& rows) { return QList<int>(rows.begin()
 
 void PrintTable(const CGenericTableData& table, const std::vector<int>& rows)
 {
-    QStringList columns{QStringLiteral("Keyword"), QStringLiteral("Google"), QStringLiteral("Bing"),
-                         QStringLiteral("Count"), QStringLiteral("Strength")};
+    QStringList columns{QString::fromLatin1(ResultColumns::kKeyword), QString::fromLatin1(ResultColumns::kGoogle),
+                        QString::fromLatin1(ResultColumns::kBing), QString::fromLatin1(ResultColumns::kCount),
+                        QString::fromLatin1(ResultColumns::kStrength)};
     QByteArray out = "#\tKeyword\tGoogle\tBing\tCount\tStrength";
     // Tables of runs with modifier lookups say which modifier found each row.
-    if (table.FindHeading(QStringLiteral("Modifier")) >= 0) {
-        columns.append(QStringLiteral("Modifier"));
+    if (table.FindHeading(QString::fromLatin1(ResultColumns::kModifier)) >= 0) {
+        columns.append(QString::fromLatin1(ResultColumns::kModifier));
         out += "\tModifier";
     }
     out += '\n';
@@ -199,7 +200,7 @@ int Harvest(QStringList args)
     engine.SetLanguageText(language);
     engine.SetCountryText(country);
     engine.SetOptions(options);
-    engine.SetStopAtCount(stopAt ? *stopAt : GetProfileInt(QStringLiteral("Settings"), QStringLiteral("Stop Lookups At Count"), 0));
+    engine.SetStopAtCount(stopAt ? *stopAt : ReadSetting(Settings::kStopLookupsAtCount));
 
     CHarvestRun run(engine, scheduler, table, TickMs(), isatty(STDERR_FILENO) == 1);
     engine.SetView(&run);
