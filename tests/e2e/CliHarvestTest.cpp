@@ -171,7 +171,10 @@ TEST_F(CliHarvest, ModifierLookupsAndTheirColumnThroughSaveShowAndExport)
 
     // The list file keeps the column: show and export read it back.
     EXPECT_EQ(Lines(home.Run({S("show")}).out), expected);
-    EXPECT_EQ(Lines(home.Run({S("show"), S("--filter"), S("kaufen")}).out), (QStringList{expected[0], expected[5]}));
+    EXPECT_EQ(Lines(home.Run({S("show"), S("--filter"), S("kaufen")}).out),
+              (QStringList{expected[0], S("1") + expected[5].mid(1)}));
+    const QByteArray json = home.Run({S("show"), S("--format"), S("json"), S("--filter"), S("entkalken")}).out;
+    EXPECT_TRUE(json.contains("\"Modifier\": \"wie\"")) << json.toStdString();
     ASSERT_EQ(home.Run({S("export"), S("csv"), home.Path(S("k.csv")), S("--filter"), S("-test")}).exitCode, 0);
     EXPECT_EQ(ReadFileBytes(home.Path(S("k.csv"))),
               UnicodeTextFileBytes(S("Keyword,Google #,Bing #,Modifier\r\nkaffeemaschine,-,x,\r\nkaffeemaschine für büro,-,x,\r\n"

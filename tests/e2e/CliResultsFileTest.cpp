@@ -94,9 +94,10 @@ TEST_F(CliHarvest, FilterChoosesTheRowsShownAndExportedAndLeavesTheFileAlone)
     for (const auto& c : cases) {
         const CliResult shown = home.Run({S("show"), S("--filter"), S(c.filter)});
         EXPECT_EQ(shown.exitCode, 0) << c.filter;
+        // "#" numbers the rows as printed: the rest of each line is the unfiltered one.
         QStringList expected{kHeader};
         for (const int row : c.rows)
-            expected.append(all[row]);
+            expected.append(QString::number(expected.size()) + all[row].mid(all[row].indexOf(QLatin1Char('\t'))));
         EXPECT_EQ(Lines(shown.out), expected) << c.filter;
         EXPECT_EQ(shown.err.contains("invalid expression"), c.filter == std::string_view("/(/")) << c.filter;
     }
