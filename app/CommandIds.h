@@ -32,6 +32,7 @@ enum CommandId : int {
     ID_APP_ABOUT = 1429,         // "About" button and the "About..." menu entry
     ID_APP_TRAY = 1430,          // "Tray" button
     ID_APP_EXIT = 1431,          // "Close" button and tray menu "E&xit"
+    ID_HARVEST_OPTIONS = 1460,   // "Harvest Options..." in the window's right-click menu
 };
 
 // Picture numbers; each maps to ":/icon/<number>" in the resource file.

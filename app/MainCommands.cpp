@@ -190,13 +190,17 @@ void CMainCommands::OnExportCsv()
         QList<int> columns;
         for (const QString& name : CsvColumns())
             columns.append(list.FindColumn(name));
+        // Rows found by modifier lookups say which: the list shows that column then.
+        const int modifier = list.FindColumn(QString::fromLatin1(ResultColumns::kModifier));
+        if (modifier >= 0)
+            columns.append(modifier);
         QList<int> rows;
         list.GetSelectedRows(rows);
         SaveTextAsCsv(*m_prompts, &m_dlg, CsvExportText(rows.size(), [&](qsizetype i, qsizetype c) -> std::optional<QString> {
             if (columns[c] < 0)
                 return std::nullopt;
             return list.GetItemText(rows[i], columns[c]);
-        }));
+        }, modifier >= 0));
     });
 }
 
@@ -235,9 +239,11 @@ void CMainCommands::OnDeleteSelected()
     QStringList& keywords = list.Keywords();
     // One pass over the list keeps deleting many rows of a long list fast.
     std::vector<bool> doomed(keywords.size(), false);
-    for (const int row : rows)
+    for (const int shown : rows) {
+        const int row = list.SourceRow(shown);
         if (row >= 0 && row < keywords.size())
             doomed[row] = true;
+    }
     QStringList kept;
     kept.reserve(keywords.size());
     for (qsizetype i = 0; i < keywords.size(); ++i)

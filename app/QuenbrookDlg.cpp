@@ -1,9 +1,12 @@
 #include "app/QuenbrookDlg.h"
 
+#include "data/ResultColumns.h"
 #include "app/CommandIds.h"
+#include "app/HarvestOptionsDlg.h"
 #include "app/MainCommands.h"
 #include "app/MainTemplate.h"
 #include "controls/InputKeywordList.h"
+#include "controls/ListFilterBox.h"
 #include "controls/PersistentComboBox.h"
 #include "controls/XTHeaderCtrlEx.h"
 #include "controls/XTKwListCtrl.h"
@@ -15,8 +18,10 @@
 #include "http/LookupScheduler.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
 #include <QTimer>
@@ -26,6 +31,7 @@ const QString kResultsSection = QString::fromLatin1(Settings::kResultsListSectio
 const QString kMyKeywordsSection = QString::fromLatin1(Settings::kMyKeywordsListSection);
 
 const QString kResultsColumns = QStringLiteral("#:w50f,Keyword,Google:w60f,Bing:w50f");
+const QString kModifier = QString::fromLatin1(ResultColumns::kModifier);
 }
 
 CQuenbrookDlg::CQuenbrookDlg(QWidget* parent)
@@ -143,7 +149,7 @@ bool CQuenbrookDlg::OnInitDialog()
     m_resultsList->setParent(m_tab);
     SetControlId(m_resultsList, IDC_RESULTS_LIST);
     m_resultsList->setFrameShape(QFrame::StyledPanel);
-    m_resultsList->AttachTable(&m_results, kResultsColumns);
+    m_resultsList->AttachTable(&m_results, ResultsColumns());
     m_myKeywordsList->CreateList(m_tab);
     m_resultsList->GetHeaderCtrl()->SetLook(std::make_unique<CXTPHeaderCtrlThemeContent>());
     m_myKeywordsList->GetHeaderCtrl()->SetLook(std::make_unique<CXTPHeaderCtrlThemeContent>());
@@ -157,6 +163,29 @@ bool CQuenbrookDlg::OnInitDialog()
     m_tab->AddTab(QStringLiteral("Analyzer"), m_resultsList, 0, -1);
     m_tab->AddTab(QStringLiteral("My Keywords"), m_myKeywordsList, 1, -1);
     m_tab->setCurrentIndex(0);
+
+    // One filter box per tab in the tab row, over its list; each keeps its text while the other tab shows.
+    auto* filters = new QWidget(m_tab);
+    auto* filtersLayout = new QHBoxLayout(filters);
+    filtersLayout->setContentsMargins(0, 0, 0, 2);
+    m_resultsFilter = new CListFilterBox(m_resultsList, filters);
+    m_myKeywordsFilter = new CListFilterBox(m_myKeywordsList, filters);
+    for (CListFilterBox* box : {m_resultsFilter, m_myKeywordsFilter}) {
+        box->setMinimumWidth(160);
+        filtersLayout->addWidget(box);
+        connect(box, &CListFilterBox::FilterApplied, this, &CQuenbrookDlg::UpdateCounter);
+    }
+    m_tab->setCornerWidget(filters, Qt::TopRightCorner);
+    ShowFilterBoxOfTab(0);
+    connect(m_tab, &QTabWidget::currentChanged, this, [this](int tab) {
+        ShowFilterBoxOfTab(tab);
+        UpdateCounter();
+    });
+
+    // Beside "About..." in the window's right-click menu.
+    auto* options = new QAction(QStringLiteral("Harvest &Options..."), this);
+    connect(options, &QAction::triggered, this, [this] { PostCommand(ID_HARVEST_OPTIONS); });
+    addAction(options);
 
     SkinButtons({m_analyze, m_wipe, m_stop, m_config, m_copy, m_export, m_sort, m_more},
                 {IDI_ANALYZE, IDI_WIPE, IDI_STOP, IDI_CONFIG, IDI_COPY, IDI_EXPORT, IDI_SORT, IDI_MORE}, 16, 16);
@@ -189,7 +218,22 @@ CXTListCtrlEx* CQuenbrookDlg::CurrentList() const
     return m_resultsList;
 }
 
-int CQuenbrookDlg::CurrentListRows() const { return CurrentList()->GetItemCount(); }
+// All rows of the list on show, filtered or not: Wipe and the run's end go by them.
+int CQuenbrookDlg::CurrentListRows() const { return CurrentList()->GetTotalCount(); }
+
+void CQuenbrookDlg::UpdateCounter()
+{
+    const CXTListCtrlEx* list = CurrentList();
+    const int total = list->GetTotalCount();
+    m_counter->setText(list->Filter().IsActive() ? QStringLiteral("%1 of %2 Keywords").arg(list->GetItemCount()).arg(total)
+                                                 : QStringLiteral("%1 Keywords").arg(total));
+}
+
+void CQuenbrookDlg::ShowFilterBoxOfTab(int tab)
+{
+    m_resultsFilter->setVisible(tab != 1);
+    m_myKeywordsFilter->setVisible(tab == 1);
+}
 
 QStringList& CQuenbrookDlg::MyKeywords() { return m_myKeywordsList->Keywords(); }
 
@@ -214,7 +258,7 @@ void CQuenbrookDlg::OnTimer()
         PostCommand(IDC_SORT);
     if (tick.postStop)
         PostCommand(IDC_STOP);
-    m_counter->setText(QStringLiteral("%1 Keywords").arg(rows));
+    UpdateCounter();
 }
 
 bool CQuenbrookDlg::OnCommand(int id)
@@ -228,6 +272,9 @@ bool CQuenbrookDlg::OnCommand(int id)
         return true;
     case IDC_SORT:
         OnSort();
+        return true;
+    case ID_HARVEST_OPTIONS:
+        OnHarvestOptions();
         return true;
     default:
         return m_commands->OnCommand(id) || CAppDialog::OnCommand(id);
@@ -243,12 +290,25 @@ void CQuenbrookDlg::OnAnalyze()
     m_engine.SetSeedText(m_seed);
     m_engine.SetLanguageText(m_language);
     m_engine.SetCountryText(m_countryText);
+    m_engine.SetOptions(SHarvestOptions::FromSettings());
     m_engine.StartAnalysis();
 }
 
 void CQuenbrookDlg::OnStop() { m_engine.StopLookups(); }
 
 void CQuenbrookDlg::OnSort() { m_engine.SortByStrength(); }
+
+void CQuenbrookDlg::OnHarvestOptions()
+{
+    auto* dialog = new CHarvestOptionsDlg(m_languageBox->currentText(), this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
+}
+
+QString CQuenbrookDlg::ResultsColumns() const
+{
+    return m_results.FindHeading(kModifier) >= 0 ? kResultsColumns + QLatin1Char(',') + kModifier + QStringLiteral(":w80") : kResultsColumns;
+}
 
 bool CQuenbrookDlg::OnLookupResult(const QString& part1, const QString& part2, const QString& content,
                                    const QString& detail, bool success)
@@ -258,7 +318,13 @@ bool CQuenbrookDlg::OnLookupResult(const QString& part1, const QString& part2, c
 
 void CQuenbrookDlg::SetStatusText(const QString& text) { CAppDialog::SetStatusText(text); }
 
-void CQuenbrookDlg::RefreshItemCount() { m_resultsList->RefreshItemCount(); }
+void CQuenbrookDlg::RefreshItemCount()
+{
+    // The first row a modifier found brings its column into the list.
+    if (m_resultsList->FindColumn(kModifier) < 0 && m_results.FindHeading(kModifier) >= 0)
+        m_resultsList->BuildColumns(&m_results, ResultsColumns());
+    m_resultsList->RefreshItemCount();
+}
 
 // The engine has sorted the table by strength; the list takes the strength order (its sort of
 // the already sorted rows moves none) and shows it.

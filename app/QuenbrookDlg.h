@@ -10,6 +10,7 @@
 #include <memory>
 
 class CInputKeywordList;
+class CListFilterBox;
 class CMainCommands;
 class CPersistentComboBox;
 class CXTKwListCtrl;
@@ -64,6 +65,9 @@ public:
     QAbstractButton* Button(int id) const;
     CXTKwListCtrl* ResultsList() const { return m_resultsList; }
     CInputKeywordList* MyKeywordsList() const { return m_myKeywordsList; }
+    // The filter boxes of the two tabs; the one of the selected tab is shown.
+    CListFilterBox* ResultsFilterBox() const { return m_resultsFilter; }
+    CListFilterBox* MyKeywordsFilterBox() const { return m_myKeywordsFilter; }
     // The list of the selected tab.
     CXTListCtrlEx* CurrentList() const;
     QTimer* Timer() const { return m_timer; }
@@ -86,7 +90,13 @@ private:
     void OnAnalyze();
     void OnStop();
     void OnSort();
+    void OnHarvestOptions();
+    // The results list's columns: "Modifier" joins them once the table has that column.
+    QString ResultsColumns() const;
     int CurrentListRows() const;
+    // "<n> Keywords", or "<n> of <m> Keywords" while a filter leaves rows out.
+    void UpdateCounter();
+    void ShowFilterBoxOfTab(int tab);
     static void SetEnabledIfChanged(QWidget* control, bool enabled);
 
     // Controls of the template.
@@ -108,6 +118,8 @@ private:
     // The two lists; they go into the tabs in OnInitDialog.
     CXTKwListCtrl* m_resultsList = nullptr;
     CInputKeywordList* m_myKeywordsList = nullptr;
+    CListFilterBox* m_resultsFilter = nullptr;
+    CListFilterBox* m_myKeywordsFilter = nullptr;
 
     QTimer* m_timer = nullptr;
     QString m_seed;

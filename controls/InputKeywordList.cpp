@@ -50,6 +50,11 @@ QString CInputKeywordList::GetCellText(int row, int column) const
     return QString();
 }
 
+std::vector<int> CInputKeywordList::RowsPassing(const CKeywordFilter& filter) const
+{
+    return FilteredRows(m_keywords, filter);
+}
+
 int CInputKeywordList::WordCount(const QString& keyword)
 {
     const QStringView text = QStringView(keyword).left(kMaxShownLength);

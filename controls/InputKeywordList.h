@@ -33,6 +33,8 @@ public:
 
 protected:
     QString GetCellText(int row, int column) const override;
+    // The whole keyword counts, not the cut text the list shows.
+    std::vector<int> RowsPassing(const CKeywordFilter& filter) const override;
 
 private:
     QStringList m_keywords;

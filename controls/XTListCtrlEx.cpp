@@ -1,5 +1,6 @@
 #include "controls/XTListCtrlEx.h"
 
+#include "data/ResultColumns.h"
 #include "controls/ClipboardText.h"
 #include "controls/ColumnSpec.h"
 #include "controls/ListCtrlVisualSetupDlg.h"
@@ -180,7 +181,50 @@ QString CXTListCtrlEx::GetItemText(int row, int column) const
 {
     if (row < 0 || row >= GetItemCount() || column < 0 || column >= GetColumnCount())
         return QString();
-    return GetCellText(row, column);
+    return GetCellText(SourceRow(row), column);
+}
+
+std::vector<int> CXTListCtrlEx::RowsPassing(const CKeywordFilter& filter) const
+{
+    if (m_table)
+        return FilteredRows(*m_table, filter);
+    const int column = FindColumn(QString::fromLatin1(ResultColumns::kKeyword));
+    std::vector<int> rows;
+    for (int r = 0; r < m_totalRows; ++r) {
+        if (filter.Matches(column >= 0 ? GetCellText(r, column) : QString()))
+            rows.push_back(r);
+    }
+    return rows;
+}
+
+void CXTListCtrlEx::SetFilter(const CKeywordFilter& filter)
+{
+    CWaitCursor wait;
+    // The selected rows of the list, to be selected again where they stay shown.
+    const QList<std::pair<int, int>> selectedRuns = SelectedRuns();
+    std::vector<bool> selected;
+    if (!selectedRuns.isEmpty()) {
+        selected.assign(std::size_t(m_totalRows), false);
+        for (const auto& run : selectedRuns) {
+            for (int r = run.first; r <= run.second; ++r)
+                selected[std::size_t(SourceRow(r))] = true;
+        }
+        selectionModel()->clearSelection();
+    }
+    m_filter = filter;
+    SetItemCount(m_totalRows);
+    if (selected.empty())
+        return;
+    QList<std::pair<int, int>> runs;
+    for (int r = 0, shown = GetItemCount(); r < shown; ++r) {
+        if (!selected[std::size_t(SourceRow(r))])
+            continue;
+        if (!runs.isEmpty() && runs.back().second == r - 1)
+            runs.back().second = r;
+        else
+            runs.append({r, r});
+    }
+    SelectRuns(runs);
 }
 
 QString CXTListCtrlEx::GetCellText(int row, int column) const
@@ -197,7 +241,15 @@ QString CXTListCtrlEx::GetCellText(int row, int column) const
 
 void CXTListCtrlEx::SetItemCount(int rows)
 {
-    m_model->SetRowCount(rows);
+    m_totalRows = qMax(0, rows);
+    m_shown.clear();
+    if (m_filter.IsActive()) {
+        m_shown = RowsPassing(m_filter);
+        // A table may hold more rows than its owner has told the list about so far.
+        while (!m_shown.empty() && m_shown.back() >= m_totalRows)
+            m_shown.pop_back();
+    }
+    m_model->SetRowCount(m_filter.IsActive() ? int(m_shown.size()) : m_totalRows);
 }
 
 void CXTListCtrlEx::SetRowColors(const CRowColors& odd, const CRowColors& even, const CRowColors& special)
@@ -346,7 +398,7 @@ bool CXTListCtrlEx::GetSelectedCellText(QString& out, const QString& heading) co
     if (runs.size() != 1 || runs[0].first != runs[0].second)
         return false;
     const int row = runs[0].first;
-    out = m_table ? m_table->GetText(row, heading) : GetItemText(row, FindColumn(heading));
+    out = m_table ? m_table->GetText(SourceRow(row), heading) : GetItemText(row, FindColumn(heading));
     return !out.isEmpty();
 }
 
@@ -464,11 +516,18 @@ QList<int> AllRows(int count)
 }
 }
 
+QList<int> CXTListCtrlEx::SourceRows(QList<int> rows) const
+{
+    for (int& row : rows)
+        row = SourceRow(row);
+    return rows;
+}
+
 int CXTListCtrlEx::CopySelectedRows(const QString& columnList)
 {
     QList<int> rows;
     GetSelectedRows(rows);
-    const QString text = m_table ? TableRowsText(*m_table, columnList, rows) : ListRowsText(rows, columnList);
+    const QString text = m_table ? TableRowsText(*m_table, columnList, SourceRows(rows)) : ListRowsText(rows, columnList);
     if (!text.isEmpty())
         CopyTextToClipboard(text);
     return m_table ? int(rows.size()) : GetItemCount();
@@ -476,8 +535,8 @@ int CXTListCtrlEx::CopySelectedRows(const QString& columnList)
 
 int CXTListCtrlEx::CopyAllRows(const QString& columnList)
 {
-    const QList<int> rows = AllRows(m_table ? m_table->GetRowCount() : GetItemCount());
-    const QString text = m_table ? TableRowsText(*m_table, columnList, rows) : ListRowsText(rows, columnList);
+    const QList<int> rows = AllRows(GetItemCount());
+    const QString text = m_table ? TableRowsText(*m_table, columnList, SourceRows(rows)) : ListRowsText(rows, columnList);
     if (!text.isEmpty())
         CopyTextToClipboard(text);
     return int(rows.size());

@@ -52,6 +52,18 @@ inline constexpr STextSetting kBingSuggestHost{kSection, "Bing Suggest Host", "a
 // heading; the default is the heading itself.
 inline constexpr STextSetting kHeadingAlias{kSection, "AKA-", ""};
 
+// How deep a run goes (0 off, 1 on): the letters of the run's language instead of
+// "a" to "z", the digits after them, and the modifier sets asked around the seed.
+inline constexpr SIntSetting kLanguageLetters{kSection, "Language Letters", 0};
+inline constexpr SIntSetting kDigits{kSection, "Digits", 0};
+inline constexpr SIntSetting kExpandQuestions{kSection, "Expand Questions", 0};
+inline constexpr SIntSetting kExpandPrepositions{kSection, "Expand Prepositions", 0};
+inline constexpr SIntSetting kExpandComparisons{kSection, "Expand Comparisons", 0};
+// The words of each modifier set and language, separated by commas: the entry is
+// the set's name and the language code ("Questions en", "Prepositions de"); the
+// default is the program's own list of that set and language.
+inline constexpr const char* kModifiersSection = "Modifiers";
+
 // A host's pacing: the section is the host name; seconds between two lookups.
 inline constexpr SIntSetting kConnectionMinWait{"", "Connection Min Wait", 5};
 inline constexpr SIntSetting kConnectionMaxWait{"", "Connection Max Wait", 20};

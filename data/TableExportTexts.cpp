@@ -63,7 +63,11 @@ QString ResultsCsvText(const CGenericTableData& table) { return ResultsCsvText(t
 
 QString ResultsCsvText(const CGenericTableData& table, const QList<int>& rows)
 {
-    return CsvExportText(rows.size(), [&](qsizetype i, qsizetype column) -> std::optional<QString> {
-        return ResultsListText(table, rows[i], CsvColumns()[column]);
-    });
+    const QString modifier = QString::fromLatin1(ResultColumns::kModifier);
+    return CsvExportText(
+        rows.size(),
+        [&](qsizetype i, qsizetype column) -> std::optional<QString> {
+            return ResultsListText(table, rows[i], column < CsvColumns().size() ? CsvColumns()[column] : modifier);
+        },
+        table.FindHeading(modifier) >= 0);
 }

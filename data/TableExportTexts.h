@@ -23,6 +23,7 @@ QStringList ResultsKeywords(const CGenericTableData& table);
 QStringList ResultsKeywords(const CGenericTableData& table, const QList<int>& rows);
 
 // The CSV text of the results list: the header line, then per row the shown
-// "Keyword", "Google" and "Bing" texts, "-" for an empty one.
+// "Keyword", "Google" and "Bing" texts, "-" for an empty one, and the
+// "Modifier" text when the table has that column.
 QString ResultsCsvText(const CGenericTableData& table);
 QString ResultsCsvText(const CGenericTableData& table, const QList<int>& rows);

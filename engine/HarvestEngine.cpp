@@ -19,6 +19,7 @@ const QString kYahooColumn = QString::fromLatin1(ResultColumns::kYahoo);
 const QString kCount = QString::fromLatin1(ResultColumns::kCount);
 const QString kSid = QString::fromLatin1(ResultColumns::kSid);
 const QString kStrength = QString::fromLatin1(ResultColumns::kStrength);
+const QString kModifier = QString::fromLatin1(ResultColumns::kModifier);
 const QString kAcceptAny = QStringLiteral("*");
 
 // A position cell counts only when it holds an unsigned 8-bit integer.
@@ -71,6 +72,7 @@ bool CHarvestEngine::StartAnalysis()
     m_bing = SCursor();
     m_runStartCount = RowCount(m_results);
     m_basePhrases = BasePhrasesFromSeed(m_seed);
+    m_walk.SetUp(m_language, m_options);
     m_stopped = false;
     if (m_view)
         m_view->EnableStop(true);
@@ -83,30 +85,53 @@ bool CHarvestEngine::StartAnalysis()
 QString CHarvestEngine::MakeQueryText(int phraseIndex, int letterIndex) const
 {
     const QString phrase = m_basePhrases.value(phraseIndex);
-    if (letterIndex <= 0 || letterIndex > kLastLetter)
+    if (letterIndex <= 0 || letterIndex > m_walk.LetterCount())
         return phrase;
     QString query = phrase;
     if (!m_seed.isEmpty())
         query += QLatin1Char('+');
-    query += QChar(u'a' + (letterIndex - 1));
+    query += m_walk.Letter(letterIndex);
     return query;
 }
 
 QString CHarvestEngine::NextLookupAddress(EHarvestService service)
 {
     SCursor& cursor = CursorOf(service);
-    while (cursor.letter > kLastLetter || cursor.letter < 0 || cursor.phrase < 0
+    if (InModifierLookups(cursor))
+        return ModifierLookupAddress(service);
+    while (cursor.letter > m_walk.LetterCount() || cursor.letter < 0 || cursor.phrase < 0
            || cursor.phrase >= m_basePhrases.size()) {
         ++cursor.phrase;
-        if (cursor.phrase < 0 || cursor.phrase >= m_basePhrases.size())
-            return QString();
+        if (cursor.phrase < 0 || cursor.phrase >= m_basePhrases.size()) {
+            if (m_walk.ModifierCount() == 0 || m_basePhrases.isEmpty())
+                return QString();
+            cursor.modifier = 0;
+            return ModifierLookupAddress(service);
+        }
         if (service == EHarvestService::Google)
             CClock::Instance().SleepMs(kGoogleWaitMs);
         cursor.letter = 0;
     }
-    const QString query = MakeQueryText(cursor.phrase, cursor.letter);
+    return AddressOf(service, MakeQueryText(cursor.phrase, cursor.letter));
+}
+
+QString CHarvestEngine::AddressOf(EHarvestService service, const QString& query) const
+{
     return service == EHarvestService::Google ? BuildGoogleAddress(GoogleSuggestHost(), query, m_language, m_country)
                                               : BuildBingAddress(BingSuggestHost(), query, m_language, m_country);
+}
+
+// A flag of the cursor rather than "past the last phrase": phrases that the first
+// Google answer adds later must not pull the other chain back out of its modifiers.
+bool CHarvestEngine::InModifierLookups(const SCursor& cursor) const { return cursor.modifier >= 0; }
+
+QString CHarvestEngine::ModifierLookupAddress(EHarvestService service)
+{
+    const SCursor& cursor = CursorOf(service);
+    if (cursor.modifier < 0 || cursor.modifier >= m_walk.ModifierCount())
+        return QString();
+    // The seed of the run is the first base phrase.
+    return AddressOf(service, m_walk.ModifierQuery(m_basePhrases.first(), cursor.modifier));
 }
 
 bool CHarvestEngine::AdvancePhrase(EHarvestService service)
@@ -142,6 +167,11 @@ bool CHarvestEngine::RequestNextLookup(EHarvestService service, const QString& r
 
 int CHarvestEngine::MergeSuggestions(const QStringList& items, const QString& column)
 {
+    return MergeItems(items, column, nullptr);
+}
+
+int CHarvestEngine::MergeItems(const QStringList& items, const QString& column, const QString* modifier)
+{
     const QString seed = AsciiLower(m_seed);
     const qsizetype n = qMin<qsizetype>(5, m_seed.size());
     const QStringView prefix = QStringView(seed).first(n);
@@ -149,13 +179,16 @@ int CHarvestEngine::MergeSuggestions(const QStringList& items, const QString& co
     for (qsizetype i = 0; i < items.size(); ++i) {
         const QString& item = items[i];
         const QString t = AsciiLower(item.trimmed());
-        if (t.size() < n || QStringView(t).first(n) != prefix)
+        // A modifier lookup finds the seed anywhere in a suggestion ("how to clean red shoes").
+        if (modifier ? !t.contains(seed) : (t.size() < n || QStringView(t).first(n) != prefix))
             continue;
         const CVariant keyword = CVariant::Text(item);
         int row = m_results.FindRow(kKeyword, keyword);
         int previous = 0;
+        bool added = false;
         if (row < 0) {
             row = RowCount(m_results);
+            added = true;
         } else {
             const CVariant count = m_results.GetValue(row, kCount);
             previous = count.Type() == VT_I4 ? count.AsI4() : 0;
@@ -164,6 +197,8 @@ int CHarvestEngine::MergeSuggestions(const QStringList& items, const QString& co
         m_results.SetValue(row, column, CVariant::UI1(std::uint8_t((i + 1) % 256)));
         m_results.SetValue(row, kSid, CVariant::I4(row));
         m_results.SetValue(row, kCount, CVariant::I4(previous + 1));
+        if (added && modifier)
+            m_results.SetValue(row, kModifier, CVariant::Text(*modifier));
         ++merged;
     }
     if (merged > 0 && m_view)
@@ -221,15 +256,26 @@ void CHarvestEngine::HandleAnswer(EHarvestService service, const QString& runCon
         ExtractBetween(content, QString::fromLatin1(kGoogleItemStart), QString::fromLatin1(kGoogleItemEnd), items);
     else
         ExtractBetween(content, QString::fromLatin1(kBingItemStart), QString::fromLatin1(kBingItemEnd), items);
-    MergeSuggestions(items, google ? kGoogleColumn : kBingColumn);
 
     SCursor& cursor = CursorOf(service);
+    if (InModifierLookups(cursor)) {
+        // No letters follow a modifier lookup: the next modifier does.
+        const QString modifier = m_walk.Modifier(cursor.modifier).modifier;
+        MergeItems(items, google ? kGoogleColumn : kBingColumn, &modifier);
+        ++cursor.modifier;
+        RequestNextLookup(service, runContext);
+        if (m_stopped)
+            ShowStatus(QStringLiteral("Lookups Stopped"));
+        return;
+    }
+    MergeSuggestions(items, google ? kGoogleColumn : kBingColumn);
+
     bool nextLetter = true;
     if (items.isEmpty()) {
         if (cursor.letter == 0) {
             // Nothing for the phrase alone: its letters are skipped.
             nextLetter = false;
-            if (AdvancePhrase(service))
+            if (AdvancePhrase(service) || m_walk.ModifierCount() > 0)
                 RequestNextLookup(service, runContext);
         }
     } else if (cursor.letter == 0) {

@@ -1,4 +1,6 @@
 #pragma once
+#include "engine/HarvestOptions.h"
+#include "engine/LookupWalk.h"
 #include "http/LookupInterfaces.h"
 
 #include <QString>
@@ -34,12 +36,12 @@ enum class EHarvestService { Google, Bing };
 class CHarvestEngine : public ILookupHooks {
 public:
     static constexpr int kMaxAnswerBytes = 0x80000;
-    static constexpr int kLastLetter = 26;
     static constexpr int kGoogleWaitMs = 1000;
 
     struct SCursor {
         int phrase = 0;
-        int letter = 0;  // 0: the phrase alone; 1..26: followed by "a".."z"
+        int letter = 0;  // 0: the phrase alone; 1..: followed by that letter of the walk
+        int modifier = -1;  // -1 while walking the phrases; then the next modifier lookup of the seed
     };
 
     // What one timer tick wants of its owner, besides what it did itself.
@@ -67,6 +69,11 @@ public:
     // "Stop Lookups At Count"; only 101 to 2499 have an effect.
     void SetStopAtCount(int count) { m_stopAtCount = count; }
     int StopAtCount() const { return m_stopAtCount; }
+    // The depth of the next run (taken when it starts).
+    void SetOptions(const SHarvestOptions& options) { m_options = options; }
+    const SHarvestOptions& Options() const { return m_options; }
+    // The letters and modifiers of the run in progress.
+    const CLookupWalk& Walk() const { return m_walk; }
 
     // "Analyze" once the keyword box has checked and trimmed the seed: starts a
     // run unless one is going on. False when nothing was started.
@@ -123,6 +130,13 @@ public:
 
 private:
     SCursor& CursorOf(EHarvestService service) { return service == EHarvestService::Google ? m_google : m_bing; }
+    // The chain has walked every phrase and asks the modifier lookups of the seed.
+    bool InModifierLookups(const SCursor& cursor) const;
+    QString ModifierLookupAddress(EHarvestService service);
+    QString AddressOf(EHarvestService service, const QString& query) const;
+    // Merges the suggestions of a modifier lookup: kept when they hold the seed
+    // anywhere; a new row notes the modifier.
+    int MergeItems(const QStringList& items, const QString& column, const QString* modifier);
     void HandleAnswer(EHarvestService service, const QString& runContext, const QString& content);
     void ShowStatus(const QString& text);
 
@@ -134,6 +148,8 @@ private:
     QString m_language = QStringLiteral("en:English");
     QString m_country = QStringLiteral("US");
     int m_stopAtCount = 0;
+    SHarvestOptions m_options;
+    CLookupWalk m_walk;
 
     QStringList m_basePhrases;
     SCursor m_google;

@@ -2,6 +2,8 @@
 #include "data/DataFolderLock.h"
 #include "data/ExportTexts.h"
 #include "data/GenericTableData.h"
+#include "data/KeywordFilter.h"
+#include "data/ResultColumns.h"
 #include "data/ListFiles.h"
 #include "data/MessageSink.h"
 #include "data/SafeWrite.h"
@@ -49,7 +51,11 @@ const char* kListOptionsHelp =
     "                            asc (the default) texts A to Z and numbers smallest\n"
     "                            first, desc the reverse; rows without a value come last.\n"
     "                            The stored table keeps its order.\n"
-    "  --limit N                 at most N rows (after sorting).\n";
+    "  --limit N                 at most N rows (after sorting).\n"
+    "  --filter TEXT             only rows whose keyword holds every word of TEXT and none\n"
+    "                            of its words that start with \"-\" (letter case of A to Z\n"
+    "                            ignored); /TEXT/ is a regular expression instead, letter\n"
+    "                            case ignored. One that does not compile filters nothing.\n";
 
 const char* kExitStatusHelp =
     "Exit status:\n"
@@ -135,10 +141,18 @@ int Harvest(QStringList args)
     QString language = kLanguages.first();
     QString country = kCountries.first();
     std::optional<int> stopAt;
+    SHarvestOptions depth = SHarvestOptions::FromSettings();
     QStringList seedWords;
     while (!args.isEmpty()) {
         const QString arg = args.takeFirst();
-        if (arg == QLatin1String("--language") || arg == QLatin1String("--country") || arg == QLatin1String("--stop-at")) {
+        if (arg == QLatin1String("--letters") || arg == QLatin1String("--expand")) {
+            if (args.isEmpty())
+                return Usage(arg + QStringLiteral(" needs a value"));
+            QString problem;
+            const QString value = args.takeFirst();
+            if (!(arg == QLatin1String("--letters") ? depth.ParseLetters(value, problem) : depth.ParseExpand(value, problem)))
+                return Usage(problem);
+        } else if (arg == QLatin1String("--language") || arg == QLatin1String("--country") || arg == QLatin1String("--stop-at")) {
             if (args.isEmpty())
                 return Usage(arg + QStringLiteral(" needs a value"));
             const QString value = args.takeFirst();
@@ -202,6 +216,7 @@ int Harvest(QStringList args)
     engine.SetSeedText(seed);
     engine.SetLanguageText(language);
     engine.SetCountryText(country);
+    engine.SetOptions(depth);
     engine.SetStopAtCount(stopAt ? *stopAt : ReadSetting(Settings::kStopLookupsAtCount));
 
     CHarvestRun run(engine, scheduler, table, TickMs(), isatty(STDERR_FILENO) == 1);
@@ -230,7 +245,22 @@ struct ListOptions {
     std::optional<OutputFormat> format;
     std::optional<OutputSort> sort;
     std::optional<qsizetype> limit;
+    CKeywordFilter filter;
 };
+
+// The rows to print or export: sorted as asked, those the filter passes, at most the limit.
+std::vector<int> ChosenRows(CGenericTableData& table, const ListOptions& options)
+{
+    if (!options.filter.IsActive())
+        return OrderRows(table, options.sort, options.limit);
+    std::vector<int> rows = OrderRows(table, options.sort);
+    std::erase_if(rows, [&](int r) {
+        return !options.filter.Matches(table.GetValue(r, QString::fromLatin1(ResultColumns::kKeyword)).TextView());
+    });
+    if (options.limit && qsizetype(rows.size()) > *options.limit)
+        rows.resize(std::size_t(*options.limit));
+    return rows;
+}
 
 // Takes the options out of args ("--name VALUE" or "--name=VALUE"), leaving
 // the other arguments; the problem with them, or an empty text.
@@ -255,7 +285,8 @@ QString TakeListOptions(QStringList& args, ListOptions& options)
             value = arg.mid(equals + 1);
             arg.truncate(equals);
         }
-        if (arg != QLatin1String("--format") && arg != QLatin1String("--sort") && arg != QLatin1String("--limit"))
+        if (arg != QLatin1String("--format") && arg != QLatin1String("--sort") && arg != QLatin1String("--limit")
+            && arg != QLatin1String("--filter"))
             return QStringLiteral("unknown option ") + arg;
         if (!joined) {
             if (args.isEmpty())
@@ -266,6 +297,12 @@ QString TakeListOptions(QStringList& args, ListOptions& options)
             options.format = ParseOutputFormat(value);
             if (!options.format)
                 return QStringLiteral("unknown format \"%1\" (tsv, csv or json)").arg(value);
+        } else if (arg == QLatin1String("--filter")) {
+            options.filter = CKeywordFilter(value);
+            // As in the window, an expression that does not compile filters nothing; here it is said aloud.
+            if (!options.filter.IsValid())
+                PrintLine(stderr, QStringLiteral("quenbrook-cli: invalid expression (%1); the filter is ignored")
+                                      .arg(options.filter.ErrorText()));
         } else if (arg == QLatin1String("--sort")) {
             QString problem;
             options.sort = ParseOutputSort(value, &problem);
@@ -292,7 +329,7 @@ int Show(QStringList args)
         return Usage(QStringLiteral("show takes options only, not \"%1\"").arg(args.first()));
     CGenericTableData table;
     LoadResults(table);
-    const std::vector<int> rows = OrderRows(table, options.sort, options.limit);
+    const std::vector<int> rows = ChosenRows(table, options);
     return PrintRows(table, rows, options.format.value_or(OutputFormat::Tsv)) ? 0 : 1;
 }
 
@@ -306,7 +343,7 @@ int Export(QStringList args)
             return Usage(QStringLiteral("--format writes to standard output; give no layout or file with it"));
         CGenericTableData table;
         LoadResults(table);
-        const std::vector<int> rows = OrderRows(table, options.sort, options.limit);
+        const std::vector<int> rows = ChosenRows(table, options);
         return PrintRows(table, rows, *options.format) ? 0 : 1;
     }
     if (args.size() != 2)
@@ -316,9 +353,11 @@ int Export(QStringList args)
         return Usage(QStringLiteral("unknown export layout \"%1\"").arg(layout));
     CGenericTableData table;
     LoadResults(table);
-    const std::vector<int> order = OrderRows(table, options.sort, options.limit);
+    const std::vector<int> order = ChosenRows(table, options);
     if (order.empty()) {
-        PrintLine(stderr, QStringLiteral("quenbrook-cli: the results table is empty; nothing exported"));
+        PrintLine(stderr, table.GetRowCount() > 0 && options.filter.IsActive()
+                              ? QStringLiteral("quenbrook-cli: no row passes the filter; nothing exported")
+                              : QStringLiteral("quenbrook-cli: the results table is empty; nothing exported"));
         return 1;
     }
     const QList<int> rows(order.begin(), order.end());
@@ -382,7 +421,7 @@ int Config(const QStringList& args)
 }
 
 const Command kCommands[] = {
-    {"harvest", "harvest [--language TEXT] [--country TEXT] [--stop-at N] SEED",
+    {"harvest", "harvest [--language TEXT] [--country TEXT] [--stop-at N] [--letters LIST] [--expand LIST] SEED",
      "Runs one harvest for SEED as the window's \"Analyze\" does, adds its keywords\n"
      "to the results table, sorts it by strength, saves it and prints it as show\n"
      "does. Status texts go to standard error, one a line; on a terminal a one-line\n"
@@ -393,14 +432,24 @@ const Command kCommands[] = {
      "                   - sends none)\n"
      "  --stop-at N      stop after more than N new rows (101 to 2499; default:\n"
      "                   the setting \"Stop Lookups At Count\")\n"
+     "  --letters LIST   what follows each phrase: language (the letters of the\n"
+     "                   language instead of a to z), digits (0 to 9 after them),\n"
+     "                   language,digits or none (default: the settings\n"
+     "                   \"Language Letters\" and \"Digits\")\n"
+     "  --expand LIST    after the letters, the seed with the words of these\n"
+     "                   modifier sets: questions (before it), prepositions,\n"
+     "                   comparisons (after it), or none (default: the settings\n"
+     "                   \"Expand Questions\", \"Expand Prepositions\", \"Expand\n"
+     "                   Comparisons\")\n"
      "Give a seed that starts with \"-\" after \"--\".\n",
      false, [](QStringList args) { return Harvest(args); }},
-    {"show", "show [--format tsv|csv|json] [--sort COLUMN[:asc|desc]] [--limit N]",
+    {"show", "show [--format tsv|csv|json] [--sort COLUMN[:asc|desc]] [--limit N] [--filter TEXT]",
      "Prints the stored results table on standard output: a header line, then one\n"
-     "line per row of the columns #, Keyword, Google, Bing, Count and Strength.\n",
+     "line per row of the columns #, Keyword, Google, Bing, Count and Strength,\n"
+     "and Modifier when the table has it.\n",
      true, Show},
-    {"export", "export [--sort COLUMN[:asc|desc]] [--limit N] txt|bar|csv FILE\n"
-               "export --format tsv|csv|json [--sort COLUMN[:asc|desc]] [--limit N]",
+    {"export", "export [--sort COLUMN[:asc|desc]] [--limit N] [--filter TEXT] txt|bar|csv FILE\n"
+               "export --format tsv|csv|json [--sort COLUMN[:asc|desc]] [--limit N] [--filter TEXT]",
      "Writes the rows of the results table to FILE as the window's export commands\n"
      "do (UTF-16 with byte order mark, CR LF): txt one keyword a line (\"To Text\n"
      "File\"), bar each keyword followed by \"|\" (\"Selected (| - Seperator)\"), csv\n"

@@ -3,6 +3,7 @@
 #include "app/MainCommands.h"
 #include "app/QuenbrookDlg.h"
 #include "controls/InputKeywordList.h"
+#include "controls/ListFilterBox.h"
 #include "controls/ListCtrlVisualSetupDlg.h"
 #include "controls/PersistentComboBox.h"
 #include "controls/XTKwListCtrl.h"
@@ -19,6 +20,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -506,6 +508,121 @@ TEST_F(MainCommandsTest, AnalyzeKeywordStartsARunOnTheSelectedKeyword)
     EXPECT_EQ(dlg->SeedText(), QStringLiteral("blue"));
     EXPECT_TRUE(dlg->Engine().IsBusy());
     ASSERT_TRUE(SpinUntil([&] { return dlg->LookupsInProgress() == 0; }, 5000));
+}
+
+// Types text into a filter box as the user does and waits until the list shows its rows.
+::testing::AssertionResult TypeFilter(CListFilterBox* box, const QString& text)
+{
+    box->clear();
+    QTest::keyClicks(box, text);
+    if (!SpinUntil([&] { return box->List()->Filter().Text() == text; }, 5000))
+        return ::testing::AssertionFailure() << "the filter " << text.toStdString() << " was not applied";
+    return ::testing::AssertionSuccess();
+}
+
+QStringList ShownKeywords(const CXTListCtrlEx* list)
+{
+    QStringList keywords;
+    for (int r = 0; r < list->GetItemCount(); ++r)
+        keywords.append(list->GetItemText(r, list->FindColumn(QStringLiteral("Keyword"))));
+    return keywords;
+}
+
+TEST_F(MainCommandsTest, FilterBoxNarrowsTheResultsListAndTheCommandsTakeTheRowsShown)
+{
+    for (const char* keyword : {"red shoes", "red boots", "blue shoes", "Red Sandals"})
+        AddResult(QString::fromUtf8(keyword), 1, 0);
+    CXTKwListCtrl* list = dlg->ResultsList();
+    CListFilterBox* box = dlg->ResultsFilterBox();
+    ASSERT_TRUE(box && box->isVisibleTo(dlg.get()));
+
+    ASSERT_TRUE(TypeFilter(box, QStringLiteral("red -boots")));
+    EXPECT_EQ(ShownKeywords(list), (QStringList{QStringLiteral("red shoes"), QStringLiteral("Red Sandals")}));
+    EXPECT_EQ(dlg->Counter()->text(), QStringLiteral("2 of 4 Keywords"));
+    EXPECT_EQ(list->GetItemText(1, 0), QStringLiteral("4"));   // "#" keeps the row's place in the table
+
+    // Copy, the exports and To My Keywords with nothing selected take every row shown.
+    dlg->OnCommand(IDC_COPY);
+    EXPECT_EQ(Clipboard(), QStringLiteral("red shoes\r\nRed Sandals\r\n"));
+    dlg->OnCommand(1454);
+    EXPECT_EQ(Clipboard(), QStringLiteral("red shoes\t1\t\t\r\nRed Sandals\t1\t\t\r\n"));
+    prompts.saveAnswers = {Path(QStringLiteral("shown.txt")), Path(QStringLiteral("shown.csv"))};
+    dlg->OnCommand(1028);
+    EXPECT_EQ(FileBytes(Path(QStringLiteral("shown.txt"))), Utf16File(QStringLiteral("red shoes\r\nRed Sandals\r\n")));
+    dlg->OnCommand(1031);
+    EXPECT_TRUE(FileBytes(Path(QStringLiteral("shown.csv"))).contains(Utf16File(QStringLiteral("Red Sandals")).mid(2)));
+    EXPECT_FALSE(FileBytes(Path(QStringLiteral("shown.csv"))).contains(Utf16File(QStringLiteral("boots")).mid(2)));
+    dlg->OnCommand(1029);
+    EXPECT_EQ(dlg->MyKeywordsList()->Keywords(), (QStringList{QStringLiteral("red shoes"), QStringLiteral("Red Sandals")}));
+
+    // Select All selects the rows shown; a selected row that stays shown stays selected.
+    dlg->OnCommand(1456);
+    EXPECT_EQ(Selected(list), 2);
+    ASSERT_TRUE(TypeFilter(box, QStringLiteral("shoes")));
+    EXPECT_EQ(ShownKeywords(list), (QStringList{QStringLiteral("red shoes"), QStringLiteral("blue shoes")}));
+    QList<int> rows;
+    list->GetSelectedRows(rows);
+    EXPECT_EQ(rows, QList<int>{0});
+    dlg->OnCommand(1018);
+    EXPECT_EQ(Clipboard(), QStringLiteral("red shoes\r\n"));
+
+    // An expression ignores letter case; one that does not compile is marked and filters nothing.
+    ASSERT_TRUE(TypeFilter(box, QStringLiteral("/^red s/")));
+    EXPECT_EQ(ShownKeywords(list), (QStringList{QStringLiteral("red shoes"), QStringLiteral("Red Sandals")}));
+    EXPECT_FALSE(box->ShowsInvalidExpression());
+    ASSERT_TRUE(TypeFilter(box, QStringLiteral("/red (/")));
+    EXPECT_TRUE(box->ShowsInvalidExpression());
+    EXPECT_TRUE(box->toolTip().startsWith(QStringLiteral("Invalid expression")));
+    EXPECT_EQ(list->GetItemCount(), 4);
+    EXPECT_EQ(dlg->Counter()->text(), QStringLiteral("4 Keywords"));
+
+    // Rows merged while a filter is on show when they pass it; the table keeps every row.
+    ASSERT_TRUE(TypeFilter(box, QStringLiteral("boots")));
+    AddResult(QStringLiteral("green boots"), 2, 0);
+    AddResult(QStringLiteral("green hats"), 2, 0);
+    EXPECT_EQ(ShownKeywords(list), (QStringList{QStringLiteral("red boots"), QStringLiteral("green boots")}));
+    EXPECT_EQ(dlg->Results().GetRowCount(), 6);
+    dlg->OnTimer();
+    EXPECT_EQ(dlg->Counter()->text(), QStringLiteral("2 of 6 Keywords"));
+
+    // Each tab keeps its own box and text.
+    dlg->Tabs()->setCurrentIndex(1);
+    EXPECT_FALSE(box->isVisibleTo(dlg.get()));
+    EXPECT_TRUE(dlg->MyKeywordsFilterBox()->isVisibleTo(dlg.get()));
+    EXPECT_EQ(dlg->Counter()->text(), QStringLiteral("2 Keywords"));
+    dlg->Tabs()->setCurrentIndex(0);
+    EXPECT_EQ(box->text(), QStringLiteral("boots"));
+    box->clear();
+    ASSERT_TRUE(SpinUntil([&] { return list->GetItemCount() == 6; }, 5000));
+}
+
+TEST_F(MainCommandsTest, CsvExportCarriesTheModifierColumnWhenTheListShowsIt)
+{
+    AddResult(QStringLiteral("red shoes"), 1, 0);
+    AddResult(QStringLiteral("how to clean red shoes"), 2, 0);
+    dlg->Results().SetValue(1, QStringLiteral("Modifier"), CVariant::Text(u"how"));
+    dlg->RefreshItemCount();
+    prompts.saveAnswers = {Path(QStringLiteral("m.csv"))};
+    dlg->OnCommand(1031);
+    EXPECT_EQ(FileBytes(Path(QStringLiteral("m.csv"))),
+              Utf16File(QStringLiteral("Keyword,Google #,Bing #,Modifier\r\nred shoes,x,-,\r\nhow to clean red shoes,x,-,how\r\n")));
+}
+
+TEST_F(MainCommandsTest, DeleteSelectedUnderAFilterDeletesTheRowsShownAndSelected)
+{
+    SetMyKeywords({QStringLiteral("red a"), QStringLiteral("blue b"), QStringLiteral("red c"), QStringLiteral("red d")});
+    dlg->Tabs()->setCurrentIndex(1);
+    CInputKeywordList* list = dlg->MyKeywordsList();
+    ASSERT_TRUE(TypeFilter(dlg->MyKeywordsFilterBox(), QStringLiteral("red -c")));
+    EXPECT_EQ(dlg->Counter()->text(), QStringLiteral("2 of 4 Keywords"));
+    Select(list, {1});
+    dlg->OnCommand(1459);
+    EXPECT_EQ(list->Keywords(), (QStringList{QStringLiteral("red a"), QStringLiteral("blue b"), QStringLiteral("red c")}));
+    EXPECT_EQ(ShownKeywords(list), QStringList{QStringLiteral("red a")});
+    // Select All then Delete Selected leaves the hidden rows alone.
+    dlg->OnCommand(1456);
+    dlg->OnCommand(1459);
+    EXPECT_EQ(list->Keywords(), (QStringList{QStringLiteral("blue b"), QStringLiteral("red c")}));
 }
 
 TEST(ExportFiles, SelectedColumnTextsOfAListWithoutATable)

@@ -1,4 +1,5 @@
 #include "app/CommandIds.h"
+#include "app/HarvestOptionsDlg.h"
 #include "app/MainTemplate.h"
 #include "app/QuenbrookDlg.h"
 #include "controls/InputKeywordList.h"
@@ -11,7 +12,10 @@
 #include "tests/support/SpinUntil.h"
 
 #include <QAbstractButton>
+#include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QLabel>
 #include <QMessageBox>
 #include <QApplication>
@@ -299,6 +303,71 @@ TEST_F(QuenbrookDlgTest, BothListsAreSavedWhenTheWindowGoesAndLoadedAtTheNextSta
     EXPECT_EQ(next.MyKeywords(), (QStringList{QStringLiteral("mine"), QStringLiteral("yours")}));
     EXPECT_EQ(next.ResultsList()->GetItemCount(), 1);
     EXPECT_EQ(next.MyKeywordsList()->GetItemCount(), 2);
+}
+
+TEST_F(QuenbrookDlgTest, HarvestOptionsFromTheWindowMenuReachTheNextRun)
+{
+    CQuenbrookDlg dlg;
+    dlg.Initialize();
+    dlg.LanguageBox()->setCurrentIndex(dlg.LanguageBox()->findText(QStringLiteral("de:German")));
+    QAction* entry = nullptr;
+    for (QAction* action : dlg.actions())
+        if (action->text() == QStringLiteral("Harvest &Options..."))
+            entry = action;
+    ASSERT_TRUE(entry);
+    entry->trigger();
+    CHarvestOptionsDlg* options = nullptr;
+    ASSERT_TRUE(SpinUntil([&] { return (options = dlg.findChild<CHarvestOptionsDlg*>()) != nullptr; }, 5000));
+    // Everything off at first; the words are the language's.
+    EXPECT_FALSE(options->LanguageLettersBox()->isChecked());
+    EXPECT_FALSE(options->SetBox(EModifierSet::Questions)->isChecked());
+    EXPECT_TRUE(options->WordsBox(EModifierSet::Questions)->text().startsWith(QStringLiteral("wie, was")));
+    options->LanguageLettersBox()->setChecked(true);
+    options->SetBox(EModifierSet::Comparisons)->setChecked(true);
+    options->WordsBox(EModifierSet::Comparisons)->setText(QStringLiteral("vs, oder besser"));
+    options->accept();
+
+    EXPECT_EQ(GetProfileInt(kSettings, QStringLiteral("Language Letters"), 0), 1);
+    EXPECT_EQ(GetProfileInt(kSettings, QStringLiteral("Expand Comparisons"), 0), 1);
+    EXPECT_EQ(GetProfileInt(kSettings, QStringLiteral("Digits"), 1), 0);
+    EXPECT_EQ(GetProfileString(QStringLiteral("Modifiers"), QStringLiteral("Comparisons de")), QStringLiteral("vs,oder besser"));
+    // An unchanged set keeps no entry of its own.
+    EXPECT_TRUE(GetProfileString(QStringLiteral("Modifiers"), QStringLiteral("Questions de")).isNull());
+
+    // The next Analyze takes them (nothing answers: the host is closed).
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+    const QString host = QStringLiteral("127.0.0.1:%1").arg(closed.serverPort());
+    closed.close();
+    WriteProfileString(kSettings, QStringLiteral("Google Suggest Host"), host);
+    WriteProfileString(kSettings, QStringLiteral("Bing Suggest Host"), host);
+    dlg.KeywordBox()->setEditText(QStringLiteral("kaffee"));
+    dlg.OnCommand(IDC_ANALYZE);
+    EXPECT_TRUE(dlg.Engine().Options().languageLetters);
+    EXPECT_TRUE(dlg.Engine().Options().comparisons);
+    EXPECT_EQ(dlg.Engine().Walk().ModifierCount(), 2);
+    EXPECT_EQ(dlg.Engine().Walk().Letter(2), QStringLiteral("ä"));
+    dlg.OnCommand(IDC_STOP);
+    ASSERT_TRUE(SpinUntil([&] { return dlg.LookupsInProgress() == 0; }, 10000));
+}
+
+TEST_F(QuenbrookDlgTest, ResultsListShowsTheModifierColumnOnceTheTableHasIt)
+{
+    CQuenbrookDlg dlg;
+    dlg.Initialize();
+    CXTKwListCtrl* list = dlg.ResultsList();
+    dlg.Results().SetValue(0, QStringLiteral("Keyword"), CVariant::Text(u"red shoes"));
+    dlg.RefreshItemCount();
+    EXPECT_EQ(list->FindColumn(QStringLiteral("Modifier")), -1);   // a plain run's list is as it was
+    EXPECT_EQ(list->GetColumnCount(), 4);
+    dlg.Results().SetValue(1, QStringLiteral("Keyword"), CVariant::Text(u"how to clean red shoes"));
+    dlg.Results().SetValue(1, QStringLiteral("Modifier"), CVariant::Text(u"how"));
+    dlg.RefreshItemCount();
+    const int column = list->FindColumn(QStringLiteral("Modifier"));
+    ASSERT_EQ(column, 4);
+    EXPECT_EQ(list->GetItemText(0, column), QString());
+    EXPECT_EQ(list->GetItemText(1, column), QStringLiteral("how"));
+    EXPECT_EQ(list->GetItemCount(), 2);
 }
 
 // A damaged file may repeat one message per row; the window shows each text at most three times.

@@ -414,3 +414,110 @@ TEST_F(HarvestEngineTest, SortByStrengthRanksStrongestFirst)
     EXPECT_EQ(empty.GetSize(), 0);
     EXPECT_EQ(view.sorts, 2);
 }
+
+TEST_F(HarvestEngineTest, LanguageLettersAndDigitsLengthenTheWalkOfEveryPhrase)
+{
+    SHarvestOptions options;
+    options.languageLetters = true;
+    options.digits = true;
+    engine.SetOptions(options);
+    engine.SetLanguageText(S("de:German"));
+    ASSERT_TRUE(Analyze("kaffee"));
+    AnswerGoogle({S("kaffee"), S("kaffeemaschine")});
+    const QStringList letters = engine.Walk().Letters();
+    ASSERT_EQ(letters.size(), 40);   // a to z, ä ö ü ß, 0 to 9
+    for (int step = 1; step <= letters.size(); ++step) {
+        DrainPending();
+        AnswerGoogle({S("kaffee x")});
+    }
+    DrainPending();
+    const QStringList queries = GoogleQueries();
+    ASSERT_EQ(queries.size(), 42);
+    EXPECT_EQ(queries.mid(1, 3), (QStringList{S("kaffee+a"), S("kaffee+ä"), S("kaffee+b")}));
+    EXPECT_EQ(queries[40], S("kaffee+9"));
+    EXPECT_EQ(queries[41], S("kaffeemaschine"));   // the next phrase after the last digit
+    // Every third Google lookup still waited in the pending list.
+    EXPECT_EQ(engine.GoogleRequestCount(), 42);
+}
+
+TEST_F(HarvestEngineTest, ModifierLookupsFollowThePhrasesAndKeepSuggestionsHoldingTheSeed)
+{
+    SHarvestOptions options;
+    options.questions = options.prepositions = options.comparisons = true;
+    engine.SetOptions(options);
+    ASSERT_TRUE(Analyze("red shoes"));
+    QStringList modifiers{S("how+red shoes"), S("what+red shoes"), S("why+red shoes"), S("where+red shoes"),
+                          S("when+red shoes"), S("which+red shoes"), S("who+red shoes"), S("will+red shoes"),
+                          S("are+red shoes"), S("can+red shoes"), S("is+red shoes")};
+    for (const char* after : {"for", "with", "without", "to", "near", "like", "vs", "versus", "or", "and"})
+        modifiers.append(S("red shoes+") + S(after));   // "like" once
+
+    AnswerGoogle({S("red shoes")});   // only the phrase itself: no letters
+    DrainPending();
+    AnswerGoogle({});                 // the last phrase alone, empty: the modifiers follow
+    DrainPending();
+    AnswerGoogle({S("how to clean red shoes"), S("red shoes"), S("blue boots")});
+    DrainPending();
+    AnswerGoogle({S("what Red Shoes mean"), S("how to clean red shoes")});
+    for (int i = 2; i < modifiers.size(); ++i) {
+        DrainPending();
+        AnswerGoogle({});
+    }
+    DrainPending();
+    EXPECT_EQ(GoogleQueries(), QStringList({S("red shoes"), S("shoes red")}) + modifiers);
+    EXPECT_EQ(RunningOf("GOOGLE"), -1);   // the chain ends after the last modifier
+    EXPECT_TRUE(engine.PendingLookups().isEmpty());
+
+    // Rows: the modifier that first found them; none for a row the phrase walk found first.
+    const auto row = [&](const char* keyword) { return table.FindRow(S("Keyword"), CVariant::Text(S(keyword))); };
+    ASSERT_GE(row("how to clean red shoes"), 0);
+    EXPECT_EQ(table.GetText(row("how to clean red shoes"), S("Modifier")), S("how"));
+    EXPECT_EQ(table.GetText(row("how to clean red shoes"), S("Count")), S("2"));
+    EXPECT_EQ(table.GetText(row("how to clean red shoes"), S("Google")), S("2"));
+    EXPECT_EQ(table.GetText(row("what Red Shoes mean"), S("Modifier")), S("what"));
+    EXPECT_EQ(table.GetText(row("red shoes"), S("Modifier")), QString());
+    EXPECT_EQ(table.GetText(row("red shoes"), S("Count")), S("2"));
+    EXPECT_LT(row("blue boots"), 0);
+
+    // Bing walks the same modifiers after its phrases.
+    AnswerBing({S("red shoes")});
+    AnswerBing({S("shoes red")});
+    for (qsizetype i = 0; i < modifiers.size(); ++i)
+        AnswerBing({});
+    EXPECT_EQ(BingQueries(), QStringList({S("red shoes"), S("shoes red")}) + modifiers);
+    EXPECT_EQ(RunningOf("BING"), -1);
+}
+
+TEST_F(HarvestEngineTest, ModifierSetsComeFromTheSettingsOfTheLanguage)
+{
+    WriteProfileString(S("Modifiers"), S("Prepositions de"), S(" für , mit,,für"));
+    SHarvestOptions options;
+    options.prepositions = true;
+    engine.SetOptions(options);
+    engine.SetLanguageText(S("de:German"));
+    ASSERT_TRUE(Analyze("kaffee"));
+    AnswerGoogle({});
+    DrainPending();
+    AnswerGoogle({S("kaffee für zwei")});
+    DrainPending();
+    AnswerGoogle({});
+    DrainPending();
+    EXPECT_EQ(GoogleQueries(), (QStringList{S("kaffee"), S("kaffee+für"), S("kaffee+mit")}));
+    EXPECT_EQ(RunningOf("GOOGLE"), -1);
+    WriteModifiers(EModifierSet::Prepositions, S("de"), DefaultModifiers(EModifierSet::Prepositions, S("de")));
+    EXPECT_EQ(Modifiers(EModifierSet::Prepositions, S("de")).first(), S("für"));
+}
+
+TEST_F(HarvestEngineTest, PhrasesAddedLaterLeaveAChainInItsModifierLookups)
+{
+    SHarvestOptions options;
+    options.comparisons = true;
+    engine.SetOptions(options);
+    ASSERT_TRUE(Analyze("shoes"));
+    AnswerBing({});   // Bing is done with its only phrase before Google's first answer
+    EXPECT_EQ(BingQueries().last(), S("shoes+vs"));
+    AnswerGoogle({S("shoes"), S("shoes for women")});   // a second base phrase arrives
+    AnswerBing({S("shoes vs boots")});
+    EXPECT_EQ(BingQueries().last(), S("shoes+versus"));
+    EXPECT_EQ(table.GetText(table.FindRow(S("Keyword"), CVariant::Text(S("shoes vs boots"))), S("Modifier")), S("vs"));
+}
