@@ -170,11 +170,13 @@ bool CQuenbrookDlg::OnInitDialog()
     m_tab->AddTab(QStringLiteral("Analyzer"), m_resultsList, 0, -1);
     m_tab->AddTab(QStringLiteral("My Keywords"), m_myKeywordsList, 1, -1);
     m_tab->setCurrentIndex(0);
+    connect(m_tab, &QTabWidget::currentChanged, this, [this] { UpdateListButtons(); });
 
     SkinButtons({m_analyze, m_wipe, m_stop, m_config, m_copy, m_export, m_sort, m_more},
                 {IDI_ANALYZE, IDI_WIPE, IDI_STOP, IDI_CONFIG, IDI_COPY, IDI_EXPORT, IDI_SORT, IDI_MORE}, 16, 16);
 
     m_stop->setEnabled(false);
+    UpdateListButtons();
     m_timer->start();
     m_keyword->setFocus();
     return result;
@@ -218,7 +220,7 @@ void CQuenbrookDlg::OnTimer()
     const int rows = CurrentListRows();
     SetEnabledIfChanged(m_stop, busy);
     SetEnabledIfChanged(m_analyze, !busy);
-    SetEnabledIfChanged(m_wipe, rows > 0);
+    UpdateListButtons();
     const CHarvestEngine::STickResult tick = m_engine.OnTimerTick(rows, [this](QStringList& pending, const QString& type) {
         return ScheduleNextLookup(pending, type);
     });
@@ -230,7 +232,23 @@ void CQuenbrookDlg::OnTimer()
     m_counter->setText(QStringLiteral("%1 Keywords").arg(rows));
 }
 
+void CQuenbrookDlg::UpdateListButtons()
+{
+    // Copy and Export have nothing to work on in an empty list.
+    const bool rows = m_tab && CurrentListRows() > 0;
+    SetEnabledIfChanged(m_wipe, rows);
+    SetEnabledIfChanged(m_copy, rows);
+    SetEnabledIfChanged(m_export, rows);
+}
+
 bool CQuenbrookDlg::OnCommand(int id)
+{
+    const bool handled = RunCommand(id);
+    UpdateListButtons();
+    return handled;
+}
+
+bool CQuenbrookDlg::RunCommand(int id)
 {
     switch (id) {
     case IDC_ANALYZE:
@@ -261,7 +279,10 @@ void CQuenbrookDlg::OnAnalyze()
 
 void CQuenbrookDlg::OnStop() { m_engine.StopLookups(); }
 
-void CQuenbrookDlg::OnSort() { m_engine.SortByStrength(); }
+void CQuenbrookDlg::OnSort()
+{
+    m_resultsList->KeepSelectionThrough([this] { m_engine.SortByStrength(); });
+}
 
 bool CQuenbrookDlg::OnLookupResult(const QString& part1, const QString& part2, const QString& content,
                                    const QString& detail, bool success)
@@ -271,13 +292,21 @@ bool CQuenbrookDlg::OnLookupResult(const QString& part1, const QString& part2, c
 
 void CQuenbrookDlg::SetStatusText(const QString& text) { CAppDialog::SetStatusText(text); }
 
-void CQuenbrookDlg::RefreshItemCount() { m_resultsList->RefreshItemCount(); }
+void CQuenbrookDlg::RefreshItemCount()
+{
+    m_resultsList->RefreshItemCount();
+    UpdateListButtons();
+}
 
 // The engine has sorted the table by strength; the list takes the strength order (its sort of
 // the already sorted rows moves none) and shows it.
 void CQuenbrookDlg::OnResultsSorted() { m_resultsList->SortByColumn(CXTKwListCtrl::kStrengthSortColumn, true); }
 
-void CQuenbrookDlg::RefreshMyKeywords() { m_myKeywordsList->RefreshItemCount(); }
+void CQuenbrookDlg::RefreshMyKeywords()
+{
+    m_myKeywordsList->RefreshItemCount();
+    UpdateListButtons();
+}
 
 void CQuenbrookDlg::EnableStop(bool enable) { SetEnabledIfChanged(m_stop, enable); }
 

@@ -54,9 +54,11 @@ void CXTKwListCtrl::SortByColumn(int column, bool ascending)
 void CXTKwListCtrl::SortByTableColumn(int sortColumn, const QString& tableColumn, bool ascending)
 {
     SetSortState(sortColumn, ascending);
-    {
-        CWaitCursor wait;
-        GetTable()->SortByColumn(tableColumn, ascending);
-    }
-    RefreshItemCount();
+    KeepSelectionThrough([&] {
+        {
+            CWaitCursor wait;
+            GetTable()->SortByColumn(tableColumn, ascending);
+        }
+        RefreshItemCount();
+    });
 }

@@ -10,6 +10,7 @@
 #include "data/ExportTexts.h"
 #include "data/GenericHeadings.h"
 #include "data/GenericTableData.h"
+#include "data/KeyedRowSelection.h"
 #include "data/SettingsStore.h"
 #include "data/TableExportTexts.h"
 
@@ -25,6 +26,7 @@
 
 namespace {
 const QString kHash = QStringLiteral("#");
+const QString kKeyword = QStringLiteral("Keyword");
 constexpr int kMaxColumnWidth = 1 << 20;
 constexpr int kMinColumnWidth = 50;
 constexpr int kCellMargin = 8;
@@ -380,6 +382,43 @@ void CXTListCtrlEx::ShowContextMenu(const QPoint& point)
     m_menu->popup(viewport()->mapToGlobal(point));
 }
 
+QString CXTListCtrlEx::RowKey(int row) const
+{
+    return m_table ? m_table->GetText(row, kKeyword) : GetItemText(row, FindColumn(kKeyword));
+}
+
+void CXTListCtrlEx::KeepSelectionThrough(const std::function<void()>& move)
+{
+    if (m_keepingSelection) {
+        move(); // the outer call finds the rows again
+        return;
+    }
+    m_keepingSelection = true;
+    const CKeyedRowSelection::KeyOf keyOf = [this](int row) { return RowKey(row); };
+    QList<int> selected;
+    GetSelectedRows(selected);
+    const QModelIndex focus = currentIndex();
+    CKeyedRowSelection kept;
+    kept.Remember(selected, focus.isValid() ? focus.row() : -1, GetItemCount(), keyOf);
+    move();
+    int current = -1;
+    const QList<int> rows = kept.Find(GetItemCount(), keyOf, &current);
+    QList<std::pair<int, int>> runs;
+    for (const int row : rows) {
+        if (!runs.isEmpty() && runs.back().second + 1 == row)
+            runs.back().second = row;
+        else
+            runs.append({row, row});
+    }
+    SelectRuns(runs);
+    if (current >= 0) {
+        const QModelIndex index = m_model->index(current, qMax(0, focus.column()));
+        selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+        scrollTo(index);
+    }
+    m_keepingSelection = false;
+}
+
 void CXTListCtrlEx::SetSortState(int column, bool ascending)
 {
     m_sortAscending = ascending;
@@ -394,11 +433,13 @@ void CXTListCtrlEx::SortByColumn(int column, bool ascending)
     SetSortState(column, ascending);
     QString heading;
     GetColumnHeading(column, heading);
-    {
-        CWaitCursor wait;
-        m_table->SortByColumn(heading, ascending);
-    }
-    RefreshItemCount();
+    KeepSelectionThrough([&] {
+        {
+            CWaitCursor wait;
+            m_table->SortByColumn(heading, ascending);
+        }
+        RefreshItemCount();
+    });
 }
 
 void CXTListCtrlEx::OnHeadingClicked(int column)

@@ -6,6 +6,7 @@
 #include <QTableView>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 class CGenericTableData;
@@ -96,6 +97,13 @@ public:
     // heading; true when it is not empty. Otherwise false, out untouched.
     bool GetSelectedCellText(QString& out, const QString& heading) const;
 
+    // The key by which a row is found again after a sort: its keyword.
+    virtual QString RowKey(int row) const;
+    // Runs move, which reorders the rows, and keeps the user's selection on the
+    // same keywords: the same rows stay selected wherever they went, and the
+    // focus row stays on its keyword and is scrolled into view.
+    void KeepSelectionThrough(const std::function<void()>& move);
+
     int GetSortColumn() const { return m_sortColumn; }
     bool IsSortAscending() const { return m_sortAscending; }
 
@@ -152,6 +160,7 @@ private:
     QList<std::pair<int, int>> SelectedRuns() const;
     QString ListRowsText(const QList<int>& rows, const QString& columnList) const;
     void SelectRuns(const QList<std::pair<int, int>>& runs);
+    bool m_keepingSelection = false;
 
     CXTListModel* m_model;
     CXTHeaderCtrlEx* m_header;
