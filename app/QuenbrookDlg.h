@@ -84,6 +84,9 @@ protected:
 
 private:
     void DoDataExchange();
+    bool RunCommand(int id);
+    // "Wipe", "Copy" and "Export" are enabled exactly while the current list has rows.
+    void UpdateListButtons();
     void OnAnalyze();
     void OnStop();
     void OnSort();
