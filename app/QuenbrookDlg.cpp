@@ -3,6 +3,7 @@
 #include "app/CommandIds.h"
 #include "app/MainCommands.h"
 #include "app/MainTemplate.h"
+#include "engine/RunProgress.h"
 #include "controls/InputKeywordList.h"
 #include "controls/PersistentComboBox.h"
 #include "controls/XTHeaderCtrlEx.h"
@@ -17,6 +18,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QTimer>
 
 namespace {
@@ -32,6 +34,7 @@ CQuenbrookDlg::CQuenbrookDlg(QWidget* parent)
     : CAppDialog(MainDialogTemplate(), parent), m_engine(Scheduler(), m_results, this)
 {
     DoDataExchange();
+    CreateProgressDisplay();
     m_commands = std::make_unique<CMainCommands>(*this);
     SetStatusFont(QStringLiteral("Arial"), 14, 700);
 
@@ -94,6 +97,45 @@ void CQuenbrookDlg::DoDataExchange()
     m_export = Button(IDC_EXPORT);
     m_config = Button(IDC_CONFIG);
     m_more = Button(IDC_MORE);
+}
+
+void CQuenbrookDlg::CreateProgressDisplay()
+{
+    // Beside the counter and in the free row above the tabs; shown only while a run goes on.
+    const QSize base = DialogBaseUnits(font());
+    m_progressBar = new QProgressBar(this);
+    SetControlId(m_progressBar, IDC_PROGRESS);
+    m_progressBar->setGeometry(MapDialogRect(QRect(163, 78, 118, 13), base));
+    m_progressBar->setTextVisible(true);
+    m_progressBar->hide();
+    m_progressText = new QLabel(this);
+    SetControlId(m_progressText, IDC_PROGRESS_TEXT);
+    m_progressText->setGeometry(MapDialogRect(QRect(7, 96, 274, 12), base));
+    m_progressText->setTextFormat(Qt::PlainText);
+    m_progressText->hide();
+}
+
+void CQuenbrookDlg::UpdateProgress()
+{
+    if (!m_engine.IsRunGoingOn()) {
+        m_progressBar->hide();
+        m_progressText->hide();
+        return;
+    }
+    const SRunProgress progress = m_engine.RunProgress();
+    m_progressBar->setRange(0, qMax(1, progress.Planned()));
+    m_progressBar->setValue(qMin(progress.Done(), m_progressBar->maximum()));
+    const QString text = RunProgressText(progress);
+    m_progressText->setText(m_progressText->fontMetrics().elidedText(text, Qt::ElideRight, m_progressText->width()));
+    m_progressText->setToolTip(text);
+    m_progressBar->show();
+    m_progressText->show();
+}
+
+void CQuenbrookDlg::PostOwnCommand(int id)
+{
+    ++m_ownCommands[id];
+    PostCommand(id);
 }
 
 QAbstractButton* CQuenbrookDlg::Button(int id) const { return qobject_cast<QAbstractButton*>(GetDlgItem(id)); }
@@ -195,6 +237,9 @@ void CQuenbrookDlg::SetupLayout()
     for (int id : {ID_APP_ABOUT, ID_APP_TRAY, ID_APP_EXIT})
         SetResize(id, A::BottomRight, A::BottomRight);
     SetResize(IDC_GROUP, A::TopRight, A::BottomRight);
+    // The progress display stretches with the keyword box.
+    SetResize(IDC_PROGRESS, A::TopLeft, A::TopRight);
+    SetResize(IDC_PROGRESS_TEXT, A::TopLeft, A::TopRight);
 }
 
 CXTListCtrlEx* CQuenbrookDlg::CurrentList() const
@@ -226,9 +271,15 @@ void CQuenbrookDlg::OnTimer()
     });
     SetEnabledIfChanged(m_sort, m_engine.CanSort());
     if (tick.postSort)
-        PostCommand(IDC_SORT);
+        PostOwnCommand(IDC_SORT);
     if (tick.postStop)
-        PostCommand(IDC_STOP);
+        PostOwnCommand(IDC_STOP);
+    if (tick.runEnded) {
+        // The summary stays until the user's next command.
+        SetStatusText(RunSummaryText(m_engine.RunProgress()));
+        m_engine.HoldStatusLine(true);
+    }
+    UpdateProgress();
     m_counter->setText(QStringLiteral("%1 Keywords").arg(rows));
 }
 
@@ -243,6 +294,13 @@ void CQuenbrookDlg::UpdateListButtons()
 
 bool CQuenbrookDlg::OnCommand(int id)
 {
+    auto own = m_ownCommands.find(id);
+    if (own != m_ownCommands.end()) {
+        if (--own.value() == 0)
+            m_ownCommands.erase(own);
+    } else {
+        m_engine.HoldStatusLine(false);
+    }
     const bool handled = RunCommand(id);
     UpdateListButtons();
     return handled;
@@ -275,6 +333,7 @@ void CQuenbrookDlg::OnAnalyze()
     m_engine.SetLanguageText(m_language);
     m_engine.SetCountryText(m_countryText);
     m_engine.StartAnalysis();
+    UpdateProgress();
 }
 
 void CQuenbrookDlg::OnStop() { m_engine.StopLookups(); }
@@ -287,7 +346,9 @@ void CQuenbrookDlg::OnSort()
 bool CQuenbrookDlg::OnLookupResult(const QString& part1, const QString& part2, const QString& content,
                                    const QString& detail, bool success)
 {
-    return m_engine.OnLookupResult(part1, part2, content, detail, success);
+    const bool result = m_engine.OnLookupResult(part1, part2, content, detail, success);
+    UpdateProgress();
+    return result;
 }
 
 void CQuenbrookDlg::SetStatusText(const QString& text) { CAppDialog::SetStatusText(text); }

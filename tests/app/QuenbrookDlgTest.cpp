@@ -1,4 +1,5 @@
 #include "app/CommandIds.h"
+#include "app/MainMenus.h"
 #include "app/MainTemplate.h"
 #include "app/QuenbrookDlg.h"
 #include "controls/InputKeywordList.h"
@@ -14,6 +15,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QApplication>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -188,7 +190,10 @@ public:
     void AnswerAll()
     {
         for (QTcpSocket* socket : m_held) {
-            socket->readAll();
+            // The whole request first: closing on unread bytes resets the connection.
+            QByteArray request = socket->readAll();
+            while (!request.contains("\r\n\r\n") && socket->waitForReadyRead(2000))
+                request += socket->readAll();
             socket->write("HTTP/1.0 200 OK\r\nContent-Type: text/xml\r\n\r\n<Text>red shoes sale</Text>");
             socket->disconnectFromHost();
         }
@@ -236,6 +241,35 @@ TEST_F(QuenbrookDlgRunTest, EscapeStopsTheRunAndKeepsTheWindow)
     EXPECT_FALSE(dlg.HasEnded());
     EXPECT_EQ(dlg.Results().GetRowCount(), 1);   // answers already on their way are merged
     EXPECT_EQ(m_server.Held(), 0);               // and ask for nothing more
+}
+
+TEST_F(QuenbrookDlgRunTest, ProgressShowsDuringTheRunAndItsSummaryStaysUntilTheNextCommand)
+{
+    CQuenbrookDlg dlg;
+    ASSERT_NO_FATAL_FAILURE(StartRun(dlg));
+    EXPECT_TRUE(dlg.ProgressBar()->isVisible());
+    EXPECT_EQ(dlg.ProgressBar()->value(), 0);
+    EXPECT_EQ(dlg.ProgressBar()->maximum(), 108);   // two base phrases, 27 lookups each, both services
+    EXPECT_TRUE(dlg.ProgressText()->toolTip().startsWith(QStringLiteral("Google 0/54, Bing 0/54 lookups")))
+        << dlg.ProgressText()->toolTip().toStdString();
+
+    dlg.OnCommand(IDC_STOP);
+    m_server.AnswerAll();
+    ASSERT_TRUE(SpinUntil([&] { return dlg.LookupsInProgress() == 0; }, 5000));
+    EXPECT_EQ(dlg.ProgressBar()->value(), 2);
+    EXPECT_EQ(dlg.Results().GetRowCount(), 1) << dlg.ProgressText()->toolTip().toStdString();
+    dlg.OnTimer();   // the run has ended
+    const QString summary = QStringLiteral("Done: 1 keywords, 1 new, 2 lookups");
+    EXPECT_EQ(dlg.StatusText(), summary);
+    EXPECT_FALSE(dlg.ProgressBar()->isVisible());
+    EXPECT_FALSE(dlg.ProgressText()->isVisible());
+    QCoreApplication::processEvents();   // the Sort the timer posted is no command of the user's
+    dlg.OnTimer();
+    EXPECT_EQ(dlg.StatusText(), summary);
+
+    dlg.OnCommand(ID_SELECT_ALL);
+    dlg.OnTimer();
+    EXPECT_EQ(dlg.StatusText(), QStringLiteral("Please right click within the list for more options"));
 }
 
 TEST_F(QuenbrookDlgRunTest, ClosingWaitsForTheLookupsInProgress)
