@@ -26,6 +26,8 @@ const QString kSettings = QStringLiteral("Settings");
 const QString kResultsSection = QStringLiteral("Analyse");
 const QString kMyKeywordsSection = QStringLiteral("My Keywords");
 const QString kIdleHint = QStringLiteral("Please right click within the list for more options");
+const QString kLanguageEntry = QStringLiteral("Language");
+const QString kCountryEntry = QStringLiteral("Country");
 
 const QString kResultsColumns = QStringLiteral("#:w50f,Keyword,Google:w60f,Bing:w50f");
 }
@@ -146,6 +148,10 @@ void CQuenbrookDlg::UpdateData(bool fromControls)
         m_seed = m_keyword->currentText();
         m_language = m_languageBox->currentText();
         m_countryText = m_countryBox->currentText();
+        // A run goes on with the texts as last transferred.
+        m_engine.SetSeedText(m_seed);
+        m_engine.SetLanguageText(m_language);
+        m_engine.SetCountryText(m_countryText);
     } else {
         m_keyword->setEditText(m_seed);
         m_languageBox->setCurrentIndex(qMax(0, m_languageBox->findText(m_language)));
@@ -190,8 +196,13 @@ bool CQuenbrookDlg::OnInitDialog()
     m_languageBox->clear();
     m_languageBox->addItems(Languages());
     m_countryBox->addItems(Countries());
-    m_languageBox->setCurrentIndex(0);
-    m_countryBox->setCurrentIndex(0);
+    // A researcher works in one market for weeks: the boxes start where they were left.
+    m_languageBox->setCurrentIndex(qMax(0, m_languageBox->findText(GetProfileString(kSettings, kLanguageEntry, QString()))));
+    m_countryBox->setCurrentIndex(qMax(0, m_countryBox->findText(GetProfileString(kSettings, kCountryEntry, QString()))));
+    connect(m_languageBox, &QComboBox::currentTextChanged, this,
+            [](const QString& text) { WriteProfileString(kSettings, kLanguageEntry, text); });
+    connect(m_countryBox, &QComboBox::currentTextChanged, this,
+            [](const QString& text) { WriteProfileString(kSettings, kCountryEntry, text); });
 
     m_keyword->InitHistory(QLatin1String(kHistorySection), kHistoryLimit, true);
 

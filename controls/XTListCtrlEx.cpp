@@ -522,6 +522,16 @@ int CXTListCtrlEx::CopyAllRows(const QString& columnList)
     return int(rows.size());
 }
 
+QModelIndex CXTListCtrlEx::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers)
+{
+    // A list of rows: Home and End go to the first and last row, with or without Ctrl.
+    if ((cursorAction == MoveHome || cursorAction == MoveEnd) && GetItemCount() > 0 && GetColumnCount() > 0) {
+        const int column = currentIndex().isValid() ? currentIndex().column() : 0;
+        return m_model->index(cursorAction == MoveHome ? 0 : GetItemCount() - 1, column);
+    }
+    return QTableView::moveCursor(cursorAction, modifiers);
+}
+
 void CXTListCtrlEx::mousePressEvent(QMouseEvent* event)
 {
     QTableView::mousePressEvent(event);

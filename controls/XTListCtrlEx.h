@@ -150,6 +150,7 @@ protected:
     void OnHeadingClicked(int column);
     void SetSortState(int column, bool ascending);
 
+    QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
     void mousePressEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void changeEvent(QEvent* event) override;

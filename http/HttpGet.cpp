@@ -279,7 +279,12 @@ void CHttpGet::RunHttpJob(CHttpGet* job)
             curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorBuffer);
 
             const CURLcode rc = session.Perform(easy, &pass.stop);
+            const bool bodyRead = pass.error.isEmpty() && rc == CURLE_OK && pass.headersDone && !pass.redirect;
+            // The final count goes out before the connection's closing texts, which cleanup sends.
+            if (bodyRead)
+                pass.FinishBody();
             curl_easy_cleanup(easy);
+            session.ReportConnectionClosed();
 
             if (!pass.error.isEmpty()) {
                 error = pass.error;
@@ -298,7 +303,6 @@ void CHttpGet::RunHttpJob(CHttpGet* job)
                     break;
                 continue;
             }
-            pass.FinishBody();
             break;
         }
         curl_slist_free_all(headers);

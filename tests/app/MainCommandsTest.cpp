@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QGuiApplication>
 #include <QTcpServer>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -289,8 +290,11 @@ TEST_F(MainCommandsTest, SaveDialogRemembersTheFolderPerExtension)
     dlg->OnCommand(1028);
     dlg->OnCommand(1031);
     ASSERT_EQ(prompts.saveRequests.size(), 4);
-    EXPECT_EQ(prompts.saveRequests[0].initialPath, GetModuleFolder() + QStringLiteral("*.txt"));
-    EXPECT_EQ(prompts.saveRequests[1].initialPath, GetModuleFolder() + QStringLiteral("*.csv"));
+    // The first dialog of each kind opens in the user's documents.
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    ASSERT_FALSE(documents.isEmpty());
+    EXPECT_EQ(prompts.saveRequests[0].initialPath, documents + QStringLiteral("/*.txt"));
+    EXPECT_EQ(prompts.saveRequests[1].initialPath, documents + QStringLiteral("/*.csv"));
     EXPECT_EQ(prompts.saveRequests[2].initialPath, Path(QStringLiteral("texts/*.txt")));
     EXPECT_EQ(prompts.saveRequests[3].initialPath, Path(QStringLiteral("tables/*.csv")));
     EXPECT_EQ(GetProfileString(QStringLiteral("File Path"), QStringLiteral("csv"), QString()),

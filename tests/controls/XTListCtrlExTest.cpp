@@ -188,6 +188,27 @@ TEST_F(XTListCtrlExTest, SelectionOperationsCountRows)
     EXPECT_EQ(rows.last(), 9);
 }
 
+TEST_F(XTListCtrlExTest, HomeAndEndGoToTheFirstAndLastRow)
+{
+    CGenericTableData table;
+    FillKeywords(table, {"a", "b", "c", "d", "e"});
+    CXTListCtrlEx list;
+    list.AttachTable(&table, kResultsSpec);
+    list.resize(300, 200);
+    list.show();
+    list.setCurrentIndex(list.model()->index(2, 1));
+    for (const auto& [key, modifiers, row] : {std::tuple{Qt::Key_End, Qt::NoModifier, 4},
+                                              std::tuple{Qt::Key_Home, Qt::NoModifier, 0},
+                                              std::tuple{Qt::Key_End, Qt::ControlModifier, 4},
+                                              std::tuple{Qt::Key_Home, Qt::ControlModifier, 0}}) {
+        QTest::keyClick(&list, key, modifiers);
+        EXPECT_EQ(list.currentIndex().row(), row) << key << " " << modifiers;
+        EXPECT_EQ(list.currentIndex().column(), 1);
+        if (modifiers == Qt::NoModifier)   // Ctrl moves the focus only
+            EXPECT_EQ(Selected(list), QList<int>{row});
+    }
+}
+
 TEST_F(XTListCtrlExTest, SelectedCellTextNeedsExactlyOneSelectedRow)
 {
     CGenericTableData table;
