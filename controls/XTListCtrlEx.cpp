@@ -141,6 +141,10 @@ int CXTListCtrlEx::InsertColumn(int index, const QString& heading, int width, Qt
 {
     const int column = m_model->InsertColumn(index, heading, alignment);
     m_header->resizeSection(column, std::clamp(width, 0, kMaxColumnWidth));
+    if (heading == kHash) {
+        m_rowNumberDigits = 0;
+        FitRowNumbers();
+    }
     return column;
 }
 
@@ -198,6 +202,25 @@ QString CXTListCtrlEx::GetCellText(int row, int column) const
 void CXTListCtrlEx::SetItemCount(int rows)
 {
     m_model->SetRowCount(rows);
+    FitRowNumbers();
+}
+
+void CXTListCtrlEx::FitRowNumbers()
+{
+    // "#" grows to show the widest row number whole: 1000000, not 100...
+    const int digits = int(QString::number(qMax(0, GetItemCount())).size());
+    if (digits == m_rowNumberDigits || GetItemCount() == 0)
+        return;
+    m_rowNumberDigits = digits;
+    const int column = FindColumn(kHash);
+    if (column < 0)
+        return;
+    const int needed = fontMetrics().horizontalAdvance(QString(digits, QLatin1Char('0'))) + 2 * kCellMargin;
+    if (m_header->sectionSize(column) < needed) {
+        m_header->resizeSection(column, needed);
+        if (m_header->IsFitting())
+            m_header->FitColumns();
+    }
 }
 
 void CXTListCtrlEx::SetRowColors(const CRowColors& odd, const CRowColors& even, const CRowColors& special)
@@ -259,6 +282,12 @@ void CXTListCtrlEx::SetListFont(const QFont& font)
 {
     setFont(font);
     verticalHeader()->setDefaultSectionSize(QFontMetrics(font).height() + 4);
+    // The header has a font of its own (bold): it takes the new one at once.
+    QFont headerFont = font;
+    headerFont.setBold(m_header->font().bold());
+    m_header->setFont(headerFont);
+    m_rowNumberDigits = 0;
+    FitRowNumbers();
     viewport()->update();
 }
 

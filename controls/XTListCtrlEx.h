@@ -161,7 +161,9 @@ private:
     QList<std::pair<int, int>> SelectedRuns() const;
     QString ListRowsText(const QList<int>& rows, const QString& columnList) const;
     void SelectRuns(const QList<std::pair<int, int>>& runs);
+    void FitRowNumbers();
     bool m_keepingSelection = false;
+    int m_rowNumberDigits = 0;   // of the row count "#" was last fitted to
 
     CXTListModel* m_model;
     CXTHeaderCtrlEx* m_header;
