@@ -5,7 +5,7 @@
 #include "engine/KeywordStrength.h"
 #include "engine/SeedAnalysis.h"
 #include "engine/SuggestServices.h"
-#include "http/AsciiCase.h"
+#include "text/AsciiCase.h"
 #include "http/Clock.h"
 
 #include <algorithm>

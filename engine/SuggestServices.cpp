@@ -1,6 +1,7 @@
 #include "engine/SuggestServices.h"
 
-#include "http/TextServices.h"
+#include "text/AsciiCase.h"
+#include "text/TextServices.h"
 
 namespace {
 const QString kDroppedSuggestion = QStringLiteral("See how Live Search has evolved");
@@ -59,7 +60,7 @@ int ExtractBetween(const QString& answer, const QString& startMarker, const QStr
             break;
         QString item = answer.mid(itemStart, end - itemStart);
         ReplaceEntities(item);
-        if (item.compare(kDroppedSuggestion, Qt::CaseInsensitive) != 0) {
+        if (!EqualsNoCase(item, kDroppedSuggestion)) {
             items.append(item);
             ++count;
         }
@@ -70,5 +71,5 @@ int ExtractBetween(const QString& answer, const QString& startMarker, const QStr
 
 bool IsGoogleBlockPage(const QString& answer)
 {
-    return answer.contains(QLatin1String("<title>Sorry...</title>"), Qt::CaseInsensitive);
+    return ContainsNoCase(answer, QStringLiteral("<title>Sorry...</title>"));
 }

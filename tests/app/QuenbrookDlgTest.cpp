@@ -8,7 +8,7 @@
 #include "controls/XTKwListCtrl.h"
 #include "controls/XTTabCtrlEx.h"
 #include "data/SettingsStore.h"
-#include "SettingsFixture.h"
+#include "tests/support/SettingsFixture.h"
 #include "tests/support/SpinUntil.h"
 
 #include <QAbstractButton>
