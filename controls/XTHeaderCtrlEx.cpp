@@ -291,6 +291,7 @@ void CXTHeaderCtrlEx::ShowHeadingMenu(const QPoint& point)
         else
             left->setChecked(true);
     }
+    emit HeadingMenuShowing(m_menu);
     m_menu->popup(viewport()->mapToGlobal(point));
 }
 

@@ -86,6 +86,8 @@ public:
 signals:
     // A heading was clicked, or the heading menu asked for a sort of that column.
     void HeadingClicked(int column);
+    // The heading menu is about to show: the list may add options of its own.
+    void HeadingMenuShowing(QMenu* menu);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;

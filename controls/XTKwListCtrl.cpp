@@ -2,15 +2,44 @@
 
 #include "controls/ColorRef.h"
 #include "controls/WaitCursor.h"
+#include "controls/XTHeaderCtrlEx.h"
 #include "data/GenericTableData.h"
+#include "data/SettingsStore.h"
 #include "data/TableExportTexts.h"
 
 #include <QApplication>
+#include <QMenu>
 #include <QPalette>
+
+namespace {
+const QString kShowPositionsEntry = QStringLiteral("Show Positions");
+}
 
 CXTKwListCtrl::CXTKwListCtrl(QWidget* parent) : CXTListCtrlEx(parent)
 {
     SetRowColors(InitialOddRowColors(), InitialEvenRowColors(), InitialSpecialRowColors());
+    connect(GetHeaderCtrl(), &CXTHeaderCtrlEx::HeadingMenuShowing, this, &CXTKwListCtrl::AddHeadingMenuOptions);
+}
+
+void CXTKwListCtrl::OnHeaderAttached()
+{
+    m_showPositions = GetProfileInt(GetSectionName(), kShowPositionsEntry, 0) != 0;
+}
+
+void CXTKwListCtrl::SetShowPositions(bool show)
+{
+    m_showPositions = show;
+    WriteProfileInt(GetSectionName(), kShowPositionsEntry, show ? 1 : 0);
+    RedrawList();
+}
+
+void CXTKwListCtrl::AddHeadingMenuOptions(QMenu* menu)
+{
+    menu->addSeparator();
+    QAction* action = menu->addAction(tr("Show Positions"));
+    action->setCheckable(true);
+    action->setChecked(m_showPositions);
+    connect(action, &QAction::toggled, this, &CXTKwListCtrl::SetShowPositions);
 }
 
 CRowColors CXTKwListCtrl::InitialOddRowColors()
@@ -38,7 +67,7 @@ QString CXTKwListCtrl::GetCellText(int row, int column) const
     QString heading;
     if (!table || !GetColumnHeading(column, heading))
         return QString();
-    return ResultsListText(*table, row, heading);
+    return ResultsListText(*table, row, heading, m_showPositions);
 }
 
 void CXTKwListCtrl::SortByColumn(int column, bool ascending)

@@ -16,7 +16,7 @@ QList<int> AllRows(const CGenericTableData& table)
 }
 }
 
-QString ResultsListText(const CGenericTableData& table, int row, const QString& heading)
+QString ResultsListText(const CGenericTableData& table, int row, const QString& heading, bool showPositions)
 {
     if (row < 0 || row >= table.GetRowCount())
         return QString();
@@ -24,7 +24,7 @@ QString ResultsListText(const CGenericTableData& table, int row, const QString& 
         return QString::number(row + 1);
     const QString text = table.GetText(row, heading);
     if (heading == QLatin1String("Google") || heading == QLatin1String("Bing"))
-        return text.isEmpty() ? QString() : QStringLiteral("x");
+        return text.isEmpty() || showPositions ? text : QStringLiteral("x");
     return text.left(kMaxShownChars);
 }
 
