@@ -3,6 +3,7 @@
 #include "app/UserPrompts.h"
 #include "controls/XTListCtrlEx.h"
 #include "data/SettingsStore.h"
+#include "data/SettingsEntries.h"
 #include "data/UnicodeTextFile.h"
 
 #include <QCoreApplication>
@@ -10,7 +11,7 @@
 #include <QStandardPaths>
 
 namespace {
-const QString kFilePathSection = QStringLiteral("File Path");
+const QString kFilePathSection = QString::fromLatin1(Settings::kFilePathSection);
 
 bool SaveText(CUserPrompts& prompts, QWidget* parent, const QString& path, const QString& text)
 {

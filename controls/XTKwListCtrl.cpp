@@ -4,7 +4,11 @@
 #include "controls/WaitCursor.h"
 #include "controls/XTHeaderCtrlEx.h"
 #include "data/GenericTableData.h"
+<<<<<<< HEAD
 #include "data/SettingsStore.h"
+=======
+#include "data/ResultColumns.h"
+>>>>>>> main
 #include "data/TableExportTexts.h"
 
 #include <QApplication>
@@ -73,9 +77,9 @@ QString CXTKwListCtrl::GetCellText(int row, int column) const
 void CXTKwListCtrl::SortByColumn(int column, bool ascending)
 {
     if (GetTable() && column == 0)
-        SortByTableColumn(0, QStringLiteral("SID"), ascending);
+        SortByTableColumn(0, QString::fromLatin1(ResultColumns::kSid), ascending);
     else if (GetTable() && column == kStrengthSortColumn)
-        SortByTableColumn(-1, QStringLiteral("Strength"), ascending);
+        SortByTableColumn(-1, QString::fromLatin1(ResultColumns::kStrength), ascending);
     else
         CXTListCtrlEx::SortByColumn(column, ascending);
 }

@@ -5,17 +5,12 @@
 // Engine tags of the suggestion services.
 inline constexpr const char* kEngineGoogle = "GOOGLE";
 inline constexpr const char* kEngineBing = "BING";
-inline constexpr const char* kEngineYahoo = "YAHOO";
 
 // Answer markers of the two services.
 inline constexpr const char* kGoogleItemStart = "<suggestion data=\"";
 inline constexpr const char* kGoogleItemEnd = "\"/>";
 inline constexpr const char* kBingItemStart = "<Text>";
 inline constexpr const char* kBingItemEnd = "</Text>";
-
-// Default hosts; the "Settings" entries "Google Suggest Host" and "Bing Suggest Host" override them.
-inline constexpr const char* kDefaultGoogleSuggestHost = "suggestqueries.google.com";
-inline constexpr const char* kDefaultBingSuggestHost = "api.bing.com";
 
 // Request addresses of one lookup; host is a host name with an optional ":port".
 QString BuildGoogleAddress(const QString& host, const QString& query, const QString& language, const QString& country);
