@@ -24,17 +24,8 @@
 #include <QTimer>
 
 namespace {
-<<<<<<< HEAD
-const QString kSettings = QStringLiteral("Settings");
-const QString kResultsSection = QStringLiteral("Analyse");
-const QString kMyKeywordsSection = QStringLiteral("My Keywords");
-const QString kIdleHint = QStringLiteral("Please right click within the list for more options");
-const QString kLanguageEntry = QStringLiteral("Language");
-const QString kCountryEntry = QStringLiteral("Country");
-=======
 const QString kResultsSection = QString::fromLatin1(Settings::kResultsListSection);
 const QString kMyKeywordsSection = QString::fromLatin1(Settings::kMyKeywordsListSection);
->>>>>>> main
 
 const QString kResultsColumns = QStringLiteral("#:w50f,Keyword,Google:w60f,Bing:w50f");
 }
@@ -191,12 +182,12 @@ bool CQuenbrookDlg::OnInitDialog()
     m_languageBox->addItems(Languages());
     m_countryBox->addItems(Countries());
     // A researcher works in one market for weeks: the boxes start where they were left.
-    m_languageBox->setCurrentIndex(qMax(0, m_languageBox->findText(GetProfileString(kSettings, kLanguageEntry, QString()))));
-    m_countryBox->setCurrentIndex(qMax(0, m_countryBox->findText(GetProfileString(kSettings, kCountryEntry, QString()))));
+    m_languageBox->setCurrentIndex(qMax(0, m_languageBox->findText(ReadSetting(Settings::kLanguage))));
+    m_countryBox->setCurrentIndex(qMax(0, m_countryBox->findText(ReadSetting(Settings::kCountry))));
     connect(m_languageBox, &QComboBox::currentTextChanged, this,
-            [](const QString& text) { WriteProfileString(kSettings, kLanguageEntry, text); });
+            [](const QString& text) { WriteSetting(Settings::kLanguage, text); });
     connect(m_countryBox, &QComboBox::currentTextChanged, this,
-            [](const QString& text) { WriteProfileString(kSettings, kCountryEntry, text); });
+            [](const QString& text) { WriteSetting(Settings::kCountry, text); });
 
     m_keyword->InitHistory(QLatin1String(Settings::kKeywordHistorySection), kHistoryLimit, true);
 

@@ -4,20 +4,14 @@
 #include "controls/WaitCursor.h"
 #include "controls/XTHeaderCtrlEx.h"
 #include "data/GenericTableData.h"
-<<<<<<< HEAD
-#include "data/SettingsStore.h"
-=======
 #include "data/ResultColumns.h"
->>>>>>> main
+#include "data/SettingsEntries.h"
+#include "data/SettingsStore.h"
 #include "data/TableExportTexts.h"
 
 #include <QApplication>
 #include <QMenu>
 #include <QPalette>
-
-namespace {
-const QString kShowPositionsEntry = QStringLiteral("Show Positions");
-}
 
 CXTKwListCtrl::CXTKwListCtrl(QWidget* parent) : CXTListCtrlEx(parent)
 {
@@ -27,13 +21,13 @@ CXTKwListCtrl::CXTKwListCtrl(QWidget* parent) : CXTListCtrlEx(parent)
 
 void CXTKwListCtrl::OnHeaderAttached()
 {
-    m_showPositions = GetProfileInt(GetSectionName(), kShowPositionsEntry, 0) != 0;
+    m_showPositions = ReadSetting(Settings::kShowPositions, GetSectionName()) != 0;
 }
 
 void CXTKwListCtrl::SetShowPositions(bool show)
 {
     m_showPositions = show;
-    WriteProfileInt(GetSectionName(), kShowPositionsEntry, show ? 1 : 0);
+    WriteSetting(Settings::kShowPositions, GetSectionName(), show ? 1 : 0);
     RedrawList();
 }
 

@@ -10,11 +10,8 @@
 #include "data/ExportTexts.h"
 #include "data/GenericHeadings.h"
 #include "data/GenericTableData.h"
-<<<<<<< HEAD
 #include "data/KeyedRowSelection.h"
-=======
 #include "data/SettingsEntries.h"
->>>>>>> main
 #include "data/SettingsStore.h"
 #include "data/TableExportTexts.h"
 #include "text/AsciiCase.h"

@@ -24,13 +24,8 @@ QString ResultsListText(const CGenericTableData& table, int row, const QString& 
     if (heading == QLatin1String("#"))
         return QString::number(row + 1);
     const QString text = table.GetText(row, heading);
-<<<<<<< HEAD
-    if (heading == QLatin1String("Google") || heading == QLatin1String("Bing"))
-        return text.isEmpty() || showPositions ? text : QStringLiteral("x");
-=======
     if (heading == QLatin1String(ResultColumns::kGoogle) || heading == QLatin1String(ResultColumns::kBing))
-        return text.isEmpty() ? QString() : QStringLiteral("x");
->>>>>>> main
+        return text.isEmpty() || showPositions ? text : QStringLiteral("x");
     return text.left(kMaxShownChars);
 }
 

@@ -7,6 +7,7 @@
 #include "controls/XTHeaderCtrlEx.h"
 #include "controls/XTKwListCtrl.h"
 #include "controls/XTTabCtrlEx.h"
+#include "data/SettingsEntries.h"
 #include "data/SettingsStore.h"
 #include "tests/support/SettingsFixture.h"
 #include "tests/support/SpinUntil.h"
@@ -325,7 +326,7 @@ TEST_F(QuenbrookDlgTest, LanguageAndCountryAreRememberedBetweenStarts)
         EXPECT_EQ(dlg.CountryBox()->currentText(), QStringLiteral("CA"));
     }
     // An entry the boxes do not hold gives their first one.
-    WriteProfileString(kSettings, QStringLiteral("Language"), QStringLiteral("xx:Nowhere"));
+    WriteSetting(Settings::kLanguage, QStringLiteral("xx:Nowhere"));
     CQuenbrookDlg dlg;
     dlg.Initialize();
     EXPECT_EQ(dlg.LanguageBox()->currentText(), QStringLiteral("en:English"));
