@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QStandardPaths>
 
 namespace {
 const QString kFilePathSection = QString::fromLatin1(Settings::kFilePathSection);
@@ -25,6 +26,17 @@ bool SaveText(CUserPrompts& prompts, QWidget* parent, const QString& path, const
 }
 }
 
+QString GetDocumentsFolder()
+{
+    // The program's own folder is not writable after an install; the user's documents are.
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty())
+        folder = QDir::homePath();
+    if (folder.isEmpty())
+        return GetModuleFolder();
+    return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+}
+
 QString GetModuleFolder()
 {
     const QString folder = QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QString();
@@ -38,7 +50,7 @@ QString AskSaveFileName(CUserPrompts& prompts, QWidget* parent, const QString& e
 {
     const QString wildcard = QStringLiteral("*.") + extension;
     SSaveFileRequest request;
-    request.initialPath = GetProfileString(kFilePathSection, extension, GetModuleFolder() + wildcard);
+    request.initialPath = GetProfileString(kFilePathSection, extension, GetDocumentsFolder() + wildcard);
     request.defaultExtension = extension;
     request.filter = filter;
     request.title = title;

@@ -33,7 +33,13 @@ CMainCommands::CMainCommands(CQuenbrookDlg& dlg) : m_dlg(dlg), m_prompts(&Deskto
 
 void CMainCommands::SetPrompts(CUserPrompts* prompts) { m_prompts = prompts ? prompts : &DesktopUserPrompts(); }
 
-QString CMainCommands::WipeQuestion() { return QStringLiteral("Wipe All current results.\n\nAre you sure?"); }
+QString CMainCommands::WipeQuestion(bool myKeywords)
+{
+    return myKeywords ? QStringLiteral("Wipe All current keywords.\n\nAre you sure?")
+                      : QStringLiteral("Wipe All current results.\n\nAre you sure?");
+}
+
+QString CMainCommands::OpenInBrowserHint() { return QStringLiteral("Select one keyword to open it in the browser"); }
 
 void CMainCommands::AttachMenus()
 {
@@ -132,7 +138,8 @@ void CMainCommands::OnWipe()
     CXTListCtrlEx& list = CurrentList();
     if (list.GetItemCount() == 0)
         return;
-    if (m_prompts->AskYesNoCancel(&m_dlg, WipeQuestion()) != QMessageBox::Yes)
+    // Enter must not wipe a list: the safe answer is the default.
+    if (m_prompts->AskYesNoCancel(&m_dlg, WipeQuestion(OnMyKeywordsTab()), QMessageBox::No) != QMessageBox::Yes)
         return;
     if (OnMyKeywordsTab())
         m_dlg.MyKeywordsList()->Keywords().clear();
@@ -257,6 +264,10 @@ void CMainCommands::OnDeleteSelected()
 void CMainCommands::OnOpenInBrowser(int id)
 {
     m_dlg.UpdateData(true);
+    if (CurrentList().GetSelectedCount() != 1) {
+        m_dlg.SetStatusText(OpenInBrowserHint());
+        return;
+    }
     QString keyword;
     if (!CurrentList().GetSelectedCellText(keyword, kKeyword))
         return;

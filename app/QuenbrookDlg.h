@@ -20,6 +20,7 @@ class QAbstractButton;
 class QComboBox;
 class QGroupBox;
 class QLabel;
+class QProgressBar;
 class QTimer;
 
 // The main window: keyword box, language and country, the two keyword lists on tabs,
@@ -62,6 +63,8 @@ public:
     QComboBox* LanguageBox() const { return m_languageBox; }
     QComboBox* CountryBox() const { return m_countryBox; }
     QLabel* Counter() const { return m_counter; }
+    QProgressBar* ProgressBar() const { return m_progressBar; }
+    QLabel* ProgressText() const { return m_progressText; }
     QAbstractButton* Button(int id) const;
     CXTKwListCtrl* ResultsList() const { return m_resultsList; }
     CInputKeywordList* MyKeywordsList() const { return m_myKeywordsList; }
@@ -87,6 +90,14 @@ protected:
 
 private:
     void DoDataExchange();
+    bool RunCommand(int id);
+    void CreateProgressDisplay();
+    // Shows the run's progress while it goes on; hides it otherwise.
+    void UpdateProgress();
+    // Posts a command of the program's own (not the user's).
+    void PostOwnCommand(int id);
+    // "Wipe", "Copy" and "Export" are enabled exactly while the current list has rows.
+    void UpdateListButtons();
     void OnAnalyze();
     void OnStop();
     void OnSort();
@@ -114,6 +125,10 @@ private:
     QAbstractButton* m_export = nullptr;
     QAbstractButton* m_config = nullptr;
     QAbstractButton* m_more = nullptr;
+    QProgressBar* m_progressBar = nullptr;
+    QLabel* m_progressText = nullptr;
+    // Commands the timer posted: they do not end the hold of a run's summary.
+    QHash<int, int> m_ownCommands;
 
     // The two lists; they go into the tabs in OnInitDialog.
     CXTKwListCtrl* m_resultsList = nullptr;

@@ -24,8 +24,9 @@ public:
     // The chosen full path; empty when the user cancels. An existing file is
     // replaced only after the user confirmed it.
     virtual QString AskSaveFileName(QWidget* parent, const SSaveFileRequest& request);
-    // QMessageBox::Yes, No or Cancel.
-    virtual QMessageBox::StandardButton AskYesNoCancel(QWidget* parent, const QString& text);
+    // QMessageBox::Yes, No or Cancel; Enter gives defaultButton.
+    virtual QMessageBox::StandardButton AskYesNoCancel(QWidget* parent, const QString& text,
+                                                       QMessageBox::StandardButton defaultButton);
     // A message with the stop icon.
     virtual void ShowStopMessage(QWidget* parent, const QString& text);
     // Shows menu with its top-left corner at a screen point; the chosen entry, or null.

@@ -25,6 +25,7 @@ public:
 
     void RefreshItemCount() override;
     void SortByColumn(int column, bool ascending) override;
+    QString RowKey(int row) const override;
 
     // Words of a keyword as "#" sorts them: of its first 256 characters, 1 for
     // a text that is not empty plus 1 for each space at position 1 or later
@@ -37,5 +38,7 @@ protected:
     std::vector<int> RowsPassing(const CKeywordFilter& filter) const override;
 
 private:
+    void SortKeywords(int column, bool ascending);
+
     QStringList m_keywords;
 };

@@ -11,6 +11,7 @@
 #include "data/ExportTexts.h"
 #include "data/GenericHeadings.h"
 #include "data/GenericTableData.h"
+#include "data/KeyedRowSelection.h"
 #include "data/SettingsEntries.h"
 #include "data/SettingsStore.h"
 #include "data/TableExportTexts.h"
@@ -28,6 +29,7 @@
 
 namespace {
 const QString kHash = QStringLiteral("#");
+const QString kKeyword = QStringLiteral("Keyword");
 constexpr int kMaxColumnWidth = 1 << 20;
 constexpr int kMinColumnWidth = 50;
 constexpr int kCellMargin = 8;
@@ -142,6 +144,10 @@ int CXTListCtrlEx::InsertColumn(int index, const QString& heading, int width, Qt
 {
     const int column = m_model->InsertColumn(index, heading, alignment);
     m_header->resizeSection(column, std::clamp(width, 0, kMaxColumnWidth));
+    if (heading == kHash) {
+        m_rowNumberDigits = 0;
+        FitRowNumbers();
+    }
     return column;
 }
 
@@ -250,6 +256,25 @@ void CXTListCtrlEx::SetItemCount(int rows)
             m_shown.pop_back();
     }
     m_model->SetRowCount(m_filter.IsActive() ? int(m_shown.size()) : m_totalRows);
+    FitRowNumbers();
+}
+
+void CXTListCtrlEx::FitRowNumbers()
+{
+    // "#" grows to show the widest row number whole: 1000000, not 100...
+    const int digits = int(QString::number(m_totalRows).size());
+    if (digits == m_rowNumberDigits || m_totalRows == 0)
+        return;
+    m_rowNumberDigits = digits;
+    const int column = FindColumn(kHash);
+    if (column < 0)
+        return;
+    const int needed = fontMetrics().horizontalAdvance(QString(digits, QLatin1Char('0'))) + 2 * kCellMargin;
+    if (m_header->sectionSize(column) < needed) {
+        m_header->resizeSection(column, needed);
+        if (m_header->IsFitting())
+            m_header->FitColumns();
+    }
 }
 
 void CXTListCtrlEx::SetRowColors(const CRowColors& odd, const CRowColors& even, const CRowColors& special)
@@ -311,6 +336,12 @@ void CXTListCtrlEx::SetListFont(const QFont& font)
 {
     setFont(font);
     verticalHeader()->setDefaultSectionSize(QFontMetrics(font).height() + 4);
+    // The header has a font of its own (bold): it takes the new one at once.
+    QFont headerFont = font;
+    headerFont.setBold(m_header->font().bold());
+    m_header->setFont(headerFont);
+    m_rowNumberDigits = 0;
+    FitRowNumbers();
     viewport()->update();
 }
 
@@ -434,6 +465,43 @@ void CXTListCtrlEx::ShowContextMenu(const QPoint& point)
     m_menu->popup(viewport()->mapToGlobal(point));
 }
 
+QString CXTListCtrlEx::RowKey(int row) const
+{
+    return m_table ? m_table->GetText(row, kKeyword) : GetItemText(row, FindColumn(kKeyword));
+}
+
+void CXTListCtrlEx::KeepSelectionThrough(const std::function<void()>& move)
+{
+    if (m_keepingSelection) {
+        move(); // the outer call finds the rows again
+        return;
+    }
+    m_keepingSelection = true;
+    const CKeyedRowSelection::KeyOf keyOf = [this](int row) { return RowKey(row); };
+    QList<int> selected;
+    GetSelectedRows(selected);
+    const QModelIndex focus = currentIndex();
+    CKeyedRowSelection kept;
+    kept.Remember(selected, focus.isValid() ? focus.row() : -1, GetItemCount(), keyOf);
+    move();
+    int current = -1;
+    const QList<int> rows = kept.Find(GetItemCount(), keyOf, &current);
+    QList<std::pair<int, int>> runs;
+    for (const int row : rows) {
+        if (!runs.isEmpty() && runs.back().second + 1 == row)
+            runs.back().second = row;
+        else
+            runs.append({row, row});
+    }
+    SelectRuns(runs);
+    if (current >= 0) {
+        const QModelIndex index = m_model->index(current, qMax(0, focus.column()));
+        selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+        scrollTo(index);
+    }
+    m_keepingSelection = false;
+}
+
 void CXTListCtrlEx::SetSortState(int column, bool ascending)
 {
     m_sortAscending = ascending;
@@ -448,11 +516,13 @@ void CXTListCtrlEx::SortByColumn(int column, bool ascending)
     SetSortState(column, ascending);
     QString heading;
     GetColumnHeading(column, heading);
-    {
-        CWaitCursor wait;
-        m_table->SortByColumn(heading, ascending);
-    }
-    RefreshItemCount();
+    KeepSelectionThrough([&] {
+        {
+            CWaitCursor wait;
+            m_table->SortByColumn(heading, ascending);
+        }
+        RefreshItemCount();
+    });
 }
 
 void CXTListCtrlEx::OnHeadingClicked(int column)
@@ -540,6 +610,16 @@ int CXTListCtrlEx::CopyAllRows(const QString& columnList)
     if (!text.isEmpty())
         CopyTextToClipboard(text);
     return int(rows.size());
+}
+
+QModelIndex CXTListCtrlEx::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers)
+{
+    // A list of rows: Home and End go to the first and last row, with or without Ctrl.
+    if ((cursorAction == MoveHome || cursorAction == MoveEnd) && GetItemCount() > 0 && GetColumnCount() > 0) {
+        const int column = currentIndex().isValid() ? currentIndex().column() : 0;
+        return m_model->index(cursorAction == MoveHome ? 0 : GetItemCount() - 1, column);
+    }
+    return QTableView::moveCursor(cursorAction, modifiers);
 }
 
 void CXTListCtrlEx::mousePressEvent(QMouseEvent* event)

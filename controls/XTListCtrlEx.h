@@ -10,6 +10,7 @@
 #include "data/KeywordFilter.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -112,6 +113,13 @@ public:
     // heading; true when it is not empty. Otherwise false, out untouched.
     bool GetSelectedCellText(QString& out, const QString& heading) const;
 
+    // The key by which a row is found again after a sort: its keyword.
+    virtual QString RowKey(int row) const;
+    // Runs move, which reorders the rows, and keeps the user's selection on the
+    // same keywords: the same rows stay selected wherever they went, and the
+    // focus row stays on its keyword and is scrolled into view.
+    void KeepSelectionThrough(const std::function<void()>& move);
+
     int GetSortColumn() const { return m_sortColumn; }
     bool IsSortAscending() const { return m_sortAscending; }
 
@@ -162,6 +170,7 @@ protected:
     void OnHeadingClicked(int column);
     void SetSortState(int column, bool ascending);
 
+    QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
     void mousePressEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -173,6 +182,9 @@ private:
     QList<int> SourceRows(QList<int> rows) const;
     QString ListRowsText(const QList<int>& rows, const QString& columnList) const;
     void SelectRuns(const QList<std::pair<int, int>>& runs);
+    void FitRowNumbers();
+    bool m_keepingSelection = false;
+    int m_rowNumberDigits = 0;   // of the row count "#" was last fitted to
 
     CXTListModel* m_model;
     CXTHeaderCtrlEx* m_header;

@@ -68,11 +68,15 @@ inline constexpr const char* kModifiersSection = "Modifiers";
 inline constexpr SIntSetting kConnectionMinWait{"", "Connection Min Wait", 5};
 inline constexpr SIntSetting kConnectionMaxWait{"", "Connection Max Wait", 20};
 
+// The Language and Country boxes as the user left them.
+inline constexpr STextSetting kLanguage{kSection, "Language", "en:English"};
+inline constexpr STextSetting kCountry{kSection, "Country", "US"};
+
 // The main window's place, a 44-byte placement record.
 inline constexpr SBinarySetting kWindowPlacement{"CAppDialog", "WindowPlacement"};
 
 // The folder last used for a kind of file: the entry is the file's extension
-// ("txt", "csv"); the default is the program's folder and the wildcard.
+// ("txt", "csv"); the default is the user's documents folder and the wildcard.
 inline constexpr const char* kFilePathSection = "File Path";
 
 // The history of a keyword box, in a section of its own: "Count" items under
@@ -85,6 +89,8 @@ inline constexpr STextSetting kHistorySelection{"", "Selection", ""};
 inline constexpr const char* kListSection = "List Ctrls";
 inline constexpr const char* kResultsListSection = "Analyse";
 inline constexpr const char* kMyKeywordsListSection = "My Keywords";
+// The results list shows the positions as numbers instead of "x".
+inline constexpr SIntSetting kShowPositions{"", "Show Positions", 0};
 // The column layout (see ColumnSpec); empty means the list's own.
 inline constexpr STextSetting kColumns{"", "Columns", ""};
 // Row colours, 0x00BBGGRR.

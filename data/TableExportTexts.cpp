@@ -17,7 +17,7 @@ QList<int> AllRows(const CGenericTableData& table)
 }
 }
 
-QString ResultsListText(const CGenericTableData& table, int row, const QString& heading)
+QString ResultsListText(const CGenericTableData& table, int row, const QString& heading, bool showPositions)
 {
     if (row < 0 || row >= table.GetRowCount())
         return QString();
@@ -25,7 +25,7 @@ QString ResultsListText(const CGenericTableData& table, int row, const QString& 
         return QString::number(row + 1);
     const QString text = table.GetText(row, heading);
     if (heading == QLatin1String(ResultColumns::kGoogle) || heading == QLatin1String(ResultColumns::kBing))
-        return text.isEmpty() ? QString() : QStringLiteral("x");
+        return text.isEmpty() || showPositions ? text : QStringLiteral("x");
     return text.left(kMaxShownChars);
 }
 

@@ -9,8 +9,9 @@ class CGenericTableData;
 
 // The text that the results list shows in the column headed heading: "#" the
 // 1-based row number; "Google" and "Bing" an "x" for a position (empty stays
-// empty); any other column the table's text cut to 255 characters.
-QString ResultsListText(const CGenericTableData& table, int row, const QString& heading);
+// empty), or the position itself with showPositions; any other column the
+// table's text cut to 255 characters.
+QString ResultsListText(const CGenericTableData& table, int row, const QString& heading, bool showPositions = false);
 
 // Table rows of the named columns (a column list; "#" the row number, other
 // names the table's texts, letter case ignored), for every row in table order

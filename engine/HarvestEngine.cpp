@@ -11,6 +11,8 @@
 #include "http/Clock.h"
 #include "http/LookupScheduler.h"
 
+#include <algorithm>
+
 namespace {
 const QString kKeyword = QString::fromLatin1(ResultColumns::kKeyword);
 const QString kGoogleColumn = QString::fromLatin1(ResultColumns::kGoogle);
@@ -74,6 +76,11 @@ bool CHarvestEngine::StartAnalysis()
     m_basePhrases = BasePhrasesFromSeed(m_seed);
     m_walk.SetUp(m_language, m_options);
     m_stopped = false;
+    m_googleRun = SServiceRun();
+    m_bingRun = SServiceRun();
+    m_lastFailure.clear();
+    m_runStartMs = CClock::Instance().NowMs();
+    m_runGoingOn = true;
     if (m_view)
         m_view->EnableStop(true);
     const QString runContext = m_seed;
@@ -152,12 +159,14 @@ bool CHarvestEngine::RequestNextLookup(EHarvestService service, const QString& r
     if (service == EHarvestService::Bing) {
         if (address.isEmpty() || m_stopped)
             return false;
+        m_bingRun.inFlight = true;
         m_starter.StartLookup(address, runContext, QString::fromLatin1(kEngineBing), kMaxAnswerBytes, kAcceptAny);
         return true;
     }
     if (address.isEmpty() || m_stopped || m_googleBlocked)
         return false;
     ++m_googleRequests;
+    m_googleRun.inFlight = true;
     if (m_googleRequests % 3 != 0)
         m_starter.StartLookup(address, runContext, QString::fromLatin1(kEngineGoogle), kMaxAnswerBytes, kAcceptAny);
     else
@@ -229,17 +238,27 @@ bool CHarvestEngine::OnLookupResult(const QString& runContext, const QString& en
                                     const QString& /*detail*/, bool success)
 {
     ++m_answered;
+    const bool google = engineTag.compare(QLatin1String(kEngineGoogle), Qt::CaseInsensitive) == 0;
+    const bool bing = engineTag.compare(QLatin1String(kEngineBing), Qt::CaseInsensitive) == 0;
+    if (google || bing) {
+        SServiceRun& run = RunOf(google ? EHarvestService::Google : EHarvestService::Bing);
+        run.inFlight = false;   // the answer may request the chain's next lookup
+        ++run.done;
+        if (!success)
+            ++run.failed;
+    }
     if (!success) {
+        m_lastFailure = content;
         ShowStatus(content);
         return true;
     }
-    if (engineTag.compare(QLatin1String(kEngineGoogle), Qt::CaseInsensitive) == 0) {
+    if (google) {
         if (IsGoogleBlockPage(content)) {
             m_googleBlocked = true;
             return true;
         }
         HandleAnswer(EHarvestService::Google, runContext, content);
-    } else if (engineTag.compare(QLatin1String(kEngineBing), Qt::CaseInsensitive) == 0) {
+    } else if (bing) {
         HandleAnswer(EHarvestService::Bing, runContext, content);
     } else if (m_stopped) {
         // "YAHOO" and unknown tags: only the stop notice.
@@ -302,6 +321,40 @@ void CHarvestEngine::HandleAnswer(EHarvestService service, const QString& runCon
         ShowStatus(QStringLiteral("Lookups Stopped"));
 }
 
+SServiceProgress CHarvestEngine::ServiceProgress(EHarvestService service) const
+{
+    const SServiceRun& run = RunOf(service);
+    SServiceProgress progress;
+    progress.done = run.done;
+    progress.failed = run.failed;
+    progress.planned = run.done;
+    if (!run.inFlight) {
+        progress.timeLeftMs = 0;
+        return progress;
+    }
+    const SCursor cursor = Cursor(service);
+    const int remaining = 1 + LookupsAfter(cursor.phrase, cursor.letter, int(m_basePhrases.size()));
+    progress.planned += remaining;
+    // The pace so far; Google never goes faster than its pacing lets it: every
+    // third lookup waits a second after the host's last answer.
+    qint64 msPerLookup = run.done > 0 ? (CClock::Instance().NowMs() - m_runStartMs) / run.done : -1;
+    if (service == EHarvestService::Google)
+        msPerLookup = std::max<qint64>(msPerLookup, kGoogleWaitMs / 3);
+    progress.timeLeftMs = msPerLookup < 0 ? -1 : remaining * msPerLookup;
+    return progress;
+}
+
+SRunProgress CHarvestEngine::RunProgress() const
+{
+    SRunProgress progress;
+    progress.google = ServiceProgress(EHarvestService::Google);
+    progress.bing = ServiceProgress(EHarvestService::Bing);
+    progress.keywords = RowCount(m_results);
+    progress.newRows = RowsAdded();
+    progress.lastFailure = m_lastFailure;
+    return progress;
+}
+
 void CHarvestEngine::OnLookupStatus(const QString& /*part1*/, const QString& /*part2*/, const QString& text)
 {
     ShowStatus(text);
@@ -309,6 +362,9 @@ void CHarvestEngine::OnLookupStatus(const QString& /*part1*/, const QString& /*p
 
 void CHarvestEngine::StopLookups()
 {
+    // Only Google lookups wait in the pending list: its chain's next one is dropped.
+    if (!m_pending.isEmpty())
+        m_googleRun.inFlight = false;
     m_stopped = true;
     m_pending.clear();
     if (m_view)
@@ -339,12 +395,18 @@ CHarvestEngine::STickResult CHarvestEngine::OnTimerTick(int currentListRows, con
 {
     STickResult result;
     result.busy = IsBusy();
+    if (m_runGoingOn && !result.busy) {
+        m_runGoingOn = false;
+        result.runEnded = true;
+    }
     if (currentListRows > 0 && !result.busy) {
         if (!m_sortEnabled) {
             m_sortEnabled = true;
             result.postSort = true;
         }
-        ShowStatus(QStringLiteral("Please right click within the list for more options"));
+        // The hint only when nothing else is to be said.
+        if (!m_statusHeld && !result.runEnded)
+            ShowStatus(QStringLiteral("Please right click within the list for more options"));
     } else {
         m_sortEnabled = false;
     }

@@ -1,6 +1,7 @@
 #pragma once
 #include "engine/HarvestOptions.h"
 #include "engine/LookupWalk.h"
+#include "engine/RunProgress.h"
 #include "http/LookupInterfaces.h"
 
 #include <QString>
@@ -50,6 +51,7 @@ public:
         bool postSort = false;   // run the "Sort" command (it was just enabled)
         bool postStop = false;   // run the "Stop" command (stop rule)
         int scheduled = 0;       // the queue step's answer: 0 nothing, 1 waiting, 2 started
+        bool runEnded = false;   // the run that was going on has ended: time for its summary
     };
     // The scheduler's queue step: starts the front entry of the pending list within
     // the connection limit and host pause; answers 0, 1 or 2.
@@ -104,6 +106,16 @@ public:
     int MergeSuggestions(const QStringList& items, const QString& column);
     void ExtendBasePhrases(const QStringList& items);
 
+    // The progress display: each service's lookups done and planned in the run
+    // going on (or last run), its time left at the pace so far, the failures.
+    SServiceProgress ServiceProgress(EHarvestService service) const;
+    SRunProgress RunProgress() const;
+    // From Analyze until the first timer tick that finds the run idle.
+    bool IsRunGoingOn() const { return m_runGoingOn; }
+    // While held, idle ticks leave the status line alone (the owner shows a
+    // run's summary there until the user's next command).
+    void HoldStatusLine(bool hold) { m_statusHeld = hold; }
+
     // State for the buttons and the progress display.
     bool IsBusy() const;
     int LookupsInProgress() const;
@@ -129,6 +141,13 @@ public:
     static void WriteGooglePacingEntries();
 
 private:
+    // A service's part of the run going on.
+    struct SServiceRun {
+        int done = 0;
+        int failed = 0;
+        bool inFlight = false;   // its chain has a lookup started or pending
+    };
+
     SCursor& CursorOf(EHarvestService service) { return service == EHarvestService::Google ? m_google : m_bing; }
     // The chain has walked every phrase and asks the modifier lookups of the seed.
     bool InModifierLookups(const SCursor& cursor) const;
@@ -137,6 +156,11 @@ private:
     // Merges the suggestions of a modifier lookup: kept when they hold the seed
     // anywhere; a new row notes the modifier.
     int MergeItems(const QStringList& items, const QString& column, const QString* modifier);
+    SServiceRun& RunOf(EHarvestService service) { return service == EHarvestService::Google ? m_googleRun : m_bingRun; }
+    const SServiceRun& RunOf(EHarvestService service) const
+    {
+        return service == EHarvestService::Google ? m_googleRun : m_bingRun;
+    }
     void HandleAnswer(EHarvestService service, const QString& runContext, const QString& content);
     void ShowStatus(const QString& text);
 
@@ -161,4 +185,11 @@ private:
     int m_runStartCount = 0;
     bool m_sortEnabled = true;      // the button starts enabled
     int m_answered = 0;
+
+    SServiceRun m_googleRun;
+    SServiceRun m_bingRun;
+    qint64 m_runStartMs = 0;
+    bool m_runGoingOn = false;
+    bool m_statusHeld = false;
+    QString m_lastFailure;
 };

@@ -295,7 +295,12 @@ void CHttpGet::RunHttpJob(CHttpGet* job)
             curl_easy_setopt(easy.get(), CURLOPT_ERRORBUFFER, errorBuffer);
 
             const CURLcode rc = session.Perform(easy.get(), &pass.stop);
-            easy.reset();   // closes the connection, which reports its status now
+            const bool bodyRead = pass.error.isEmpty() && rc == CURLE_OK && pass.headersDone && !pass.redirect;
+            // The final count goes out before the connection's closing texts.
+            if (bodyRead)
+                pass.FinishBody();
+            easy.reset();   // closes the connection
+            session.ReportConnectionClosed();
 
             if (!pass.error.isEmpty()) {
                 error = pass.error;
@@ -314,7 +319,6 @@ void CHttpGet::RunHttpJob(CHttpGet* job)
                     break;
                 continue;
             }
-            pass.FinishBody();
             break;
         }
     }

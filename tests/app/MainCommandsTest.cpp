@@ -6,6 +6,7 @@
 #include "controls/ListFilterBox.h"
 #include "controls/ListCtrlVisualSetupDlg.h"
 #include "controls/PersistentComboBox.h"
+#include "controls/XTHeaderCtrlEx.h"
 #include "controls/XTKwListCtrl.h"
 #include "controls/XTTabCtrlEx.h"
 #include "data/SettingsStore.h"
@@ -19,9 +20,11 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QFile>
+#include <QPushButton>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QTcpServer>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -289,8 +292,11 @@ TEST_F(MainCommandsTest, SaveDialogRemembersTheFolderPerExtension)
     dlg->OnCommand(1028);
     dlg->OnCommand(1031);
     ASSERT_EQ(prompts.saveRequests.size(), 4);
-    EXPECT_EQ(prompts.saveRequests[0].initialPath, GetModuleFolder() + QStringLiteral("*.txt"));
-    EXPECT_EQ(prompts.saveRequests[1].initialPath, GetModuleFolder() + QStringLiteral("*.csv"));
+    // The first dialog of each kind opens in the user's documents.
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    ASSERT_FALSE(documents.isEmpty());
+    EXPECT_EQ(prompts.saveRequests[0].initialPath, documents + QStringLiteral("/*.txt"));
+    EXPECT_EQ(prompts.saveRequests[1].initialPath, documents + QStringLiteral("/*.csv"));
     EXPECT_EQ(prompts.saveRequests[2].initialPath, Path(QStringLiteral("texts/*.txt")));
     EXPECT_EQ(prompts.saveRequests[3].initialPath, Path(QStringLiteral("tables/*.csv")));
     EXPECT_EQ(GetProfileString(QStringLiteral("File Path"), QStringLiteral("csv"), QString()),
@@ -364,6 +370,7 @@ TEST_F(MainCommandsTest, WipeEmptiesTheCurrentListOnlyWhenConfirmed)
         EXPECT_EQ(dlg->ResultsList()->GetItemCount(), 2);
     }
     EXPECT_EQ(prompts.questions, QStringList(2, QStringLiteral("Wipe All current results.\n\nAre you sure?")));
+    EXPECT_EQ(prompts.defaults, QList<QMessageBox::StandardButton>(2, QMessageBox::No));
 
     prompts.answer = QMessageBox::Yes;
     dlg->OnCommand(IDC_WIPE);
@@ -374,8 +381,29 @@ TEST_F(MainCommandsTest, WipeEmptiesTheCurrentListOnlyWhenConfirmed)
 
     dlg->Tabs()->setCurrentIndex(1);
     dlg->OnCommand(IDC_WIPE);
+    EXPECT_EQ(prompts.questions.last(), QStringLiteral("Wipe All current keywords.\n\nAre you sure?"));
     EXPECT_TRUE(dlg->MyKeywordsList()->Keywords().isEmpty());
     EXPECT_EQ(dlg->MyKeywordsList()->GetItemCount(), 0);
+}
+
+TEST_F(MainCommandsTest, EnterInTheRealWipeQuestionKeepsTheList)
+{
+    dlg->Commands().SetPrompts(nullptr);
+    SetMyKeywords({QStringLiteral("mine"), QStringLiteral("yours")});
+    dlg->Tabs()->setCurrentIndex(1);
+    QString asked;
+    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        asked = box->text();
+        defaultButton = box->standardButton(static_cast<QAbstractButton*>(box->defaultButton()));
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    dlg->OnCommand(IDC_WIPE);
+    EXPECT_EQ(asked, QStringLiteral("Wipe All current keywords.\n\nAre you sure?"));
+    EXPECT_EQ(defaultButton, QMessageBox::No);
+    EXPECT_EQ(dlg->MyKeywordsList()->Keywords().size(), 2);
 }
 
 TEST_F(MainCommandsTest, ToMyKeywordsAddsOnlyKeywordsNewInAnyLetterCase)
@@ -416,6 +444,85 @@ TEST_F(MainCommandsTest, DeleteSelectedRemovesTheSelectedKeywords)
     EXPECT_EQ(Selected(dlg->MyKeywordsList()), 0);
 }
 
+TEST_F(MainCommandsTest, SelectSortDeleteRemovesExactlyWhatWasSelected)
+{
+    const QStringList keywords{QStringLiteral("delta one"), QStringLiteral("alpha"),
+                               QStringLiteral("charlie two three"), QStringLiteral("bravo"),
+                               QStringLiteral("echo"), QStringLiteral("alpha")};
+    SetMyKeywords(keywords);
+    dlg->Tabs()->setCurrentIndex(1);
+    CInputKeywordList* list = dlg->MyKeywordsList();
+    Select(list, {1, 2});   // "alpha" (the first of two) and "charlie two three"
+    list->selectionModel()->setCurrentIndex(list->model()->index(3, 1), QItemSelectionModel::NoUpdate);
+
+    // Heading clicks: "Keyword" both ways, then "#" (word count).
+    for (int column : {1, 1, 0}) {
+        emit list->GetHeaderCtrl()->sectionClicked(column);
+        QStringList selected;
+        GetSelectedColumnTexts(*list, kKeyword, selected);
+        EXPECT_EQ(selected.size(), 2);
+        EXPECT_TRUE(selected.contains(QStringLiteral("alpha")) && selected.contains(QStringLiteral("charlie two three")))
+            << selected.join(u'|').toStdString();
+        EXPECT_EQ(list->Keywords().value(list->currentIndex().row()), QStringLiteral("bravo"));
+    }
+    dlg->OnCommand(1459);
+    QStringList left = list->Keywords();
+    left.sort();
+    EXPECT_EQ(left, (QStringList{QStringLiteral("alpha"), QStringLiteral("bravo"), QStringLiteral("delta one"),
+                                 QStringLiteral("echo")}));
+}
+
+TEST_F(MainCommandsTest, ResultsSelectionFollowsItsKeywordsThroughEverySort)
+{
+    AddResult(QStringLiteral("weak"), 0, 9);
+    AddResult(QStringLiteral("strong"), 1, 1);
+    AddResult(QStringLiteral("middle"), 3, 0);
+    AddResult(QStringLiteral("apple"), 0, 0);
+    CXTKwListCtrl* list = dlg->ResultsList();
+    Select(list, {0, 2});
+    list->selectionModel()->setCurrentIndex(list->model()->index(2, 1), QItemSelectionModel::NoUpdate);
+    auto selected = [&] {
+        QStringList texts;
+        GetSelectedColumnTexts(*list, kKeyword, texts);
+        texts.sort();
+        return texts;
+    };
+    const QStringList expected{QStringLiteral("middle"), QStringLiteral("weak")};
+
+    dlg->OnCommand(IDC_SORT);   // strength, as at the end of a run
+    ASSERT_EQ(dlg->Results().GetText(0, kKeyword), QStringLiteral("strong"));
+    EXPECT_EQ(selected(), expected);
+    for (int column : {1, 0, 2}) {   // Keyword, # and Google headings
+        emit list->GetHeaderCtrl()->sectionClicked(column);
+        EXPECT_EQ(selected(), expected) << column;
+        EXPECT_EQ(dlg->Results().GetText(list->currentIndex().row(), kKeyword), QStringLiteral("middle"));
+    }
+    dlg->OnCommand(1029);   // To My Keywords takes the selected rows
+    QStringList mine = dlg->MyKeywordsList()->Keywords();
+    mine.sort();
+    EXPECT_EQ(mine, expected);
+}
+
+TEST_F(MainCommandsTest, CopyAndExportAreDisabledOnAnEmptyList)
+{
+    auto enabled = [&](int id) { return dlg->Button(id)->isEnabled(); };
+    EXPECT_FALSE(enabled(IDC_COPY));
+    EXPECT_FALSE(enabled(IDC_EXPORT));
+    EXPECT_FALSE(enabled(IDC_WIPE));
+    AddResult(QStringLiteral("red"), 1, 0);
+    dlg->RefreshItemCount();
+    EXPECT_TRUE(enabled(IDC_COPY));
+    EXPECT_TRUE(enabled(IDC_EXPORT));
+    dlg->Tabs()->setCurrentIndex(1);   // My Keywords is empty
+    EXPECT_FALSE(enabled(IDC_COPY));
+    EXPECT_FALSE(enabled(IDC_EXPORT));
+    dlg->Tabs()->setCurrentIndex(0);
+    prompts.answer = QMessageBox::Yes;
+    dlg->OnCommand(IDC_WIPE);
+    EXPECT_FALSE(enabled(IDC_COPY));
+    EXPECT_FALSE(enabled(IDC_EXPORT));
+}
+
 TEST_F(MainCommandsTest, OpenInBrowserOpensTheSelectedKeywordForTheLanguage)
 {
     AddResult(QStringLiteral("red shoes"), 1, 0);
@@ -440,12 +547,14 @@ TEST_F(MainCommandsTest, OpenInBrowserOpensTheSelectedKeywordForTheLanguage)
     EXPECT_EQ(browser.opened.last(), QStringLiteral("http://www.google.com/search?q=mine&num=50&gl=us&hl=en"));
     EXPECT_EQ(browser.opened.size(), 4);
 
-    // Two rows or none selected: nothing.
+    // Two rows or none selected: the status line says what is needed.
     dlg->Tabs()->setCurrentIndex(0);
-    Select(dlg->ResultsList(), {0, 1});
-    dlg->OnCommand(1021);
-    Select(dlg->ResultsList(), {});
-    dlg->OnCommand(1023);
+    for (const QList<int>& rows : {QList<int>{0, 1}, QList<int>{}}) {
+        Select(dlg->ResultsList(), rows);
+        dlg->SetStatusText(QString());
+        dlg->OnCommand(1023);
+        EXPECT_EQ(dlg->StatusText(), QStringLiteral("Select one keyword to open it in the browser"));
+    }
     EXPECT_EQ(browser.opened.size(), 4);
     EXPECT_TRUE(browser.messages.isEmpty());
 }

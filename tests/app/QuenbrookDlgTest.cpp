@@ -1,5 +1,6 @@
 #include "app/CommandIds.h"
 #include "app/HarvestOptionsDlg.h"
+#include "app/MainMenus.h"
 #include "app/MainTemplate.h"
 #include "app/QuenbrookDlg.h"
 #include "controls/InputKeywordList.h"
@@ -7,6 +8,7 @@
 #include "controls/XTHeaderCtrlEx.h"
 #include "controls/XTKwListCtrl.h"
 #include "controls/XTTabCtrlEx.h"
+#include "data/SettingsEntries.h"
 #include "data/SettingsStore.h"
 #include "tests/support/SettingsFixture.h"
 #include "tests/support/SpinUntil.h"
@@ -18,6 +20,7 @@
 #include <QLineEdit>
 #include <QLabel>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QApplication>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -189,10 +192,18 @@ public:
     }
     QString Host() const { return QStringLiteral("127.0.0.1:%1").arg(m_server.serverPort()); }
     int Held() const { return int(m_held.size()); }
+    // The request lines of the held requests.
+    QStringList RequestLines()
+    {
+        QStringList lines;
+        for (QTcpSocket* socket : m_held)
+            lines.append(QString::fromLatin1(Request(socket).split('\r').first()));
+        return lines;
+    }
     void AnswerAll()
     {
         for (QTcpSocket* socket : m_held) {
-            socket->readAll();
+            Request(socket);
             socket->write("HTTP/1.0 200 OK\r\nContent-Type: text/xml\r\n\r\n<Text>red shoes sale</Text>");
             socket->disconnectFromHost();
         }
@@ -200,8 +211,19 @@ public:
     }
 
 private:
+    // The whole request first: closing on unread bytes resets the connection.
+    QByteArray Request(QTcpSocket* socket)
+    {
+        QByteArray& request = m_requests[socket];
+        request += socket->readAll();
+        while (!request.contains("\r\n\r\n") && socket->waitForReadyRead(2000))
+            request += socket->readAll();
+        return request;
+    }
+
     QTcpServer m_server;
     QList<QTcpSocket*> m_held;
+    QHash<QTcpSocket*, QByteArray> m_requests;
 };
 
 class QuenbrookDlgRunTest : public QuenbrookDlgTest {
@@ -240,6 +262,79 @@ TEST_F(QuenbrookDlgRunTest, EscapeStopsTheRunAndKeepsTheWindow)
     EXPECT_FALSE(dlg.HasEnded());
     EXPECT_EQ(dlg.Results().GetRowCount(), 1);   // answers already on their way are merged
     EXPECT_EQ(m_server.Held(), 0);               // and ask for nothing more
+}
+
+TEST_F(QuenbrookDlgRunTest, ProgressShowsDuringTheRunAndItsSummaryStaysUntilTheNextCommand)
+{
+    CQuenbrookDlg dlg;
+    ASSERT_NO_FATAL_FAILURE(StartRun(dlg));
+    EXPECT_TRUE(dlg.ProgressBar()->isVisible());
+    EXPECT_EQ(dlg.ProgressBar()->value(), 0);
+    EXPECT_EQ(dlg.ProgressBar()->maximum(), 108);   // two base phrases, 27 lookups each, both services
+    EXPECT_TRUE(dlg.ProgressText()->toolTip().startsWith(QStringLiteral("Google 0/54, Bing 0/54 lookups")))
+        << dlg.ProgressText()->toolTip().toStdString();
+
+    dlg.OnCommand(IDC_STOP);
+    m_server.AnswerAll();
+    ASSERT_TRUE(SpinUntil([&] { return dlg.LookupsInProgress() == 0; }, 5000));
+    EXPECT_EQ(dlg.ProgressBar()->value(), 2);
+    EXPECT_EQ(dlg.Results().GetRowCount(), 1) << dlg.ProgressText()->toolTip().toStdString();
+    dlg.OnTimer();   // the run has ended
+    const QString summary = QStringLiteral("Done: 1 keywords, 1 new, 2 lookups");
+    EXPECT_EQ(dlg.StatusText(), summary);
+    EXPECT_FALSE(dlg.ProgressBar()->isVisible());
+    EXPECT_FALSE(dlg.ProgressText()->isVisible());
+    QCoreApplication::processEvents();   // the Sort the timer posted is no command of the user's
+    dlg.OnTimer();
+    EXPECT_EQ(dlg.StatusText(), summary);
+
+    dlg.OnCommand(ID_SELECT_ALL);
+    dlg.OnTimer();
+    EXPECT_EQ(dlg.StatusText(), QStringLiteral("Please right click within the list for more options"));
+}
+
+TEST_F(QuenbrookDlgRunTest, ARunTakesTheLanguageAndCountryAsLastTransferred)
+{
+    CQuenbrookDlg dlg;
+    ASSERT_NO_FATAL_FAILURE(StartRun(dlg));
+    dlg.LanguageBox()->setCurrentText(QStringLiteral("de:German"));
+    dlg.CountryBox()->setCurrentText(QStringLiteral("DE"));
+    dlg.OnCommand(ID_OPEN_GOOGLE);   // no row selected: it only transfers the boxes
+    EXPECT_EQ(dlg.Engine().LanguageText(), QStringLiteral("de:German"));
+    m_server.AnswerAll();
+    // Bing's next letter asks the German market.
+    ASSERT_TRUE(SpinUntil([&] { return m_server.Held() >= 1; }, 5000));
+    bool german = false;
+    ASSERT_TRUE(SpinUntil([&] {
+        for (const QString& line : m_server.RequestLines())
+            german = german || (line.contains(QStringLiteral("qsml.aspx")) && line.contains(QStringLiteral("market=de-DE")));
+        return german;
+    }, 5000)) << m_server.RequestLines().join(u'\n').toStdString();
+    dlg.OnCommand(IDC_STOP);
+    m_server.AnswerAll();
+    ASSERT_TRUE(SpinUntil([&] { return dlg.LookupsInProgress() == 0; }, 5000));
+}
+
+TEST_F(QuenbrookDlgTest, LanguageAndCountryAreRememberedBetweenStarts)
+{
+    {
+        CQuenbrookDlg dlg;
+        dlg.Initialize();
+        dlg.LanguageBox()->setCurrentText(QStringLiteral("fr:French"));
+        dlg.CountryBox()->setCurrentText(QStringLiteral("CA"));
+    }
+    {
+        CQuenbrookDlg dlg;
+        dlg.Initialize();
+        EXPECT_EQ(dlg.LanguageBox()->currentText(), QStringLiteral("fr:French"));
+        EXPECT_EQ(dlg.CountryBox()->currentText(), QStringLiteral("CA"));
+    }
+    // An entry the boxes do not hold gives their first one.
+    WriteSetting(Settings::kLanguage, QStringLiteral("xx:Nowhere"));
+    CQuenbrookDlg dlg;
+    dlg.Initialize();
+    EXPECT_EQ(dlg.LanguageBox()->currentText(), QStringLiteral("en:English"));
+    EXPECT_EQ(dlg.CountryBox()->currentText(), QStringLiteral("CA"));
 }
 
 TEST_F(QuenbrookDlgRunTest, ClosingWaitsForTheLookupsInProgress)

@@ -25,8 +25,10 @@ TEST_F(CliHarvest, WholeRunThroughBothServicesInChainOrder)
     EXPECT_EQ(QueriesOf(logPath, "GOOGLE"), chain);
     EXPECT_EQ(QueriesOf(logPath, "BING"), chain);
 
-    // The status line went to standard error, one line each.
-    EXPECT_TRUE(Lines(run.err).contains(S("Please right click within the list for more options"))) << run.err.toStdString();
+    // The status line went to standard error, one line each, and the run's summary last:
+    // 27 + 4 lookups each service.
+    EXPECT_TRUE(Lines(run.err).contains(S("Request sent to server"))) << run.err.toStdString();
+    EXPECT_EQ(Lines(run.err).last(), S("Done: 4 keywords, 4 new, 62 lookups")) << run.err.toStdString();
 
 }
 
@@ -58,7 +60,10 @@ TEST_F(CliHarvest, FailedLookupsAreStatusTextsAndTheRunStillSucceeds)
     const CliResult run = home.Run({S("harvest"), S("--country"), S("-"), S("garden tools")});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_EQ(Lines(run.out), (QStringList{kHeader, S("1\tgarden tools\t1\t\t1\t1.6")}));
-    EXPECT_FALSE(run.err.trimmed().isEmpty());
+    // The summary counts the failure and gives its text.
+    const QString summary = Lines(run.err).last();
+    EXPECT_TRUE(summary.startsWith(S("Done: 1 keywords, 1 new, 3 lookups, 1 failed: "))) << summary.toStdString();
+    EXPECT_GT(summary.size(), S("Done: 1 keywords, 1 new, 3 lookups, 1 failed: ").size());
     EXPECT_EQ(QueriesOf(logPath, "GOOGLE"), (QStringList{S("garden tools"), S("tools garden")}));
     EXPECT_TRUE(QueriesOf(logPath, "BING").isEmpty());
     // Without a country the address carries no "&gl=".

@@ -377,12 +377,87 @@ TEST_F(HarvestEngineTest, TimerArmsSortAfterARunAndReportsWaiting)
     starter.running.clear();
     tick = engine.OnTimerTick(1, {});
     EXPECT_TRUE(tick.postSort);
+    EXPECT_TRUE(tick.runEnded);
     EXPECT_TRUE(engine.CanSort());
-    EXPECT_EQ(view.statuses.last(), S("Please right click within the list for more options"));
+    // The tick that ends the run leaves the status line to the run's summary, and so do
+    // later ones while the owner holds it.
+    EXPECT_EQ(view.statuses.last(), S("Waiting..."));
+    engine.HoldStatusLine(true);
+    EXPECT_FALSE(engine.OnTimerTick(1, {}).runEnded);
+    EXPECT_EQ(view.statuses.last(), S("Waiting..."));
+    engine.HoldStatusLine(false);
     EXPECT_FALSE(engine.OnTimerTick(1, {}).postSort);  // only once
+    EXPECT_EQ(view.statuses.last(), S("Please right click within the list for more options"));
     // An empty list disables it again.
     engine.OnTimerTick(0, {});
     EXPECT_FALSE(engine.CanSort());
+}
+
+TEST_F(HarvestEngineTest, ProgressCountsLookupsDoneAndPlannedPerServiceAndSumsUpTheRun)
+{
+    auto google = [&] { return engine.ServiceProgress(EHarvestService::Google); };
+    auto bing = [&] { return engine.ServiceProgress(EHarvestService::Bing); };
+    ASSERT_TRUE(Analyze("red shoes"));   // two base phrases of 27 lookups each
+    EXPECT_TRUE(engine.IsRunGoingOn());
+    EXPECT_EQ(google().planned, 54);
+    EXPECT_EQ(bing().planned, 54);
+    // Before any answer only Google's pacing gives a pace: a second for every third lookup.
+    EXPECT_EQ(bing().timeLeftMs, -1);
+    EXPECT_EQ(engine.RunProgress().TimeLeftMs(), 54 * 333);
+
+    // A third phrase joins the plan; the pace so far estimates the rest.
+    clock.Advance(4000);
+    AnswerGoogle({S("red shoes"), S("red shoes sale")});
+    EXPECT_EQ(google().done, 1);
+    EXPECT_EQ(google().planned, 1 + 1 + 25 + 2 * 27);
+    EXPECT_EQ(google().timeLeftMs, 80 * 4000);
+
+    // Nothing for the phrase alone: its letters leave the plan.
+    AnswerBing({});
+    EXPECT_EQ(bing().planned, 1 + 1 + 26 + 27);
+    // A failure ends the chain: nothing more is planned.
+    Answer("BING", S("Could not resolve host: b.test"), false);
+    EXPECT_EQ(bing(), (SServiceProgress{2, 1, 2, 0, 0}));
+
+    // Google's third lookup waits in the pending list; Stop drops it from the plan.
+    AnswerGoogle({S("red shoes a")});
+    ASSERT_EQ(engine.PendingLookups().size(), 1);
+    EXPECT_EQ(google().planned, 2 + 1 + 24 + 2 * 27);
+    engine.StopLookups();
+    EXPECT_EQ(google().planned, 2);
+
+    const CHarvestEngine::STickResult tick = engine.OnTimerTick(3, {});
+    EXPECT_TRUE(tick.runEnded);
+    EXPECT_FALSE(engine.IsRunGoingOn());
+    EXPECT_EQ(RunSummaryText(engine.RunProgress()),
+              S("Done: 3 keywords, 3 new, 4 lookups, 1 failed: Could not resolve host: b.test"));
+    EXPECT_FALSE(engine.OnTimerTick(3, {}).runEnded);
+
+    // The next run starts its counts afresh.
+    ASSERT_TRUE(Analyze("garden tools"));
+    EXPECT_EQ(engine.RunProgress().Done(), 0);
+    EXPECT_TRUE(engine.RunProgress().lastFailure.isEmpty());
+}
+
+TEST(RunProgressText, ShowsEachServiceTheTimeLeftPausesAndFailures)
+{
+    SRunProgress p;
+    p.google = {12, 0, 54, 40000, 0};
+    p.bing = {20, 2, 54, 100000, 0};
+    p.keywords = 131;
+    p.newRows = 65;
+    p.lastFailure = S("Could not resolve host");
+    EXPECT_EQ(RunProgressText(p), S("Google 12/54, Bing 20/54 lookups, about 100 s left, 2 failed: Could not resolve host"));
+    EXPECT_EQ(RunSummaryText(p), S("Done: 131 keywords, 65 new, 32 lookups, 2 failed: Could not resolve host"));
+
+    p.bing = {20, 0, 54, -1, 0};
+    p.google.pauseLeftMs = 41200;
+    p.google.timeLeftMs = 600000;
+    EXPECT_EQ(RunProgressText(p), S("Google 12/54 (paused 42 s), Bing 20/54 lookups, about 10 min left"));
+    p.google.timeLeftMs = -1;
+    p.newRows = -3;   // the list was wiped during the run
+    EXPECT_EQ(RunProgressText(p), S("Google 12/54 (paused 42 s), Bing 20/54 lookups"));
+    EXPECT_EQ(RunSummaryText(p), S("Done: 131 keywords, 0 new, 32 lookups"));
 }
 
 TEST_F(HarvestEngineTest, SortByStrengthRanksStrongestFirst)
