@@ -51,6 +51,33 @@ bool CMainCommands::OnMyKeywordsTab() const { return m_dlg.Tabs() && m_dlg.Tabs(
 
 CXTListCtrlEx& CMainCommands::CurrentList() const { return *m_dlg.CurrentList(); }
 
+bool CMainCommands::NeedsResultsTable(int id, bool onMyKeywordsTab)
+{
+    switch (id) {
+    // A run and the strength sort write the results, whichever tab is on show.
+    case IDC_ANALYZE:
+    case IDC_SORT:
+    case ID_ANALYZE_KEYWORD:
+        return true;
+    // The list commands act on the list of the tab on show.
+    case IDC_WIPE:
+    case IDC_COPY:
+    case IDC_EXPORT:
+    case ID_EXPORT_TEXT_FILE:
+    case ID_EXPORT_BAR_LIST:
+    case ID_EXPORT_CSV_FILE:
+    case ID_EXPORT_TO_MY_KEYWORDS:
+    case ID_COPY_ALL_KEYWORDS:
+    case ID_COPY_SELECTED_KEYWORDS:
+    case ID_COPY_ALL_ROWS:
+    case ID_COPY_SELECTED_ROWS:
+    case ID_DELETE_SELECTED:
+        return !onMyKeywordsTab;
+    default:
+        return false;
+    }
+}
+
 bool CMainCommands::OnCommand(int id)
 {
     switch (id) {

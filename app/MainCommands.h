@@ -22,6 +22,10 @@ public:
     void SetPrompts(CUserPrompts* prompts);
     CUserPrompts& Prompts() const { return *m_prompts; }
 
+    // Whether command id reads or changes the results table, with the given tab on show:
+    // such commands wait until the table is loaded.
+    static bool NeedsResultsTable(int id, bool onMyKeywordsTab);
+
     // The question of "Wipe" on the results list or on My Keywords.
     static QString WipeQuestion(bool myKeywords);
     // The status line's answer to "Open in Browser" with no row or several rows selected.

@@ -1,6 +1,7 @@
 #include "app/QuenbrookDlg.h"
 
 #include "data/ResultColumns.h"
+#include "app/BackgroundTableLoad.h"
 #include "app/CommandIds.h"
 #include "app/HarvestOptionsDlg.h"
 #include "app/MainCommands.h"
@@ -21,6 +22,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -28,12 +30,15 @@
 #include <QProgressBar>
 #include <QTimer>
 
+#include <utility>
+
 namespace {
 const QString kResultsSection = QString::fromLatin1(Settings::kResultsListSection);
 const QString kMyKeywordsSection = QString::fromLatin1(Settings::kMyKeywordsListSection);
 
 const QString kResultsColumns = QStringLiteral("#:w50f,Keyword,Google:w60f,Bing:w50f");
 const QString kModifier = QString::fromLatin1(ResultColumns::kModifier);
+const QString kLoadingText = QStringLiteral("Loading...");
 }
 
 CQuenbrookDlg::CQuenbrookDlg(QWidget* parent)
@@ -73,8 +78,10 @@ CQuenbrookDlg::~CQuenbrookDlg()
     // A window that never loaded the lists must not overwrite their files.
     if (!IsInitialized())
         return;
-    // Each save says why it failed (a data folder that cannot be made included).
-    SaveTable(m_results, kResultsFileName, this);
+    // Each save says why it failed (a data folder that cannot be made included). A table still
+    // loading never reached the window: saving the empty one would wipe the file.
+    if (!IsLoadingResults())
+        SaveTable(m_results, kResultsFileName, this);
     SaveKeywordList(kMyKeywordsFileName, m_myKeywordsList->Keywords(), this);
 }
 
@@ -179,7 +186,7 @@ bool CQuenbrookDlg::OnInitDialog()
         banner->setPalette(palette);
     }
 
-    LoadTableFromDataFolder(kResultsFileName, m_results, this);
+    StartResultsLoad();
     m_counter->setFont(StatusFont());
     if (!GetDataFolder().isEmpty())
         LoadKeywordList(kMyKeywordsFileName, m_myKeywordsList->Keywords());
@@ -243,10 +250,53 @@ bool CQuenbrookDlg::OnInitDialog()
                 {IDI_ANALYZE, IDI_WIPE, IDI_STOP, IDI_CONFIG, IDI_COPY, IDI_EXPORT, IDI_SORT, IDI_MORE}, 16, 16);
 
     m_stop->setEnabled(false);
+    UpdateLoadingControls();
     UpdateListButtons();
     m_timer->start();
     m_keyword->setFocus();
     return result;
+}
+
+void CQuenbrookDlg::StartResultsLoad()
+{
+    const QString folder = GetDataFolder();
+    const QString path = folder.isEmpty() ? QString() : folder + kResultsFileName;
+    if (path.isEmpty() || !QFileInfo::exists(path))
+        return;
+    // A big file takes seconds to read: the window shows and answers meanwhile.
+    m_resultsLoad = std::make_unique<CBackgroundTableLoad>();
+    // Queued: the slot ends the loader, which must not happen inside its own signal.
+    connect(m_resultsLoad.get(), &CBackgroundTableLoad::Finished, this, &CQuenbrookDlg::OnResultsLoaded,
+            Qt::QueuedConnection);
+    m_resultsLoad->Start(path);
+    SetStatusText(kLoadingText);
+}
+
+void CQuenbrookDlg::OnResultsLoaded()
+{
+    const QStringList messages = std::exchange(m_resultsLoad, nullptr)->TakeInto(m_results);
+    SetStatusText(QString());
+    UpdateLoadingControls();
+    RefreshItemCount();
+    UpdateCounter();
+    // What was wrong with the file, once its rows are on show.
+    for (const QString& text : messages)
+        ShowMessage(text);
+}
+
+bool CQuenbrookDlg::CommandWaitsForResults(int id) const
+{
+    return IsLoadingResults() && CMainCommands::NeedsResultsTable(id, m_tab && m_tab->currentIndex() == 1);
+}
+
+void CQuenbrookDlg::UpdateLoadingControls()
+{
+    const bool loading = IsLoadingResults();
+    SetEnabledIfChanged(m_resultsList, !loading);
+    SetEnabledIfChanged(m_resultsFilter, !loading);
+    SetEnabledIfChanged(m_analyze, !loading && !m_engine.IsBusy());
+    if (loading)
+        SetEnabledIfChanged(m_sort, false);
 }
 
 void CQuenbrookDlg::SetupLayout()
@@ -304,12 +354,12 @@ void CQuenbrookDlg::OnTimer()
     const bool busy = m_engine.IsBusy();
     const int rows = CurrentListRows();
     SetEnabledIfChanged(m_stop, busy);
-    SetEnabledIfChanged(m_analyze, !busy);
+    SetEnabledIfChanged(m_analyze, !busy && !CommandWaitsForResults(IDC_ANALYZE));
     UpdateListButtons();
     const CHarvestEngine::STickResult tick = m_engine.OnTimerTick(rows, [this](QStringList& pending, const QString& type) {
         return ScheduleNextLookup(pending, type);
     });
-    SetEnabledIfChanged(m_sort, m_engine.CanSort());
+    SetEnabledIfChanged(m_sort, m_engine.CanSort() && !CommandWaitsForResults(IDC_SORT));
     if (tick.postSort)
         PostOwnCommand(IDC_SORT);
     if (tick.postStop)
@@ -321,15 +371,17 @@ void CQuenbrookDlg::OnTimer()
     }
     UpdateProgress();
     UpdateCounter();
+    if (IsLoadingResults())
+        SetStatusText(kLoadingText);
 }
 
 void CQuenbrookDlg::UpdateListButtons()
 {
     // Copy and Export have nothing to work on in an empty list.
     const bool rows = m_tab && CurrentListRows() > 0;
-    SetEnabledIfChanged(m_wipe, rows);
-    SetEnabledIfChanged(m_copy, rows);
-    SetEnabledIfChanged(m_export, rows);
+    SetEnabledIfChanged(m_wipe, rows && !CommandWaitsForResults(IDC_WIPE));
+    SetEnabledIfChanged(m_copy, rows && !CommandWaitsForResults(IDC_COPY));
+    SetEnabledIfChanged(m_export, rows && !CommandWaitsForResults(IDC_EXPORT));
 }
 
 bool CQuenbrookDlg::OnCommand(int id)
@@ -348,6 +400,9 @@ bool CQuenbrookDlg::OnCommand(int id)
 
 bool CQuenbrookDlg::RunCommand(int id)
 {
+    // Keys and menus reach here too, not only the disabled buttons.
+    if (CommandWaitsForResults(id))
+        return true;
     switch (id) {
     case IDC_ANALYZE:
         OnAnalyze();

@@ -9,6 +9,7 @@
 
 #include <memory>
 
+class CBackgroundTableLoad;
 class CInputKeywordList;
 class CListFilterBox;
 class CMainCommands;
@@ -71,6 +72,8 @@ public:
     // The filter boxes of the two tabs; the one of the selected tab is shown.
     CListFilterBox* ResultsFilterBox() const { return m_resultsFilter; }
     CListFilterBox* MyKeywordsFilterBox() const { return m_myKeywordsFilter; }
+    // The results file is still being read; what needs the table waits for it.
+    bool IsLoadingResults() const { return m_resultsLoad != nullptr; }
     // The list of the selected tab.
     CXTListCtrlEx* CurrentList() const;
     QTimer* Timer() const { return m_timer; }
@@ -90,6 +93,13 @@ protected:
 
 private:
     void DoDataExchange();
+    // Reads the results file in the background; the table comes in by OnResultsLoaded.
+    void StartResultsLoad();
+    void OnResultsLoaded();
+    // Command id would act on the results table while it is still loading.
+    bool CommandWaitsForResults(int id) const;
+    // Disables the results list, its filter, Analyze and Sort while the table loads.
+    void UpdateLoadingControls();
     bool RunCommand(int id);
     void CreateProgressDisplay();
     // Shows the run's progress while it goes on; hides it otherwise.
@@ -147,4 +157,6 @@ private:
     CGenericTableData m_results;
     CHarvestEngine m_engine;
     std::unique_ptr<CMainCommands> m_commands;
+    // Set from start-up until the results table has been taken over; last, so it goes first.
+    std::unique_ptr<CBackgroundTableLoad> m_resultsLoad;
 };

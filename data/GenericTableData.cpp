@@ -169,6 +169,15 @@ void CGenericTableData::SortByColumn(const QString& column, bool ascending)
     RowsMoved();
 }
 
+void CGenericTableData::Swap(CGenericTableData& other) noexcept
+{
+    using std::swap;
+    swap(m_elements, other.m_elements);
+    swap(m_headings, other.m_headings);
+    swap(m_filePath, other.m_filePath);
+    swap(m_finder, other.m_finder);
+}
+
 void CGenericTableData::RowsMoved()
 {
     m_finder->Invalidate();

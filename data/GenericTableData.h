@@ -70,6 +70,10 @@ public:
     const QString& FilePath() const { return m_filePath; }
     void SetFilePath(const QString& path) { m_filePath = path; }
 
+    // Exchanges the whole contents (rows, column names, file path, find index) with other,
+    // so a table read elsewhere can take the place of this one without a copy.
+    void Swap(CGenericTableData& other) noexcept;
+
     // Writes or reads the column names and the rows. Reading reports damaged
     // rows and cells through the archive and keeps what was read before them;
     // a failure in the column names is raised to the caller.

@@ -392,6 +392,7 @@ TEST_F(QuenbrookDlgTest, BothListsAreSavedWhenTheWindowGoesAndLoadedAtTheNextSta
 
     CQuenbrookDlg next;
     next.Initialize();
+    ASSERT_TRUE(SpinUntil([&] { return !next.IsLoadingResults(); }));
     ASSERT_EQ(next.Results().GetRowCount(), 1);
     EXPECT_EQ(next.Results().GetText(0, QStringLiteral("Keyword")), QStringLiteral("red shoes"));
     EXPECT_EQ(next.Results().GetText(0, QStringLiteral("Google")), QStringLiteral("3"));
