@@ -122,6 +122,32 @@ TEST(GenericTableTest, FindRowIsExact)
     EXPECT_EQ(table.FindRow(QStringLiteral("Nope"), CVariant::I4(2)), -1);
 }
 
+// A table read elsewhere takes the place of another whole: names, rows, path and the
+// find index over the column last searched go with the rows they index.
+TEST(GenericTableTest, SwapExchangesEverythingTheFindIndexIncluded)
+{
+    CGenericTableData loaded;
+    Fill(loaded, kKeyword, {CVariant::Text(u"a"), CVariant::Text(u"b"), CVariant::Text(u"c")});
+    loaded.SetFilePath(QStringLiteral("/data/kw.bin"));
+    CGenericTableData shown;
+    Fill(shown, kKeyword, {CVariant::Text(u"x"), CVariant::Text(u"c")});
+    shown.SetValue(0, kCount, CVariant::I4(7));
+    ASSERT_EQ(loaded.FindRow(kKeyword, CVariant::Text(u"c")), 2);   // both indexes built
+    ASSERT_EQ(shown.FindRow(kKeyword, CVariant::Text(u"c")), 1);
+
+    shown.Swap(loaded);
+    EXPECT_EQ(Texts(shown, kKeyword), Q({"a", "b", "c"}));
+    EXPECT_EQ(shown.FindHeading(kCount), -1);
+    EXPECT_EQ(shown.FilePath(), QStringLiteral("/data/kw.bin"));
+    EXPECT_EQ(shown.FindRow(kKeyword, CVariant::Text(u"c")), 2);
+    EXPECT_EQ(loaded.FindRow(kKeyword, CVariant::Text(u"c")), 1);
+    EXPECT_EQ(loaded.FilePath(), QString());
+    // Later stores keep each index right.
+    shown.SetValue(3, kKeyword, CVariant::Text(u"d"));
+    EXPECT_EQ(shown.FindRow(kKeyword, CVariant::Text(u"d")), 3);
+    EXPECT_EQ(loaded.FindRow(kKeyword, CVariant::Text(u"d")), -1);
+}
+
 TEST(GenericTableTest, SortByColumn)
 {
     struct Case {
