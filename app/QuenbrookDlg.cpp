@@ -269,6 +269,12 @@ bool CQuenbrookDlg::OnLookupResult(const QString& part1, const QString& part2, c
     return m_engine.OnLookupResult(part1, part2, content, detail, success);
 }
 
+bool CQuenbrookDlg::OnLookupReply(const QString& part1, const QString& part2, const QString& content,
+                                  const QString& detail, bool success, const SLookupReply& reply)
+{
+    return m_engine.OnLookupReply(part1, part2, content, detail, success, reply);
+}
+
 void CQuenbrookDlg::SetStatusText(const QString& text) { CAppDialog::SetStatusText(text); }
 
 void CQuenbrookDlg::RefreshItemCount() { m_resultsList->RefreshItemCount(); }

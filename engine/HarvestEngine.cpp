@@ -2,7 +2,9 @@
 
 #include "data/GenericTableData.h"
 #include "data/SettingsStore.h"
+#include "engine/AnswerFormats.h"
 #include "engine/KeywordStrength.h"
+#include "engine/Refusals.h"
 #include "engine/SeedAnalysis.h"
 #include "engine/SuggestServices.h"
 #include "http/AsciiCase.h"
@@ -23,6 +25,15 @@ const QString kAcceptAny = QStringLiteral("*");
 int PositionOf(const CVariant& v) { return v.Type() == VT_UI1 ? int(v.AsUI1()) : 0; }
 
 int RowCount(const CGenericTableData& table) { return table.GetSize(); }
+
+constexpr EHarvestService kServices[] = {EHarvestService::Google, EHarvestService::Bing};
+
+// "2:35": minutes and seconds, the seconds rounded up so that 0:00 is never shown while paused.
+QString MinutesAndSeconds(qint64 ms)
+{
+    const qint64 seconds = (qMax<qint64>(ms, 0) + 999) / 1000;
+    return QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
 }
 
 CHarvestEngine::CHarvestEngine(ILookupStarter& starter, CGenericTableData& results, IHarvestView* view)
@@ -53,7 +64,11 @@ void CHarvestEngine::WriteGooglePacingEntries()
 
 int CHarvestEngine::LookupsInProgress() const { return m_starter.LookupsInProgress(); }
 
-bool CHarvestEngine::IsBusy() const { return m_starter.LookupsInProgress() > 0 || !m_pending.isEmpty(); }
+bool CHarvestEngine::IsBusy() const
+{
+    return m_starter.LookupsInProgress() > 0 || !m_pending.isEmpty() || IsPaused(EHarvestService::Google)
+           || IsPaused(EHarvestService::Bing);
+}
 
 int CHarvestEngine::RowsAdded() const { return RowCount(m_results) - m_runStartCount; }
 
@@ -72,11 +87,19 @@ bool CHarvestEngine::StartAnalysis()
     m_runStartCount = RowCount(m_results);
     m_basePhrases = BasePhrasesFromSeed(m_seed);
     m_stopped = false;
+    for (SServiceState& state : m_services) {
+        state.done = 0;
+        state.refusalsInRun = 0;
+        state.ended = false;
+        state.paused = false;
+        state.pausedUntil = 0;
+        state.askedFormat = -1;
+    }
     if (m_view)
         m_view->EnableStop(true);
-    const QString runContext = m_seed;
-    RequestNextLookup(EHarvestService::Bing, runContext);
-    RequestNextLookup(EHarvestService::Google, runContext);
+    m_runContext = m_seed;
+    RequestNextLookup(EHarvestService::Bing, m_runContext);
+    RequestNextLookup(EHarvestService::Google, m_runContext);
     return true;
 }
 
@@ -104,9 +127,74 @@ QString CHarvestEngine::NextLookupAddress(EHarvestService service)
             CClock::Instance().SleepMs(kGoogleWaitMs);
         cursor.letter = 0;
     }
-    const QString query = MakeQueryText(cursor.phrase, cursor.letter);
-    return service == EHarvestService::Google ? BuildGoogleAddress(GoogleSuggestHost(), query, m_language, m_country)
-                                              : BuildBingAddress(BingSuggestHost(), query, m_language, m_country);
+    const int format = CurrentFormat(service);
+    if (format < 0)
+        return QString();
+    return AddressOf(service, format, MakeQueryText(cursor.phrase, cursor.letter));
+}
+
+QString CHarvestEngine::AddressOf(EHarvestService service, int format, const QString& query) const
+{
+    const SAnswerFormat& f = AnswerFormats(service)[format];
+    const bool google = service == EHarvestService::Google;
+    // A host set to anything but the default replaces the host of every format (one local service serves them all).
+    const QString configured = google ? GoogleSuggestHost() : BingSuggestHost();
+    const QString defaultHost = QString::fromLatin1(google ? kDefaultGoogleSuggestHost : kDefaultBingSuggestHost);
+    const QString host = EqualsNoCase(configured, defaultHost) ? QString::fromLatin1(f.defaultHost) : configured;
+    return f.buildAddress(host, query, m_language, m_country);
+}
+
+int CHarvestEngine::FixedFormat(EHarvestService service) const
+{
+    const QString entry = ServiceName(service) + QStringLiteral(" Suggest Format");
+    return AnswerFormatIndex(service, GetProfileString(kSettings, entry, QStringLiteral("auto")).trimmed());
+}
+
+int CHarvestEngine::CurrentFormat(EHarvestService service) const
+{
+    const int fixed = FixedFormat(service);
+    if (fixed >= 0)
+        return fixed;
+    const SServiceState& state = State(service);
+    const int count = int(AnswerFormats(service).size());
+    for (int i = 0; i < count; ++i)
+        if (i >= state.dropped.size() || !state.dropped[i])
+            return i;
+    return -1;
+}
+
+QString CHarvestEngine::AnswerFormatName(EHarvestService service) const
+{
+    const int format = CurrentFormat(service);
+    return format < 0 ? QString() : QString::fromLatin1(AnswerFormats(service)[format].name);
+}
+
+int CHarvestEngine::LookupsLeft(EHarvestService service) const
+{
+    const SCursor cursor = Cursor(service);
+    const int phrases = int(m_basePhrases.size());
+    if (cursor.phrase < 0 || cursor.phrase >= phrases)
+        return 0;
+    const int lettersLeft = cursor.letter < 0 ? kLastLetter + 1 : qMax(0, kLastLetter + 1 - cursor.letter);
+    return lettersLeft + (phrases - 1 - cursor.phrase) * (kLastLetter + 1);
+}
+
+std::optional<qint64> CHarvestEngine::PausedUntilMs(EHarvestService service) const
+{
+    const SServiceState& state = State(service);
+    return state.paused ? std::optional<qint64>(state.pausedUntil) : std::nullopt;
+}
+
+qint64 CHarvestEngine::PauseRemainingMs(EHarvestService service) const
+{
+    const SServiceState& state = State(service);
+    return state.paused ? qMax<qint64>(0, state.pausedUntil - CClock::Instance().NowMs()) : 0;
+}
+
+QString CHarvestEngine::PauseStatusText(EHarvestService service) const
+{
+    return QStringLiteral("%1 paused by the service, resuming in %2")
+        .arg(ServiceName(service), MinutesAndSeconds(PauseRemainingMs(service)));
 }
 
 bool CHarvestEngine::AdvancePhrase(EHarvestService service)
@@ -124,19 +212,21 @@ bool CHarvestEngine::AdvancePhrase(EHarvestService service)
 bool CHarvestEngine::RequestNextLookup(EHarvestService service, const QString& runContext)
 {
     const QString address = NextLookupAddress(service);
+    SServiceState& state = State(service);
+    // A paused service is sent nothing at all; its refused lookup is asked again when the pause ends.
+    if (address.isEmpty() || m_stopped || state.ended || state.paused)
+        return false;
+    state.askedFormat = CurrentFormat(service);
+    const QString tag = ServiceTag(service);
     if (service == EHarvestService::Bing) {
-        if (address.isEmpty() || m_stopped)
-            return false;
-        m_starter.StartLookup(address, runContext, QString::fromLatin1(kEngineBing), kMaxAnswerBytes, kAcceptAny);
+        m_starter.StartLookup(address, runContext, tag, kMaxAnswerBytes, kAcceptAny);
         return true;
     }
-    if (address.isEmpty() || m_stopped || m_googleBlocked)
-        return false;
     ++m_googleRequests;
     if (m_googleRequests % 3 != 0)
-        m_starter.StartLookup(address, runContext, QString::fromLatin1(kEngineGoogle), kMaxAnswerBytes, kAcceptAny);
+        m_starter.StartLookup(address, runContext, tag, kMaxAnswerBytes, kAcceptAny);
     else
-        m_pending.append(QStringLiteral("%1::%2::%3").arg(address, runContext, QString::fromLatin1(kEngineGoogle)));
+        m_pending.append(QStringLiteral("%1::%2::%3").arg(address, runContext, tag));
     return true;
 }
 
@@ -191,36 +281,130 @@ void CHarvestEngine::ExtendBasePhrases(const QStringList& items)
 }
 
 bool CHarvestEngine::OnLookupResult(const QString& runContext, const QString& engineTag, const QString& content,
-                                    const QString& /*detail*/, bool success)
+                                    const QString& detail, bool success)
+{
+    return OnLookupReply(runContext, engineTag, content, detail, success, SLookupReply());
+}
+
+bool CHarvestEngine::OnLookupReply(const QString& runContext, const QString& engineTag, const QString& content,
+                                   const QString& /*detail*/, bool success, const SLookupReply& reply)
 {
     ++m_answered;
-    if (!success) {
-        ShowStatus(content);
+    EHarvestService service;
+    const bool known = ServiceOfTag(engineTag, service);
+    if (known && IsRefusal(service, content, success, reply)) {
+        OnRefusal(service, runContext, reply);
         return true;
     }
-    if (engineTag.compare(QLatin1String(kEngineGoogle), Qt::CaseInsensitive) == 0) {
-        if (IsGoogleBlockPage(content)) {
-            m_googleBlocked = true;
+    if (!known) {
+        // "YAHOO" and unknown tags: the error text or the stop notice.
+        if (!success)
+            ShowStatus(content);
+        else if (m_stopped)
+            ShowStatus(QStringLiteral("Lookups Stopped"));
+        return true;
+    }
+    SServiceState& state = State(service);
+    const int format = state.askedFormat >= 0 ? state.askedFormat : CurrentFormat(service);
+    const bool automatic = FixedFormat(service) < 0;
+    if (!success) {
+        // In "auto" an endpoint that has gone (404, 410, 400, ...) gives way to the next format.
+        if (automatic && format >= 0 && reply.status >= 400)
+            DropFormat(service, format, runContext);
+        else
+            ShowStatus(content);
+        return true;
+    }
+    QStringList items;
+    const bool shaped = format >= 0 && AnswerFormats(service)[format].parse(content, items);
+    if (!shaped) {
+        if (automatic && format >= 0) {
+            DropFormat(service, format, runContext);
             return true;
         }
-        HandleAnswer(EHarvestService::Google, runContext, content);
-    } else if (engineTag.compare(QLatin1String(kEngineBing), Qt::CaseInsensitive) == 0) {
-        HandleAnswer(EHarvestService::Bing, runContext, content);
-    } else if (m_stopped) {
-        // "YAHOO" and unknown tags: only the stop notice.
-        ShowStatus(QStringLiteral("Lookups Stopped"));
+        // A fixed format keeps the old rule: an answer of another shape counts as an empty one.
+        items.clear();
     }
+    if (state.announceFormat) {
+        state.announceFormat = false;
+        ShowStatus(QStringLiteral("%1 answers in the %2 format")
+                       .arg(ServiceName(service), QLatin1String(AnswerFormats(service)[format].name)));
+    }
+    ++state.done;
+    HandleAnswer(service, runContext, items);
     return true;
 }
 
-void CHarvestEngine::HandleAnswer(EHarvestService service, const QString& runContext, const QString& content)
+void CHarvestEngine::OnRefusal(EHarvestService service, const QString& runContext, const SLookupReply& reply)
+{
+    SServiceState& state = State(service);
+    ++state.refusals;
+    ++state.refusalsInRun;
+    // After Stop the refused lookup simply stays where the cursor is.
+    if (m_stopped)
+        return;
+    const QString name = ServiceName(service);
+    if (state.refusalsInRun >= kRefusalsEndingTheChain) {
+        EndChain(service, QStringLiteral("%1 refused %2 lookups; its lookups end for this run")
+                              .arg(name)
+                              .arg(state.refusalsInRun));
+        return;
+    }
+    if (!m_waitThroughPauses) {
+        EndChain(service, QStringLiteral("%1 refused a lookup; its lookups end for this run").arg(name));
+        return;
+    }
+    CClock& clock = CClock::Instance();
+    const qint64 pause = RetryAfterMs(reply.headers, clock.EpochMs()).value_or(DefaultPauseMs(state.refusals));
+    state.paused = true;
+    state.pausedUntil = clock.NowMs() + pause;
+    m_runContext = runContext;
+    ShowStatus(PauseStatusText(service));
+}
+
+void CHarvestEngine::DropFormat(EHarvestService service, int format, const QString& runContext)
+{
+    SServiceState& state = State(service);
+    const int count = int(AnswerFormats(service).size());
+    if (state.dropped.size() < count)
+        state.dropped.resize(count, false);
+    state.dropped[format] = true;
+    const int next = CurrentFormat(service);
+    const QString name = ServiceName(service);
+    if (next < 0) {
+        EndChain(service, QStringLiteral("%1 answers in none of its formats; its lookups end").arg(name));
+        return;
+    }
+    state.announceFormat = true;
+    ShowStatus(QStringLiteral("%1 does not answer in the %2 format; trying the %3 format")
+                   .arg(name, QLatin1String(AnswerFormats(service)[format].name),
+                        QLatin1String(AnswerFormats(service)[next].name)));
+    // The same lookup again, in the next format: nothing of the plan is skipped.
+    RequestNextLookup(service, runContext);
+}
+
+void CHarvestEngine::EndChain(EHarvestService service, const QString& why)
+{
+    State(service).ended = true;
+    ShowStatus(why);
+}
+
+void CHarvestEngine::ResumePausedServices()
+{
+    const qint64 now = CClock::Instance().NowMs();
+    for (EHarvestService service : kServices) {
+        SServiceState& state = State(service);
+        if (!state.paused || now < state.pausedUntil)
+            continue;
+        state.paused = false;
+        ShowStatus(ServiceName(service) + QStringLiteral(" resumed"));
+        RequestNextLookup(service, m_runContext);
+    }
+}
+
+void CHarvestEngine::HandleAnswer(EHarvestService service, const QString& runContext, const QStringList& items)
 {
     const bool google = service == EHarvestService::Google;
-    QStringList items;
-    if (google)
-        ExtractBetween(content, QString::fromLatin1(kGoogleItemStart), QString::fromLatin1(kGoogleItemEnd), items);
-    else
-        ExtractBetween(content, QString::fromLatin1(kBingItemStart), QString::fromLatin1(kBingItemEnd), items);
     MergeSuggestions(items, google ? kGoogleColumn : kBingColumn);
 
     SCursor& cursor = CursorOf(service);
@@ -265,6 +449,9 @@ void CHarvestEngine::StopLookups()
 {
     m_stopped = true;
     m_pending.clear();
+    // Stop ends a pause with the run; the deadline stays known for a saved run.
+    for (SServiceState& state : m_services)
+        state.paused = false;
     if (m_view)
         m_view->EnableStop(false);
 }
@@ -303,10 +490,14 @@ CHarvestEngine::STickResult CHarvestEngine::OnTimerTick(int currentListRows, con
         m_sortEnabled = false;
     }
     result.postStop = CheckStopRule();
+    ResumePausedServices();
     if (scheduleNextLookup) {
         result.scheduled = scheduleNextLookup(m_pending, kAcceptAny);
         if (result.scheduled == 1)
             ShowStatus(QStringLiteral("Waiting..."));
     }
+    for (EHarvestService service : kServices)
+        if (IsPaused(service))
+            ShowStatus(PauseStatusText(service));
     return result;
 }

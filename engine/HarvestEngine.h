@@ -1,10 +1,12 @@
 #pragma once
+#include "engine/SuggestServices.h"
 #include "http/LookupInterfaces.h"
 
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 class CGenericTableData;
 
@@ -21,9 +23,6 @@ public:
     // The results table was sorted by "Strength", strongest first.
     virtual void OnResultsSorted() {}
 };
-
-// The two suggestion services that a run asks.
-enum class EHarvestService { Google, Bing };
 
 // The keyword harvest: turns a seed into base phrases and lookups, merges the
 // suggestions of every answer into the results table, walks each service's
@@ -86,6 +85,10 @@ public:
     // The result hook: one finished lookup with its run context and engine tag.
     bool OnLookupResult(const QString& runContext, const QString& engineTag, const QString& content,
                         const QString& detail, bool success) override;
+    // The same with what the job saw (final status, redirects, header block), which
+    // tells a service's refusal from an answer.
+    bool OnLookupReply(const QString& runContext, const QString& engineTag, const QString& content,
+                       const QString& detail, bool success, const SLookupReply& reply) override;
     // Status texts of the lookups go to the status line.
     void OnLookupStatus(const QString& part1, const QString& part2, const QString& text) override;
 
@@ -104,7 +107,6 @@ public:
     // The "Sort" button's state as the timer keeps it.
     bool CanSort() const { return m_sortEnabled; }
     bool IsStopped() const { return m_stopped; }
-    bool IsGoogleBlocked() const { return m_googleBlocked; }
     int GoogleRequestCount() const { return m_googleRequests; }
     int RunStartCount() const { return m_runStartCount; }
     // Rows added since the last Analyze (negative after a wipe).
@@ -115,6 +117,29 @@ public:
     const QStringList& BasePhrases() const { return m_basePhrases; }
     SCursor Cursor(EHarvestService service) const { return service == EHarvestService::Google ? m_google : m_bing; }
 
+    // Per service, for the progress display and the status line.
+    // Lookups of this run that the service answered (refusals and dropped formats not counted).
+    int LookupsDone(EHarvestService service) const { return State(service).done; }
+    // Lookups still to come in this run: at most 27 per base phrase from the cursor on.
+    int LookupsLeft(EHarvestService service) const;
+    int LookupsPlanned(EHarvestService service) const { return LookupsDone(service) + LookupsLeft(service); }
+    // Paused after a refusal: nothing is sent to the service until the pause ends.
+    bool IsPaused(EHarvestService service) const { return State(service).paused; }
+    // The clock's milliseconds at which the pause ends; none when not paused.
+    std::optional<qint64> PausedUntilMs(EHarvestService service) const;
+    // Milliseconds of the pause still to go; 0 when not paused.
+    qint64 PauseRemainingMs(EHarvestService service) const;
+    // The chain ended before its plan did: five refusals, a refusal without waiting, or no answer format left.
+    bool IsChainEnded(EHarvestService service) const { return State(service).ended; }
+    // Refusals of the service since the program started.
+    int Refusals(EHarvestService service) const { return State(service).refusals; }
+    // The format that the service's next lookup uses; empty when none is left.
+    QString AnswerFormatName(EHarvestService service) const;
+    // quenbrook-cli --no-wait: a refusal ends the service's chain instead of pausing it.
+    void SetWaitThroughPauses(bool wait) { m_waitThroughPauses = wait; }
+    // "Google paused by the service, resuming in 2:35".
+    QString PauseStatusText(EHarvestService service) const;
+
     // The configured suggestion hosts ("Settings": "Google Suggest Host", "Bing Suggest Host").
     static QString GoogleSuggestHost();
     static QString BingSuggestHost();
@@ -122,8 +147,34 @@ public:
     static void WriteGooglePacingEntries();
 
 private:
+    // What the engine keeps of one service.
+    struct SServiceState {
+        // This run.
+        int done = 0;
+        int refusalsInRun = 0;
+        bool ended = false;
+        bool paused = false;
+        qint64 pausedUntil = 0;   // the clock's ms; kept after Stop so the saved run knows it
+        int askedFormat = -1;     // format of the lookup in flight or pending
+        // This program run.
+        int refusals = 0;
+        QList<bool> dropped;      // formats that did not answer in "auto"
+        bool announceFormat = false;
+    };
+
     SCursor& CursorOf(EHarvestService service) { return service == EHarvestService::Google ? m_google : m_bing; }
-    void HandleAnswer(EHarvestService service, const QString& runContext, const QString& content);
+    SServiceState& State(EHarvestService service) { return m_services[int(service)]; }
+    const SServiceState& State(EHarvestService service) const { return m_services[int(service)]; }
+    void HandleAnswer(EHarvestService service, const QString& runContext, const QStringList& items);
+    void OnRefusal(EHarvestService service, const QString& runContext, const SLookupReply& reply);
+    void DropFormat(EHarvestService service, int format, const QString& runContext);
+    void EndChain(EHarvestService service, const QString& why);
+    // The "... Suggest Format" setting names one format (its index), or -1 for "auto".
+    int FixedFormat(EHarvestService service) const;
+    // The format the next lookup uses: the fixed one, or the first that has not been dropped; -1 when none is left.
+    int CurrentFormat(EHarvestService service) const;
+    QString AddressOf(EHarvestService service, int format, const QString& query) const;
+    void ResumePausedServices();
     void ShowStatus(const QString& text);
 
     ILookupStarter& m_starter;
@@ -139,7 +190,9 @@ private:
     SCursor m_google;
     SCursor m_bing;
     bool m_stopped = false;
-    bool m_googleBlocked = false;   // for the whole program run
+    SServiceState m_services[2];
+    QString m_runContext;
+    bool m_waitThroughPauses = true;
     int m_googleRequests = 0;       // never reset
     QStringList m_pending;
     int m_runStartCount = 0;

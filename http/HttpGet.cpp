@@ -281,6 +281,8 @@ void CHttpGet::RunHttpJob(CHttpGet* job)
             const CURLcode rc = session.Perform(easy, &pass.stop);
             curl_easy_cleanup(easy);
 
+            if (pass.headersDone)
+                job->m_nStatus = int(pass.status);
             if (!pass.error.isEmpty()) {
                 error = pass.error;
                 break;
@@ -296,6 +298,7 @@ void CHttpGet::RunHttpJob(CHttpGet* job)
             if (pass.redirect) {
                 if (!FollowRedirect(job->m_strResponseHeaders, parts, url, flags, redirects, error))
                     break;
+                job->m_redirectLocations.append(url);
                 continue;
             }
             pass.FinishBody();

@@ -101,6 +101,8 @@ protected:
     {
         WriteProfileString(S("Settings"), S("Google Suggest Host"), S("g.test"));
         WriteProfileString(S("Settings"), S("Bing Suggest Host"), S("b.test:81"));
+        WriteProfileString(S("Settings"), S("Google Suggest Format"), S("auto"));
+        WriteProfileString(S("Settings"), S("Bing Suggest Format"), S("auto"));
         m_previousClock = CClock::SetInstance(&clock);
         engine.SetView(&view);
     }
@@ -130,6 +132,20 @@ protected:
         const SLookup l = starter.started[i];
         engine.OnLookupResult(l.context, l.tag, content, QString(), success);
         starter.running.removeOne(i);
+    }
+    // The same with what the job saw.
+    void AnswerWith(const char* tag, const QString& content, bool success, const SLookupReply& reply)
+    {
+        const qsizetype i = RunningOf(tag);
+        ASSERT_GE(i, 0) << "no running " << tag << " lookup";
+        const SLookupReply copy = reply;
+        const SLookup l = starter.started[i];
+        engine.OnLookupReply(l.context, l.tag, content, QString(), success, copy);
+        starter.running.removeOne(i);
+    }
+    void Answer(const char* tag, const QString& content, bool success, int status)
+    {
+        AnswerWith(tag, content, success, SLookupReply{status, {}, QString()});
     }
     void AnswerGoogle(const QStringList& items) { Answer("GOOGLE", GoogleAnswer(items)); }
     void AnswerBing(const QStringList& items) { Answer("BING", BingAnswer(items)); }
@@ -316,22 +332,143 @@ TEST_F(HarvestEngineTest, FailedLookupEndsItsChainWithItsText)
     EXPECT_EQ(BingQueries().last(), S("red shoes+a"));
 }
 
-TEST_F(HarvestEngineTest, BlockPageStopsGoogleForTheProgramRun)
+TEST_F(HarvestEngineTest, RefusedServicePausesAndAsksTheRefusedLookupAgain)
 {
     ASSERT_TRUE(Analyze("red shoes"));
-    const int statuses = int(view.statuses.size());
+    AnswerGoogle({S("red shoes"), S("red shoes sale")});
+    // "red shoes+a" is refused with the old block page: Google pauses for 180 s, Bing goes on.
     Answer("GOOGLE", S("<html><head><TITLE>sorry...</title></head></html>"));
-    EXPECT_TRUE(engine.IsGoogleBlocked());
-    EXPECT_EQ(view.statuses.size(), statuses);  // silently
-    EXPECT_EQ(table.GetSize(), 0);
-    AnswerBing({S("red shoes")});
+    EXPECT_TRUE(engine.IsPaused(EHarvestService::Google));
+    EXPECT_FALSE(engine.IsPaused(EHarvestService::Bing));
+    EXPECT_EQ(engine.PauseRemainingMs(EHarvestService::Google), 180000);
+    EXPECT_EQ(view.statuses.last(), S("Google paused by the service, resuming in 3:00"));
+    EXPECT_EQ(table.FindRow(S("Keyword"), CVariant::Text(S("sorry..."))), -1);
+    AnswerBing({S("red shoes"), S("red shoes blue")});
+    const qsizetype googleAsked = GoogleQueries().size();
+
+    // While paused the timer sends Google nothing and counts down; the run stays busy.
+    auto schedule = [this](QStringList& pending, const QString& type) { return starter.ScheduleNext(pending, type); };
+    clock.Advance(25000);
+    starter.running.clear();
+    CHarvestEngine::STickResult tick = engine.OnTimerTick(1, schedule);
+    EXPECT_TRUE(tick.busy);
+    EXPECT_EQ(view.statuses.last(), S("Google paused by the service, resuming in 2:35"));
+    EXPECT_EQ(GoogleQueries().size(), googleAsked);
+    EXPECT_TRUE(engine.PendingLookups().isEmpty());
+
+    clock.Advance(155000);
+    engine.OnTimerTick(1, schedule);
+    EXPECT_FALSE(engine.IsPaused(EHarvestService::Google));
+    EXPECT_TRUE(view.statuses.contains(S("Google resumed")));
+    ASSERT_EQ(GoogleQueries().size(), googleAsked + 1);
+    EXPECT_EQ(GoogleQueries().last(), S("red shoes+a"));
+    AnswerGoogle({S("red shoes and more")});
+    DrainPending();
+    EXPECT_EQ(GoogleQueries().last(), S("red shoes+b"));
+    EXPECT_GE(table.FindRow(S("Keyword"), CVariant::Text(S("red shoes and more"))), 0);
+}
+
+TEST_F(HarvestEngineTest, PausesFollowRetryAfterOrDoubleAndTheFifthRefusalEndsTheChain)
+{
+    ASSERT_TRUE(Analyze("red shoes"));
+    auto tickUntilResumed = [this] {
+        const qint64 wait = engine.PauseRemainingMs(EHarvestService::Google);
+        clock.Advance(wait);
+        engine.OnTimerTick(0, [this](QStringList& p, const QString& t) { return starter.ScheduleNext(p, t); });
+        return wait;
+    };
+    SLookupReply tooMany{429, {}, S("HTTP/1.0 429 X\r\nRetry-After: 7\r\n\r\n")};
+    SLookupReply sorry{302, {S("http://g.test/sorry/index?continue=x")}, S("HTTP/1.0 200 OK\r\n\r\n")};
+    // Retry-After wins; without it 180 s for the first refusal of the program run, doubling.
+    AnswerWith("GOOGLE", S("Error: 429"), false, tooMany);
+    EXPECT_EQ(tickUntilResumed(), 7000);
+    AnswerWith("GOOGLE", S("<html>whatever</html>"), true, sorry);
+    EXPECT_EQ(tickUntilResumed(), 360000);
+    AnswerWith("GOOGLE", S("Error: 503"), false, SLookupReply{503, {}, S("HTTP/1.0 503 X\r\n\r\n")});
+    EXPECT_EQ(tickUntilResumed(), 720000);
+    AnswerWith("GOOGLE", S("Error: 429"), false, SLookupReply{429, {}, QString()});
+    EXPECT_EQ(tickUntilResumed(), 1440000);
+    EXPECT_EQ(GoogleQueries(), QStringList(5, S("red shoes")));
+    // The fifth refusal of the run ends Google's chain, and says so.
+    AnswerWith("GOOGLE", S("Error: 429"), false, tooMany);
+    EXPECT_TRUE(engine.IsChainEnded(EHarvestService::Google));
+    EXPECT_FALSE(engine.IsPaused(EHarvestService::Google));
+    EXPECT_EQ(view.statuses.last(), S("Google refused 5 lookups; its lookups end for this run"));
+    EXPECT_EQ(engine.Refusals(EHarvestService::Google), 5);
+    EXPECT_EQ(GoogleQueries().size(), 5);
+    // Bing goes on; a Bing 429 pauses Bing only, with the next doubling of its own.
+    AnswerWith("BING", S("Error: 429"), false, SLookupReply{429, {}, QString()});
+    EXPECT_EQ(engine.PauseRemainingMs(EHarvestService::Bing), 180000);
+}
+
+TEST_F(HarvestEngineTest, StopEndsAPauseAndNoWaitEndsTheChainInstead)
+{
+    ASSERT_TRUE(Analyze("red shoes"));
+    Answer("GOOGLE", S("Error: 429"), false, 429);
+    ASSERT_TRUE(engine.IsPaused(EHarvestService::Google));
     AnswerBing({});
+    starter.running.clear();
+    EXPECT_TRUE(engine.IsBusy());
+    engine.StopLookups();
+    EXPECT_FALSE(engine.IsPaused(EHarvestService::Google));
     EXPECT_FALSE(engine.IsBusy());
-    // The next run asks Bing only.
-    const qsizetype before = starter.started.size();
-    ASSERT_TRUE(Analyze("garden tools"));
-    ASSERT_EQ(starter.started.size(), before + 1);
-    EXPECT_EQ(starter.started.last().tag, S("BING"));
+    const qsizetype asked = starter.started.size();
+    clock.Advance(3600000);
+    engine.OnTimerTick(0, [this](QStringList& p, const QString& t) { return starter.ScheduleNext(p, t); });
+    EXPECT_EQ(starter.started.size(), asked);
+
+    engine.SetWaitThroughPauses(false);
+    ASSERT_TRUE(Analyze("blue shoes"));
+    Answer("GOOGLE", S("Error: 503"), false, 503);
+    EXPECT_FALSE(engine.IsPaused(EHarvestService::Google));
+    EXPECT_TRUE(engine.IsChainEnded(EHarvestService::Google));
+    EXPECT_EQ(view.statuses.last(), S("Google refused a lookup; its lookups end for this run"));
+}
+
+TEST_F(HarvestEngineTest, AutoFormatGivesWayToTheNextFormatWithTheSameLookup)
+{
+    ASSERT_TRUE(Analyze("red shoes"));
+    // qsml has gone (404): the same lookup is asked in the "as" format.
+    Answer("BING", S("Error: 404"), false, 404);
+    EXPECT_EQ(view.statuses.last(), S("Bing does not answer in the qsml format; trying the as format"));
+    ASSERT_EQ(BingQueries().size(), 2);
+    EXPECT_TRUE(starter.started.last().address.startsWith(S("http://b.test:81/AS/Suggestions?qry=red shoes&mkt=en-US&cvid=")));
+    Answer("BING", S("{\"s\":[{\"q\":\"red shoes\"},{\"q\":\"red shoes blue\"}]}"));
+    EXPECT_EQ(view.statuses.last(), S("Bing answers in the as format"));
+    EXPECT_EQ(table.GetValue(table.FindRow(S("Keyword"), CVariant::Text(S("red shoes blue"))), S("Bing")).AsUI1(), 2);
+    EXPECT_TRUE(starter.started.last().address.contains(S("qry=red shoes+a&")));
+    EXPECT_EQ(engine.AnswerFormatName(EHarvestService::Bing), S("as"));
+    // An answer of another shape drops "as" too; osjson is the last one.
+    Answer("BING", S("<html>moved</html>"));
+    EXPECT_TRUE(starter.started.last().address.startsWith(S("http://b.test:81/osjson.aspx?query=red shoes+a&market=en-US")));
+    Answer("BING", S("Error: 410"), false, 410);
+    EXPECT_TRUE(engine.IsChainEnded(EHarvestService::Bing));
+    EXPECT_EQ(view.statuses.last(), S("Bing answers in none of its formats; its lookups end"));
+    EXPECT_EQ(RunningOf("BING"), -1);
+    // Google is not touched by any of it; a network failure is no reason to drop a format.
+    Answer("GOOGLE", S("Couldn't connect to server"), false, 0);
+    EXPECT_EQ(view.statuses.last(), S("Couldn't connect to server"));
+    EXPECT_EQ(engine.AnswerFormatName(EHarvestService::Google), S("toolbar"));
+    // The drops last for the program run.
+    starter.running.clear();
+    ASSERT_TRUE(Analyze("blue shoes"));
+    EXPECT_EQ(BingQueries().size(), 4);
+}
+
+TEST_F(HarvestEngineTest, FixedFormatAndTheDefaultHostOfEachFormat)
+{
+    WriteProfileString(S("Settings"), S("Google Suggest Format"), S("firefox"));
+    WriteProfileString(S("Settings"), S("Bing Suggest Host"), S("api.bing.com"));
+    WriteProfileString(S("Settings"), S("Bing Suggest Format"), S("as"));
+    ASSERT_TRUE(Analyze("red shoes"));
+    EXPECT_TRUE(starter.started[0].address.startsWith(S("http://www.bing.com/AS/Suggestions?qry=red shoes&")));
+    EXPECT_EQ(starter.started[1].address, S("http://g.test/complete/search?client=firefox&q=red shoes&hl=en&gl=us"));
+    // A fixed format is never dropped: an answer of another shape counts as an empty one.
+    Answer("GOOGLE", GoogleAnswer({S("red shoes x")}));
+    EXPECT_EQ(GoogleQueries().last(), S("shoes red"));
+    Answer("BING", S("Error: 404"), false, 404);
+    EXPECT_EQ(view.statuses.last(), S("Error: 404"));
+    EXPECT_EQ(RunningOf("BING"), -1);
 }
 
 TEST_F(HarvestEngineTest, StopLetsRunningLookupsAnswerAndRequestsNothingMore)
