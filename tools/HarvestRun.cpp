@@ -41,17 +41,24 @@ void CHarvestRun::SetStatusText(const QString& text)
         ShowProgress();
         return;
     }
+    // One line per change: a pause's countdown repeats its text between two ticks.
+    if (text == m_lastStatus)
+        return;
+    m_lastStatus = text;
     std::fprintf(stderr, "%s\n", text.toUtf8().constData());
     std::fflush(stderr);
 }
 
 void CHarvestRun::ShowProgress()
 {
-    const QString line = QStringLiteral("lookups: %1 done, %2 in progress, %3 pending; %4 rows added")
-                             .arg(m_engine.LookupsAnswered())
-                             .arg(m_engine.LookupsInProgress())
-                             .arg(m_engine.PendingLookups().size())
-                             .arg(m_engine.RowsAdded());
+    QString line = QStringLiteral("lookups: %1 done, %2 in progress, %3 pending; %4 rows added")
+                       .arg(m_engine.LookupsAnswered())
+                       .arg(m_engine.LookupsInProgress())
+                       .arg(m_engine.PendingLookups().size())
+                       .arg(m_engine.RowsAdded());
+    for (EHarvestService service : {EHarvestService::Google, EHarvestService::Bing})
+        if (m_engine.IsPaused(service))
+            line += QStringLiteral("; ") + m_engine.PauseStatusText(service);
     if (line == m_lastProgress)
         return;
     m_lastProgress = line;

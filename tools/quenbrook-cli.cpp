@@ -27,7 +27,7 @@ const QStringList kCountries{QStringLiteral("US"), QStringLiteral("UK"), QString
 
 const char* kUsage =
     "usage:\n"
-    "  quenbrook-cli harvest [--language TEXT] [--country TEXT] [--stop-at N] SEED\n"
+    "  quenbrook-cli harvest [--language TEXT] [--country TEXT] [--stop-at N] [--no-wait] SEED\n"
     "      Runs one harvest for SEED, adds its keywords to the results table,\n"
     "      sorts it by strength, saves it and prints it.\n"
     "      --language  one of: en:English de:German it:Italian fr:French es:Spanish nl:Dutch\n"
@@ -35,6 +35,8 @@ const char* kUsage =
     "      --country   one of: US UK DE FR IT AU CA ES NL IN - (default US; - sends none)\n"
     "      --stop-at   stop after more than N new rows (101 to 2499; default: the setting\n"
     "                  \"Stop Lookups At Count\")\n"
+    "      --no-wait   a service that refuses ends its lookups for this run instead of\n"
+    "                  pausing until it takes lookups again\n"
     "  quenbrook-cli show\n"
     "      Prints the stored results table.\n"
     "  quenbrook-cli export txt|bar|csv FILE\n"
@@ -96,6 +98,7 @@ int Harvest(QStringList args)
     QString language = kLanguages.first();
     QString country = kCountries.first();
     std::optional<int> stopAt;
+    bool wait = true;
     QStringList seedWords;
     while (!args.isEmpty()) {
         const QString arg = args.takeFirst();
@@ -118,6 +121,8 @@ int Harvest(QStringList args)
                     return Usage(QStringLiteral("--stop-at wants a number, not \"%1\"").arg(value));
                 stopAt = n;
             }
+        } else if (arg == QLatin1String("--no-wait")) {
+            wait = false;
         } else if (arg == QLatin1String("--")) {
             seedWords += args;
             args.clear();
@@ -148,6 +153,7 @@ int Harvest(QStringList args)
     engine.SetSeedText(seed);
     engine.SetLanguageText(language);
     engine.SetCountryText(country);
+    engine.SetWaitThroughPauses(wait);
     engine.SetStopAtCount(stopAt ? *stopAt : GetProfileInt(QStringLiteral("Settings"), QStringLiteral("Stop Lookups At Count"), 0));
 
     CHarvestRun run(engine, scheduler, table, TickMs(), isatty(STDERR_FILENO) == 1);

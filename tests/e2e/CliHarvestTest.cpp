@@ -30,19 +30,65 @@ TEST_F(CliHarvest, WholeRunThroughBothServicesInChainOrder)
 
 }
 
-TEST_F(CliHarvest, BlockPageEndsGoogleAndBingGoesOn)
+TEST_F(CliHarvest, RefusedGooglePausesResumesAndMissesNothingWhileBingSwitchesFormat)
+{
+    // Google refuses after three answers with a redirect to its sorry page, which answers 429 with
+    // Retry-After; Bing is served only in the "as" format.
+    const QString pro = S("garden tools \"pro\", 2m");
+    StartService({S("garden tools"), S("garden tools set"), S("garden tools sale"), S("tools garden"), pro},
+                 {S("--refuse-after"), S("3"), S("--refuse-style"), S("sorry-redirect"), S("--retry-after"), S("2"),
+                  S("--bing-formats"), S("as")});
+    const CliResult run = home.Run({S("harvest"), S("garden tools")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    // The same table as a run that nobody refused: rows from before and after the pause, in both columns.
+    const QStringList expected{kHeader, S("1\tgarden tools\t1\t1\t2\t3.1"), S("2\tgarden tools set\t1\t1\t6\t3.1"),
+                               S("3\tgarden tools sale\t1\t1\t6\t3.1"), S("4\t") + pro + S("\t1\t1\t4\t3.1")};
+    EXPECT_EQ(Lines(run.out), expected);
+    const QStringList chain = WithLetters(S("garden tools"))
+                              + QStringList({S("tools garden"), S("garden tools set"), S("garden tools sale"), pro});
+    EXPECT_EQ(QueriesOf(logPath, "GOOGLE"), chain);
+    EXPECT_EQ(QueriesOf(logPath, "BING"), chain);
+
+    // The request log: the refused lookup, its sorry page, and no Google request until Retry-After has passed.
+    const QStringList log = Lines(ReadFileBytes(logPath));
+    qsizetype refused = -1;
+    for (qsizetype i = 0; i < log.size() && refused < 0; ++i)
+        if (log[i].startsWith(S("GOOGLE-REFUSED\t")))
+            refused = i;
+    ASSERT_GE(refused, 0);
+    EXPECT_EQ(log[refused].section(QLatin1Char('\t'), 1, 1), S("garden tools c"));
+    const qint64 refusedAt = log[refused].section(QLatin1Char('\t'), 3, 3).toLongLong();
+    qsizetype next = refused + 1;
+    while (next < log.size() && !log[next].startsWith(S("GOOGLE")))
+        ++next;
+    ASSERT_LT(next, log.size());
+    EXPECT_EQ(log[next].section(QLatin1Char('\t'), 1, 1), S("garden tools c"));
+    EXPECT_GE(log[next].section(QLatin1Char('\t'), 3, 3).toLongLong() - refusedAt, 2000);
+    EXPECT_TRUE(log.filter(S("SORRY\t")).size() == 1);
+    // Bing: qsml once (404), then everything in "as".
+    EXPECT_EQ(log.filter(S("BING-404\t")).size(), 1);
+
+    const QStringList err = Lines(run.err);
+    EXPECT_TRUE(err.contains(S("Google paused by the service, resuming in 0:02"))) << run.err.toStdString();
+    EXPECT_TRUE(err.contains(S("Google resumed"))) << run.err.toStdString();
+    EXPECT_TRUE(err.contains(S("Bing answers in the as format"))) << run.err.toStdString();
+}
+
+TEST_F(CliHarvest, NoWaitEndsARefusedServicesChainAndBingGoesOn)
 {
     StartService({S("garden tools"), S("garden tools set"), S("garden tools sale"), S("tools garden")},
                  {S("--block-after"), S("1")});
-    const CliResult run = home.Run({S("harvest"), S("garden tools")});
+    const CliResult run = home.Run({S("harvest"), S("--no-wait"), S("garden tools")});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     const QStringList expected{kHeader, S("1\tgarden tools\t1\t1\t2\t3.1"), S("2\tgarden tools set\t2\t1\t4\t2.6"),
                                S("3\tgarden tools sale\t3\t1\t4\t2.433333")};
     EXPECT_EQ(Lines(run.out), expected);
-    // The second Google lookup got the block page; none followed.
-    EXPECT_EQ(QueriesOf(logPath, "GOOGLE"), (QStringList{S("garden tools"), S("garden tools a")}));
+    // The second Google lookup was refused with the "Sorry..." page; none followed.
+    EXPECT_EQ(QueriesOf(logPath, "GOOGLE"), QStringList{S("garden tools")});
+    EXPECT_EQ(QueriesOf(logPath, "GOOGLE-REFUSED"), QStringList{S("garden tools a")});
     EXPECT_EQ(QueriesOf(logPath, "BING"),
               WithLetters(S("garden tools")) + QStringList({S("tools garden"), S("garden tools set"), S("garden tools sale")}));
+    EXPECT_TRUE(Lines(run.err).contains(S("Google refused a lookup; its lookups end for this run"))) << run.err.toStdString();
 }
 
 TEST_F(CliHarvest, FailedLookupsAreStatusTextsAndTheRunStillSucceeds)
@@ -73,7 +119,7 @@ TEST_F(CliHarvest, StopAtCountEndsTheRunEarly)
             phrases.append(S("kw %1%2").arg(QLatin1Char(c)).arg(d));
     // Google refuses at once; Bing answers slowly enough for the timer to see the count.
     StartService(phrases, {S("--block-after"), S("0"), S("--delay"), S("30")});
-    const CliResult run = home.Run({S("harvest"), S("--stop-at"), S("101"), S("kw")});
+    const CliResult run = home.Run({S("harvest"), S("--no-wait"), S("--stop-at"), S("101"), S("kw")});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     const int rows = int(Lines(run.out).size()) - 1;
     EXPECT_GT(rows, 101);
