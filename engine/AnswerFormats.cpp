@@ -139,6 +139,15 @@ int AnswerFormatIndex(EHarvestService service, const QString& name)
     return -1;
 }
 
+QString HostForFormat(const SAnswerFormat& format, const QString& configuredHost)
+{
+    const char* serviceDefault =
+        format.service == EHarvestService::Google ? kDefaultGoogleSuggestHost : kDefaultBingSuggestHost;
+    return configuredHost.isEmpty() || EqualsNoCase(configuredHost, QString::fromLatin1(serviceDefault))
+               ? QString::fromLatin1(format.defaultHost)
+               : configuredHost;
+}
+
 QString ServiceName(EHarvestService service)
 {
     return service == EHarvestService::Google ? QStringLiteral("Google") : QStringLiteral("Bing");

@@ -23,6 +23,9 @@ struct SAnswerFormat {
 const QList<SAnswerFormat>& AnswerFormats(EHarvestService service);
 // Index of the format of that name in AnswerFormats, or -1.
 int AnswerFormatIndex(EHarvestService service, const QString& name);
+// The host a format is asked at: its own default host, unless the service's "... Suggest Host"
+// setting holds anything but the service's default, which then replaces the host of every format.
+QString HostForFormat(const SAnswerFormat& format, const QString& configuredHost);
 // "Google" or "Bing": the service as the status line and the results columns name it.
 QString ServiceName(EHarvestService service);
 // The service of an engine tag (letter case ignored); false for any other tag.

@@ -136,12 +136,8 @@ QString CHarvestEngine::NextLookupAddress(EHarvestService service)
 QString CHarvestEngine::AddressOf(EHarvestService service, int format, const QString& query) const
 {
     const SAnswerFormat& f = AnswerFormats(service)[format];
-    const bool google = service == EHarvestService::Google;
-    // A host set to anything but the default replaces the host of every format (one local service serves them all).
-    const QString configured = google ? GoogleSuggestHost() : BingSuggestHost();
-    const QString defaultHost = QString::fromLatin1(google ? kDefaultGoogleSuggestHost : kDefaultBingSuggestHost);
-    const QString host = EqualsNoCase(configured, defaultHost) ? QString::fromLatin1(f.defaultHost) : configured;
-    return f.buildAddress(host, query, m_language, m_country);
+    const QString configured = service == EHarvestService::Google ? GoogleSuggestHost() : BingSuggestHost();
+    return f.buildAddress(HostForFormat(f, configured), query, m_language, m_country);
 }
 
 int CHarvestEngine::FixedFormat(EHarvestService service) const

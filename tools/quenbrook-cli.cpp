@@ -9,6 +9,7 @@
 #include "engine/HarvestEngine.h"
 #include "http/LookupScheduler.h"
 #include "tools/HarvestRun.h"
+#include "tools/ServiceCheck.h"
 
 #include <QCoreApplication>
 #include <QRegularExpression>
@@ -37,6 +38,11 @@ const char* kUsage =
     "                  \"Stop Lookups At Count\")\n"
     "      --no-wait   a service that refuses ends its lookups for this run instead of\n"
     "                  pausing until it takes lookups again\n"
+    "  quenbrook-cli check [SEED]\n"
+    "      Asks each suggestion service once in each of its answer formats (default seed\n"
+    "      \"test\") and prints a line per service and format: address, status, format\n"
+    "      recognised or not, number of suggestions, refusal detected or not. Exits with 0\n"
+    "      when each service has at least one working format.\n"
     "  quenbrook-cli show\n"
     "      Prints the stored results table.\n"
     "  quenbrook-cli export txt|bar|csv FILE\n"
@@ -271,6 +277,14 @@ int main(int argc, char** argv)
         return Harvest(args);
     if (command == QLatin1String("show"))
         return Show(args);
+    if (command == QLatin1String("check")) {
+        if (args.size() > 1)
+            return Usage(QStringLiteral("check takes at most one seed (in quotes)"));
+        const QString seed = args.isEmpty() ? QStringLiteral("test") : args.first().trimmed();
+        if (seed.isEmpty())
+            return Usage(QStringLiteral("the seed keyword is empty"));
+        return CheckServices(seed) ? 0 : 1;
+    }
     if (command == QLatin1String("export"))
         return Export(args);
     if (command == QLatin1String("config"))

@@ -128,6 +128,33 @@ TEST_F(CliHarvest, StopAtCountEndsTheRunEarly)
     EXPECT_LT(QueriesOf(logPath, "BING").size(), 27);
 }
 
+TEST_F(CliHarvest, CheckAsksEveryFormatOnceAndTellsWhichWork)
+{
+    StartService({S("test"), S("test drive"), S("test kit")},
+                 {S("--google-formats"), S("firefox"), S("--bing-formats"), S("as"), S("--refuse-after"), S("0"),
+                  S("--refuse-style"), S("captcha")});
+    CliResult check = home.Run({S("check")});
+    const QString port = QString::number(service->Port());
+    const QStringList lines = Lines(check.out);
+    ASSERT_EQ(lines.size(), 5) << check.out.toStdString();
+    // Google refuses everything here, so only Bing works: exit 1.
+    EXPECT_EQ(check.exitCode, 1);
+    EXPECT_EQ(lines[0], S("Google toolbar http://127.0.0.1:%1/complete/search?output=toolbar&q=test&hl=en&gl=us: "
+                          "status 404, format not recognised, 0 suggestions, no refusal").arg(port));
+    EXPECT_TRUE(lines[1].startsWith(S("Google firefox http://127.0.0.1:%1/complete/search?client=firefox").arg(port)));
+    EXPECT_TRUE(lines[1].endsWith(S(": status 200, format not recognised, 0 suggestions, refusal detected")));
+    EXPECT_TRUE(lines[2].endsWith(S(": status 404, format not recognised, 0 suggestions, no refusal")));
+    EXPECT_TRUE(lines[3].startsWith(S("Bing as http://127.0.0.1:%1/AS/Suggestions?qry=test&mkt=en-US&cvid=").arg(port)));
+    EXPECT_TRUE(lines[3].endsWith(S(": status 200, format recognised, 3 suggestions, no refusal")));
+    EXPECT_TRUE(lines[4].startsWith(S("Bing osjson ")));
+
+    // With Google answering again (a fresh service), each service has a working format: exit 0.
+    StartService({S("test"), S("test drive")}, {S("--google-formats"), S("firefox"), S("--bing-formats"), S("osjson")});
+    check = home.Run({S("check"), S("test d")});
+    EXPECT_EQ(check.exitCode, 0) << check.out.toStdString();
+    EXPECT_TRUE(Lines(check.out)[1].endsWith(S("status 200, format recognised, 1 suggestions, no refusal")));
+}
+
 TEST(Cli, BadUsageExitsWithTwo)
 {
     CCliHome home;
@@ -145,6 +172,8 @@ TEST(Cli, BadUsageExitsWithTwo)
         {S("export"), S("pdf"), S("x.pdf")},
         {S("export"), S("txt")},
         {S("config"), S("Settings")},
+        {S("check"), S("a"), S("b")},
+        {S("harvest"), S("--resume")},
     };
     for (const QStringList& args : cases) {
         const CliResult r = home.Run(args, 10000);
