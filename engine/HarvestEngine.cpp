@@ -5,6 +5,7 @@
 #include "engine/AnswerFormats.h"
 #include "engine/KeywordStrength.h"
 #include "engine/Refusals.h"
+#include "engine/RunState.h"
 #include "engine/SeedAnalysis.h"
 #include "engine/SuggestServices.h"
 #include "http/AsciiCase.h"
@@ -84,9 +85,43 @@ bool CHarvestEngine::StartAnalysis()
         return false;
     m_google = SCursor();
     m_bing = SCursor();
-    m_runStartCount = RowCount(m_results);
     m_basePhrases = BasePhrasesFromSeed(m_seed);
+    ResetRunState();
+    RequestBothChains();
+    return true;
+}
+
+bool CHarvestEngine::ResumeRun(const SRunState& state)
+{
+    if (IsBusy())
+        return false;
+    m_seed = state.seed;
+    m_language = state.language;
+    m_country = state.country;
+    m_basePhrases = state.basePhrases;
+    m_google = SCursor{state.google.phrase, state.google.letter};
+    m_bing = SCursor{state.bing.phrase, state.bing.letter};
+    ResetRunState();
+    // A pause that the service asked for still holds after a restart, in wall time.
+    CClock& clock = CClock::Instance();
+    for (EHarvestService service : kServices) {
+        const SRunState::SChain& chain = service == EHarvestService::Google ? state.google : state.bing;
+        if (chain.pausedUntilEpochMs && *chain.pausedUntilEpochMs > clock.EpochMs() && LookupsLeft(service) > 0) {
+            SServiceState& s = State(service);
+            s.paused = true;
+            s.pausedUntil = clock.NowMs() + qMin(*chain.pausedUntilEpochMs - clock.EpochMs(), kLongestPauseMs);
+            ShowStatus(PauseStatusText(service));
+        }
+    }
+    RequestBothChains();
+    return true;
+}
+
+void CHarvestEngine::ResetRunState()
+{
+    m_runStartCount = RowCount(m_results);
     m_stopped = false;
+    m_runActive = true;
     for (SServiceState& state : m_services) {
         state.done = 0;
         state.refusalsInRun = 0;
@@ -97,10 +132,51 @@ bool CHarvestEngine::StartAnalysis()
     }
     if (m_view)
         m_view->EnableStop(true);
+}
+
+void CHarvestEngine::RequestBothChains()
+{
     m_runContext = m_seed;
     RequestNextLookup(EHarvestService::Bing, m_runContext);
     RequestNextLookup(EHarvestService::Google, m_runContext);
-    return true;
+}
+
+SRunState CHarvestEngine::CurrentRunState() const
+{
+    SRunState state;
+    state.seed = m_runContext;
+    state.language = m_language;
+    state.country = m_country;
+    state.basePhrases = m_basePhrases;
+    // A pause is kept in wall time, which goes on while the program is not running.
+    const CClock& clock = CClock::Instance();
+    auto deadline = [&](EHarvestService service) -> std::optional<qint64> {
+        const qint64 until = State(service).pausedUntil;
+        if (until <= clock.NowMs())
+            return std::nullopt;
+        return clock.EpochMs() + (until - clock.NowMs());
+    };
+    state.google = {m_google.phrase, m_google.letter, deadline(EHarvestService::Google)};
+    state.bing = {m_bing.phrase, m_bing.letter, deadline(EHarvestService::Bing)};
+    return state;
+}
+
+bool CHarvestEngine::IsUnfinished() const
+{
+    return m_stopped || IsChainEnded(EHarvestService::Google) || IsChainEnded(EHarvestService::Bing);
+}
+
+void CHarvestEngine::SaveUnfinishedRun()
+{
+    const SRunState state = CurrentRunState();
+    if (state.LookupsLeft() > 0) {
+        if (!SaveRunState(state))
+            ShowStatus(QStringLiteral("The unfinished run could not be kept in the data folder"));
+        return;
+    }
+    const std::optional<SRunState> saved = LoadRunState();
+    if (saved && saved->SameRun(state.seed, state.language, state.country))
+        RemoveRunState();
 }
 
 QString CHarvestEngine::MakeQueryText(int phraseIndex, int letterIndex) const
@@ -168,11 +244,7 @@ QString CHarvestEngine::AnswerFormatName(EHarvestService service) const
 int CHarvestEngine::LookupsLeft(EHarvestService service) const
 {
     const SCursor cursor = Cursor(service);
-    const int phrases = int(m_basePhrases.size());
-    if (cursor.phrase < 0 || cursor.phrase >= phrases)
-        return 0;
-    const int lettersLeft = cursor.letter < 0 ? kLastLetter + 1 : qMax(0, kLastLetter + 1 - cursor.letter);
-    return lettersLeft + (phrases - 1 - cursor.phrase) * (kLastLetter + 1);
+    return LookupsLeftFrom(int(m_basePhrases.size()), cursor.phrase, cursor.letter);
 }
 
 std::optional<qint64> CHarvestEngine::PausedUntilMs(EHarvestService service) const
@@ -328,6 +400,9 @@ bool CHarvestEngine::OnLookupReply(const QString& runContext, const QString& eng
     }
     ++state.done;
     HandleAnswer(service, runContext, items);
+    // The answer moved the cursor of a run that is kept for later.
+    if (m_stopped && m_runActive)
+        SaveUnfinishedRun();
     return true;
 }
 
@@ -383,6 +458,8 @@ void CHarvestEngine::EndChain(EHarvestService service, const QString& why)
 {
     State(service).ended = true;
     ShowStatus(why);
+    if (m_runActive)
+        SaveUnfinishedRun();
 }
 
 void CHarvestEngine::ResumePausedServices()
@@ -448,6 +525,9 @@ void CHarvestEngine::StopLookups()
     // Stop ends a pause with the run; the deadline stays known for a saved run.
     for (SServiceState& state : m_services)
         state.paused = false;
+    // Closing the window need not wait for a tick: the run is kept now.
+    if (m_runActive)
+        SaveUnfinishedRun();
     if (m_view)
         m_view->EnableStop(false);
 }
@@ -476,6 +556,17 @@ CHarvestEngine::STickResult CHarvestEngine::OnTimerTick(int currentListRows, con
 {
     STickResult result;
     result.busy = IsBusy();
+    if (m_runActive && !result.busy) {
+        // The run has ended: kept when unfinished, forgotten when done.
+        m_runActive = false;
+        if (IsUnfinished()) {
+            SaveUnfinishedRun();
+        } else {
+            const std::optional<SRunState> saved = LoadRunState();
+            if (saved && saved->SameRun(m_runContext, m_language, m_country))
+                RemoveRunState();
+        }
+    }
     if (currentListRows > 0 && !result.busy) {
         if (!m_sortEnabled) {
             m_sortEnabled = true;

@@ -9,6 +9,7 @@
 #include <optional>
 
 class CGenericTableData;
+struct SRunState;
 
 // What the harvest shows through its owner (the main window, or quenbrook-cli).
 class IHarvestView {
@@ -70,6 +71,11 @@ public:
     // "Analyze" once the keyword box has checked and trimmed the seed: starts a
     // run unless one is going on. False when nothing was started.
     bool StartAnalysis();
+    // Goes on with a run that ended unfinished, exactly where it stopped (its seed,
+    // language, country, phrases, cursors and pauses). False while a run is going on.
+    bool ResumeRun(const SRunState& state);
+    // The run as it would be saved now.
+    SRunState CurrentRunState() const;
     // "Stop" (also every cancel request of the window): no further lookups;
     // those in progress still answer and are merged.
     void StopLookups();
@@ -175,6 +181,11 @@ private:
     int CurrentFormat(EHarvestService service) const;
     QString AddressOf(EHarvestService service, int format, const QString& query) const;
     void ResumePausedServices();
+    void ResetRunState();
+    void RequestBothChains();
+    bool IsUnfinished() const;
+    // Keeps an unfinished run in the data folder; a run with nothing left is removed.
+    void SaveUnfinishedRun();
     void ShowStatus(const QString& text);
 
     ILookupStarter& m_starter;
@@ -193,6 +204,7 @@ private:
     SServiceState m_services[2];
     QString m_runContext;
     bool m_waitThroughPauses = true;
+    bool m_runActive = false;       // from Analyze (or a resume) until the run is idle again
     int m_googleRequests = 0;       // never reset
     QStringList m_pending;
     int m_runStartCount = 0;

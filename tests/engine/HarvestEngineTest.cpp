@@ -1,6 +1,7 @@
 #include "data/GenericTableData.h"
 #include "data/SettingsStore.h"
 #include "engine/HarvestEngine.h"
+#include "engine/RunState.h"
 #include "http/Clock.h"
 
 #include <QTemporaryDir>
@@ -105,6 +106,7 @@ protected:
         WriteProfileString(S("Settings"), S("Bing Suggest Format"), S("auto"));
         m_previousClock = CClock::SetInstance(&clock);
         engine.SetView(&view);
+        RemoveRunState();
     }
     void TearDown() override { CClock::SetInstance(m_previousClock); }
 
@@ -469,6 +471,91 @@ TEST_F(HarvestEngineTest, FixedFormatAndTheDefaultHostOfEachFormat)
     Answer("BING", S("Error: 404"), false, 404);
     EXPECT_EQ(view.statuses.last(), S("Error: 404"));
     EXPECT_EQ(RunningOf("BING"), -1);
+}
+
+TEST_F(HarvestEngineTest, StoppedRunIsKeptAndGoesOnAfterARestartWithTheLookupsLeft)
+{
+    ASSERT_TRUE(Analyze("red shoes"));
+    AnswerGoogle({S("red shoes"), S("red shoes sale")});  // phrases grow; Google goes on with "red shoes+a"
+    AnswerBing({S("red shoes")});                          // Bing skips the letters: "shoes red" next
+    AnswerWith("GOOGLE", S("Error: 429"), false, SLookupReply{429, {}, S("HTTP/1.0 429 X\r\nRetry-After: 600\r\n")});
+    EXPECT_FALSE(LoadRunState().has_value());  // a run that goes on keeps nothing
+    engine.StopLookups();
+    // The Bing lookup in flight still answers and moves its cursor; the kept run follows.
+    AnswerBing({S("shoes red blue")});
+    std::optional<SRunState> saved = LoadRunState();
+    ASSERT_TRUE(saved.has_value());
+    EXPECT_EQ(saved->seed, S("red shoes"));
+    EXPECT_EQ(saved->language, S("en:English"));
+    EXPECT_EQ(saved->country, S("US"));
+    EXPECT_EQ(saved->basePhrases, (QStringList{S("red shoes"), S("shoes red"), S("red shoes sale")}));
+    EXPECT_EQ(saved->google.phrase, 0);
+    EXPECT_EQ(saved->google.letter, 1);
+    EXPECT_EQ(saved->bing.phrase, 1);
+    EXPECT_EQ(saved->bing.letter, 1);
+    EXPECT_EQ(saved->google.pausedUntilEpochMs, clock.EpochMs() + 600000);
+    EXPECT_FALSE(saved->bing.pausedUntilEpochMs.has_value());
+    EXPECT_EQ(saved->LookupsLeft(), (26 + 2 * 27) + (26 + 27));
+
+    // A restart 100 s later: Bing goes on at once, Google when its pause is over.
+    clock.Advance(100000);
+    CFakeStarter restarted;
+    CGenericTableData rows;
+    CHarvestEngine again(restarted, rows, &view);
+    ASSERT_TRUE(again.ResumeRun(*saved));
+    ASSERT_EQ(restarted.started.size(), 1);
+    EXPECT_EQ(QueryOf(restarted.started[0].address), S("shoes red+a"));
+    EXPECT_EQ(restarted.started[0].context, S("red shoes"));
+    EXPECT_EQ(again.PauseRemainingMs(EHarvestService::Google), 500000);
+    EXPECT_EQ(again.LookupsPlanned(EHarvestService::Google), 80);
+    clock.Advance(500000);
+    again.OnTimerTick(0, [&](QStringList& p, const QString& t) { return restarted.ScheduleNext(p, t); });
+    ASSERT_EQ(restarted.started.size(), 2);
+    EXPECT_EQ(QueryOf(restarted.started[1].address), S("red shoes+a"));
+    EXPECT_EQ(restarted.started[1].tag, S("GOOGLE"));
+}
+
+TEST_F(HarvestEngineTest, RunThatEndsNormallyForgetsItsKeptState)
+{
+    ASSERT_TRUE(Analyze("shoes"));
+    engine.StopLookups();
+    ASSERT_TRUE(LoadRunState().has_value());
+    EXPECT_EQ(LoadRunState()->LookupsLeft(), 2 * 27);
+    starter.running.clear();
+    // Another seed's run leaves it alone; the same seed's run that ends removes it.
+    ASSERT_TRUE(Analyze("boots"));
+    AnswerGoogle({});
+    AnswerBing({});
+    engine.OnTimerTick(0, {});
+    EXPECT_TRUE(LoadRunState().has_value());
+    ASSERT_TRUE(Analyze("shoes"));
+    DrainPending();  // the third Google lookup of the program waits in the queue
+    AnswerGoogle({});
+    AnswerBing({});
+    engine.OnTimerTick(0, {});
+    EXPECT_FALSE(LoadRunState().has_value());
+}
+
+TEST(RunState, JsonRoundTripAndDamagedFiles)
+{
+    SRunState state;
+    state.seed = QStringLiteral("caf\u00e9 \"x\"");
+    state.language = QStringLiteral("de:German");
+    state.country = QStringLiteral("-");
+    state.basePhrases = {state.seed, QString()};
+    state.google = {1, 27, 1767225600123};
+    state.bing = {2, 0, std::nullopt};
+    const std::optional<SRunState> back = RunStateFromJson(RunStateJson(state));
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(back->seed, state.seed);
+    EXPECT_EQ(back->basePhrases, state.basePhrases);
+    EXPECT_EQ(back->google.letter, 27);
+    EXPECT_EQ(back->google.pausedUntilEpochMs, 1767225600123);
+    EXPECT_FALSE(back->bing.pausedUntilEpochMs.has_value());
+    EXPECT_EQ(back->LookupsLeft(), 0);
+    for (const char* bad : {"", "{", "[]", "{\"seed\":1}", "{\"seed\":\"a\",\"basePhrases\":[1]}",
+                            "{\"seed\":\"a\",\"basePhrases\":[],\"google\":{}}"})
+        EXPECT_FALSE(RunStateFromJson(QByteArray(bad)).has_value()) << bad;
 }
 
 TEST_F(HarvestEngineTest, StopLetsRunningLookupsAnswerAndRequestsNothingMore)

@@ -1,0 +1,46 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// What a harvest that ended unfinished (Stop, closing the window, Ctrl-C, a
+// chain ended by refusals) keeps in the data folder, so that it can go on
+// after a restart exactly where it stopped. A chain's pending lookup is its
+// cursor: each chain has at most one lookup in flight or queued, and its
+// cursor moves only when that lookup is answered.
+struct SRunState {
+    struct SChain {
+        int phrase = 0;
+        int letter = 0;
+        std::optional<qint64> pausedUntilEpochMs;  // the service's pause, in wall time
+    };
+    QString seed;
+    QString language;
+    QString country;
+    QStringList basePhrases;
+    SChain google;
+    SChain bing;
+
+    // Lookups still to come over both chains (at most 27 per phrase from each cursor on).
+    int LookupsLeft() const;
+    bool SameRun(const QString& seedText, const QString& languageText, const QString& countryText) const
+    {
+        return seed == seedText && language == languageText && country == countryText;
+    }
+};
+
+inline const QString kRunStateFileName = QStringLiteral("unfinished-run.json");
+
+// Lookups left for a chain whose cursor stands at phrase and letter.
+int LookupsLeftFrom(int phraseCount, int phrase, int letter);
+
+// The JSON form of a saved run, and back; none for text that is not one.
+QByteArray RunStateJson(const SRunState& state);
+std::optional<SRunState> RunStateFromJson(const QByteArray& json);
+
+// The saved run of the data folder. Saving replaces the file only once all of
+// it is written; false when it could not be written.
+bool SaveRunState(const SRunState& state);
+std::optional<SRunState> LoadRunState();
+void RemoveRunState();
