@@ -2,6 +2,7 @@
 
 #include "app/CommandIds.h"
 #include "app/MainCommands.h"
+#include "app/UserPrompts.h"
 #include "app/MainTemplate.h"
 #include "controls/InputKeywordList.h"
 #include "controls/PersistentComboBox.h"
@@ -10,6 +11,7 @@
 #include "controls/XTTabCtrlEx.h"
 #include "data/ListFiles.h"
 #include "data/SettingsStore.h"
+#include "engine/RunState.h"
 #include "http/LookupScheduler.h"
 
 #include <QAbstractButton>
@@ -253,6 +255,19 @@ void CQuenbrookDlg::OnAnalyze()
     m_tab->setCurrentIndex(0);
     if (!m_keyword->CheckAndRemember(m_seed))
         return;
+    if (!m_engine.IsBusy()) {
+        const std::optional<SRunState> saved = LoadRunState();
+        if (saved && saved->SameRun(m_seed, m_language, m_countryText)) {
+            const QString question = QStringLiteral("Continue the unfinished run for \"%1\" (%2 lookups left)?")
+                                         .arg(m_seed)
+                                         .arg(saved->LookupsLeft());
+            if (m_commands->Prompts().AskYesNo(this, question) == QMessageBox::Yes) {
+                m_engine.ResumeRun(*saved);
+                return;
+            }
+            RemoveRunState();
+        }
+    }
     m_engine.SetSeedText(m_seed);
     m_engine.SetLanguageText(m_language);
     m_engine.SetCountryText(m_countryText);

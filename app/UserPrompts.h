@@ -26,6 +26,8 @@ public:
     virtual QString AskSaveFileName(QWidget* parent, const SSaveFileRequest& request);
     // QMessageBox::Yes, No or Cancel.
     virtual QMessageBox::StandardButton AskYesNoCancel(QWidget* parent, const QString& text);
+    // QMessageBox::Yes or No.
+    virtual QMessageBox::StandardButton AskYesNo(QWidget* parent, const QString& text);
     // A message with the stop icon.
     virtual void ShowStopMessage(QWidget* parent, const QString& text);
     // Shows menu with its top-left corner at a screen point; the chosen entry, or null.
