@@ -7,6 +7,7 @@
 #include "data/TableExportTexts.h"
 #include "data/UnicodeTextFile.h"
 #include "engine/HarvestEngine.h"
+#include "engine/RunState.h"
 #include "http/LookupScheduler.h"
 #include "tools/HarvestRun.h"
 #include "tools/ServiceCheck.h"
@@ -29,6 +30,7 @@ const QStringList kCountries{QStringLiteral("US"), QStringLiteral("UK"), QString
 const char* kUsage =
     "usage:\n"
     "  quenbrook-cli harvest [--language TEXT] [--country TEXT] [--stop-at N] [--no-wait] SEED\n"
+    "  quenbrook-cli harvest --resume [--stop-at N] [--no-wait] SEED\n"
     "      Runs one harvest for SEED, adds its keywords to the results table,\n"
     "      sorts it by strength, saves it and prints it.\n"
     "      --language  one of: en:English de:German it:Italian fr:French es:Spanish nl:Dutch\n"
@@ -38,6 +40,8 @@ const char* kUsage =
     "                  \"Stop Lookups At Count\")\n"
     "      --no-wait   a service that refuses ends its lookups for this run instead of\n"
     "                  pausing until it takes lookups again\n"
+    "      --resume    continue the unfinished run of SEED (stopped, interrupted or ended\n"
+    "                  by refusals) with the lookups it had left, in its language and country\n"
     "  quenbrook-cli check [SEED]\n"
     "      Asks each suggestion service once in each of its answer formats (default seed\n"
     "      \"test\") and prints a line per service and format: address, status, format\n"
@@ -105,6 +109,8 @@ int Harvest(QStringList args)
     QString country = kCountries.first();
     std::optional<int> stopAt;
     bool wait = true;
+    bool resume = false;
+    bool languageOrCountry = false;
     QStringList seedWords;
     while (!args.isEmpty()) {
         const QString arg = args.takeFirst();
@@ -112,6 +118,7 @@ int Harvest(QStringList args)
             if (args.isEmpty())
                 return Usage(arg + QStringLiteral(" needs a value"));
             const QString value = args.takeFirst();
+            languageOrCountry = languageOrCountry || arg != QLatin1String("--stop-at");
             if (arg == QLatin1String("--language")) {
                 if (!kLanguages.contains(value))
                     return Usage(QStringLiteral("unknown language \"%1\"").arg(value));
@@ -129,6 +136,8 @@ int Harvest(QStringList args)
             }
         } else if (arg == QLatin1String("--no-wait")) {
             wait = false;
+        } else if (arg == QLatin1String("--resume")) {
+            resume = true;
         } else if (arg == QLatin1String("--")) {
             seedWords += args;
             args.clear();
@@ -147,6 +156,16 @@ int Harvest(QStringList args)
         return Usage(QStringLiteral("the seed keyword is empty"));
     if (seed.compare(QLatin1String("<clear>"), Qt::CaseInsensitive) == 0)
         return Usage(QStringLiteral("\"<clear>\" clears the window's keyword history; it is no seed"));
+    if (resume && languageOrCountry)
+        return Usage(QStringLiteral("--resume goes on in the language and country of the unfinished run"));
+    std::optional<SRunState> saved;
+    if (resume) {
+        saved = LoadRunState();
+        if (!saved || saved->seed != seed) {
+            PrintLine(stderr, QStringLiteral("quenbrook-cli: there is no unfinished run for \"%1\"").arg(seed));
+            return 1;
+        }
+    }
 
     // What the window does when it starts: pace the Google host, load the results.
     CHarvestEngine::WriteGooglePacingEntries();
@@ -165,7 +184,12 @@ int Harvest(QStringList args)
     CHarvestRun run(engine, scheduler, table, TickMs(), isatty(STDERR_FILENO) == 1);
     engine.SetView(&run);
     QObject::connect(&run, &CHarvestRun::Finished, QCoreApplication::instance(), &QCoreApplication::quit);
-    if (!engine.StartAnalysis()) {
+    if (saved) {
+        PrintLine(stderr, QStringLiteral("Continuing the unfinished run for \"%1\" (%2 lookups left)")
+                              .arg(seed)
+                              .arg(saved->LookupsLeft()));
+        engine.ResumeRun(*saved);
+    } else if (!engine.StartAnalysis()) {
         PrintLine(stderr, QStringLiteral("quenbrook-cli: the harvest did not start"));
         return 1;
     }

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QTcpServer>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -128,6 +129,38 @@ TEST_F(CliHarvest, StopAtCountEndsTheRunEarly)
     EXPECT_LT(QueriesOf(logPath, "BING").size(), 27);
 }
 
+TEST_F(CliHarvest, RunEndedByARefusalIsResumedWithExactlyTheLookupsLeft)
+{
+    const QString pro = S("garden tools \"pro\", 2m");
+    StartService({S("garden tools"), S("garden tools set"), S("garden tools sale"), S("tools garden"), pro},
+                 {S("--refuse-after"), S("3"), S("--refuse-style"), S("429"), S("--retry-after"), S("1")});
+    const CliResult first = home.Run({S("harvest"), S("--no-wait"), S("garden tools")});
+    ASSERT_EQ(first.exitCode, 0) << first.err.toStdString();
+    const QString kept = QDir(home.DataFolder()).filePath(S("unfinished-run.json"));
+    ASSERT_TRUE(QFile::exists(kept));
+    QThread::msleep(1100);  // the service takes lookups again
+
+    const CliResult resumed = home.Run({S("harvest"), S("--resume"), S("garden tools")});
+    ASSERT_EQ(resumed.exitCode, 0) << resumed.err.toStdString();
+    // Google went on at its refused lookup; Bing had finished and asked nothing more.
+    EXPECT_TRUE(Lines(resumed.err).contains(S("Continuing the unfinished run for \"garden tools\" (132 lookups left)")))
+        << resumed.err.toStdString();
+    const QStringList chain = WithLetters(S("garden tools"))
+                              + QStringList({S("tools garden"), S("garden tools set"), S("garden tools sale"), pro});
+    EXPECT_EQ(QueriesOf(logPath, "GOOGLE"), chain);
+    EXPECT_EQ(QueriesOf(logPath, "GOOGLE-REFUSED"), QStringList{S("garden tools c")});
+    EXPECT_EQ(QueriesOf(logPath, "BING"), chain);
+    // Together the two runs merged what one undisturbed run merges.
+    const QStringList expected{kHeader, S("1\tgarden tools\t1\t1\t2\t3.1"), S("2\tgarden tools set\t1\t1\t6\t3.1"),
+                               S("3\tgarden tools sale\t1\t1\t6\t3.1"), S("4\t") + pro + S("\t1\t1\t4\t3.1")};
+    EXPECT_EQ(Lines(resumed.out), expected);
+    // A run that ends normally forgets the kept state.
+    EXPECT_FALSE(QFile::exists(kept));
+    const CliResult nothing = home.Run({S("harvest"), S("--resume"), S("garden tools")});
+    EXPECT_EQ(nothing.exitCode, 1);
+    EXPECT_TRUE(nothing.err.contains("no unfinished run")) << nothing.err.toStdString();
+}
+
 TEST_F(CliHarvest, CheckAsksEveryFormatOnceAndTellsWhichWork)
 {
     StartService({S("test"), S("test drive"), S("test kit")},
@@ -174,6 +207,7 @@ TEST(Cli, BadUsageExitsWithTwo)
         {S("config"), S("Settings")},
         {S("check"), S("a"), S("b")},
         {S("harvest"), S("--resume")},
+        {S("harvest"), S("--resume"), S("--country"), S("UK"), S("shoes")},
     };
     for (const QStringList& args : cases) {
         const CliResult r = home.Run(args, 10000);
