@@ -523,8 +523,14 @@ void CHarvestEngine::StopLookups()
     m_stopped = true;
     m_pending.clear();
     // Stop ends a pause with the run; the deadline stays known for a saved run.
-    for (SServiceState& state : m_services)
+    bool endedPause = false;
+    for (SServiceState& state : m_services) {
+        endedPause = endedPause || state.paused;
         state.paused = false;
+    }
+    // No answer will come to say it, and the countdown must not stay on show.
+    if (endedPause)
+        ShowStatus(QStringLiteral("Lookups Stopped"));
     // Closing the window need not wait for a tick: the run is kept now.
     if (m_runActive)
         SaveUnfinishedRun();

@@ -414,6 +414,7 @@ TEST_F(HarvestEngineTest, StopEndsAPauseAndNoWaitEndsTheChainInstead)
     engine.StopLookups();
     EXPECT_FALSE(engine.IsPaused(EHarvestService::Google));
     EXPECT_FALSE(engine.IsBusy());
+    EXPECT_EQ(view.statuses.last(), S("Lookups Stopped"));
     const qsizetype asked = starter.started.size();
     clock.Advance(3600000);
     engine.OnTimerTick(0, [this](QStringList& p, const QString& t) { return starter.ScheduleNext(p, t); });
