@@ -4,7 +4,7 @@
 #include "app/CommandIds.h"
 #include "app/DialogTemplate.h"
 #include "web/BrowserLauncher.h"
-#include "web/VendorTexts.h"
+#include "text/VendorTexts.h"
 
 #include <QGridLayout>
 #include <QGroupBox>

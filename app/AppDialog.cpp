@@ -5,7 +5,7 @@
 #include "app/WindowPlacement.h"
 #include "data/SettingsStore.h"
 #include "http/LookupScheduler.h"
-#include "web/VendorTexts.h"
+#include "text/VendorTexts.h"
 
 #include <QAbstractButton>
 #include <QAction>

@@ -12,10 +12,10 @@
 #include "controls/XTTabCtrlEx.h"
 #include "data/ExportTexts.h"
 #include "engine/SuggestServices.h"
-#include "http/AsciiCase.h"
+#include "text/AsciiCase.h"
 #include "web/BrowserLauncher.h"
 #include "web/SearchAddresses.h"
-#include "web/VendorTexts.h"
+#include "text/VendorTexts.h"
 
 #include <QAbstractButton>
 #include <QMenu>

@@ -2,7 +2,7 @@
 
 #include "app/QuenbrookDlg.h"
 #include "app/WindowBrowserLauncher.h"
-#include "web/VendorTexts.h"
+#include "text/VendorTexts.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -3,7 +3,7 @@
 // bare libcurl GET of the same loopback address, side by side.
 #include "http/HttpGet.h"
 #include "http/HttpReportWindow.h"
-#include "tests/http/LoopbackHttpServer.h"
+#include "tests/support/LoopbackHttpServer.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

@@ -4,6 +4,7 @@
 #include "controls/XTHeaderCtrlEx.h"
 #include "controls/XTKwListCtrl.h"
 #include "data/GenericData.h"
+#include "text/AsciiCase.h"
 
 #include <algorithm>
 #include <vector>
@@ -67,7 +68,7 @@ void CInputKeywordList::SortByColumn(int column, bool ascending)
     if (column != 0) {
         CWaitCursor wait;
         std::sort(m_keywords.begin(), m_keywords.end(), [ascending](const QString& a, const QString& b) {
-            const int order = CompareTextsFoldingAsciiCase(a, b);
+            const int order = CompareNoCase(a, b);
             return ascending ? order < 0 : order > 0;
         });
     } else {

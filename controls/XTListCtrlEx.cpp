@@ -12,6 +12,7 @@
 #include "data/GenericTableData.h"
 #include "data/SettingsStore.h"
 #include "data/TableExportTexts.h"
+#include "text/AsciiCase.h"
 
 #include <QContextMenuEvent>
 #include <QHelpEvent>
@@ -163,7 +164,7 @@ int CXTListCtrlEx::FindColumn(const QString& heading) const
         return -1;
     QString text;
     for (int c = 0; GetColumnHeading(c, text); ++c) {
-        if (EqualFoldingAsciiCase(text, heading))
+        if (EqualsNoCase(text, heading))
             return c;
     }
     return -1;

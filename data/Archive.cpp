@@ -1,7 +1,7 @@
 #include "data/Archive.h"
 
 #include "data/MessageSink.h"
-#include "http/CodePageDecoder.h"
+#include "text/CodePageDecoder.h"
 
 #include <QByteArray>
 #include <QIODevice>

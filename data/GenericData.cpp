@@ -1,13 +1,9 @@
 #include "data/GenericData.h"
 
 #include "data/Archive.h"
+#include "text/AsciiCase.h"
 
 namespace {
-inline int FoldAscii(char16_t c)
-{
-    return (c >= u'A' && c <= u'Z') ? int(c) + ('a' - 'A') : int(c);
-}
-
 template <typename T>
 int CompareNumbersLargestFirst(T a, T b)
 {
@@ -23,22 +19,6 @@ QString TextOf(const CVariant& value)
 {
     return value.Type() == VT_BSTR ? value.TextValue() : value.ToDisplayText();
 }
-}
-
-int CompareTextsFoldingAsciiCase(QStringView a, QStringView b)
-{
-    const char16_t* pa = a.utf16();
-    const char16_t* pb = b.utf16();
-    const qsizetype na = a.size();
-    const qsizetype nb = b.size();
-    for (qsizetype i = 0;; ++i) {
-        const int f = i < na ? FoldAscii(pa[i]) : 0;
-        const int l = i < nb ? FoldAscii(pb[i]) : 0;
-        if (f != l)
-            return f - l;
-        if (f == 0)
-            return 0;
-    }
 }
 
 int CompareTextsExactly(QStringView a, QStringView b)
@@ -75,11 +55,11 @@ int CGenericData::CompareTo(const CVariant& a, bool caseSensitive) const
     case VT_BSTR: {
         if (a.Type() == VT_BSTR) {
             return caseSensitive ? CompareTextsExactly(a.TextView(), b.TextView())
-                                 : CompareTextsFoldingAsciiCase(a.TextView(), b.TextView());
+                                 : CompareNoCase(a.TextView(), b.TextView());
         }
         const QString textA = TextOf(a);
         return caseSensitive ? CompareTextsExactly(textA, b.TextView())
-                             : CompareTextsFoldingAsciiCase(textA, b.TextView());
+                             : CompareNoCase(textA, b.TextView());
     }
     default: return 0;
     }

@@ -40,7 +40,6 @@ void WriteCells(CArchive& ar, const CGenericData* cells, std::uint32_t count);
 // cells. False, writing nothing, when the general path must do it.
 bool WriteTaggedRow(CArchive& ar, std::uint16_t rowTag, std::uint16_t cellTag, const CGenericData* cells, std::uint32_t count);
 
-// Text comparisons of the cell comparison, on code units; the end of a text
-// counts as a zero unit and a zero unit ends the comparison.
-int CompareTextsFoldingAsciiCase(QStringView a, QStringView b);
+// The exact text comparison of the cell comparison (CompareNoCase's twin), on
+// code units; the end of a text counts as a zero unit and a zero unit ends the comparison.
 int CompareTextsExactly(QStringView a, QStringView b);

@@ -1,24 +1,7 @@
 #include "data/GenericHeadings.h"
 
 #include "data/Archive.h"
-
-namespace {
-inline char16_t FoldAscii(char16_t c)
-{
-    return (c >= u'A' && c <= u'Z') ? char16_t(c + (u'a' - u'A')) : c;
-}
-}
-
-bool EqualFoldingAsciiCase(QStringView a, QStringView b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (qsizetype i = 0; i < a.size(); ++i) {
-        if (FoldAscii(a[i].unicode()) != FoldAscii(b[i].unicode()))
-            return false;
-    }
-    return true;
-}
+#include "text/AsciiCase.h"
 
 QString CGenericHeadings::GetAt(int index) const
 {
@@ -32,7 +15,7 @@ int CGenericHeadings::Find(QStringView name) const
     if (name.isEmpty())
         return -1;
     for (int i = 0; i < GetSize(); ++i) {
-        if (EqualFoldingAsciiCase(m_names[i], name))
+        if (EqualsNoCase(m_names[i], name))
             return i;
     }
     return -1;

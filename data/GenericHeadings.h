@@ -25,6 +25,3 @@ public:
 private:
     QStringList m_names;
 };
-
-// Letter-case-insensitive equality that folds A to Z only.
-bool EqualFoldingAsciiCase(QStringView a, QStringView b);

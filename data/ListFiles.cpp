@@ -4,7 +4,7 @@
 #include "data/BackgroundFileWriter.h"
 #include "data/GenericTableData.h"
 #include "data/MessageSink.h"
-#include "web/VendorTexts.h"
+#include "text/VendorTexts.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,7 @@
 #include "data/RowSort.h"
 
 #include "data/SortableObArray.h"
+#include "text/AsciiCase.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,7 +19,7 @@ struct SortKey {
 
 inline std::uint32_t Fold(char16_t c)
 {
-    return (c >= u'A' && c <= u'Z') ? std::uint32_t(c) + ('a' - 'A') : std::uint32_t(c);
+    return AsciiLowerChar(c);
 }
 
 template <typename T>
@@ -134,7 +135,7 @@ int Compare(const SortKey& x, const SortKey& y)
     const int shallow = CompareShallow(x, y);
     if (shallow != 0 || !BothTexts(x, y))
         return shallow;
-    return CompareTextsFoldingAsciiCase(x.cell->Value().TextView(), y.cell->Value().TextView());
+    return CompareNoCase(x.cell->Value().TextView(), y.cell->Value().TextView());
 }
 
 // The key's text prefixes from unit `from` on.

@@ -1,7 +1,7 @@
 #include "data/SettingsStore.h"
 
 #include "data/SettingsFile.h"
-#include "web/VendorTexts.h"
+#include "text/VendorTexts.h"
 
 #include <QCoreApplication>
 #include <QSettings>

@@ -1,6 +1,6 @@
 #include "engine/AnswerFormats.h"
 
-#include "http/AsciiCase.h"
+#include "text/AsciiCase.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

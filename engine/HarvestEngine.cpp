@@ -8,7 +8,7 @@
 #include "engine/RunState.h"
 #include "engine/SeedAnalysis.h"
 #include "engine/SuggestServices.h"
-#include "http/AsciiCase.h"
+#include "text/AsciiCase.h"
 #include "http/Clock.h"
 
 namespace {

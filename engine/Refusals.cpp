@@ -1,6 +1,6 @@
 #include "engine/Refusals.h"
 
-#include "http/AsciiCase.h"
+#include "text/AsciiCase.h"
 
 #include <QDateTime>
 #include <QRegularExpression>

@@ -1,6 +1,6 @@
 #include "engine/SeedAnalysis.h"
 
-#include "http/AsciiCase.h"
+#include "text/AsciiCase.h"
 
 namespace {
 // 137 words (135 different). Begins with a space and ends with ",", as the list always has.

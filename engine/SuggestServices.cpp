@@ -1,7 +1,7 @@
 #include "engine/SuggestServices.h"
 
-#include "http/AsciiCase.h"
-#include "http/TextServices.h"
+#include "text/AsciiCase.h"
+#include "text/TextServices.h"
 
 namespace {
 const QString kDroppedSuggestion = QStringLiteral("See how Live Search has evolved");
@@ -73,7 +73,7 @@ int ExtractBetween(const QString& answer, const QString& startMarker, const QStr
             break;
         QString item = answer.mid(itemStart, end - itemStart);
         ReplaceEntities(item);
-        if (item.compare(kDroppedSuggestion, Qt::CaseInsensitive) != 0) {
+        if (!EqualsNoCase(item, kDroppedSuggestion)) {
             items.append(item);
             ++count;
         }

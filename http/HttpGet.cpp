@@ -1,11 +1,11 @@
 #include "http/HttpGet.h"
 
-#include "http/AsciiCase.h"
-#include "http/CodePageDecoder.h"
+#include "text/AsciiCase.h"
+#include "text/CodePageDecoder.h"
 #include "http/HgSession.h"
 #include "http/HttpReportWindow.h"
 #include "http/HttpUrl.h"
-#include "http/TextServices.h"
+#include "text/TextServices.h"
 
 #include <curl/curl.h>
 

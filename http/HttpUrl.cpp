@@ -1,6 +1,6 @@
 #include "http/HttpUrl.h"
 
-#include "http/AsciiCase.h"
+#include "text/AsciiCase.h"
 
 bool SplitHttpUrl(const QString& address, CHttpUrlParts& parts)
 {

@@ -1,7 +1,7 @@
 #include "http/LookupScheduler.h"
 
 #include "data/SettingsStore.h"
-#include "http/AsciiCase.h"
+#include "text/AsciiCase.h"
 #include "http/Clock.h"
 #include "http/HttpGet.h"
 

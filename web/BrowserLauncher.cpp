@@ -1,6 +1,6 @@
 #include "web/BrowserLauncher.h"
 
-#include "http/AsciiCase.h"
+#include "text/AsciiCase.h"
 
 #include <QDesktopServices>
 #include <QUrl>

@@ -1,7 +1,7 @@
 #include "web/SearchAddresses.h"
 
-#include "http/AsciiCase.h"
-#include "http/TextServices.h"
+#include "text/AsciiCase.h"
+#include "text/TextServices.h"
 
 #include <cstddef>
 
@@ -53,7 +53,7 @@ template <typename Row, std::size_t N>
 const Row* FindRegion(const Row (&table)[N], const QString& code)
 {
     for (const Row& row : table)
-        if (EqualsNoCase(code, QLatin1String(row.code)))
+        if (EqualsNoCase(code, QString::fromLatin1(row.code)))
             return &row;
     return nullptr;
 }

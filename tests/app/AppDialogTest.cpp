@@ -2,7 +2,7 @@
 #include "app/CommandIds.h"
 #include "app/WindowPlacement.h"
 #include "data/SettingsStore.h"
-#include "SettingsFixture.h"
+#include "tests/support/SettingsFixture.h"
 #include "tests/support/SpinUntil.h"
 
 #include <QAbstractButton>

@@ -8,9 +8,9 @@
 #include "controls/XTKwListCtrl.h"
 #include "controls/XTTabCtrlEx.h"
 #include "data/SettingsStore.h"
-#include "web/VendorTexts.h"
+#include "text/VendorTexts.h"
 #include "CommandTestSupport.h"
-#include "SettingsFixture.h"
+#include "tests/support/SettingsFixture.h"
 #include "tests/support/SpinUntil.h"
 
 #include <QAbstractButton>

@@ -9,8 +9,8 @@
 #include "app/MainCommands.h"
 #include "data/SettingsStore.h"
 #include "engine/RunState.h"
-#include "SettingsFixture.h"
 #include "tests/app/CommandTestSupport.h"
+#include "tests/support/SettingsFixture.h"
 #include "tests/support/SpinUntil.h"
 
 #include <QAbstractButton>

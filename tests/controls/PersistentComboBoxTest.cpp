@@ -1,6 +1,6 @@
 #include "controls/PersistentComboBox.h"
 #include "data/SettingsStore.h"
-#include "SettingsFixture.h"
+#include "tests/support/SettingsFixture.h"
 
 #include <memory>
 

@@ -3,9 +3,9 @@
 #include "data/ListFiles.h"
 #include "data/MessageSink.h"
 #include "data/PivotedTableData.h"
-#include "web/VendorTexts.h"
+#include "text/VendorTexts.h"
 
-#include "TestFolders.h"
+#include "tests/support/TestFolders.h"
 
 #include <gtest/gtest.h>
 

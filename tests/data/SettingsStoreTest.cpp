@@ -1,8 +1,8 @@
 #include "data/SettingsFile.h"
 #include "data/SettingsStore.h"
-#include "web/VendorTexts.h"
+#include "text/VendorTexts.h"
 
-#include "TestFolders.h"
+#include "tests/support/TestFolders.h"
 
 #include <gtest/gtest.h>
 

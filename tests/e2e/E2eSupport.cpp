@@ -69,7 +69,7 @@ QByteArray ReadFileBytes(const QString& path)
 QString SuggestdPath() { return QStringLiteral(QB_SUGGESTD_PATH); }
 QString CliPath() { return QStringLiteral(QB_CLI_PATH); }
 
-#include "web/VendorTexts.h"
+#include "text/VendorTexts.h"
 
 #include <QProcessEnvironment>
 

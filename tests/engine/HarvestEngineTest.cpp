@@ -2,27 +2,11 @@
 #include "data/SettingsStore.h"
 #include "engine/HarvestEngine.h"
 #include "engine/RunState.h"
-#include "http/Clock.h"
-
-#include <QTemporaryDir>
+#include "tests/support/ManualClock.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-// The settings store of these tests lives in a folder of their own; set before
-// anything reads settings.
-QTemporaryDir* IsolatedSettings()
-{
-    static QTemporaryDir* dir = [] {
-        auto* d = new QTemporaryDir;
-        qputenv("XDG_CONFIG_HOME", d->path().toUtf8());
-        qputenv("XDG_DATA_HOME", d->path().toUtf8());
-        return d;
-    }();
-    return dir;
-}
-const bool kIsolated = IsolatedSettings() != nullptr;
-
 QString S(const char* utf8) { return QString::fromUtf8(utf8); }
 
 struct SLookup {

@@ -64,6 +64,16 @@ TEST(ExtractBetween, BingDropsLiveSearchTextAndKeepsEmptyItems)
     EXPECT_EQ(items, (QStringList{"red shoes", "", "red boots"}));
 }
 
+// Letter case is folded for A to Z only: the long s is not an s.
+TEST(ExtractBetween, LongSKeepsTheLiveSearchLookalike)
+{
+    const QString lookalike = QStringLiteral("See how Live \u017Fearch has evolved");
+    QStringList items;
+    EXPECT_EQ(ExtractBetween(QStringLiteral("<Text>") + lookalike + QStringLiteral("</Text>"), QStringLiteral("<Text>"),
+                             QStringLiteral("</Text>"), items), 1);
+    EXPECT_EQ(items, QStringList{lookalike});
+}
+
 TEST(ExtractBetween, HostileAnswers)
 {
     QStringList items;
@@ -94,4 +104,5 @@ TEST(IsGoogleBlockPage, TitleIgnoringCase)
     EXPECT_TRUE(IsGoogleBlockPage(QStringLiteral("<title>Sorry...</title>")));
     EXPECT_FALSE(IsGoogleBlockPage(QStringLiteral("<title>Sorry</title>")));
     EXPECT_FALSE(IsGoogleBlockPage(QStringLiteral("<toplevel/>")));
+    EXPECT_FALSE(IsGoogleBlockPage(QStringLiteral("<title>\u017Forry...</title>"))) << "the long s is not an s";
 }

@@ -2,7 +2,7 @@
 #include "http/HttpGet.h"
 #include "http/HttpUrl.h"
 #include "tests/http/HttpTestSupport.h"
-#include "tests/http/LoopbackHttpServer.h"
+#include "tests/support/LoopbackHttpServer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #include "data/SettingsStore.h"
-#include "http/Clock.h"
 #include "http/HttpGet.h"
 #include "http/LookupScheduler.h"
 #include "tests/http/HttpTestSupport.h"
-#include "tests/http/LoopbackHttpServer.h"
+#include "tests/support/LoopbackHttpServer.h"
+#include "tests/support/ManualClock.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 #include "data/SettingsFile.h"
-#include "web/VendorTexts.h"
+#include "text/VendorTexts.h"
 
 #include <QDir>
 #include <QSettings>

@@ -1,6 +1,6 @@
-#include "http/TextServices.h"
+#include "text/TextServices.h"
 
-#include "http/CodePageDecoder.h"
+#include "text/CodePageDecoder.h"
 
 #include <QByteArray>
 

@@ -1,5 +1,5 @@
-#include "web/DecipherText.h"
-#include "web/VendorTexts.h"
+#include "text/DecipherText.h"
+#include "text/VendorTexts.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +23,7 @@ struct Entry {
 };
 
 // The plain texts of the store. After changing one, run this test: it prints
-// the bytes to paste into web/VendorTexts.cpp.
+// the bytes to paste into text/VendorTexts.cpp.
 const Entry kEntries[] = {
     {"kVendorName", 24, "Quenbrook Labs", VendorName},
     {"kProductName", 40, "Quenbrook", ProductName},
@@ -111,7 +111,7 @@ TEST(VendorTextsTest, EveryEntryDeciphersToItsText)
         ASSERT_LE(int(qstrlen(entry.text)), entry.length) << entry.name;
         const QString text = entry.read();
         EXPECT_EQ(text, QString::fromLatin1(entry.text))
-            << "paste into web/VendorTexts.cpp:\n" << CArray(entry, Encipher(entry)).toStdString();
+            << "paste into text/VendorTexts.cpp:\n" << CArray(entry, Encipher(entry)).toStdString();
     }
 }
 

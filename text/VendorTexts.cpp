@@ -1,8 +1,8 @@
-#include "web/VendorTexts.h"
+#include "text/VendorTexts.h"
 
-#include "web/DecipherText.h"
+#include "text/DecipherText.h"
 
-// The enciphered entries. tests/web/VendorTextsTest.cpp holds their plain texts
+// The enciphered entries. tests/text/VendorTextsTest.cpp holds their plain texts
 // and rebuilds these bytes from them; change both together.
 namespace {
 constexpr unsigned char kVendorName[] = {

@@ -1,6 +1,6 @@
-#include "web/DecipherText.h"
+#include "text/DecipherText.h"
 
-#include "http/TextServices.h"
+#include "text/TextServices.h"
 
 #include <nettle/blowfish.h>
 

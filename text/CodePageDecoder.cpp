@@ -1,4 +1,4 @@
-#include "http/CodePageDecoder.h"
+#include "text/CodePageDecoder.h"
 
 #include <unicode/ucnv.h>
 

@@ -1,5 +1,5 @@
-#include "http/CodePageDecoder.h"
-#include "http/TextServices.h"
+#include "text/CodePageDecoder.h"
+#include "text/TextServices.h"
 
 #include <gtest/gtest.h>
 
