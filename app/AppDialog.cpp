@@ -3,6 +3,7 @@
 #include "app/AboutDlg.h"
 #include "app/CommandIds.h"
 #include "app/WindowPlacement.h"
+#include "data/SettingsEntries.h"
 #include "data/SettingsStore.h"
 #include "http/LookupScheduler.h"
 #include "text/VendorTexts.h"
@@ -18,9 +19,6 @@
 #include <cmath>
 
 namespace {
-const QString kSettings = QStringLiteral("Settings");
-const QString kPlacementSection = QStringLiteral("CAppDialog");
-const QString kPlacementEntry = QStringLiteral("WindowPlacement");
 const QString kAboutMenuText = QStringLiteral("&About...");
 }
 
@@ -36,7 +34,7 @@ CAppDialog::CAppDialog(const CDialogTemplate& dialogTemplate, QWidget* parent)
     m_statusFont = MakeFont(QStringLiteral("Arial"), 14, 700);
 
     // The start count: the first start of the program stores 1.
-    WriteProfileInt(kSettings, QStringLiteral("Run Count"), GetProfileInt(kSettings, QStringLiteral("Run Count"), 0) + 1);
+    WriteSetting(Settings::kRunCount, ReadSetting(Settings::kRunCount) + 1);
 
     // A button reports the number it has when it is clicked, so renumbered buttons reach their new command.
     for (QAbstractButton* button : findChildren<QAbstractButton*>())
@@ -127,7 +125,7 @@ bool CAppDialog::InitDialogShell()
     SetupLayout();
     setWindowTitle(title);
 
-    if (const auto placement = CWindowPlacement::FromBytes(GetProfileBinary(kPlacementSection, kPlacementEntry)))
+    if (const auto placement = CWindowPlacement::FromBytes(ReadSetting(Settings::kWindowPlacement)))
         placement->ApplyTo(this);
     return true;
 }
@@ -263,7 +261,7 @@ void CAppDialog::SavePlacement()
         if (m_wasMaximized)
             placement.flags |= CWindowPlacement::kRestoreToMaximized;
     }
-    WriteProfileBinary(kPlacementSection, kPlacementEntry, placement.ToBytes());
+    WriteSetting(Settings::kWindowPlacement, placement.ToBytes());
 }
 
 void CAppDialog::resizeEvent(QResizeEvent* event)

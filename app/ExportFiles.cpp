@@ -3,13 +3,14 @@
 #include "app/UserPrompts.h"
 #include "controls/XTListCtrlEx.h"
 #include "data/SettingsStore.h"
+#include "data/SettingsEntries.h"
 #include "data/UnicodeTextFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
 
 namespace {
-const QString kFilePathSection = QStringLiteral("File Path");
+const QString kFilePathSection = QString::fromLatin1(Settings::kFilePathSection);
 
 bool SaveText(CUserPrompts& prompts, QWidget* parent, const QString& path, const QString& text)
 {

@@ -11,6 +11,7 @@
 #include "controls/XTKwListCtrl.h"
 #include "controls/XTTabCtrlEx.h"
 #include "data/ExportTexts.h"
+#include "data/ResultColumns.h"
 #include "engine/SuggestServices.h"
 #include "text/AsciiCase.h"
 #include "web/BrowserLauncher.h"
@@ -25,7 +26,7 @@
 #include <vector>
 
 namespace {
-const QString kKeyword = QStringLiteral("Keyword");
+const QString kKeyword = QString::fromLatin1(ResultColumns::kKeyword);
 }
 
 CMainCommands::CMainCommands(CQuenbrookDlg& dlg) : m_dlg(dlg), m_prompts(&DesktopUserPrompts()) {}
@@ -73,7 +74,7 @@ bool CMainCommands::OnCommand(int id)
         CurrentList().EditColorsAndFont();
         break;
     case ID_COPY_ALL_KEYWORDS:
-        CurrentList().CopyAllRows(QStringLiteral("Keyword"));
+        CurrentList().CopyAllRows(kKeyword);
         break;
     case ID_COPY_SELECTED_KEYWORDS:
         CurrentList().CopySelectedRows(QStringLiteral("keyword"));
@@ -187,21 +188,15 @@ void CMainCommands::OnExportCsv()
     CXTListCtrlEx& list = CurrentList();
     WithSelectedOrAllRows(list, [&] {
         QList<int> columns;
-        for (const char* name : {"Keyword", "Google", "Bing"})
-            columns.append(list.FindColumn(QLatin1String(name)));
+        for (const QString& name : CsvColumns())
+            columns.append(list.FindColumn(name));
         QList<int> rows;
         list.GetSelectedRows(rows);
-        QList<QStringList> fieldRows;
-        fieldRows.reserve(rows.size());
-        for (const int row : rows) {
-            QStringList fields;
-            for (const int column : columns) {
-                const QString text = column >= 0 ? list.GetItemText(row, column) : QString();
-                fields.append(column >= 0 && text.isEmpty() ? QStringLiteral("-") : text);
-            }
-            fieldRows.append(fields);
-        }
-        SaveTextAsCsv(*m_prompts, &m_dlg, CsvText(fieldRows));
+        SaveTextAsCsv(*m_prompts, &m_dlg, CsvExportText(rows.size(), [&](qsizetype i, qsizetype c) -> std::optional<QString> {
+            if (columns[c] < 0)
+                return std::nullopt;
+            return list.GetItemText(rows[i], columns[c]);
+        }));
     });
 }
 

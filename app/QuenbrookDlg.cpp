@@ -10,7 +10,9 @@
 #include "controls/XTKwListCtrl.h"
 #include "controls/XTTabCtrlEx.h"
 #include "data/ListFiles.h"
+#include "data/SettingsEntries.h"
 #include "data/SettingsStore.h"
+#include "engine/Markets.h"
 #include "engine/RunState.h"
 #include "http/LookupScheduler.h"
 
@@ -22,9 +24,8 @@
 #include <QTimer>
 
 namespace {
-const QString kSettings = QStringLiteral("Settings");
-const QString kResultsSection = QStringLiteral("Analyse");
-const QString kMyKeywordsSection = QStringLiteral("My Keywords");
+const QString kResultsSection = QString::fromLatin1(Settings::kResultsListSection);
+const QString kMyKeywordsSection = QString::fromLatin1(Settings::kMyKeywordsListSection);
 const QString kIdleHint = QStringLiteral("Please right click within the list for more options");
 
 const QString kResultsColumns = QStringLiteral("#:w50f,Keyword,Google:w60f,Bing:w50f");
@@ -44,12 +45,12 @@ CQuenbrookDlg::CQuenbrookDlg(QWidget* parent)
     m_resultsList->SetSectionName(kResultsSection);
     m_myKeywordsList->SetSectionName(kMyKeywordsSection);
     // The first start stores the lists' own colours, so the colours dialog finds them.
-    if (GetProfileInt(kSettings, QStringLiteral("Run Count"), 0) < 2) {
+    if (ReadSetting(Settings::kRunCount) < 2) {
         m_resultsList->SaveColors();
         m_myKeywordsList->SaveColors();
     }
 
-    m_stopAtCount = GetProfileInt(kSettings, QStringLiteral("Stop Lookups At Count"), 0);
+    m_stopAtCount = ReadSetting(Settings::kStopLookupsAtCount);
 
     m_engine.SetStopAtCount(m_stopAtCount);
 
@@ -113,22 +114,9 @@ void CQuenbrookDlg::UpdateData(bool fromControls)
     }
 }
 
-const QStringList& CQuenbrookDlg::Languages()
-{
-    static const QStringList languages{
-        QStringLiteral("en:English"), QStringLiteral("de:German"), QStringLiteral("it:Italian"),
-        QStringLiteral("fr:French"), QStringLiteral("es:Spanish"), QStringLiteral("nl:Dutch")};
-    return languages;
-}
+const QStringList& CQuenbrookDlg::Languages() { return MarketLanguages(); }
 
-const QStringList& CQuenbrookDlg::Countries()
-{
-    static const QStringList countries{
-        QStringLiteral("US"), QStringLiteral("UK"), QStringLiteral("DE"), QStringLiteral("FR"),
-        QStringLiteral("IT"), QStringLiteral("AU"), QStringLiteral("CA"), QStringLiteral("ES"),
-        QStringLiteral("NL"), QStringLiteral("IN"), QStringLiteral("-")};
-    return countries;
-}
+const QStringList& CQuenbrookDlg::Countries() { return MarketCountries(); }
 
 bool CQuenbrookDlg::OnInitDialog()
 {
@@ -153,7 +141,7 @@ bool CQuenbrookDlg::OnInitDialog()
     m_languageBox->setCurrentIndex(0);
     m_countryBox->setCurrentIndex(0);
 
-    m_keyword->InitHistory(QLatin1String(kHistorySection), kHistoryLimit, true);
+    m_keyword->InitHistory(QLatin1String(Settings::kKeywordHistorySection), kHistoryLimit, true);
 
     m_resultsList->setParent(m_tab);
     SetControlId(m_resultsList, IDC_RESULTS_LIST);

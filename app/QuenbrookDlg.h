@@ -27,7 +27,6 @@ class CQuenbrookDlg : public CAppDialog, public IHarvestView, public CMessageSin
     Q_OBJECT
 public:
     static constexpr int kTimerPeriodMs = 2000;
-    static constexpr const char* kHistorySection = "Base keywords";
     static constexpr int kHistoryLimit = 100;
 
     explicit CQuenbrookDlg(QWidget* parent = nullptr);

@@ -4,6 +4,7 @@
 #include "controls/XTHeaderCtrlEx.h"
 #include "controls/XTKwListCtrl.h"
 #include "data/GenericData.h"
+#include "data/ResultColumns.h"
 #include "text/AsciiCase.h"
 
 #include <algorithm>
@@ -21,7 +22,7 @@ bool CInputKeywordList::CreateList(QWidget* parent)
         setParent(parent);
     AttachTable(nullptr);
     InsertColumn(0, QStringLiteral("#"), 100);
-    InsertColumn(1, QStringLiteral("Keyword"), 250);
+    InsertColumn(1, QString::fromLatin1(ResultColumns::kKeyword), 250);
     CXTHeaderCtrlEx* header = GetHeaderCtrl();
     header->SetMinColumnWidth(50);
     header->SetBoldFont();

@@ -3,6 +3,7 @@
 #include "controls/ColorPicker.h"
 #include "controls/ColorRef.h"
 #include "controls/LogFontMapping.h"
+#include "data/SettingsEntries.h"
 #include "data/SettingsStore.h"
 
 #include <QDialogButtonBox>
@@ -15,12 +16,6 @@
 #include <QVBoxLayout>
 
 namespace {
-const QString kRowTextOdd = QStringLiteral("Row Text Odd");
-const QString kRowTextEven = QStringLiteral("Row Text Even");
-const QString kRowTextSpecial = QStringLiteral("Row Text Special");
-const QString kRowBackOdd = QStringLiteral("Row Back Odd");
-const QString kRowBackEven = QStringLiteral("Row Back Even");
-const QString kRowBackSpecial = QStringLiteral("Row Back Special");
 constexpr int kFirstSpecialRow = 7;
 constexpr int kLastSpecialRow = 10;
 
@@ -106,12 +101,12 @@ void CListCtrlVisualSetupDlg::OnInitDialog()
     m_initialised = true;
     std::uint32_t fontColor = 0; // the rows' colours stand for it
     LoadFontSetting(m_logFont, m_sectionName, fontColor);
-    m_odd.text = std::uint32_t(GetProfileInt(m_sectionName, kRowTextOdd, 0));
-    m_even.text = std::uint32_t(GetProfileInt(m_sectionName, kRowTextEven, 0));
-    m_odd.back = std::uint32_t(GetProfileInt(m_sectionName, kRowBackOdd, int(CXTListCtrlEx::kOddBack)));
-    m_even.back = std::uint32_t(GetProfileInt(m_sectionName, kRowBackEven, int(CXTListCtrlEx::kEvenBack)));
-    m_special.back = std::uint32_t(GetProfileInt(m_sectionName, kRowBackSpecial, int(CXTListCtrlEx::kSpecialBack)));
-    m_special.text = std::uint32_t(GetProfileInt(m_sectionName, kRowTextSpecial, 0));
+    m_odd.text = std::uint32_t(ReadSetting(Settings::kRowTextOdd, m_sectionName));
+    m_even.text = std::uint32_t(ReadSetting(Settings::kRowTextEven, m_sectionName));
+    m_odd.back = std::uint32_t(ReadSetting(Settings::kRowBackOdd, m_sectionName));
+    m_even.back = std::uint32_t(ReadSetting(Settings::kRowBackEven, m_sectionName));
+    m_special.back = std::uint32_t(ReadSetting(Settings::kRowBackSpecial, m_sectionName));
+    m_special.text = std::uint32_t(ReadSetting(Settings::kRowTextSpecial, m_sectionName));
 
     Picker(kOddText)->SetColor(QColorFromColorRef(m_odd.text));
     Picker(kEvenText)->SetColor(QColorFromColorRef(m_even.text));
@@ -193,12 +188,12 @@ void CListCtrlVisualSetupDlg::ApplyChosenFont(const QFont& font)
 
 void CListCtrlVisualSetupDlg::accept()
 {
-    WriteProfileInt(m_sectionName, kRowTextOdd, int(m_odd.text));
-    WriteProfileInt(m_sectionName, kRowTextEven, int(m_even.text));
-    WriteProfileInt(m_sectionName, kRowBackOdd, int(m_odd.back));
-    WriteProfileInt(m_sectionName, kRowBackEven, int(m_even.back));
-    WriteProfileInt(m_sectionName, kRowBackSpecial, int(m_special.back));
-    WriteProfileInt(m_sectionName, kRowTextSpecial, int(m_special.text));
+    WriteSetting(Settings::kRowTextOdd, m_sectionName, int(m_odd.text));
+    WriteSetting(Settings::kRowTextEven, m_sectionName, int(m_even.text));
+    WriteSetting(Settings::kRowBackOdd, m_sectionName, int(m_odd.back));
+    WriteSetting(Settings::kRowBackEven, m_sectionName, int(m_even.back));
+    WriteSetting(Settings::kRowBackSpecial, m_sectionName, int(m_special.back));
+    WriteSetting(Settings::kRowTextSpecial, m_sectionName, int(m_special.text));
     SaveFontSetting(m_logFont, m_sectionName, m_odd.text);
     QDialog::accept();
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include "controls/XTListCtrlEx.h"
 #include "data/LogFont.h"
+#include "data/SettingsEntries.h"
 
 #include <QDialog>
 #include <QFont>
@@ -66,7 +67,7 @@ private:
     void OnFontButton();
     void ApplyPreview(bool withFont);
 
-    QString m_sectionName = QStringLiteral("List Ctrls");
+    QString m_sectionName = QString::fromLatin1(Settings::kListSection);
     bool m_specialRows = false;
     bool m_initialised = false;
     CLogFont m_logFont;

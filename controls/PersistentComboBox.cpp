@@ -1,13 +1,9 @@
 #include "controls/PersistentComboBox.h"
 
+#include "data/SettingsEntries.h"
 #include "data/SettingsStore.h"
 
 #include <QLineEdit>
-
-namespace {
-const QString kCount = QStringLiteral("Count");
-const QString kSelection = QStringLiteral("Selection");
-}
 
 CPersistentComboBox::CPersistentComboBox(QWidget* parent)
     : QComboBox(parent)
@@ -46,7 +42,7 @@ QStringList CPersistentComboBox::Entries() const
 
 void CPersistentComboBox::LoadHistory()
 {
-    const int n = GetProfileInt(m_section, kCount, 0);
+    const int n = ReadSetting(Settings::kHistoryCount, m_section);
     clear();
     QStringList entries;
     for (int i = 1; i <= n; ++i) {
@@ -57,7 +53,7 @@ void CPersistentComboBox::LoadHistory()
             entries.append(entry);
     }
     addItems(entries);
-    const QString selection = GetProfileString(m_section, kSelection, QString());
+    const QString selection = ReadSetting(Settings::kHistorySelection, m_section);
     if (!selection.isEmpty())
         setEditText(selection);
     else
@@ -97,8 +93,8 @@ bool CPersistentComboBox::CheckAndRemember(QString& text)
 
 void CPersistentComboBox::ClearHistory()
 {
-    const int n = GetProfileInt(m_section, kCount, 0);
-    WriteProfileInt(m_section, kCount, 0);
+    const int n = ReadSetting(Settings::kHistoryCount, m_section);
+    WriteSetting(Settings::kHistoryCount, m_section, 0);
     for (int i = 1; i <= n; ++i)
         WriteProfileString(m_section, QString::number(i), QString());
     clear();
@@ -112,12 +108,12 @@ void CPersistentComboBox::SaveHistory()
     const QString text = currentText();
     if (!text.isEmpty()) {
         AddToHistory(text);
-        WriteProfileString(m_section, kSelection, text);
+        WriteSetting(Settings::kHistorySelection, m_section, text);
     } else {
-        WriteProfileString(m_section, kSelection, QStringLiteral(""));
+        WriteSetting(Settings::kHistorySelection, m_section, QStringLiteral(""));
     }
     const int n = count();
     for (int i = 0; i < n; ++i)
         WriteProfileString(m_section, QString::number(i + 1), itemText(i));
-    WriteProfileInt(m_section, kCount, n);
+    WriteSetting(Settings::kHistoryCount, m_section, n);
 }

@@ -1,6 +1,7 @@
 #include "controls/XTHeaderCtrlEx.h"
 
 #include "controls/ColumnSpec.h"
+#include "data/SettingsEntries.h"
 #include "data/SettingsStore.h"
 
 #include <QAbstractItemView>
@@ -62,7 +63,7 @@ void CXTHeaderCtrlEx::SaveColumnLayout() const
     QString layout = GetColumnLayout();
     if (layout.isNull())
         layout = QStringLiteral(""); // an empty layout is written, not removed
-    WriteProfileString(m_sectionName, QStringLiteral("Columns"), layout);
+    WriteSetting(Settings::kColumns, m_sectionName, layout);
 }
 
 void CXTHeaderCtrlEx::ClearFixedColumns()

@@ -3,6 +3,7 @@
 #include "controls/ColorRef.h"
 #include "controls/WaitCursor.h"
 #include "data/GenericTableData.h"
+#include "data/ResultColumns.h"
 #include "data/TableExportTexts.h"
 
 #include <QApplication>
@@ -44,9 +45,9 @@ QString CXTKwListCtrl::GetCellText(int row, int column) const
 void CXTKwListCtrl::SortByColumn(int column, bool ascending)
 {
     if (GetTable() && column == 0)
-        SortByTableColumn(0, QStringLiteral("SID"), ascending);
+        SortByTableColumn(0, QString::fromLatin1(ResultColumns::kSid), ascending);
     else if (GetTable() && column == kStrengthSortColumn)
-        SortByTableColumn(-1, QStringLiteral("Strength"), ascending);
+        SortByTableColumn(-1, QString::fromLatin1(ResultColumns::kStrength), ascending);
     else
         CXTListCtrlEx::SortByColumn(column, ascending);
 }

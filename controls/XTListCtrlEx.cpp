@@ -10,6 +10,7 @@
 #include "data/ExportTexts.h"
 #include "data/GenericHeadings.h"
 #include "data/GenericTableData.h"
+#include "data/SettingsEntries.h"
 #include "data/SettingsStore.h"
 #include "data/TableExportTexts.h"
 #include "text/AsciiCase.h"
@@ -50,7 +51,7 @@ CXTListCtrlEx::CXTListCtrlEx(QWidget* parent)
 {
     setHorizontalHeader(m_header);
     setModel(m_model);
-    m_header->SetSectionName(QStringLiteral("List Ctrls"));
+    m_header->SetSectionName(QString::fromLatin1(Settings::kListSection));
     connect(m_header, &CXTHeaderCtrlEx::HeadingClicked, this, &CXTListCtrlEx::OnHeadingClicked);
 
     setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -111,7 +112,7 @@ bool CXTListCtrlEx::AttachTable(CGenericTableData* table, std::optional<QString>
 bool CXTListCtrlEx::BuildColumns(CGenericTableData* table, std::optional<QString> spec)
 {
     if (!spec && !GetSectionName().isEmpty())
-        spec = GetProfileString(GetSectionName(), QStringLiteral("Columns"), QString());
+        spec = ReadSetting(Settings::kColumns, GetSectionName());
     if (!table)
         return false;
     DeleteAllColumns();
@@ -216,12 +217,12 @@ CRowColors CXTListCtrlEx::RowColors(int row) const
 void CXTListCtrlEx::LoadColorsAndFont(bool redraw)
 {
     const QString section = GetSectionName();
-    m_odd.text = std::uint32_t(GetProfileInt(section, QStringLiteral("Row Text Odd"), 0));
-    m_even.text = std::uint32_t(GetProfileInt(section, QStringLiteral("Row Text Even"), 0));
-    m_special.text = std::uint32_t(GetProfileInt(section, QStringLiteral("Row Text Special"), 0));
-    m_odd.back = std::uint32_t(GetProfileInt(section, QStringLiteral("Row Back Odd"), int(kOddBack)));
-    m_even.back = std::uint32_t(GetProfileInt(section, QStringLiteral("Row Back Even"), int(kEvenBack)));
-    m_special.back = std::uint32_t(GetProfileInt(section, QStringLiteral("Row Back Special"), int(kSpecialBack)));
+    m_odd.text = std::uint32_t(ReadSetting(Settings::kRowTextOdd, section));
+    m_even.text = std::uint32_t(ReadSetting(Settings::kRowTextEven, section));
+    m_special.text = std::uint32_t(ReadSetting(Settings::kRowTextSpecial, section));
+    m_odd.back = std::uint32_t(ReadSetting(Settings::kRowBackOdd, section));
+    m_even.back = std::uint32_t(ReadSetting(Settings::kRowBackEven, section));
+    m_special.back = std::uint32_t(ReadSetting(Settings::kRowBackSpecial, section));
     CLogFont logFont;
     std::uint32_t fontColor = 0; // the rows have colours of their own
     LoadFontSetting(logFont, section, fontColor);
@@ -235,12 +236,12 @@ void CXTListCtrlEx::SaveColors() const
     const QString section = GetSectionName();
     if (section.isEmpty())
         return; // a list without a name keeps no settings
-    WriteProfileInt(section, QStringLiteral("Row Text Odd"), int(m_odd.text));
-    WriteProfileInt(section, QStringLiteral("Row Text Even"), int(m_even.text));
-    WriteProfileInt(section, QStringLiteral("Row Text Special"), int(m_special.text));
-    WriteProfileInt(section, QStringLiteral("Row Back Odd"), int(m_odd.back));
-    WriteProfileInt(section, QStringLiteral("Row Back Even"), int(m_even.back));
-    WriteProfileInt(section, QStringLiteral("Row Back Special"), int(m_special.back));
+    WriteSetting(Settings::kRowTextOdd, section, int(m_odd.text));
+    WriteSetting(Settings::kRowTextEven, section, int(m_even.text));
+    WriteSetting(Settings::kRowTextSpecial, section, int(m_special.text));
+    WriteSetting(Settings::kRowBackOdd, section, int(m_odd.back));
+    WriteSetting(Settings::kRowBackEven, section, int(m_even.back));
+    WriteSetting(Settings::kRowBackSpecial, section, int(m_special.back));
 }
 
 bool CXTListCtrlEx::EditColorsAndFont()

@@ -1,4 +1,6 @@
 #pragma once
+#include "data/SettingsEntries.h"
+
 #include <QFont>
 #include <QList>
 #include <QPointer>
@@ -29,9 +31,9 @@ struct CRowColors {
 class CXTListCtrlEx : public QTableView {
     Q_OBJECT
 public:
-    static constexpr std::uint32_t kOddBack = 0xD0FFD0;
-    static constexpr std::uint32_t kEvenBack = 0xFFFFFF;
-    static constexpr std::uint32_t kSpecialBack = 0xEBEBFF;
+    static constexpr std::uint32_t kOddBack = Settings::kRowBackOdd.defaultValue;
+    static constexpr std::uint32_t kEvenBack = Settings::kRowBackEven.defaultValue;
+    static constexpr std::uint32_t kSpecialBack = Settings::kRowBackSpecial.defaultValue;
     static constexpr std::uint32_t kSpecialText = 0x0000FF;
 
     explicit CXTListCtrlEx(QWidget* parent = nullptr);

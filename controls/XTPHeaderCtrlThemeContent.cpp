@@ -1,5 +1,6 @@
 #include "controls/XTPHeaderCtrlThemeContent.h"
 
+#include "data/SettingsEntries.h"
 #include "data/SettingsStore.h"
 
 #include <QApplication>
@@ -20,7 +21,7 @@ CXTPHeaderCtrlThemeContent::CXTPHeaderCtrlThemeContent()
 QString CXTPHeaderCtrlThemeContent::CaptionAlias(const QString& heading)
 {
     const QString alias =
-        GetProfileString(QStringLiteral("Settings"), QStringLiteral("AKA-") + heading, heading).trimmed();
+        GetProfileString(Settings::kHeadingAlias.Section(), Settings::kHeadingAlias.Entry() + heading, heading).trimmed();
     return alias.isEmpty() ? heading : alias;
 }
 

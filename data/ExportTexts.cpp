@@ -1,5 +1,7 @@
 #include "data/ExportTexts.h"
 
+#include "data/ResultColumns.h"
+
 namespace {
 const QString kLineEnd = QStringLiteral("\r\n");
 
@@ -75,6 +77,28 @@ QString CsvText(const QList<QStringList>& rows)
         text += kLineEnd;
     }
     return text;
+}
+
+const QStringList& CsvColumns()
+{
+    static const QStringList columns{QString::fromLatin1(ResultColumns::kKeyword), QString::fromLatin1(ResultColumns::kGoogle),
+                                     QString::fromLatin1(ResultColumns::kBing)};
+    return columns;
+}
+
+QString CsvExportText(qsizetype rowCount, const std::function<std::optional<QString>(qsizetype row, qsizetype column)>& shown)
+{
+    QList<QStringList> fieldRows;
+    fieldRows.reserve(rowCount);
+    for (qsizetype r = 0; r < rowCount; ++r) {
+        QStringList fields;
+        for (qsizetype c = 0; c < CsvColumns().size(); ++c) {
+            const std::optional<QString> text = shown(r, c);
+            fields.append(!text ? QString() : text->isEmpty() ? QStringLiteral("-") : *text);
+        }
+        fieldRows.append(fields);
+    }
+    return CsvText(fieldRows);
 }
 
 QString TableRowsText(const QList<QStringList>& rows) { return JoinedRows(rows, QLatin1Char('\t')); }

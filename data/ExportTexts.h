@@ -3,6 +3,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+#include <optional>
+
 // The text layouts in which keywords leave the program (clipboard, text and CSV
 // files). Lines end in CR LF.
 
@@ -23,6 +26,11 @@ QString CsvHeaderLine();
 QString CsvField(const QString& text);
 // The header line and one line per row of fields, each line ending in CR LF.
 QString CsvText(const QList<QStringList>& rows);
+// The CSV export of rows of a list: per row the shown texts of CsvColumns(),
+// asked of `shown` by row and column index. An empty text is written "-"; a
+// column the list does not have (no value) gives an empty field.
+const QStringList& CsvColumns();
+QString CsvExportText(qsizetype rowCount, const std::function<std::optional<QString>(qsizetype row, qsizetype column)>& shown);
 
 // Rows of fields separated by TAB (table rows) or "," (list rows), each row ending in CR LF.
 QString TableRowsText(const QList<QStringList>& rows);

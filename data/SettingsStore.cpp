@@ -1,3 +1,4 @@
+#include "data/SettingsEntries.h"
 #include "data/SettingsStore.h"
 
 #include "data/SettingsFile.h"
@@ -84,8 +85,6 @@ QVariant Read(const QString& section, const QString& entry, QMetaType::Type type
     return v.typeId() == type ? v : QVariant();
 }
 
-const QString kFace = QStringLiteral("Font lfFaceName");
-const QString kColor = QStringLiteral("Font Color");
 }
 
 bool FlushSettings()
@@ -131,57 +130,56 @@ bool WriteProfileBinary(const QString& section, const QString& entry, const QByt
 
 namespace {
 struct IntField {
-    const char* entry;
+    const SIntSetting& setting;
     std::int32_t CLogFont::*field;
-    int defaultValue;
 };
 struct ByteField {
-    const char* entry;
+    const SIntSetting& setting;
     std::uint8_t CLogFont::*field;
 };
 
-constexpr IntField kIntFields[] = {
-    {"Font lfHeight", &CLogFont::lfHeight, -12},
-    {"Font lfWidth", &CLogFont::lfWidth, 0},
-    {"Font lfEscapement", &CLogFont::lfEscapement, 0},
-    {"Font lfOrientation", &CLogFont::lfOrientation, 0},
-    {"Font lfWeight", &CLogFont::lfWeight, 800},
+const IntField kIntFields[] = {
+    {Settings::kFontHeight, &CLogFont::lfHeight},
+    {Settings::kFontWidth, &CLogFont::lfWidth},
+    {Settings::kFontEscapement, &CLogFont::lfEscapement},
+    {Settings::kFontOrientation, &CLogFont::lfOrientation},
+    {Settings::kFontWeight, &CLogFont::lfWeight},
 };
-constexpr ByteField kByteFields[] = {
-    {"Font lfItalic", &CLogFont::lfItalic},
-    {"Font lfUnderline", &CLogFont::lfUnderline},
-    {"Font lfStrikeOut", &CLogFont::lfStrikeOut},
-    {"Font lfCharSet", &CLogFont::lfCharSet},
-    {"Font lfOutPrecision", &CLogFont::lfOutPrecision},
-    {"Font lfClipPrecision", &CLogFont::lfClipPrecision},
-    {"Font lfQuality", &CLogFont::lfQuality},
-    {"Font lfPitchAndFamily", &CLogFont::lfPitchAndFamily},
+const ByteField kByteFields[] = {
+    {Settings::kFontItalic, &CLogFont::lfItalic},
+    {Settings::kFontUnderline, &CLogFont::lfUnderline},
+    {Settings::kFontStrikeOut, &CLogFont::lfStrikeOut},
+    {Settings::kFontCharSet, &CLogFont::lfCharSet},
+    {Settings::kFontOutPrecision, &CLogFont::lfOutPrecision},
+    {Settings::kFontClipPrecision, &CLogFont::lfClipPrecision},
+    {Settings::kFontQuality, &CLogFont::lfQuality},
+    {Settings::kFontPitchAndFamily, &CLogFont::lfPitchAndFamily},
 };
 }
 
 void LoadFontSetting(CLogFont& font, const QString& section, std::uint32_t& color)
 {
     font = CLogFont();
-    const QString face = GetProfileString(section, kFace, QStringLiteral("Arial"));
+    const QString face = ReadSetting(Settings::kFontFaceName, section);
     font.SetFaceName(std::u16string_view(reinterpret_cast<const char16_t*>(face.constData()), std::size_t(face.size())));
     for (const IntField& f : kIntFields)
-        font.*f.field = GetProfileInt(section, QLatin1String(f.entry), f.defaultValue);
+        font.*f.field = ReadSetting(f.setting, section);
     for (const ByteField& f : kByteFields)
-        font.*f.field = std::uint8_t(GetProfileInt(section, QLatin1String(f.entry), 0) & 0xFF);
-    color = std::uint32_t(GetProfileInt(section, kColor, 0));
+        font.*f.field = std::uint8_t(ReadSetting(f.setting, section) & 0xFF);
+    color = std::uint32_t(ReadSetting(Settings::kFontColor, section));
 }
 
 void SaveFontSetting(const CLogFont& font, const QString& section, std::uint32_t color)
 {
     for (const IntField& f : kIntFields)
-        WriteProfileInt(section, QLatin1String(f.entry), font.*f.field);
+        WriteSetting(f.setting, section, font.*f.field);
     for (const ByteField& f : kByteFields)
-        WriteProfileInt(section, QLatin1String(f.entry), font.*f.field);
+        WriteSetting(f.setting, section, font.*f.field);
     const std::u16string_view face = font.FaceName();
     // An empty face stays an entry of its own: a null text would delete it.
     QString name = QStringView(face.data(), qsizetype(face.size())).toString();
     if (name.isNull())
         name = QStringLiteral("");
-    WriteProfileString(section, kFace, name);
-    WriteProfileInt(section, kColor, int(color));
+    WriteSetting(Settings::kFontFaceName, section, name);
+    WriteSetting(Settings::kFontColor, section, int(color));
 }

@@ -2,6 +2,7 @@
 
 #include "data/ExportTexts.h"
 #include "data/GenericTableData.h"
+#include "data/ResultColumns.h"
 
 namespace {
 constexpr qsizetype kMaxShownChars = 255;
@@ -23,7 +24,7 @@ QString ResultsListText(const CGenericTableData& table, int row, const QString& 
     if (heading == QLatin1String("#"))
         return QString::number(row + 1);
     const QString text = table.GetText(row, heading);
-    if (heading == QLatin1String("Google") || heading == QLatin1String("Bing"))
+    if (heading == QLatin1String(ResultColumns::kGoogle) || heading == QLatin1String(ResultColumns::kBing))
         return text.isEmpty() ? QString() : QStringLiteral("x");
     return text.left(kMaxShownChars);
 }
@@ -54,7 +55,7 @@ QStringList ResultsKeywords(const CGenericTableData& table, const QList<int>& ro
     QStringList keywords;
     keywords.reserve(rows.size());
     for (const int r : rows)
-        keywords.append(ResultsListText(table, r, QStringLiteral("Keyword")));
+        keywords.append(ResultsListText(table, r, QString::fromLatin1(ResultColumns::kKeyword)));
     return keywords;
 }
 
@@ -62,16 +63,7 @@ QString ResultsCsvText(const CGenericTableData& table) { return ResultsCsvText(t
 
 QString ResultsCsvText(const CGenericTableData& table, const QList<int>& rows)
 {
-    static const QStringList kCsvColumns{QStringLiteral("Keyword"), QStringLiteral("Google"), QStringLiteral("Bing")};
-    QList<QStringList> fieldRows;
-    fieldRows.reserve(rows.size());
-    for (const int r : rows) {
-        QStringList fields;
-        for (const QString& column : kCsvColumns) {
-            const QString shown = ResultsListText(table, r, column);
-            fields.append(shown.isEmpty() ? QStringLiteral("-") : shown);
-        }
-        fieldRows.append(fields);
-    }
-    return CsvText(fieldRows);
+    return CsvExportText(rows.size(), [&](qsizetype i, qsizetype column) -> std::optional<QString> {
+        return ResultsListText(table, rows[i], CsvColumns()[column]);
+    });
 }

@@ -1,6 +1,8 @@
 #include "engine/HarvestEngine.h"
 
 #include "data/GenericTableData.h"
+#include "data/ResultColumns.h"
+#include "data/SettingsEntries.h"
 #include "data/SettingsStore.h"
 #include "engine/AnswerFormats.h"
 #include "engine/KeywordStrength.h"
@@ -12,14 +14,13 @@
 #include "http/Clock.h"
 
 namespace {
-const QString kKeyword = QStringLiteral("Keyword");
-const QString kGoogleColumn = QStringLiteral("Google");
-const QString kBingColumn = QStringLiteral("Bing");
-const QString kYahooColumn = QStringLiteral("Yahoo");
-const QString kCount = QStringLiteral("Count");
-const QString kSid = QStringLiteral("SID");
-const QString kStrength = QStringLiteral("Strength");
-const QString kSettings = QStringLiteral("Settings");
+const QString kKeyword = QString::fromLatin1(ResultColumns::kKeyword);
+const QString kGoogleColumn = QString::fromLatin1(ResultColumns::kGoogle);
+const QString kBingColumn = QString::fromLatin1(ResultColumns::kBing);
+const QString kYahooColumn = QString::fromLatin1(ResultColumns::kYahoo);
+const QString kCount = QString::fromLatin1(ResultColumns::kCount);
+const QString kSid = QString::fromLatin1(ResultColumns::kSid);
+const QString kStrength = QString::fromLatin1(ResultColumns::kStrength);
 const QString kAcceptAny = QStringLiteral("*");
 
 // A position cell counts only when it holds an unsigned 8-bit integer.
@@ -44,23 +45,21 @@ CHarvestEngine::CHarvestEngine(ILookupStarter& starter, CGenericTableData& resul
 
 QString CHarvestEngine::GoogleSuggestHost()
 {
-    const QString host = GetProfileString(kSettings, QStringLiteral("Google Suggest Host"),
-                                          QString::fromLatin1(kDefaultGoogleSuggestHost)).trimmed();
-    return host.isEmpty() ? QString::fromLatin1(kDefaultGoogleSuggestHost) : host;
+    const QString host = ReadSetting(Settings::kGoogleSuggestHost).trimmed();
+    return host.isEmpty() ? Settings::kGoogleSuggestHost.Default() : host;
 }
 
 QString CHarvestEngine::BingSuggestHost()
 {
-    const QString host = GetProfileString(kSettings, QStringLiteral("Bing Suggest Host"),
-                                          QString::fromLatin1(kDefaultBingSuggestHost)).trimmed();
-    return host.isEmpty() ? QString::fromLatin1(kDefaultBingSuggestHost) : host;
+    const QString host = ReadSetting(Settings::kBingSuggestHost).trimmed();
+    return host.isEmpty() ? Settings::kBingSuggestHost.Default() : host;
 }
 
 void CHarvestEngine::WriteGooglePacingEntries()
 {
     const QString host = GoogleSuggestHost();
-    WriteProfileInt(host, QStringLiteral("Connection Min Wait"), 1);
-    WriteProfileInt(host, QStringLiteral("Connection Max Wait"), 1);
+    WriteSetting(Settings::kConnectionMinWait, host, 1);
+    WriteSetting(Settings::kConnectionMaxWait, host, 1);
 }
 
 int CHarvestEngine::LookupsInProgress() const { return m_starter.LookupsInProgress(); }
@@ -218,8 +217,9 @@ QString CHarvestEngine::AddressOf(EHarvestService service, int format, const QSt
 
 int CHarvestEngine::FixedFormat(EHarvestService service) const
 {
-    const QString entry = ServiceName(service) + QStringLiteral(" Suggest Format");
-    return AnswerFormatIndex(service, GetProfileString(kSettings, entry, QStringLiteral("auto")).trimmed());
+    const STextSetting& setting =
+        service == EHarvestService::Google ? Settings::kGoogleSuggestFormat : Settings::kBingSuggestFormat;
+    return AnswerFormatIndex(service, ReadSetting(setting).trimmed());
 }
 
 int CHarvestEngine::CurrentFormat(EHarvestService service) const

@@ -1,4 +1,6 @@
 #pragma once
+#include "data/SettingsEntries.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -16,9 +18,9 @@ inline constexpr const char* kGoogleItemEnd = "\"/>";
 inline constexpr const char* kBingItemStart = "<Text>";
 inline constexpr const char* kBingItemEnd = "</Text>";
 
-// Default hosts; the "Settings" entries "Google Suggest Host" and "Bing Suggest Host" override them.
-inline constexpr const char* kDefaultGoogleSuggestHost = "suggestqueries.google.com";
-inline constexpr const char* kDefaultBingSuggestHost = "api.bing.com";
+// Default hosts; the settings entries of the two hosts override them.
+inline constexpr const char* kDefaultGoogleSuggestHost = Settings::kGoogleSuggestHost.defaultValue;
+inline constexpr const char* kDefaultBingSuggestHost = Settings::kBingSuggestHost.defaultValue;
 
 // Request addresses of one lookup; host is a host name with an optional ":port".
 QString BuildGoogleAddress(const QString& host, const QString& query, const QString& language, const QString& country);

@@ -1,5 +1,6 @@
 #include "http/LookupScheduler.h"
 
+#include "data/SettingsEntries.h"
 #include "data/SettingsStore.h"
 #include "text/AsciiCase.h"
 #include "http/Clock.h"
@@ -9,7 +10,6 @@
 #include <random>
 
 namespace {
-const QString kSettings = QStringLiteral("Settings");
 const QLatin1String kKeySeparator("::::");
 const QLatin1String kEntrySeparator("::");
 
@@ -90,7 +90,7 @@ bool CLookupScheduler::StartLookup(const QString& address, const QString& part1,
 {
     if (m_drained)
         return false;
-    const qint64 seconds = qBound(0, GetProfileInt(kSettings, QStringLiteral("HTTP Timeout"), 180), 4000000);
+    const qint64 seconds = qBound(0, ReadSetting(Settings::kHttpTimeout), 4000000);
     const quint32 timeoutMs = quint32(seconds * 1000);
     auto* job = new CHttpGet;
     job->m_strKey = MakeJobKey(part1, part2, address);
@@ -110,7 +110,7 @@ CLookupScheduler::ScheduleResult CLookupScheduler::ScheduleNextLookup(QStringLis
         return kNothingToDo;
     DepthGuard guard(m_scheduleDepth);
 
-    const int limit = GetProfileInt(kSettings, QStringLiteral("Max Simul Http Connections"), 4);
+    const int limit = ReadSetting(Settings::kMaxSimulHttpConnections);
     // With exactly the limit running one more still starts.
     if (m_running.size() > limit)
         return kMustWait;
@@ -122,8 +122,8 @@ CLookupScheduler::ScheduleResult CLookupScheduler::ScheduleNextLookup(QStringLis
     const QString host = HostOfUrl(address);
     const std::optional<qint64> last = GetHostLastTime(host);
     if (last && !part2.contains(QLatin1String("_NOHCW"))) {
-        const qint64 minWait = GetProfileInt(host, QStringLiteral("Connection Min Wait"), 5);
-        const qint64 maxWait = std::llabs(GetProfileInt(host, QStringLiteral("Connection Max Wait"), 20));
+        const qint64 minWait = ReadSetting(Settings::kConnectionMinWait, host);
+        const qint64 maxWait = std::llabs(ReadSetting(Settings::kConnectionMaxWait, host));
         // A new pause at every look, so a waiting entry gets a fresh draw each time.
         const qint64 random = m_random();
         const qint64 pauseSeconds = minWait + (maxWait ? random % maxWait : 0);

@@ -3,10 +3,13 @@
 #include "data/GenericTableData.h"
 #include "data/ListFiles.h"
 #include "data/MessageSink.h"
+#include "data/ResultColumns.h"
+#include "data/SettingsEntries.h"
 #include "data/SettingsStore.h"
 #include "data/TableExportTexts.h"
 #include "data/UnicodeTextFile.h"
 #include "engine/HarvestEngine.h"
+#include "engine/Markets.h"
 #include "engine/RunState.h"
 #include "http/LookupScheduler.h"
 #include "tools/HarvestRun.h"
@@ -21,11 +24,8 @@
 namespace {
 constexpr int kDefaultTickMs = 2000;
 
-const QStringList kLanguages{QStringLiteral("en:English"), QStringLiteral("de:German"), QStringLiteral("it:Italian"),
-                             QStringLiteral("fr:French"),  QStringLiteral("es:Spanish"), QStringLiteral("nl:Dutch")};
-const QStringList kCountries{QStringLiteral("US"), QStringLiteral("UK"), QStringLiteral("DE"), QStringLiteral("FR"),
-                             QStringLiteral("IT"), QStringLiteral("AU"), QStringLiteral("CA"), QStringLiteral("ES"),
-                             QStringLiteral("NL"), QStringLiteral("IN"), QStringLiteral("-")};
+const QStringList& kLanguages = MarketLanguages();
+const QStringList& kCountries = MarketCountries();
 
 const char* kUsage =
     "usage:\n"
@@ -78,8 +78,9 @@ void LoadResults(CGenericTableData& table)
 
 void PrintTable(const CGenericTableData& table)
 {
-    static const QStringList kColumns{QStringLiteral("Keyword"), QStringLiteral("Google"), QStringLiteral("Bing"),
-                                      QStringLiteral("Count"), QStringLiteral("Strength")};
+    static const QStringList kColumns{QString::fromLatin1(ResultColumns::kKeyword), QString::fromLatin1(ResultColumns::kGoogle),
+                                      QString::fromLatin1(ResultColumns::kBing), QString::fromLatin1(ResultColumns::kCount),
+                                      QString::fromLatin1(ResultColumns::kStrength)};
     QByteArray out = "#\tKeyword\tGoogle\tBing\tCount\tStrength\n";
     for (int r = 0; r < table.GetRowCount(); ++r) {
         QString line = QString::number(r + 1);
@@ -179,7 +180,7 @@ int Harvest(QStringList args)
     engine.SetLanguageText(language);
     engine.SetCountryText(country);
     engine.SetWaitThroughPauses(wait);
-    engine.SetStopAtCount(stopAt ? *stopAt : GetProfileInt(QStringLiteral("Settings"), QStringLiteral("Stop Lookups At Count"), 0));
+    engine.SetStopAtCount(stopAt ? *stopAt : ReadSetting(Settings::kStopLookupsAtCount));
 
     CHarvestRun run(engine, scheduler, table, TickMs(), isatty(STDERR_FILENO) == 1);
     engine.SetView(&run);

@@ -1,0 +1,14 @@
+#pragma once
+
+// The columns of the results table, as the table, the list files, the lists and
+// the exports name them.
+namespace ResultColumns {
+inline constexpr char kKeyword[] = "Keyword";
+inline constexpr char kGoogle[] = "Google";
+inline constexpr char kBing[] = "Bing";
+inline constexpr char kYahoo[] = "Yahoo";
+inline constexpr char kCount[] = "Count";
+// The order of the latest merge.
+inline constexpr char kSid[] = "SID";
+inline constexpr char kStrength[] = "Strength";
+}

@@ -1,0 +1,117 @@
+#pragma once
+#include <QString>
+
+#include <cstdint>
+
+// Every entry of the settings store, with its section, type and default: the
+// one place that spells their names. Readers and writers go through these
+// constants. An entry whose section is chosen at run time (a list's, a host's,
+// a history box's) leaves `section` empty and the caller names it.
+struct SIntSetting {
+    const char* section;
+    const char* entry;
+    int defaultValue;
+
+    QString Section() const { return QString::fromLatin1(section); }
+    QString Entry() const { return QString::fromLatin1(entry); }
+};
+
+struct STextSetting {
+    const char* section;
+    const char* entry;
+    const char* defaultValue;
+
+    QString Section() const { return QString::fromLatin1(section); }
+    QString Entry() const { return QString::fromLatin1(entry); }
+    // An empty default reads as a null text, as an entry that is not there.
+    QString Default() const { return *defaultValue ? QString::fromLatin1(defaultValue) : QString(); }
+};
+
+struct SBinarySetting {
+    const char* section;
+    const char* entry;
+
+    QString Section() const { return QString::fromLatin1(section); }
+    QString Entry() const { return QString::fromLatin1(entry); }
+};
+
+namespace Settings {
+inline constexpr const char* kSection = "Settings";
+
+// How often the program has started; the first two starts show the about box.
+inline constexpr SIntSetting kRunCount{kSection, "Run Count", 0};
+// A harvest stops starting lookups once the results hold this many rows; 0: never.
+inline constexpr SIntSetting kStopLookupsAtCount{kSection, "Stop Lookups At Count", 0};
+// Seconds before a lookup that has not finished is ended.
+inline constexpr SIntSetting kHttpTimeout{kSection, "HTTP Timeout", 180};
+inline constexpr SIntSetting kMaxSimulHttpConnections{kSection, "Max Simul Http Connections", 4};
+// A host with an optional ":port"; empty means the default.
+inline constexpr STextSetting kGoogleSuggestHost{kSection, "Google Suggest Host", "suggestqueries.google.com"};
+inline constexpr STextSetting kBingSuggestHost{kSection, "Bing Suggest Host", "api.bing.com"};
+// The answer format each service is asked in: "auto" tries its formats in turn, a
+// format's name ("toolbar", "firefox"; "qsml", "as", "osjson") asks in that one only.
+inline constexpr STextSetting kGoogleSuggestFormat{kSection, "Google Suggest Format", "auto"};
+inline constexpr STextSetting kBingSuggestFormat{kSection, "Bing Suggest Format", "auto"};
+// The caption a column heading is shown under: the entry is this prefix and the
+// heading; the default is the heading itself.
+inline constexpr STextSetting kHeadingAlias{kSection, "AKA-", ""};
+
+// A host's pacing: the section is the host name; seconds between two lookups.
+inline constexpr SIntSetting kConnectionMinWait{"", "Connection Min Wait", 5};
+inline constexpr SIntSetting kConnectionMaxWait{"", "Connection Max Wait", 20};
+
+// The main window's place, a 44-byte placement record.
+inline constexpr SBinarySetting kWindowPlacement{"CAppDialog", "WindowPlacement"};
+
+// The folder last used for a kind of file: the entry is the file's extension
+// ("txt", "csv"); the default is the program's folder and the wildcard.
+inline constexpr const char* kFilePathSection = "File Path";
+
+// The history of a keyword box, in a section of its own: "Count" items under
+// the entries "1" to "Count", and the text shown.
+inline constexpr const char* kKeywordHistorySection = "Base keywords";
+inline constexpr SIntSetting kHistoryCount{"", "Count", 0};
+inline constexpr STextSetting kHistorySelection{"", "Selection", ""};
+
+// A list's look, in the list's section.
+inline constexpr const char* kListSection = "List Ctrls";
+inline constexpr const char* kResultsListSection = "Analyse";
+inline constexpr const char* kMyKeywordsListSection = "My Keywords";
+// The column layout (see ColumnSpec); empty means the list's own.
+inline constexpr STextSetting kColumns{"", "Columns", ""};
+// Row colours, 0x00BBGGRR.
+inline constexpr SIntSetting kRowTextOdd{"", "Row Text Odd", 0};
+inline constexpr SIntSetting kRowTextEven{"", "Row Text Even", 0};
+inline constexpr SIntSetting kRowTextSpecial{"", "Row Text Special", 0};
+inline constexpr SIntSetting kRowBackOdd{"", "Row Back Odd", 0xD0FFD0};
+inline constexpr SIntSetting kRowBackEven{"", "Row Back Even", 0xFFFFFF};
+inline constexpr SIntSetting kRowBackSpecial{"", "Row Back Special", 0xEBEBFF};
+// The list's font, field by field, and its text colour.
+inline constexpr STextSetting kFontFaceName{"", "Font lfFaceName", "Arial"};
+inline constexpr SIntSetting kFontHeight{"", "Font lfHeight", -12};
+inline constexpr SIntSetting kFontWidth{"", "Font lfWidth", 0};
+inline constexpr SIntSetting kFontEscapement{"", "Font lfEscapement", 0};
+inline constexpr SIntSetting kFontOrientation{"", "Font lfOrientation", 0};
+inline constexpr SIntSetting kFontWeight{"", "Font lfWeight", 800};
+inline constexpr SIntSetting kFontItalic{"", "Font lfItalic", 0};
+inline constexpr SIntSetting kFontUnderline{"", "Font lfUnderline", 0};
+inline constexpr SIntSetting kFontStrikeOut{"", "Font lfStrikeOut", 0};
+inline constexpr SIntSetting kFontCharSet{"", "Font lfCharSet", 0};
+inline constexpr SIntSetting kFontOutPrecision{"", "Font lfOutPrecision", 0};
+inline constexpr SIntSetting kFontClipPrecision{"", "Font lfClipPrecision", 0};
+inline constexpr SIntSetting kFontQuality{"", "Font lfQuality", 0};
+inline constexpr SIntSetting kFontPitchAndFamily{"", "Font lfPitchAndFamily", 0};
+inline constexpr SIntSetting kFontColor{"", "Font Color", 0};
+}
+
+// Reads and writes of a table entry, in its own section or in the one named.
+int ReadSetting(const SIntSetting& setting);
+int ReadSetting(const SIntSetting& setting, const QString& section);
+QString ReadSetting(const STextSetting& setting);
+QString ReadSetting(const STextSetting& setting, const QString& section);
+QByteArray ReadSetting(const SBinarySetting& setting);
+bool WriteSetting(const SIntSetting& setting, int value);
+bool WriteSetting(const SIntSetting& setting, const QString& section, int value);
+bool WriteSetting(const STextSetting& setting, const QString& value);
+bool WriteSetting(const STextSetting& setting, const QString& section, const QString& value);
+bool WriteSetting(const SBinarySetting& setting, const QByteArray& bytes);
