@@ -22,6 +22,10 @@ int CQuenbrookApp::InitInstance()
     // The settings live under the vendor's name.
     QCoreApplication::setOrganizationName(VendorName());
     QCoreApplication::setApplicationName(QStringLiteral("Quenbrook"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(QB_VERSION));
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Quenbrook"));
+    // The desktop pairs the window with its menu entry and icon by this name.
+    QGuiApplication::setDesktopFileName(QStringLiteral(QB_APP_ID));
     // The window may hide in the tray; the program ends when the main window ends, not when no window shows.
     QApplication::setQuitOnLastWindowClosed(false);
     // Messages about addresses that are not opened appear in message boxes.

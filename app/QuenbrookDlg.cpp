@@ -26,7 +26,6 @@
 namespace {
 const QString kResultsSection = QString::fromLatin1(Settings::kResultsListSection);
 const QString kMyKeywordsSection = QString::fromLatin1(Settings::kMyKeywordsListSection);
-const QString kIdleHint = QStringLiteral("Please right click within the list for more options");
 
 const QString kResultsColumns = QStringLiteral("#:w50f,Keyword,Google:w60f,Bing:w50f");
 }

@@ -1,9 +1,10 @@
 // The results table at harvest scale: saving and loading a million-row
 // results file against plainly reading its bytes, the loaded table's memory,
-// finding rows by keyword and sorting.
+// finding rows by keyword, sorting, and printing it as quenbrook-cli show does.
 #include "data/GenericTableData.h"
 #include "data/ListFiles.h"
 #include "data/MessageSink.h"
+#include "tools/ResultsOutput.h"
 
 #include <benchmark/benchmark.h>
 
@@ -226,6 +227,26 @@ void BM_SortByColumn(benchmark::State& state, const QString& column)
 }
 BENCHMARK_CAPTURE(BM_SortByColumn, Strength, QStringLiteral("Strength"))->Arg(1000000)->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_SortByColumn, Keyword, QStringLiteral("Keyword"))->Arg(1000000)->Iterations(2)->Unit(benchmark::kMillisecond);
+
+// quenbrook-cli show: formatting every row and writing it (to /dev/null, so
+// the figure is the program's own work, not a terminal's or a pipe's).
+void BM_ShowResults(benchmark::State& state, OutputFormat format)
+{
+    CGenericTableData& table = SharedResults(int(state.range(0)));
+    const std::vector<int> rows = OrderRows(table, std::nullopt);
+    std::FILE* sink = std::fopen("/dev/null", "w");
+    if (!sink) {
+        state.SkipWithError("no /dev/null");
+        return;
+    }
+    for (auto _ : state)
+        if (!WriteResults(sink, table, rows, format))
+            state.SkipWithError("write failed");
+    std::fclose(sink);
+}
+BENCHMARK_CAPTURE(BM_ShowResults, tsv, OutputFormat::Tsv)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ShowResults, csv, OutputFormat::Csv)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ShowResults, json, OutputFormat::Json)->Arg(1000000)->Unit(benchmark::kMillisecond);
 }
 
 BENCHMARK_MAIN();

@@ -55,7 +55,8 @@ bool ParseValue(QStringView value, QVariant& out)
         QString text;
         if (!Unescape(value, pos, u'"', text) || pos != value.size())
             return false;
-        out = text;
+        // A stored empty text is a text: null would read as a missing entry.
+        out = text.isNull() ? QString(QLatin1String("")) : text;
         return true;
     }
     if (value.startsWith(u"dword:")) {

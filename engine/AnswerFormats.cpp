@@ -1,5 +1,7 @@
 #include "engine/AnswerFormats.h"
 
+#include "data/SettingsEntries.h"
+
 #include "text/AsciiCase.h"
 
 #include <QJsonArray>
@@ -119,13 +121,13 @@ QString BuildOsjsonAddress(const QString& host, const QString& query, const QStr
 const QList<SAnswerFormat>& AnswerFormats(EHarvestService service)
 {
     static const QList<SAnswerFormat> google{
-        {"toolbar", EHarvestService::Google, kDefaultGoogleSuggestHost, &BuildGoogleAddress, &ParseToolbar},
-        {"firefox", EHarvestService::Google, kDefaultGoogleSuggestHost, &BuildFirefoxAddress, &ParseOpenSearch},
+        {"toolbar", EHarvestService::Google, Settings::kGoogleSuggestHost.defaultValue, &BuildGoogleAddress, &ParseToolbar},
+        {"firefox", EHarvestService::Google, Settings::kGoogleSuggestHost.defaultValue, &BuildFirefoxAddress, &ParseOpenSearch},
     };
     static const QList<SAnswerFormat> bing{
-        {"qsml", EHarvestService::Bing, kDefaultBingSuggestHost, &BuildBingAddress, &ParseQsml},
+        {"qsml", EHarvestService::Bing, Settings::kBingSuggestHost.defaultValue, &BuildBingAddress, &ParseQsml},
         {"as", EHarvestService::Bing, "www.bing.com", &BuildBingAsAddress, &ParseBingAs},
-        {"osjson", EHarvestService::Bing, kDefaultBingSuggestHost, &BuildOsjsonAddress, &ParseOpenSearch},
+        {"osjson", EHarvestService::Bing, Settings::kBingSuggestHost.defaultValue, &BuildOsjsonAddress, &ParseOpenSearch},
     };
     return service == EHarvestService::Google ? google : bing;
 }
@@ -142,7 +144,7 @@ int AnswerFormatIndex(EHarvestService service, const QString& name)
 QString HostForFormat(const SAnswerFormat& format, const QString& configuredHost)
 {
     const char* serviceDefault =
-        format.service == EHarvestService::Google ? kDefaultGoogleSuggestHost : kDefaultBingSuggestHost;
+        format.service == EHarvestService::Google ? Settings::kGoogleSuggestHost.defaultValue : Settings::kBingSuggestHost.defaultValue;
     return configuredHost.isEmpty() || EqualsNoCase(configuredHost, QString::fromLatin1(serviceDefault))
                ? QString::fromLatin1(format.defaultHost)
                : configuredHost;

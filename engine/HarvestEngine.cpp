@@ -12,6 +12,7 @@
 #include "engine/SuggestServices.h"
 #include "text/AsciiCase.h"
 #include "http/Clock.h"
+#include "http/LookupScheduler.h"
 
 namespace {
 const QString kKeyword = QString::fromLatin1(ResultColumns::kKeyword);
@@ -294,7 +295,7 @@ bool CHarvestEngine::RequestNextLookup(EHarvestService service, const QString& r
     if (m_googleRequests % 3 != 0)
         m_starter.StartLookup(address, runContext, tag, kMaxAnswerBytes, kAcceptAny);
     else
-        m_pending.append(QStringLiteral("%1::%2::%3").arg(address, runContext, tag));
+        m_pending.append(CLookupScheduler::MakePendingEntry(address, runContext, tag));
     return true;
 }
 
@@ -586,7 +587,7 @@ CHarvestEngine::STickResult CHarvestEngine::OnTimerTick(int currentListRows, con
     ResumePausedServices();
     if (scheduleNextLookup) {
         result.scheduled = scheduleNextLookup(m_pending, kAcceptAny);
-        if (result.scheduled == 1)
+        if (result.scheduled == CLookupScheduler::kMustWait)
             ShowStatus(QStringLiteral("Waiting..."));
     }
     for (EHarvestService service : kServices)

@@ -1,6 +1,4 @@
 #pragma once
-#include "data/SettingsEntries.h"
-
 #include <QString>
 #include <QStringList>
 
@@ -10,17 +8,12 @@ enum class EHarvestService { Google, Bing };
 // Engine tags of the suggestion services.
 inline constexpr const char* kEngineGoogle = "GOOGLE";
 inline constexpr const char* kEngineBing = "BING";
-inline constexpr const char* kEngineYahoo = "YAHOO";
 
 // Answer markers of the two services.
 inline constexpr const char* kGoogleItemStart = "<suggestion data=\"";
 inline constexpr const char* kGoogleItemEnd = "\"/>";
 inline constexpr const char* kBingItemStart = "<Text>";
 inline constexpr const char* kBingItemEnd = "</Text>";
-
-// Default hosts; the settings entries of the two hosts override them.
-inline constexpr const char* kDefaultGoogleSuggestHost = Settings::kGoogleSuggestHost.defaultValue;
-inline constexpr const char* kDefaultBingSuggestHost = Settings::kBingSuggestHost.defaultValue;
 
 // Request addresses of one lookup; host is a host name with an optional ":port".
 QString BuildGoogleAddress(const QString& host, const QString& query, const QString& language, const QString& country);

@@ -1,5 +1,6 @@
 #include "http/HgSession.h"
 
+#include "http/HttpGet.h"
 #include "http/HttpReportWindow.h"
 
 #include <arpa/inet.h>
@@ -163,7 +164,7 @@ void CHgSession::OnStatusCallback(quint32 context, std::initializer_list<int> st
     for (int status : statuses) {
         const QString text = StatusText(status);
         if (!text.isEmpty())
-            reports.append({0x20000u + (context & 0xFFFFu), text});
+            reports.append({CHttpGet::StatusReportParam(context), text});
     }
     if (!reports.isEmpty())
         m_link->Send(reports);

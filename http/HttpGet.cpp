@@ -14,14 +14,26 @@
 namespace {
 const char kUserAgent[] = "Mozilla/4.0 (compatible; Windows XP 5.1; MSIE 8.0.6001.18702)\r\n";
 
-void InitCurlOnce()
+// libcurl's global set-up, once, before the first worker starts; its outcome is
+// kept so that every job can report a failure.
+CURLcode InitCurlOnce()
 {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    static const CURLcode result = curl_global_init(CURL_GLOBAL_DEFAULT);
+    return result;
 }
 
+// Owners of libcurl's handles, so that no way out of the request loop leaks one.
+struct CurlEasyCleanup {
+    void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
+};
+using CurlEasy = std::unique_ptr<CURL, CurlEasyCleanup>;
+struct CurlHeaderListFree {
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+using CurlHeaderList = std::unique_ptr<curl_slist, CurlHeaderListFree>;
+
 // The extra request headers, each added only when the request does not have it yet.
-curl_slist* HeaderListOf(const QString& headers)
+CurlHeaderList HeaderListOf(const QString& headers)
 {
     curl_slist* list = nullptr;
     QStringList names;
@@ -36,7 +48,7 @@ curl_slist* HeaderListOf(const QString& headers)
         names.append(name);
         list = curl_slist_append(list, line.toUtf8().constData());
     }
-    return list;
+    return CurlHeaderList(list);
 }
 
 // What one request of the job collects while the library runs it.
@@ -229,7 +241,7 @@ void CHttpGet::RunHttpJob(CHttpGet* job)
         session.SetTimeouts(timeout / 3, timeout / 3, timeout / 3);
         session.SetOverallTimeout(timeout);
         session.EnableStatusCallback(true);
-        curl_slist* headers = HeaderListOf(requestHeaders);
+        const CurlHeaderList headers = HeaderListOf(requestHeaders);
         int redirects = 0;
         for (;;) {
             if (url.size() >= kMaxUrlLength) {
@@ -247,39 +259,43 @@ void CHttpGet::RunHttpJob(CHttpGet* job)
                 break;
             }
 
-            CURL* easy = curl_easy_init();
+            if (const CURLcode init = InitCurlOnce(); init != CURLE_OK) {
+                error = QString::fromLatin1(curl_easy_strerror(init));
+                break;
+            }
+            CurlEasy easy(curl_easy_init());
             if (!easy) {
                 error = QString::fromLatin1(curl_easy_strerror(CURLE_OUT_OF_MEMORY));
                 break;
             }
             RequestPass pass;
             pass.job = job;
-            pass.easy = easy;
+            pass.easy = easy.get();
             pass.link = job->m_link.get();
             pass.maxBytes = job->m_nMaxBytes;
             pass.acceptType = job->m_strAcceptType;
             char errorBuffer[CURL_ERROR_SIZE] = {};
 
-            session.PrepareRequest(easy);
+            session.PrepareRequest(easy.get());
             const QByteArray address = QString((secure ? QLatin1String("https://") : QLatin1String("http://"))
                                                + parts.server + u':' + QString::number(parts.port) + u'/')
                                            .toUtf8();
             const QByteArray target = RequestTargetOf(parts.object);
-            curl_easy_setopt(easy, CURLOPT_URL, address.constData());
-            curl_easy_setopt(easy, CURLOPT_REQUEST_TARGET, target.constData());
-            curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-            curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_0));
-            curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
-            curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
-            curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, long(kBlockSize));
-            curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &RequestPass::OnHeader);
-            curl_easy_setopt(easy, CURLOPT_HEADERDATA, &pass);
-            curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &RequestPass::OnBody);
-            curl_easy_setopt(easy, CURLOPT_WRITEDATA, &pass);
-            curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorBuffer);
+            curl_easy_setopt(easy.get(), CURLOPT_URL, address.constData());
+            curl_easy_setopt(easy.get(), CURLOPT_REQUEST_TARGET, target.constData());
+            curl_easy_setopt(easy.get(), CURLOPT_PROTOCOLS_STR, "http,https");
+            curl_easy_setopt(easy.get(), CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_0));
+            curl_easy_setopt(easy.get(), CURLOPT_FOLLOWLOCATION, 0L);
+            curl_easy_setopt(easy.get(), CURLOPT_HTTPHEADER, headers.get());
+            curl_easy_setopt(easy.get(), CURLOPT_BUFFERSIZE, long(kBlockSize));
+            curl_easy_setopt(easy.get(), CURLOPT_HEADERFUNCTION, &RequestPass::OnHeader);
+            curl_easy_setopt(easy.get(), CURLOPT_HEADERDATA, &pass);
+            curl_easy_setopt(easy.get(), CURLOPT_WRITEFUNCTION, &RequestPass::OnBody);
+            curl_easy_setopt(easy.get(), CURLOPT_WRITEDATA, &pass);
+            curl_easy_setopt(easy.get(), CURLOPT_ERRORBUFFER, errorBuffer);
 
-            const CURLcode rc = session.Perform(easy, &pass.stop);
-            curl_easy_cleanup(easy);
+            const CURLcode rc = session.Perform(easy.get(), &pass.stop);
+            easy.reset();   // closes the connection, which reports its status now
 
             if (pass.headersDone)
                 job->m_nStatus = int(pass.status);
@@ -304,7 +320,6 @@ void CHttpGet::RunHttpJob(CHttpGet* job)
             pass.FinishBody();
             break;
         }
-        curl_slist_free_all(headers);
     }
     job->m_strError = error;
     job->FinishJob();

@@ -33,6 +33,10 @@ public:
     static constexpr quint32 kReportFailed = 1;
     static constexpr quint32 kReportProgress = 3;
     static constexpr quint32 kReportStatusBase = 0x20000;
+    // A status report's parameter carries the job id in its low 16 bits.
+    static constexpr quint32 StatusReportParam(quint32 jobId) { return kReportStatusBase + (jobId & 0xFFFFu); }
+    static constexpr bool IsStatusReport(quint32 param) { return (param >> 16) == (kReportStatusBase >> 16); }
+    static constexpr quint32 StatusReportJobId(quint32 param) { return param & 0xFFFFu; }
 
     static constexpr int kBlockSize = 2048;
     static constexpr int kMaxUrlLength = 2096; // an address this long or longer is refused

@@ -1,5 +1,7 @@
 #include "http/HttpReportWindow.h"
 
+#include "http/HttpGet.h"
+
 #include <QMetaMethod>
 #include <QMetaObject>
 
@@ -79,7 +81,7 @@ void CHttpReportWindow::DeliverReports()
                 m_channel->WakeWindow();
         }
         if (CHttpGet* job = r.link->JobIfLinked()) {
-            const bool status = (r.param >> 16) == 2;
+            const bool status = CHttpGet::IsStatusReport(r.param);
             OnHttpReport(r.link->m_message, r.param, status ? nullptr : job, r.text);
         }
         if (r.ticket)

@@ -6,6 +6,7 @@
 #include "http/Clock.h"
 #include "http/HttpGet.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <random>
 
@@ -92,14 +93,14 @@ bool CLookupScheduler::StartLookup(const QString& address, const QString& part1,
         return false;
     const qint64 seconds = qBound(0, ReadSetting(Settings::kHttpTimeout), 4000000);
     const quint32 timeoutMs = quint32(seconds * 1000);
-    auto* job = new CHttpGet;
+    auto job = std::make_unique<CHttpGet>();
     job->m_strKey = MakeJobKey(part1, part2, address);
     job->m_nMaxBytes = quint32(maxBytes);
     job->m_strAcceptType = acceptType;
     job->m_nMessage = kReportMessage;
     job->m_nId = m_nextJobId++;
     job->StartJob(address, timeoutMs, this);
-    m_running.append(job);
+    m_running.push_back(std::move(job));
     return true;
 }
 
@@ -112,7 +113,7 @@ CLookupScheduler::ScheduleResult CLookupScheduler::ScheduleNextLookup(QStringLis
 
     const int limit = ReadSetting(Settings::kMaxSimulHttpConnections);
     // With exactly the limit running one more still starts.
-    if (m_running.size() > limit)
+    if (qsizetype(m_running.size()) > limit)
         return kMustWait;
     if (pending.isEmpty() || pending.first().isEmpty())
         return kNothingToDo;
@@ -187,14 +188,14 @@ bool CLookupScheduler::OnHttpJobMessage(quint32 param, CHttpGet* job, const QStr
                                     QStringLiteral("%1 bytes received").arg(job->m_strResponseText.size()));
         return true;
     }
-    if ((param >> 16) == 2) {
-        if (m_running.isEmpty())
+    if (CHttpGet::IsStatusReport(param)) {
+        if (m_running.empty())
             return true;
-        const qint32 id = qint32(param & 0xFFFF);
-        CHttpGet* owner = m_running.last();
-        for (CHttpGet* running : std::as_const(m_running)) {
+        const qint32 id = qint32(CHttpGet::StatusReportJobId(param));
+        CHttpGet* owner = m_running.back().get();
+        for (const auto& running : m_running) {
             if (running->m_nId == id) {
-                owner = running;
+                owner = running.get();
                 break;
             }
         }
@@ -220,8 +221,7 @@ bool CLookupScheduler::OnHttpJobMessage(quint32 param, CHttpGet* job, const QStr
         }
         TouchHost(HostOfUrl(job->m_strUrl));
         // Only a job of this scheduler's running list is its to delete.
-        if (m_running.removeOne(job))
-            delete job;
+        TakeRunning(job).reset();
     }
     return true;
 }
@@ -234,15 +234,35 @@ void CLookupScheduler::Drain()
     // From here the window is gone for the jobs: nothing they report is waited for.
     CloseReports();
     CClock& clock = CClock::Instance();
-    for (int pass = 0; pass < kDrainPasses && !m_running.isEmpty(); ++pass) {
-        for (qsizetype i = m_running.size() - 1; i >= 0; --i) {
-            if (!m_running[i]->IsRunning())
-                delete m_running.takeAt(i);
+    for (int pass = 0; pass < kDrainPasses && !m_running.empty(); ++pass) {
+        for (auto i = qsizetype(m_running.size()) - 1; i >= 0; --i) {
+            if (!m_running[size_t(i)]->IsRunning())
+                TakeRunning(m_running[size_t(i)].get()).reset();
         }
-        if (!m_running.isEmpty())
+        if (!m_running.empty())
             clock.SleepMs(kDrainWaitMs);
     }
     // What still runs is aborted rather than left running into the program's end.
-    while (!m_running.isEmpty())
-        delete m_running.takeLast();
+    while (!m_running.empty())
+        TakeRunning(m_running.back().get()).reset();
+}
+
+QList<CHttpGet*> CLookupScheduler::RunningJobs() const
+{
+    QList<CHttpGet*> jobs;
+    for (const auto& job : m_running)
+        jobs.append(job.get());
+    return jobs;
+}
+
+// The job leaves the list before it is deleted, so the list is whole while its
+// destructor waits for the worker.
+std::unique_ptr<CHttpGet> CLookupScheduler::TakeRunning(const CHttpGet* job)
+{
+    const auto at = std::find_if(m_running.begin(), m_running.end(), [job](const auto& j) { return j.get() == job; });
+    if (at == m_running.end())
+        return nullptr;
+    std::unique_ptr<CHttpGet> taken = std::move(*at);
+    m_running.erase(at);
+    return taken;
 }

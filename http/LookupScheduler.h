@@ -7,7 +7,9 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
+#include <vector>
 
 class CHttpGet;
 
@@ -64,7 +66,7 @@ public:
     void SetRandomSource(std::function<int()> random) { m_random = std::move(random); }
 
     // The jobs in progress, in start order.
-    const QList<CHttpGet*>& RunningJobs() const { return m_running; }
+    QList<CHttpGet*> RunningJobs() const;
 
     // Program exit: stops taking reports, then makes at most 6 passes that each
     // delete the jobs whose worker has finished, waiting 1000 ms of the clock
@@ -81,7 +83,10 @@ private:
     };
 
     ILookupHooks* m_hooks;
-    QList<CHttpGet*> m_running;
+    // Takes a job of the running list out of it; empty when the job is not there.
+    std::unique_ptr<CHttpGet> TakeRunning(const CHttpGet* job);
+
+    std::vector<std::unique_ptr<CHttpGet>> m_running;
     QList<HostRecord> m_hosts;
     quint16 m_nextJobId = 0;
     int m_scheduleDepth = 0;

@@ -9,6 +9,10 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth imagemagick xdotool
   python3
+  # Desktop integration and the Debian package: checking the desktop entry and the
+  # metadata, dpkg-shlibdeps and file for the package's dependencies, and Qt's SVG
+  # module for drawing the scalable icon.
+  desktop-file-utils appstream dpkg-dev file qt6-svg-dev
 )
 
 missing=()

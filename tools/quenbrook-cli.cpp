@@ -3,7 +3,6 @@
 #include "data/GenericTableData.h"
 #include "data/ListFiles.h"
 #include "data/MessageSink.h"
-#include "data/ResultColumns.h"
 #include "data/SettingsEntries.h"
 #include "data/SettingsStore.h"
 #include "data/TableExportTexts.h"
@@ -13,6 +12,7 @@
 #include "engine/RunState.h"
 #include "http/LookupScheduler.h"
 #include "tools/HarvestRun.h"
+#include "tools/ResultsOutput.h"
 #include "tools/ServiceCheck.h"
 
 #include <QCoreApplication>
@@ -27,45 +27,75 @@ constexpr int kDefaultTickMs = 2000;
 const QStringList& kLanguages = MarketLanguages();
 const QStringList& kCountries = MarketCountries();
 
-const char* kUsage =
-    "usage:\n"
-    "  quenbrook-cli harvest [--language TEXT] [--country TEXT] [--stop-at N] [--no-wait] SEED\n"
-    "  quenbrook-cli harvest --resume [--stop-at N] [--no-wait] SEED\n"
-    "      Runs one harvest for SEED, adds its keywords to the results table,\n"
-    "      sorts it by strength, saves it and prints it.\n"
-    "      --language  one of: en:English de:German it:Italian fr:French es:Spanish nl:Dutch\n"
-    "                  (default en:English)\n"
-    "      --country   one of: US UK DE FR IT AU CA ES NL IN - (default US; - sends none)\n"
-    "      --stop-at   stop after more than N new rows (101 to 2499; default: the setting\n"
-    "                  \"Stop Lookups At Count\")\n"
-    "      --no-wait   a service that refuses ends its lookups for this run instead of\n"
-    "                  pausing until it takes lookups again\n"
-    "      --resume    continue the unfinished run of SEED (stopped, interrupted or ended\n"
-    "                  by refusals) with the lookups it had left, in its language and country\n"
-    "  quenbrook-cli check [SEED]\n"
-    "      Asks each suggestion service once in each of its answer formats (default seed\n"
-    "      \"test\") and prints a line per service and format: address, status, format\n"
-    "      recognised or not, number of suggestions, refusal detected or not. Exits with 0\n"
-    "      when each service has at least one working format.\n"
-    "  quenbrook-cli show\n"
-    "      Prints the stored results table.\n"
-    "  quenbrook-cli export txt|bar|csv FILE\n"
-    "      Writes every row to FILE (UTF-16 with byte order mark, CR LF): txt one keyword a\n"
-    "      line, bar each keyword followed by \"|\", csv keyword, Google and Bing columns.\n"
-    "  quenbrook-cli config SECTION ENTRY [VALUE]\n"
-    "      Prints a settings entry, or writes it: digits (with an optional minus sign) as an\n"
-    "      integer, anything else as a text.\n";
+// One command of the tool: its usage lines (after "quenbrook-cli ") and its help.
+struct Command {
+    const char* name;
+    const char* synopsis; // one usage a line
+    const char* help;
+    bool takesListOptions;
+    int (*run)(QStringList args);
+};
+// The command being run, whose usage a usage error repeats.
+const Command* g_command = nullptr;
+
+const char* kListOptionsHelp =
+    "Options of show and export:\n"
+    "  --format tsv|csv|json     the form on standard output: tsv (the default) puts a\n"
+    "                            TAB between fields and ends lines with LF; csv follows\n"
+    "                            RFC 4180 (fields quoted where needed, CR LF); json is one\n"
+    "                            array of objects keyed by column name, empty cells null.\n"
+    "                            All three are UTF-8.\n"
+    "  --sort COLUMN[:asc|desc]  sorts by Keyword, Google, Bing, Count or Strength first:\n"
+    "                            asc (the default) texts A to Z and numbers smallest\n"
+    "                            first, desc the reverse; rows without a value come last.\n"
+    "                            The stored table keeps its order.\n"
+    "  --limit N                 at most N rows (after sorting).\n";
+
+const char* kExitStatusHelp =
+    "Exit status:\n"
+    "  0  done\n"
+    "  1  a save, a file or the output could not be written, the harvest did not start,\n"
+    "     or config found no such entry (a message on standard error says which)\n"
+    "  2  usage error (a message on standard error says what is wrong)\n";
 
 void PrintLine(FILE* to, const QString& text)
 {
     std::fprintf(to, "%s\n", text.toUtf8().constData());
 }
 
+void PrintSynopsis(FILE* to, const Command& command, const char* first, const char* next)
+{
+    const QStringList lines = QString::fromUtf8(command.synopsis).split(QLatin1Char('\n'));
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        std::fprintf(to, "%s%s\n", i ? next : first, lines[i].toUtf8().constData());
+}
+
+void PrintUsageLines(FILE* to, const Command& command)
+{
+    PrintSynopsis(to, command, "usage: quenbrook-cli ", "       quenbrook-cli ");
+}
+
+void PrintCommandHelp(const Command& command)
+{
+    PrintUsageLines(stdout, command);
+    std::fprintf(stdout, "\n%s", command.help);
+    if (command.takesListOptions)
+        std::fprintf(stdout, "\n%s", kListOptionsHelp);
+    std::fprintf(stdout, "\n%s", kExitStatusHelp);
+}
+
 int Usage(const QString& problem = QString())
 {
     if (!problem.isEmpty())
         PrintLine(stderr, QStringLiteral("quenbrook-cli: ") + problem);
-    std::fputs(kUsage, stderr);
+    if (g_command) {
+        PrintUsageLines(stderr, *g_command);
+        std::fprintf(stderr, "Try 'quenbrook-cli %s --help' for more.\n", g_command->name);
+    } else {
+        std::fputs("usage: quenbrook-cli COMMAND [OPTION]... [ARGUMENT]...\n"
+                   "Try 'quenbrook-cli --help' for more.\n",
+                   stderr);
+    }
     return 2;
 }
 
@@ -76,24 +106,18 @@ void LoadResults(CGenericTableData& table)
     LoadTableFromDataFolder(kResultsFileName, table, &sink);
 }
 
-void PrintTable(const CGenericTableData& table)
+// False, with a message, when standard output could not take the rows.
+bool PrintRows(CGenericTableData& table, const std::vector<int>& rows, OutputFormat format)
 {
-    static const QStringList kColumns{QString::fromLatin1(ResultColumns::kKeyword), QString::fromLatin1(ResultColumns::kGoogle),
-                                      QString::fromLatin1(ResultColumns::kBing), QString::fromLatin1(ResultColumns::kCount),
-                                      QString::fromLatin1(ResultColumns::kStrength)};
-    QByteArray out = "#\tKeyword\tGoogle\tBing\tCount\tStrength\n";
-    for (int r = 0; r < table.GetRowCount(); ++r) {
-        QString line = QString::number(r + 1);
-        for (const QString& column : kColumns)
-            line += QLatin1Char('\t') + table.GetText(r, column);
-        out += line.toUtf8() + '\n';
-        if (out.size() > (1 << 20)) {
-            std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
-            out.clear();
-        }
-    }
-    std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
-    std::fflush(stdout);
+    if (WriteResults(stdout, table, rows, format))
+        return true;
+    PrintLine(stderr, QStringLiteral("quenbrook-cli: the output could not be written"));
+    return false;
+}
+
+void PrintTable(CGenericTableData& table)
+{
+    PrintRows(table, OrderRows(table, std::nullopt), OutputFormat::Tsv);
 }
 
 int TickMs()
@@ -207,36 +231,120 @@ int Harvest(QStringList args)
     return 0;
 }
 
-int Show(const QStringList& args)
+// The options that choose and order the rows of show and export.
+struct ListOptions {
+    std::optional<OutputFormat> format;
+    std::optional<OutputSort> sort;
+    std::optional<qsizetype> limit;
+};
+
+// Takes the options out of args ("--name VALUE" or "--name=VALUE"), leaving
+// the other arguments; the problem with them, or an empty text.
+QString TakeListOptions(QStringList& args, ListOptions& options)
 {
-    if (!args.isEmpty())
-        return Usage(QStringLiteral("show takes no arguments"));
-    CGenericTableData table;
-    LoadResults(table);
-    PrintTable(table);
-    return 0;
+    QStringList rest;
+    while (!args.isEmpty()) {
+        QString arg = args.takeFirst();
+        if (arg == QLatin1String("--")) {
+            rest += args;
+            args.clear();
+            break;
+        }
+        if (!arg.startsWith(QLatin1String("--"))) {
+            rest.append(arg);
+            continue;
+        }
+        QString value;
+        const qsizetype equals = arg.indexOf(QLatin1Char('='));
+        const bool joined = equals > 0;
+        if (joined) {
+            value = arg.mid(equals + 1);
+            arg.truncate(equals);
+        }
+        if (arg != QLatin1String("--format") && arg != QLatin1String("--sort") && arg != QLatin1String("--limit"))
+            return QStringLiteral("unknown option ") + arg;
+        if (!joined) {
+            if (args.isEmpty())
+                return arg + QStringLiteral(" needs a value");
+            value = args.takeFirst();
+        }
+        if (arg == QLatin1String("--format")) {
+            options.format = ParseOutputFormat(value);
+            if (!options.format)
+                return QStringLiteral("unknown format \"%1\" (tsv, csv or json)").arg(value);
+        } else if (arg == QLatin1String("--sort")) {
+            QString problem;
+            options.sort = ParseOutputSort(value, &problem);
+            if (!options.sort)
+                return problem;
+        } else {
+            bool ok = false;
+            const qlonglong n = value.toLongLong(&ok);
+            if (!ok || n < 0)
+                return QStringLiteral("--limit wants a number of rows (0 or more), not \"%1\"").arg(value);
+            options.limit = qsizetype(n);
+        }
+    }
+    args = rest;
+    return QString();
 }
 
-int Export(const QStringList& args)
+int Check(const QStringList& args)
 {
+    if (args.size() > 1)
+        return Usage(QStringLiteral("check takes at most one seed (in quotes)"));
+    const QString seed = args.isEmpty() ? QStringLiteral("test") : args.first().trimmed();
+    if (seed.isEmpty())
+        return Usage(QStringLiteral("the seed keyword is empty"));
+    return CheckServices(seed) ? 0 : 1;
+}
+
+int Show(QStringList args)
+{
+    ListOptions options;
+    if (const QString problem = TakeListOptions(args, options); !problem.isEmpty())
+        return Usage(problem);
+    if (!args.isEmpty())
+        return Usage(QStringLiteral("show takes options only, not \"%1\"").arg(args.first()));
+    CGenericTableData table;
+    LoadResults(table);
+    const std::vector<int> rows = OrderRows(table, options.sort, options.limit);
+    return PrintRows(table, rows, options.format.value_or(OutputFormat::Tsv)) ? 0 : 1;
+}
+
+int Export(QStringList args)
+{
+    ListOptions options;
+    if (const QString problem = TakeListOptions(args, options); !problem.isEmpty())
+        return Usage(problem);
+    if (options.format) {
+        if (!args.isEmpty())
+            return Usage(QStringLiteral("--format writes to standard output; give no layout or file with it"));
+        CGenericTableData table;
+        LoadResults(table);
+        const std::vector<int> rows = OrderRows(table, options.sort, options.limit);
+        return PrintRows(table, rows, *options.format) ? 0 : 1;
+    }
     if (args.size() != 2)
-        return Usage(QStringLiteral("export needs a layout and a file"));
+        return Usage(QStringLiteral("export needs a layout and a file, or --format"));
     const QString& layout = args[0];
     if (layout != QLatin1String("txt") && layout != QLatin1String("bar") && layout != QLatin1String("csv"))
         return Usage(QStringLiteral("unknown export layout \"%1\"").arg(layout));
     CGenericTableData table;
     LoadResults(table);
-    if (table.GetRowCount() == 0) {
+    const std::vector<int> order = OrderRows(table, options.sort, options.limit);
+    if (order.empty()) {
         PrintLine(stderr, QStringLiteral("quenbrook-cli: the results table is empty; nothing exported"));
         return 1;
     }
+    const QList<int> rows(order.begin(), order.end());
     QString text;
     if (layout == QLatin1String("txt"))
-        text = KeywordLinesText(ResultsKeywords(table));
+        text = KeywordLinesText(ResultsKeywords(table, rows));
     else if (layout == QLatin1String("bar"))
-        text = BarListText(ResultsKeywords(table));
+        text = BarListText(ResultsKeywords(table, rows));
     else
-        text = ResultsCsvText(table);
+        text = ResultsCsvText(table, rows);
     bool writeFailed = false;
     if (!WriteUnicodeTextFile(args[1], text, &writeFailed)) {
         PrintLine(stderr, QStringLiteral("quenbrook-cli: ")
@@ -289,6 +397,99 @@ int Config(const QStringList& args)
     }
     return 0;
 }
+
+const Command kCommands[] = {
+    {"harvest", "harvest [--language TEXT] [--country TEXT] [--stop-at N] [--no-wait] SEED\n"
+                "harvest --resume [--stop-at N] [--no-wait] SEED",
+     "Runs one harvest for SEED as the window's \"Analyze\" does, adds its keywords\n"
+     "to the results table, sorts it by strength, saves it and prints it as show\n"
+     "does. Status texts go to standard error, one a line; on a terminal a one-line\n"
+     "progress display takes their place.\n"
+     "  --language TEXT  one of: en:English de:German it:Italian fr:French\n"
+     "                   es:Spanish nl:Dutch (default en:English)\n"
+     "  --country TEXT   one of: US UK DE FR IT AU CA ES NL IN - (default US;\n"
+     "                   - sends none)\n"
+     "  --stop-at N      stop after more than N new rows (101 to 2499; default:\n"
+     "                   the setting \"Stop Lookups At Count\")\n"
+     "  --no-wait        a service that refuses ends its lookups for this run\n"
+     "                   instead of pausing until it takes lookups again\n"
+     "  --resume         continue the unfinished run of SEED (stopped, interrupted\n"
+     "                   or ended by refusals) with the lookups it had left, in its\n"
+     "                   language and country\n"
+     "Give a seed that starts with \"-\" after \"--\".\n",
+     false, [](QStringList args) { return Harvest(args); }},
+    {"check", "check [SEED]",
+     "Asks each suggestion service once in each of its answer formats (default\n"
+     "seed \"test\") and prints a line per service and format: address, status,\n"
+     "format recognised or not, number of suggestions, refusal detected or not.\n"
+     "Exits with 0 when each service has at least one working format, else 1.\n",
+     false, [](QStringList args) { return Check(args); }},
+    {"show", "show [--format tsv|csv|json] [--sort COLUMN[:asc|desc]] [--limit N]",
+     "Prints the stored results table on standard output: a header line, then one\n"
+     "line per row of the columns #, Keyword, Google, Bing, Count and Strength.\n",
+     true, Show},
+    {"export", "export [--sort COLUMN[:asc|desc]] [--limit N] txt|bar|csv FILE\n"
+               "export --format tsv|csv|json [--sort COLUMN[:asc|desc]] [--limit N]",
+     "Writes the rows of the results table to FILE as the window's export commands\n"
+     "do (UTF-16 with byte order mark, CR LF): txt one keyword a line (\"To Text\n"
+     "File\"), bar each keyword followed by \"|\" (\"Selected (| - Seperator)\"), csv\n"
+     "the keyword, Google and Bing columns (\"Selected To CSV File\"). With no rows\n"
+     "it writes nothing and exits with 1. With --format the rows go to standard\n"
+     "output as show prints them.\n",
+     true, Export},
+    {"config", "config SECTION ENTRY [VALUE]",
+     "Prints a settings entry, or writes it: digits (with an optional minus sign)\n"
+     "as an integer, anything else, the empty text included, as a text. An entry\n"
+     "that is not set prints nothing and exits with 1.\n",
+     false, [](QStringList args) { return Config(args); }},
+};
+
+const Command* FindCommand(const QString& name)
+{
+    for (const Command& command : kCommands)
+        if (name == QLatin1String(command.name))
+            return &command;
+    return nullptr;
+}
+
+bool IsHelpOption(const QString& arg)
+{
+    return arg == QLatin1String("--help") || arg == QLatin1String("-h");
+}
+
+// "--help" anywhere before a "--" asks for the command's help.
+bool WantsHelp(const QStringList& args)
+{
+    for (const QString& arg : args) {
+        if (arg == QLatin1String("--"))
+            return false;
+        if (IsHelpOption(arg))
+            return true;
+    }
+    return false;
+}
+
+void PrintToolHelp()
+{
+    std::fputs("usage: quenbrook-cli COMMAND [OPTION]... [ARGUMENT]...\n"
+               "\n"
+               "Quenbrook's harvest, results table and settings without the window. The tool\n"
+               "and the window share the results file and the settings.\n"
+               "\n"
+               "Commands:\n",
+               stdout);
+    for (const Command& command : kCommands) {
+        PrintSynopsis(stdout, command, "  ", "  ");
+        for (const QString& line : QString::fromUtf8(command.help).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+            PrintLine(stdout, QStringLiteral("      ") + line);
+    }
+    std::fprintf(stdout,
+                 "\n%s\n"
+                 "quenbrook-cli COMMAND --help  prints the help of one command.\n"
+                 "quenbrook-cli --version       prints the version.\n"
+                 "\n%s",
+                 kListOptionsHelp, kExitStatusHelp);
+}
 }
 
 int main(int argc, char** argv)
@@ -296,27 +497,29 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QStringList args = QCoreApplication::arguments().mid(1);
     if (args.isEmpty())
-        return Usage();
-    const QString command = args.takeFirst();
-    if (command == QLatin1String("harvest"))
-        return Harvest(args);
-    if (command == QLatin1String("show"))
-        return Show(args);
-    if (command == QLatin1String("check")) {
-        if (args.size() > 1)
-            return Usage(QStringLiteral("check takes at most one seed (in quotes)"));
-        const QString seed = args.isEmpty() ? QStringLiteral("test") : args.first().trimmed();
-        if (seed.isEmpty())
-            return Usage(QStringLiteral("the seed keyword is empty"));
-        return CheckServices(seed) ? 0 : 1;
-    }
-    if (command == QLatin1String("export"))
-        return Export(args);
-    if (command == QLatin1String("config"))
-        return Config(args);
-    if (command == QLatin1String("--help") || command == QLatin1String("-h") || command == QLatin1String("help")) {
-        std::fputs(kUsage, stdout);
+        return Usage(QStringLiteral("a command is missing"));
+    const QString first = args.takeFirst();
+    if (first == QLatin1String("--version") && args.isEmpty()) {
+        std::fputs("quenbrook-cli " QB_VERSION "\n", stdout);
         return 0;
     }
-    return Usage(QStringLiteral("unknown command ") + command);
+    if (IsHelpOption(first) || first == QLatin1String("help")) {
+        if (args.isEmpty()) {
+            PrintToolHelp();
+            return 0;
+        }
+        g_command = FindCommand(args.first());
+        if (!g_command || args.size() > 1)
+            return Usage(QStringLiteral("help takes one command of those quenbrook-cli --help lists"));
+        PrintCommandHelp(*g_command);
+        return 0;
+    }
+    g_command = FindCommand(first);
+    if (!g_command)
+        return Usage(QStringLiteral("unknown command ") + first);
+    if (WantsHelp(args)) {
+        PrintCommandHelp(*g_command);
+        return 0;
+    }
+    return g_command->run(args);
 }

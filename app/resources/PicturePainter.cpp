@@ -1,5 +1,7 @@
-// Draws the program's pictures (icons, logo, about picture, tab images) into PNG files.
-// The PNGs are committed; run this again only to change a picture:
+// Draws the program's pictures (icons, logo, about picture, tab images) into PNG files,
+// and the program's icon for the desktop's icon theme (hicolor/, PNG in the theme's
+// sizes and, where Qt's SVG module is there, one scalable SVG).
+// The files are committed; run this again only to change a picture:
 //   cmake --build build --target quenbrook_draw_pictures && build/app/resources/quenbrook_draw_pictures app/resources
 #include <QColor>
 #include <QDir>
@@ -11,7 +13,11 @@
 #include <QPainterPath>
 #include <QPolygonF>
 #include <QtMath>
+#ifdef QB_HAVE_SVG
+#include <QSvgGenerator>
+#endif
 
+#include <cstdio>
 #include <functional>
 
 namespace {
@@ -301,6 +307,37 @@ QList<Picture> AllPictures()
     }, QColor(0, 255, 0))});
     return list;
 }
+
+// The desktop's icon theme: hicolor/<size>x<size>/apps/<id>.png and hicolor/scalable/apps/<id>.svg.
+bool DrawThemeIcons(const QDir& out)
+{
+    const QString name = QStringLiteral(QB_APP_ID);
+    for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+        const QString folder = QStringLiteral("hicolor/%1x%1/apps").arg(size);
+        if (!out.mkpath(folder) || !Icon(size, AppMark).save(out.filePath(folder + u'/' + name + QStringLiteral(".png"))))
+            return false;
+    }
+#ifdef QB_HAVE_SVG
+    const QString folder = QStringLiteral("hicolor/scalable/apps");
+    if (!out.mkpath(folder))
+        return false;
+    QSvgGenerator svg;
+    svg.setFileName(out.filePath(folder + u'/' + name + QStringLiteral(".svg")));
+    svg.setSize(QSize(128, 128));
+    svg.setViewBox(QRect(0, 0, 128, 128));
+    svg.setTitle(QStringLiteral("Quenbrook"));
+    QPainter p;
+    if (!p.begin(&svg))
+        return false;
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(8, 8);
+    AppMark(p);
+    return p.end();
+#else
+    std::fputs("Qt's SVG module is missing (qt6-svg-dev): the scalable icon is not drawn\n", stderr);
+    return true;
+#endif
+}
 }
 
 int main(int argc, char** argv)
@@ -310,5 +347,5 @@ int main(int argc, char** argv)
     for (const Picture& picture : AllPictures())
         if (!picture.image.save(out.filePath(picture.file)))
             return 1;
-    return 0;
+    return DrawThemeIcons(out) ? 0 : 1;
 }

@@ -3,6 +3,7 @@
 #include "ListSettingsTest.h"
 #include "ListTestSupport.h"
 
+#include <QAbstractItemModelTester>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTabWidget>
@@ -345,4 +346,30 @@ TEST_F(XTListCtrlExTest, RightClickShowsTheMenuOnlyOverRowsAndSendsItsCommands)
     EXPECT_EQ(commands[0][0].toInt(), 1019);
     EXPECT_EQ(commands[1][0].toInt(), 1456);
     menu->hide();
+}
+
+// Qt's own rules of a model, checked by Qt's model tester over the list's model
+// while the rows grow and shrink and the columns are rebuilt and removed.
+TEST_F(XTListCtrlExTest, ModelKeepsQtsModelRulesWhileRowsAndColumnsChange)
+{
+    CGenericTableData table;
+    FillKeywords(table, {"red", "green", "blue"});
+    CXTListCtrlEx list;
+    QAbstractItemModelTester tester(list.model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    list.AttachTable(&table, kResultsSpec);
+    ASSERT_EQ(list.GetItemCount(), 3);
+
+    FillKeywords(table, {"cyan", "magenta"});
+    list.RefreshItemCount();
+    EXPECT_EQ(list.GetItemCount(), 5);
+    EXPECT_EQ(list.GetItemText(4, 1), "magenta");
+
+    table.RemoveAllRows(false);
+    list.RefreshItemCount();
+    EXPECT_EQ(list.GetItemCount(), 0);
+
+    EXPECT_TRUE(list.BuildColumns(&table, QStringLiteral("Keyword,SID")));
+    EXPECT_EQ(list.GetColumnCount(), 2);
+    list.DeleteAllColumns();
+    EXPECT_EQ(list.GetColumnCount(), 0);
 }

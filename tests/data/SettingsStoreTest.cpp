@@ -139,6 +139,8 @@ TEST(SettingsFileTest, TypesAndOddNamesSurviveTheFile)
         EXPECT_EQ(read[it.key()].typeId(), it.value().typeId());
         EXPECT_EQ(read[it.key()], it.value());
     }
+    // QString compares null and empty alike, but a null text reads as "not set".
+    EXPECT_FALSE(read[S("Empty/Text")].toString().isNull());
 }
 
 TEST(SettingsFileTest, DamagedLinesCostOnlyThemselves)
