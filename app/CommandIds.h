@@ -28,10 +28,13 @@ enum CommandId : int {
     IDC_SORT = 1053,
     IDC_COUNTER = 1054,
     IDC_BANNER = 1056,
+    IDC_PROGRESS = 1057,         // the run's progress bar, beside the counter
+    IDC_PROGRESS_TEXT = 1058,    // the run's lookups per service, time left and failures
     IDC_STATUS_LINE = 1422,
     ID_APP_ABOUT = 1429,         // "About" button and the "About..." menu entry
     ID_APP_TRAY = 1430,          // "Tray" button
     ID_APP_EXIT = 1431,          // "Close" button and tray menu "E&xit"
+    ID_HARVEST_OPTIONS = 1460,   // "Harvest Options..." in the window's right-click menu
 };
 
 // Picture numbers; each maps to ":/icon/<number>" in the resource file.

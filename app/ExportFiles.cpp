@@ -2,12 +2,14 @@
 
 #include "app/UserPrompts.h"
 #include "controls/XTListCtrlEx.h"
+#include "data/SafeWrite.h"
 #include "data/SettingsStore.h"
 #include "data/SettingsEntries.h"
 #include "data/UnicodeTextFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QStandardPaths>
 
 namespace {
 const QString kFilePathSection = QString::fromLatin1(Settings::kFilePathSection);
@@ -16,12 +18,23 @@ bool SaveText(CUserPrompts& prompts, QWidget* parent, const QString& path, const
 {
     if (path.isEmpty())
         return false;
-    bool writeFailed = false;
-    const bool written = WriteUnicodeTextFile(path, text, &writeFailed);
-    if (writeFailed)
+    SWriteFailure failure;
+    const bool written = WriteUnicodeTextFile(path, text, &failure);
+    if (!written && failure.created)
         prompts.ShowStopMessage(parent, DiskFullMessage());
     return written;
 }
+}
+
+QString GetDocumentsFolder()
+{
+    // The program's own folder is not writable after an install; the user's documents are.
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty())
+        folder = QDir::homePath();
+    if (folder.isEmpty())
+        return GetModuleFolder();
+    return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
 }
 
 QString GetModuleFolder()
@@ -37,7 +50,7 @@ QString AskSaveFileName(CUserPrompts& prompts, QWidget* parent, const QString& e
 {
     const QString wildcard = QStringLiteral("*.") + extension;
     SSaveFileRequest request;
-    request.initialPath = GetProfileString(kFilePathSection, extension, GetModuleFolder() + wildcard);
+    request.initialPath = GetProfileString(kFilePathSection, extension, GetDocumentsFolder() + wildcard);
     request.defaultExtension = extension;
     request.filter = filter;
     request.title = title;

@@ -12,9 +12,11 @@ class QWidget;
 
 // The folder of the program's own executable with a trailing "/"; "/" when unknown.
 QString GetModuleFolder();
+// The user's documents folder with a trailing "/" (the home folder, or the program's, when unknown).
+QString GetDocumentsFolder();
 
 // Asks for the name of a file to save with extension (no dot), filter and title. The
-// dialog opens in the folder remembered for the extension (at first the program's own
+// dialog opens in the folder remembered for the extension (at first the user's documents
 // folder); a chosen name becomes the new remembered folder. Empty when cancelled.
 QString AskSaveFileName(CUserPrompts& prompts, QWidget* parent, const QString& extension, const QString& filter,
                         const QString& title);

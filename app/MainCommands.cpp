@@ -33,7 +33,13 @@ CMainCommands::CMainCommands(CQuenbrookDlg& dlg) : m_dlg(dlg), m_prompts(&Deskto
 
 void CMainCommands::SetPrompts(CUserPrompts* prompts) { m_prompts = prompts ? prompts : &DesktopUserPrompts(); }
 
-QString CMainCommands::WipeQuestion() { return QStringLiteral("Wipe All current results.\n\nAre you sure?"); }
+QString CMainCommands::WipeQuestion(bool myKeywords)
+{
+    return myKeywords ? QStringLiteral("Wipe All current keywords.\n\nAre you sure?")
+                      : QStringLiteral("Wipe All current results.\n\nAre you sure?");
+}
+
+QString CMainCommands::OpenInBrowserHint() { return QStringLiteral("Select one keyword to open it in the browser"); }
 
 void CMainCommands::AttachMenus()
 {
@@ -132,7 +138,8 @@ void CMainCommands::OnWipe()
     CXTListCtrlEx& list = CurrentList();
     if (list.GetItemCount() == 0)
         return;
-    if (m_prompts->AskYesNoCancel(&m_dlg, WipeQuestion()) != QMessageBox::Yes)
+    // Enter must not wipe a list: the safe answer is the default.
+    if (m_prompts->AskYesNoCancel(&m_dlg, WipeQuestion(OnMyKeywordsTab()), QMessageBox::No) != QMessageBox::Yes)
         return;
     if (OnMyKeywordsTab())
         m_dlg.MyKeywordsList()->Keywords().clear();
@@ -190,13 +197,17 @@ void CMainCommands::OnExportCsv()
         QList<int> columns;
         for (const QString& name : CsvColumns())
             columns.append(list.FindColumn(name));
+        // Rows found by modifier lookups say which: the list shows that column then.
+        const int modifier = list.FindColumn(QString::fromLatin1(ResultColumns::kModifier));
+        if (modifier >= 0)
+            columns.append(modifier);
         QList<int> rows;
         list.GetSelectedRows(rows);
         SaveTextAsCsv(*m_prompts, &m_dlg, CsvExportText(rows.size(), [&](qsizetype i, qsizetype c) -> std::optional<QString> {
             if (columns[c] < 0)
                 return std::nullopt;
             return list.GetItemText(rows[i], columns[c]);
-        }));
+        }, modifier >= 0));
     });
 }
 
@@ -235,9 +246,11 @@ void CMainCommands::OnDeleteSelected()
     QStringList& keywords = list.Keywords();
     // One pass over the list keeps deleting many rows of a long list fast.
     std::vector<bool> doomed(keywords.size(), false);
-    for (const int row : rows)
+    for (const int shown : rows) {
+        const int row = list.SourceRow(shown);
         if (row >= 0 && row < keywords.size())
             doomed[row] = true;
+    }
     QStringList kept;
     kept.reserve(keywords.size());
     for (qsizetype i = 0; i < keywords.size(); ++i)
@@ -251,6 +264,10 @@ void CMainCommands::OnDeleteSelected()
 void CMainCommands::OnOpenInBrowser(int id)
 {
     m_dlg.UpdateData(true);
+    if (CurrentList().GetSelectedCount() != 1) {
+        m_dlg.SetStatusText(OpenInBrowserHint());
+        return;
+    }
     QString keyword;
     if (!CurrentList().GetSelectedCellText(keyword, kKeyword))
         return;

@@ -22,8 +22,10 @@ public:
     void SetPrompts(CUserPrompts* prompts);
     CUserPrompts& Prompts() const { return *m_prompts; }
 
-    // The question of "Wipe".
-    static QString WipeQuestion();
+    // The question of "Wipe" on the results list or on My Keywords.
+    static QString WipeQuestion(bool myKeywords);
+    // The status line's answer to "Open in Browser" with no row or several rows selected.
+    static QString OpenInBrowserHint();
 
 private:
     CXTListCtrlEx& CurrentList() const;

@@ -1,13 +1,31 @@
 #include "app/QuenbrookApp.h"
 
 #include "app/QuenbrookDlg.h"
+#include "app/SingleInstance.h"
 #include "app/WindowBrowserLauncher.h"
+#include "data/DataFolderLock.h"
+#include "data/ListFiles.h"
+#include "data/MessageSink.h"
+#include "data/SettingsStore.h"
 #include "text/VendorTexts.h"
 
 #include <QApplication>
 #include <QMessageBox>
 
 #include <curl/curl.h>
+
+namespace {
+// How long a second start waits for the running window to answer (it may be starting).
+constexpr int kActivateWaitMs = 3000;
+
+class CMessageBoxSink : public CMessageSink {
+public:
+    void ShowMessage(const QString& text) override
+    {
+        QMessageBox::warning(QApplication::activeWindow(), QStringLiteral("Quenbrook"), text);
+    }
+};
+}
 
 CQuenbrookApp::CQuenbrookApp() = default;
 CQuenbrookApp::~CQuenbrookApp() = default;
@@ -32,13 +50,41 @@ int CQuenbrookApp::InitInstance()
     CWindowBrowserLauncher browser;
     SetBrowserLauncher(&browser);
 
+    // One window per data folder: a second start brings the first to the front, and
+    // a harvest of quenbrook-cli in progress keeps the window from starting.
+    const QString folder = GetDataFolder();
+    std::unique_ptr<CDataFolderLock> lock;
+    CInstanceServer server;
+    if (!folder.isEmpty()) {
+        lock = std::make_unique<CDataFolderLock>(folder);
+        const QString serverName = InstanceServerName(folder);
+        if (!lock->TryLock()) {
+            if (ActivateRunningInstance(serverName, kActivateWaitMs)) {
+                SetBrowserLauncher(nullptr);
+                return 0;
+            }
+            QMessageBox::warning(nullptr, QStringLiteral("Quenbrook"), lock->Problem());
+            SetBrowserLauncher(nullptr);
+            return 1;
+        }
+        server.Listen(serverName);
+    }
+    // Settings that cannot be written are said in a message box.
+    CMessageBoxSink settingsSink;
+    SetSettingsMessageSink(&settingsSink);
+
     m_dialog = std::make_unique<CQuenbrookDlg>();
     QObject::connect(m_dialog.get(), &QDialog::finished, qApp, [] { QCoreApplication::exit(0); });
+    QObject::connect(&server, &CInstanceServer::Activate, m_dialog.get(), [this] { BringToFront(*m_dialog); });
     m_dialog->Initialize();
     m_dialog->show();
     const int code = QApplication::exec();
     // Destroying the window saves both lists and the keyword history.
     m_dialog.reset();
+    QString problem;
+    if (!FlushSettings(&problem))
+        settingsSink.ShowMessage(problem);
+    SetSettingsMessageSink(nullptr);
     SetBrowserLauncher(nullptr);
     return code;
 }

@@ -1,10 +1,14 @@
 #include "app/QuenbrookDlg.h"
 
+#include "data/ResultColumns.h"
 #include "app/CommandIds.h"
+#include "app/HarvestOptionsDlg.h"
 #include "app/MainCommands.h"
 #include "app/UserPrompts.h"
 #include "app/MainTemplate.h"
+#include "engine/RunProgress.h"
 #include "controls/InputKeywordList.h"
+#include "controls/ListFilterBox.h"
 #include "controls/PersistentComboBox.h"
 #include "controls/XTHeaderCtrlEx.h"
 #include "controls/XTKwListCtrl.h"
@@ -17,10 +21,13 @@
 #include "http/LookupScheduler.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QTimer>
 
 namespace {
@@ -28,12 +35,14 @@ const QString kResultsSection = QString::fromLatin1(Settings::kResultsListSectio
 const QString kMyKeywordsSection = QString::fromLatin1(Settings::kMyKeywordsListSection);
 
 const QString kResultsColumns = QStringLiteral("#:w50f,Keyword,Google:w60f,Bing:w50f");
+const QString kModifier = QString::fromLatin1(ResultColumns::kModifier);
 }
 
 CQuenbrookDlg::CQuenbrookDlg(QWidget* parent)
     : CAppDialog(MainDialogTemplate(), parent), m_engine(Scheduler(), m_results, this)
 {
     DoDataExchange();
+    CreateProgressDisplay();
     m_commands = std::make_unique<CMainCommands>(*this);
     SetStatusFont(QStringLiteral("Arial"), 14, 700);
 
@@ -66,9 +75,9 @@ CQuenbrookDlg::~CQuenbrookDlg()
     // A window that never loaded the lists must not overwrite their files.
     if (!IsInitialized())
         return;
+    // Each save says why it failed (a data folder that cannot be made included).
     SaveTable(m_results, kResultsFileName, this);
-    if (!GetDataFolder().isEmpty())
-        SaveKeywordList(kMyKeywordsFileName, m_myKeywordsList->Keywords(), this);
+    SaveKeywordList(kMyKeywordsFileName, m_myKeywordsList->Keywords(), this);
 }
 
 void CQuenbrookDlg::ShowMessage(const QString& text)
@@ -98,6 +107,45 @@ void CQuenbrookDlg::DoDataExchange()
     m_more = Button(IDC_MORE);
 }
 
+void CQuenbrookDlg::CreateProgressDisplay()
+{
+    // Beside the counter and in the free row above the tabs; shown only while a run goes on.
+    const QSize base = DialogBaseUnits(font());
+    m_progressBar = new QProgressBar(this);
+    SetControlId(m_progressBar, IDC_PROGRESS);
+    m_progressBar->setGeometry(MapDialogRect(QRect(163, 78, 118, 13), base));
+    m_progressBar->setTextVisible(true);
+    m_progressBar->hide();
+    m_progressText = new QLabel(this);
+    SetControlId(m_progressText, IDC_PROGRESS_TEXT);
+    m_progressText->setGeometry(MapDialogRect(QRect(7, 96, 274, 12), base));
+    m_progressText->setTextFormat(Qt::PlainText);
+    m_progressText->hide();
+}
+
+void CQuenbrookDlg::UpdateProgress()
+{
+    if (!m_engine.IsRunGoingOn()) {
+        m_progressBar->hide();
+        m_progressText->hide();
+        return;
+    }
+    const SRunProgress progress = m_engine.RunProgress();
+    m_progressBar->setRange(0, qMax(1, progress.Planned()));
+    m_progressBar->setValue(qMin(progress.Done(), m_progressBar->maximum()));
+    const QString text = RunProgressText(progress);
+    m_progressText->setText(m_progressText->fontMetrics().elidedText(text, Qt::ElideRight, m_progressText->width()));
+    m_progressText->setToolTip(text);
+    m_progressBar->show();
+    m_progressText->show();
+}
+
+void CQuenbrookDlg::PostOwnCommand(int id)
+{
+    ++m_ownCommands[id];
+    PostCommand(id);
+}
+
 QAbstractButton* CQuenbrookDlg::Button(int id) const { return qobject_cast<QAbstractButton*>(GetDlgItem(id)); }
 
 void CQuenbrookDlg::UpdateData(bool fromControls)
@@ -106,6 +154,10 @@ void CQuenbrookDlg::UpdateData(bool fromControls)
         m_seed = m_keyword->currentText();
         m_language = m_languageBox->currentText();
         m_countryText = m_countryBox->currentText();
+        // A run goes on with the texts as last transferred.
+        m_engine.SetSeedText(m_seed);
+        m_engine.SetLanguageText(m_language);
+        m_engine.SetCountryText(m_countryText);
     } else {
         m_keyword->setEditText(m_seed);
         m_languageBox->setCurrentIndex(qMax(0, m_languageBox->findText(m_language)));
@@ -137,15 +189,20 @@ bool CQuenbrookDlg::OnInitDialog()
     m_languageBox->clear();
     m_languageBox->addItems(Languages());
     m_countryBox->addItems(Countries());
-    m_languageBox->setCurrentIndex(0);
-    m_countryBox->setCurrentIndex(0);
+    // A researcher works in one market for weeks: the boxes start where they were left.
+    m_languageBox->setCurrentIndex(qMax(0, m_languageBox->findText(ReadSetting(Settings::kLanguage))));
+    m_countryBox->setCurrentIndex(qMax(0, m_countryBox->findText(ReadSetting(Settings::kCountry))));
+    connect(m_languageBox, &QComboBox::currentTextChanged, this,
+            [](const QString& text) { WriteSetting(Settings::kLanguage, text); });
+    connect(m_countryBox, &QComboBox::currentTextChanged, this,
+            [](const QString& text) { WriteSetting(Settings::kCountry, text); });
 
     m_keyword->InitHistory(QLatin1String(Settings::kKeywordHistorySection), kHistoryLimit, true);
 
     m_resultsList->setParent(m_tab);
     SetControlId(m_resultsList, IDC_RESULTS_LIST);
     m_resultsList->setFrameShape(QFrame::StyledPanel);
-    m_resultsList->AttachTable(&m_results, kResultsColumns);
+    m_resultsList->AttachTable(&m_results, ResultsColumns());
     m_myKeywordsList->CreateList(m_tab);
     m_resultsList->GetHeaderCtrl()->SetLook(std::make_unique<CXTPHeaderCtrlThemeContent>());
     m_myKeywordsList->GetHeaderCtrl()->SetLook(std::make_unique<CXTPHeaderCtrlThemeContent>());
@@ -159,11 +216,36 @@ bool CQuenbrookDlg::OnInitDialog()
     m_tab->AddTab(QStringLiteral("Analyzer"), m_resultsList, 0, -1);
     m_tab->AddTab(QStringLiteral("My Keywords"), m_myKeywordsList, 1, -1);
     m_tab->setCurrentIndex(0);
+    connect(m_tab, &QTabWidget::currentChanged, this, [this] { UpdateListButtons(); });
+
+    // One filter box per tab in the tab row, over its list; each keeps its text while the other tab shows.
+    auto* filters = new QWidget(m_tab);
+    auto* filtersLayout = new QHBoxLayout(filters);
+    filtersLayout->setContentsMargins(0, 0, 0, 2);
+    m_resultsFilter = new CListFilterBox(m_resultsList, filters);
+    m_myKeywordsFilter = new CListFilterBox(m_myKeywordsList, filters);
+    for (CListFilterBox* box : {m_resultsFilter, m_myKeywordsFilter}) {
+        box->setMinimumWidth(160);
+        filtersLayout->addWidget(box);
+        connect(box, &CListFilterBox::FilterApplied, this, &CQuenbrookDlg::UpdateCounter);
+    }
+    m_tab->setCornerWidget(filters, Qt::TopRightCorner);
+    ShowFilterBoxOfTab(0);
+    connect(m_tab, &QTabWidget::currentChanged, this, [this](int tab) {
+        ShowFilterBoxOfTab(tab);
+        UpdateCounter();
+    });
+
+    // Beside "About..." in the window's right-click menu.
+    auto* options = new QAction(QStringLiteral("Harvest &Options..."), this);
+    connect(options, &QAction::triggered, this, [this] { PostCommand(ID_HARVEST_OPTIONS); });
+    addAction(options);
 
     SkinButtons({m_analyze, m_wipe, m_stop, m_config, m_copy, m_export, m_sort, m_more},
                 {IDI_ANALYZE, IDI_WIPE, IDI_STOP, IDI_CONFIG, IDI_COPY, IDI_EXPORT, IDI_SORT, IDI_MORE}, 16, 16);
 
     m_stop->setEnabled(false);
+    UpdateListButtons();
     m_timer->start();
     m_keyword->setFocus();
     return result;
@@ -182,6 +264,9 @@ void CQuenbrookDlg::SetupLayout()
     for (int id : {ID_APP_ABOUT, ID_APP_TRAY, ID_APP_EXIT})
         SetResize(id, A::BottomRight, A::BottomRight);
     SetResize(IDC_GROUP, A::TopRight, A::BottomRight);
+    // The progress display stretches with the keyword box.
+    SetResize(IDC_PROGRESS, A::TopLeft, A::TopRight);
+    SetResize(IDC_PROGRESS_TEXT, A::TopLeft, A::TopRight);
 }
 
 CXTListCtrlEx* CQuenbrookDlg::CurrentList() const
@@ -191,7 +276,22 @@ CXTListCtrlEx* CQuenbrookDlg::CurrentList() const
     return m_resultsList;
 }
 
-int CQuenbrookDlg::CurrentListRows() const { return CurrentList()->GetItemCount(); }
+// All rows of the list on show, filtered or not: Wipe and the run's end go by them.
+int CQuenbrookDlg::CurrentListRows() const { return CurrentList()->GetTotalCount(); }
+
+void CQuenbrookDlg::UpdateCounter()
+{
+    const CXTListCtrlEx* list = CurrentList();
+    const int total = list->GetTotalCount();
+    m_counter->setText(list->Filter().IsActive() ? QStringLiteral("%1 of %2 Keywords").arg(list->GetItemCount()).arg(total)
+                                                 : QStringLiteral("%1 Keywords").arg(total));
+}
+
+void CQuenbrookDlg::ShowFilterBoxOfTab(int tab)
+{
+    m_resultsFilter->setVisible(tab != 1);
+    m_myKeywordsFilter->setVisible(tab == 1);
+}
 
 QStringList& CQuenbrookDlg::MyKeywords() { return m_myKeywordsList->Keywords(); }
 
@@ -207,19 +307,48 @@ void CQuenbrookDlg::OnTimer()
     const int rows = CurrentListRows();
     SetEnabledIfChanged(m_stop, busy);
     SetEnabledIfChanged(m_analyze, !busy);
-    SetEnabledIfChanged(m_wipe, rows > 0);
+    UpdateListButtons();
     const CHarvestEngine::STickResult tick = m_engine.OnTimerTick(rows, [this](QStringList& pending, const QString& type) {
         return ScheduleNextLookup(pending, type);
     });
     SetEnabledIfChanged(m_sort, m_engine.CanSort());
     if (tick.postSort)
-        PostCommand(IDC_SORT);
+        PostOwnCommand(IDC_SORT);
     if (tick.postStop)
-        PostCommand(IDC_STOP);
-    m_counter->setText(QStringLiteral("%1 Keywords").arg(rows));
+        PostOwnCommand(IDC_STOP);
+    if (tick.runEnded) {
+        // The summary stays until the user's next command.
+        SetStatusText(RunSummaryText(m_engine.RunProgress()));
+        m_engine.HoldStatusLine(true);
+    }
+    UpdateProgress();
+    UpdateCounter();
+}
+
+void CQuenbrookDlg::UpdateListButtons()
+{
+    // Copy and Export have nothing to work on in an empty list.
+    const bool rows = m_tab && CurrentListRows() > 0;
+    SetEnabledIfChanged(m_wipe, rows);
+    SetEnabledIfChanged(m_copy, rows);
+    SetEnabledIfChanged(m_export, rows);
 }
 
 bool CQuenbrookDlg::OnCommand(int id)
+{
+    auto own = m_ownCommands.find(id);
+    if (own != m_ownCommands.end()) {
+        if (--own.value() == 0)
+            m_ownCommands.erase(own);
+    } else {
+        m_engine.HoldStatusLine(false);
+    }
+    const bool handled = RunCommand(id);
+    UpdateListButtons();
+    return handled;
+}
+
+bool CQuenbrookDlg::RunCommand(int id)
 {
     switch (id) {
     case IDC_ANALYZE:
@@ -230,6 +359,9 @@ bool CQuenbrookDlg::OnCommand(int id)
         return true;
     case IDC_SORT:
         OnSort();
+        return true;
+    case ID_HARVEST_OPTIONS:
+        OnHarvestOptions();
         return true;
     default:
         return m_commands->OnCommand(id) || CAppDialog::OnCommand(id);
@@ -250,6 +382,7 @@ void CQuenbrookDlg::OnAnalyze()
                                          .arg(saved->LookupsLeft());
             if (m_commands->Prompts().AskYesNo(this, question) == QMessageBox::Yes) {
                 m_engine.ResumeRun(*saved);
+                UpdateProgress();
                 return;
             }
             RemoveRunState();
@@ -258,17 +391,36 @@ void CQuenbrookDlg::OnAnalyze()
     m_engine.SetSeedText(m_seed);
     m_engine.SetLanguageText(m_language);
     m_engine.SetCountryText(m_countryText);
+    m_engine.SetOptions(SHarvestOptions::FromSettings());
     m_engine.StartAnalysis();
+    UpdateProgress();
 }
 
 void CQuenbrookDlg::OnStop() { m_engine.StopLookups(); }
 
-void CQuenbrookDlg::OnSort() { m_engine.SortByStrength(); }
+void CQuenbrookDlg::OnSort()
+{
+    m_resultsList->KeepSelectionThrough([this] { m_engine.SortByStrength(); });
+}
+
+void CQuenbrookDlg::OnHarvestOptions()
+{
+    auto* dialog = new CHarvestOptionsDlg(m_languageBox->currentText(), this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
+}
+
+QString CQuenbrookDlg::ResultsColumns() const
+{
+    return m_results.FindHeading(kModifier) >= 0 ? kResultsColumns + QLatin1Char(',') + kModifier + QStringLiteral(":w80") : kResultsColumns;
+}
 
 bool CQuenbrookDlg::OnLookupResult(const QString& part1, const QString& part2, const QString& content,
                                    const QString& detail, bool success)
 {
-    return m_engine.OnLookupResult(part1, part2, content, detail, success);
+    const bool result = m_engine.OnLookupResult(part1, part2, content, detail, success);
+    UpdateProgress();
+    return result;
 }
 
 bool CQuenbrookDlg::OnLookupReply(const QString& part1, const QString& part2, const QString& content,
@@ -279,13 +431,24 @@ bool CQuenbrookDlg::OnLookupReply(const QString& part1, const QString& part2, co
 
 void CQuenbrookDlg::SetStatusText(const QString& text) { CAppDialog::SetStatusText(text); }
 
-void CQuenbrookDlg::RefreshItemCount() { m_resultsList->RefreshItemCount(); }
+void CQuenbrookDlg::RefreshItemCount()
+{
+    // The first row a modifier found brings its column into the list.
+    if (m_resultsList->FindColumn(kModifier) < 0 && m_results.FindHeading(kModifier) >= 0)
+        m_resultsList->BuildColumns(&m_results, ResultsColumns());
+    m_resultsList->RefreshItemCount();
+    UpdateListButtons();
+}
 
 // The engine has sorted the table by strength; the list takes the strength order (its sort of
 // the already sorted rows moves none) and shows it.
 void CQuenbrookDlg::OnResultsSorted() { m_resultsList->SortByColumn(CXTKwListCtrl::kStrengthSortColumn, true); }
 
-void CQuenbrookDlg::RefreshMyKeywords() { m_myKeywordsList->RefreshItemCount(); }
+void CQuenbrookDlg::RefreshMyKeywords()
+{
+    m_myKeywordsList->RefreshItemCount();
+    UpdateListButtons();
+}
 
 void CQuenbrookDlg::EnableStop(bool enable) { SetEnabledIfChanged(m_stop, enable); }
 

@@ -10,6 +10,7 @@
 #include <memory>
 
 class CInputKeywordList;
+class CListFilterBox;
 class CMainCommands;
 class CPersistentComboBox;
 class CXTKwListCtrl;
@@ -19,6 +20,7 @@ class QAbstractButton;
 class QComboBox;
 class QGroupBox;
 class QLabel;
+class QProgressBar;
 class QTimer;
 
 // The main window: keyword box, language and country, the two keyword lists on tabs,
@@ -63,9 +65,14 @@ public:
     QComboBox* LanguageBox() const { return m_languageBox; }
     QComboBox* CountryBox() const { return m_countryBox; }
     QLabel* Counter() const { return m_counter; }
+    QProgressBar* ProgressBar() const { return m_progressBar; }
+    QLabel* ProgressText() const { return m_progressText; }
     QAbstractButton* Button(int id) const;
     CXTKwListCtrl* ResultsList() const { return m_resultsList; }
     CInputKeywordList* MyKeywordsList() const { return m_myKeywordsList; }
+    // The filter boxes of the two tabs; the one of the selected tab is shown.
+    CListFilterBox* ResultsFilterBox() const { return m_resultsFilter; }
+    CListFilterBox* MyKeywordsFilterBox() const { return m_myKeywordsFilter; }
     // The list of the selected tab.
     CXTListCtrlEx* CurrentList() const;
     QTimer* Timer() const { return m_timer; }
@@ -85,10 +92,24 @@ protected:
 
 private:
     void DoDataExchange();
+    bool RunCommand(int id);
+    void CreateProgressDisplay();
+    // Shows the run's progress while it goes on; hides it otherwise.
+    void UpdateProgress();
+    // Posts a command of the program's own (not the user's).
+    void PostOwnCommand(int id);
+    // "Wipe", "Copy" and "Export" are enabled exactly while the current list has rows.
+    void UpdateListButtons();
     void OnAnalyze();
     void OnStop();
     void OnSort();
+    void OnHarvestOptions();
+    // The results list's columns: "Modifier" joins them once the table has that column.
+    QString ResultsColumns() const;
     int CurrentListRows() const;
+    // "<n> Keywords", or "<n> of <m> Keywords" while a filter leaves rows out.
+    void UpdateCounter();
+    void ShowFilterBoxOfTab(int tab);
     static void SetEnabledIfChanged(QWidget* control, bool enabled);
 
     // Controls of the template.
@@ -106,10 +127,16 @@ private:
     QAbstractButton* m_export = nullptr;
     QAbstractButton* m_config = nullptr;
     QAbstractButton* m_more = nullptr;
+    QProgressBar* m_progressBar = nullptr;
+    QLabel* m_progressText = nullptr;
+    // Commands the timer posted: they do not end the hold of a run's summary.
+    QHash<int, int> m_ownCommands;
 
     // The two lists; they go into the tabs in OnInitDialog.
     CXTKwListCtrl* m_resultsList = nullptr;
     CInputKeywordList* m_myKeywordsList = nullptr;
+    CListFilterBox* m_resultsFilter = nullptr;
+    CListFilterBox* m_myKeywordsFilter = nullptr;
 
     QTimer* m_timer = nullptr;
     QString m_seed;

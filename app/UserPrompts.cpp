@@ -18,11 +18,12 @@ QString CUserPrompts::AskSaveFileName(QWidget* parent, const SSaveFileRequest& r
     return dialog.selectedFiles().constFirst();
 }
 
-QMessageBox::StandardButton CUserPrompts::AskYesNoCancel(QWidget* parent, const QString& text)
+QMessageBox::StandardButton CUserPrompts::AskYesNoCancel(QWidget* parent, const QString& text,
+                                                         QMessageBox::StandardButton defaultButton)
 {
     const QString title = parent ? parent->window()->windowTitle() : QString();
     return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
-                                 QMessageBox::Yes);
+                                 defaultButton);
 }
 
 QMessageBox::StandardButton CUserPrompts::AskYesNo(QWidget* parent, const QString& text)

@@ -24,8 +24,9 @@ public:
     // The chosen full path; empty when the user cancels. An existing file is
     // replaced only after the user confirmed it.
     virtual QString AskSaveFileName(QWidget* parent, const SSaveFileRequest& request);
-    // QMessageBox::Yes, No or Cancel.
-    virtual QMessageBox::StandardButton AskYesNoCancel(QWidget* parent, const QString& text);
+    // QMessageBox::Yes, No or Cancel; Enter gives defaultButton.
+    virtual QMessageBox::StandardButton AskYesNoCancel(QWidget* parent, const QString& text,
+                                                       QMessageBox::StandardButton defaultButton);
     // QMessageBox::Yes or No.
     virtual QMessageBox::StandardButton AskYesNo(QWidget* parent, const QString& text);
     // A message with the stop icon.

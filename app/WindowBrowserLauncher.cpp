@@ -5,5 +5,9 @@
 
 void CWindowBrowserLauncher::ShowMessage(const QString& text)
 {
-    QMessageBox::warning(QApplication::activeWindow(), QGuiApplication::applicationDisplayName(), text);
+    QMessageBox box(QMessageBox::Warning, QGuiApplication::applicationDisplayName(), text, QMessageBox::Ok,
+                    QApplication::activeWindow());
+    // An address that no browser took is there to be copied.
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    box.exec();
 }

@@ -1,7 +1,9 @@
 // The results list over tables of 1,000 and 1,000,000 rows: showing a
 // screenful, scrolling to the last row and growing by a row must cost the same
 // at both sizes (the view asks only for the cells it shows); a heading-click
-// sort of a million rows by "Keyword" is timed whole.
+// sort of a million rows by "Keyword" and a change of the filter box's text
+// over a million rows (at most 150 ms) are timed whole.
+#include "controls/ListFilterBox.h"
 #include "controls/XTHeaderCtrlEx.h"
 #include "controls/XTKwListCtrl.h"
 #include "data/GenericTableData.h"
@@ -172,6 +174,36 @@ void BM_HeadingClickSortByKeyword(benchmark::State& state)
     }
 }
 
+// Typing a new filter text into the list's filter box: the filter over every
+// row, the rows shown and a repaint. Each round changes the text, as typing does.
+// Kind 0: words and an exclusion; 1: a regular expression; 2: words while every
+// row is selected (the selection is carried over to the rows that stay shown).
+void BM_FilterBoxChange(benchmark::State& state)
+{
+    CGenericTableData& table = TableOf(int(state.range(0)));
+    auto list = ShownList(table);
+    CListFilterBox box(list.get());
+    const QStringList texts = state.range(1) == 1
+        ? QStringList{QStringLiteral("/ a[b-e]/"), QStringLiteral("/ ab|c$/"), QStringLiteral("/^red shoes [k-z]/")}
+        : QStringList{QStringLiteral("ab"), QStringLiteral("shoes ab -c"), QStringLiteral("RED e -x -y")};
+    qsizetype next = 0;
+    std::int64_t shown = 0;
+    for (auto _ : state) {
+        if (state.range(1) == 2) {
+            state.PauseTiming();
+            list->SelectAllRows();
+            state.ResumeTiming();
+        }
+        box.setText(texts[next++ % texts.size()]);
+        box.ApplyFilter();
+        list->viewport()->repaint();
+        shown += list->GetItemCount();
+    }
+    state.counters["shownRows"] = double(shown) / double(std::max<std::int64_t>(1, state.iterations()));
+    box.setText(QString());
+    box.ApplyFilter();
+}
+
 // The table's sort alone, for comparison.
 void BM_TableSortByKeyword(benchmark::State& state)
 {
@@ -192,6 +224,13 @@ BENCHMARK(BM_AppendRowAndRefresh)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMil
 BENCHMARK(BM_SelectAllAndInvert)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 // 11000000: the shared-stems table of 1,000,000 rows.
 BENCHMARK(BM_HeadingClickSortByKeyword)->Arg(1000000)->Arg(11000000)->Iterations(3)->Unit(benchmark::kMillisecond);
+// The filter shares a million rows out among the cores: the time is the wall
+// clock's, the CPU time that of all threads.
+BENCHMARK(BM_FilterBoxChange)
+    ->ArgsProduct({{1000, 1000000}, {0, 1, 2}})
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TableSortByKeyword)->Arg(1000000)->Arg(11000000)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)

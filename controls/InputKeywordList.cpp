@@ -50,6 +50,11 @@ QString CInputKeywordList::GetCellText(int row, int column) const
     return QString();
 }
 
+std::vector<int> CInputKeywordList::RowsPassing(const CKeywordFilter& filter) const
+{
+    return FilteredRows(m_keywords, filter);
+}
+
 int CInputKeywordList::WordCount(const QString& keyword)
 {
     const QStringView text = QStringView(keyword).left(kMaxShownLength);
@@ -63,9 +68,19 @@ int CInputKeywordList::WordCount(const QString& keyword)
     return words;
 }
 
+QString CInputKeywordList::RowKey(int row) const
+{
+    return m_keywords.value(row);
+}
+
 void CInputKeywordList::SortByColumn(int column, bool ascending)
 {
     SetSortState(column, ascending);
+    KeepSelectionThrough([&] { SortKeywords(column, ascending); });
+}
+
+void CInputKeywordList::SortKeywords(int column, bool ascending)
+{
     if (column != 0) {
         CWaitCursor wait;
         std::sort(m_keywords.begin(), m_keywords.end(), [ascending](const QString& a, const QString& b) {

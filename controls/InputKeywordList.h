@@ -25,6 +25,7 @@ public:
 
     void RefreshItemCount() override;
     void SortByColumn(int column, bool ascending) override;
+    QString RowKey(int row) const override;
 
     // Words of a keyword as "#" sorts them: of its first 256 characters, 1 for
     // a text that is not empty plus 1 for each space at position 1 or later
@@ -33,7 +34,11 @@ public:
 
 protected:
     QString GetCellText(int row, int column) const override;
+    // The whole keyword counts, not the cut text the list shows.
+    std::vector<int> RowsPassing(const CKeywordFilter& filter) const override;
 
 private:
+    void SortKeywords(int column, bool ascending);
+
     QStringList m_keywords;
 };

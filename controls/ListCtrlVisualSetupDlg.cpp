@@ -174,10 +174,15 @@ void CListCtrlVisualSetupDlg::OnColorSelected(ControlId id, const QColor& color)
 
 void CListCtrlVisualSetupDlg::OnFontButton()
 {
-    bool ok = false;
-    const QFont chosen = QFontDialog::getFont(&ok, QFontFromLogFont(m_logFont), this, tr("Font"));
-    if (ok)
-        ApplyChosenFont(chosen);
+    QFontDialog chooser(this);
+    chooser.setWindowTitle(tr("Font"));
+    chooser.setCurrentFont(FontChooserFont(m_logFont));
+    const QFont shown = chooser.currentFont();
+    if (chooser.exec() != QDialog::Accepted)
+        return;
+    // OK without a change leaves the font exactly as it was.
+    m_logFont = LogFontAfterChooser(m_logFont, shown, chooser.selectedFont());
+    ApplyPreview(true);
 }
 
 void CListCtrlVisualSetupDlg::ApplyChosenFont(const QFont& font)

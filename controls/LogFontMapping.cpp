@@ -1,5 +1,7 @@
 #include "controls/LogFontMapping.h"
 
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -91,6 +93,51 @@ CLogFont LogFontFromQFont(const QFont& font, const CLogFont& base)
         logFont.lfQuality = kNonAntialiasedQuality;
     else if (font.styleStrategy() & QFont::PreferAntialias)
         logFont.lfQuality = kAntialiasedQuality;
+    return logFont;
+}
+
+QFont FontChooserFont(const CLogFont& logFont)
+{
+    const QFont drawn = QFontFromLogFont(logFont);
+    const QFontInfo info(drawn);
+    QFont font(info.family());
+    font.setPointSizeF(info.pixelSize() * 72.0 / ScreenDpi());
+    font.setItalic(drawn.italic());
+    font.setUnderline(drawn.underline());
+    font.setStrikeOut(drawn.strikeOut());
+    // The chooser lists the face's own styles; the list draws with the nearest one.
+    int weight = drawn.weight();
+    int best = -1;
+    for (const QString& style : QFontDatabase::styles(info.family())) {
+        if (QFontDatabase::italic(info.family(), style) != drawn.italic())
+            continue;
+        const int w = QFontDatabase::weight(info.family(), style);
+        if (w > 0 && (best < 0 || std::abs(w - drawn.weight()) < std::abs(best - drawn.weight())))
+            best = w;
+    }
+    if (best > 0)
+        weight = best;
+    font.setWeight(QFont::Weight(weight));
+    return font;
+}
+
+CLogFont LogFontAfterChooser(const CLogFont& current, const QFont& shown, const QFont& chosen)
+{
+    CLogFont logFont = current;
+    if (chosen.family() != shown.family())
+        SetFace(logFont, chosen.family());
+    if (chosen.pointSizeF() != shown.pointSizeF() || chosen.pixelSize() != shown.pixelSize()) {
+        const CLogFont sized = LogFontFromQFont(chosen);
+        logFont.lfHeight = sized.lfHeight;
+    }
+    if (chosen.weight() != shown.weight())
+        logFont.lfWeight = chosen.weight();
+    if (chosen.italic() != shown.italic())
+        logFont.lfItalic = chosen.italic() ? 1 : 0;
+    if (chosen.underline() != shown.underline())
+        logFont.lfUnderline = chosen.underline() ? 1 : 0;
+    if (chosen.strikeOut() != shown.strikeOut())
+        logFont.lfStrikeOut = chosen.strikeOut() ? 1 : 0;
     return logFont;
 }
 

@@ -29,7 +29,10 @@ CXTHeaderCtrlEx::CXTHeaderCtrlEx(QWidget* parent) : QHeaderView(Qt::Horizontal, 
     // Connected first, so the arrow is ours again before anyone hears of the click.
     connect(this, &QHeaderView::sectionClicked, this, &CXTHeaderCtrlEx::OnSectionClicked);
     // The platform view moves or drops its arrow when columns come and go; the arrow is ours.
-    connect(this, &QHeaderView::sectionCountChanged, this, [this] { SyncSortIndicator(); });
+    connect(this, &QHeaderView::sectionCountChanged, this, [this] {
+        SyncSortIndicator();
+        FitFixedCaptions();
+    });
     connect(this, &QHeaderView::sectionResized, this, &CXTHeaderCtrlEx::OnSectionResized);
 }
 
@@ -80,6 +83,7 @@ void CXTHeaderCtrlEx::SetColumnFixed(int column)
     m_fixed.insert(column);
     if (column < count())
         setSectionResizeMode(column, QHeaderView::Fixed);
+    FitFixedCaptions();
 }
 
 void CXTHeaderCtrlEx::SetMinColumnWidth(int width)
@@ -172,7 +176,38 @@ void CXTHeaderCtrlEx::SetBoldFont()
 void CXTHeaderCtrlEx::SetLook(std::unique_ptr<CXTPHeaderCtrlThemeContent> look)
 {
     m_look = std::move(look);
+    FitFixedCaptions();
     viewport()->update();
+}
+
+void CXTHeaderCtrlEx::FitFixedCaptions()
+{
+    if (!m_look)
+        return;
+    const QFontMetrics metrics(font());
+    bool grown = false;
+    for (const int column : std::as_const(m_fixed)) {
+        QString heading;
+        if (!GetColumnHeading(column, heading))
+            continue;
+        const int needed = metrics.horizontalAdvance(CXTPHeaderCtrlThemeContent::CaptionAlias(heading))
+                           + 2 * CXTPHeaderCtrlThemeContent::kSideMargin + CXTPHeaderCtrlThemeContent::kArrowRoom;
+        if (sectionSize(column) < needed) {
+            resizeSection(column, needed);
+            grown = true;
+        }
+    }
+    if (grown && m_fitting)
+        FitColumns();
+}
+
+void CXTHeaderCtrlEx::changeEvent(QEvent* event)
+{
+    QHeaderView::changeEvent(event);
+    if (event->type() == QEvent::FontChange) {
+        FitFixedCaptions();
+        viewport()->update();
+    }
 }
 
 void CXTHeaderCtrlEx::OnSectionClicked(int column)
@@ -257,6 +292,7 @@ void CXTHeaderCtrlEx::ShowHeadingMenu(const QPoint& point)
         else
             left->setChecked(true);
     }
+    emit HeadingMenuShowing(m_menu);
     m_menu->popup(viewport()->mapToGlobal(point));
 }
 

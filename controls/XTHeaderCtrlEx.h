@@ -73,6 +73,9 @@ public:
     // Installs a look; the header owns it. Null returns to the platform's look.
     void SetLook(std::unique_ptr<CXTPHeaderCtrlThemeContent> look);
     const CXTPHeaderCtrlThemeContent* GetLook() const { return m_look.get(); }
+    // With a look installed, fixed columns grow to show their whole caption and
+    // the sort arrow beside it (the user cannot widen them himself).
+    void FitFixedCaptions();
 
     QPoint GetLastRightClickPoint() const { return m_rightClickPoint; }
     // The heading menu last shown (null before the first), for its owner's tests.
@@ -83,12 +86,15 @@ public:
 signals:
     // A heading was clicked, or the heading menu asked for a sort of that column.
     void HeadingClicked(int column);
+    // The heading menu is about to show: the list may add options of its own.
+    void HeadingMenuShowing(QMenu* menu);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void OnSectionClicked(int column);

@@ -2,16 +2,42 @@
 
 #include "controls/ColorRef.h"
 #include "controls/WaitCursor.h"
+#include "controls/XTHeaderCtrlEx.h"
 #include "data/GenericTableData.h"
 #include "data/ResultColumns.h"
+#include "data/SettingsEntries.h"
+#include "data/SettingsStore.h"
 #include "data/TableExportTexts.h"
 
 #include <QApplication>
+#include <QMenu>
 #include <QPalette>
 
 CXTKwListCtrl::CXTKwListCtrl(QWidget* parent) : CXTListCtrlEx(parent)
 {
     SetRowColors(InitialOddRowColors(), InitialEvenRowColors(), InitialSpecialRowColors());
+    connect(GetHeaderCtrl(), &CXTHeaderCtrlEx::HeadingMenuShowing, this, &CXTKwListCtrl::AddHeadingMenuOptions);
+}
+
+void CXTKwListCtrl::OnHeaderAttached()
+{
+    m_showPositions = ReadSetting(Settings::kShowPositions, GetSectionName()) != 0;
+}
+
+void CXTKwListCtrl::SetShowPositions(bool show)
+{
+    m_showPositions = show;
+    WriteSetting(Settings::kShowPositions, GetSectionName(), show ? 1 : 0);
+    RedrawList();
+}
+
+void CXTKwListCtrl::AddHeadingMenuOptions(QMenu* menu)
+{
+    menu->addSeparator();
+    QAction* action = menu->addAction(tr("Show Positions"));
+    action->setCheckable(true);
+    action->setChecked(m_showPositions);
+    connect(action, &QAction::toggled, this, &CXTKwListCtrl::SetShowPositions);
 }
 
 CRowColors CXTKwListCtrl::InitialOddRowColors()
@@ -39,7 +65,7 @@ QString CXTKwListCtrl::GetCellText(int row, int column) const
     QString heading;
     if (!table || !GetColumnHeading(column, heading))
         return QString();
-    return ResultsListText(*table, row, heading);
+    return ResultsListText(*table, row, heading, m_showPositions);
 }
 
 void CXTKwListCtrl::SortByColumn(int column, bool ascending)
@@ -55,9 +81,11 @@ void CXTKwListCtrl::SortByColumn(int column, bool ascending)
 void CXTKwListCtrl::SortByTableColumn(int sortColumn, const QString& tableColumn, bool ascending)
 {
     SetSortState(sortColumn, ascending);
-    {
-        CWaitCursor wait;
-        GetTable()->SortByColumn(tableColumn, ascending);
-    }
-    RefreshItemCount();
+    KeepSelectionThrough([&] {
+        {
+            CWaitCursor wait;
+            GetTable()->SortByColumn(tableColumn, ascending);
+        }
+        RefreshItemCount();
+    });
 }

@@ -14,6 +14,12 @@ public:
 
     void SortByColumn(int column, bool ascending) override;
 
+    // "Show Positions" of the heading menu: "Google" and "Bing" show the
+    // positions instead of "x". Off at first; kept in the list's section.
+    bool ShowsPositions() const { return m_showPositions; }
+    void SetShowPositions(bool show);
+    void OnHeaderAttached() override;
+
     // The colours both keyword lists start with, taken from the system's
     // window and menu colours; the main window writes them to a new user's
     // sections (SaveColors before AttachTable does that).
@@ -26,4 +32,7 @@ protected:
 
 private:
     void SortByTableColumn(int sortColumn, const QString& tableColumn, bool ascending);
+    void AddHeadingMenuOptions(QMenu* menu);
+
+    bool m_showPositions = false;
 };

@@ -1,5 +1,6 @@
 #include "controls/XTListCtrlEx.h"
 
+#include "data/ResultColumns.h"
 #include "controls/ClipboardText.h"
 #include "controls/ColumnSpec.h"
 #include "controls/ListCtrlVisualSetupDlg.h"
@@ -10,6 +11,7 @@
 #include "data/ExportTexts.h"
 #include "data/GenericHeadings.h"
 #include "data/GenericTableData.h"
+#include "data/KeyedRowSelection.h"
 #include "data/SettingsEntries.h"
 #include "data/SettingsStore.h"
 #include "data/TableExportTexts.h"
@@ -27,6 +29,7 @@
 
 namespace {
 const QString kHash = QStringLiteral("#");
+const QString kKeyword = QStringLiteral("Keyword");
 constexpr int kMaxColumnWidth = 1 << 20;
 constexpr int kMinColumnWidth = 50;
 constexpr int kCellMargin = 8;
@@ -141,6 +144,10 @@ int CXTListCtrlEx::InsertColumn(int index, const QString& heading, int width, Qt
 {
     const int column = m_model->InsertColumn(index, heading, alignment);
     m_header->resizeSection(column, std::clamp(width, 0, kMaxColumnWidth));
+    if (heading == kHash) {
+        m_rowNumberDigits = 0;
+        FitRowNumbers();
+    }
     return column;
 }
 
@@ -180,7 +187,50 @@ QString CXTListCtrlEx::GetItemText(int row, int column) const
 {
     if (row < 0 || row >= GetItemCount() || column < 0 || column >= GetColumnCount())
         return QString();
-    return GetCellText(row, column);
+    return GetCellText(SourceRow(row), column);
+}
+
+std::vector<int> CXTListCtrlEx::RowsPassing(const CKeywordFilter& filter) const
+{
+    if (m_table)
+        return FilteredRows(*m_table, filter);
+    const int column = FindColumn(QString::fromLatin1(ResultColumns::kKeyword));
+    std::vector<int> rows;
+    for (int r = 0; r < m_totalRows; ++r) {
+        if (filter.Matches(column >= 0 ? GetCellText(r, column) : QString()))
+            rows.push_back(r);
+    }
+    return rows;
+}
+
+void CXTListCtrlEx::SetFilter(const CKeywordFilter& filter)
+{
+    CWaitCursor wait;
+    // The selected rows of the list, to be selected again where they stay shown.
+    const QList<std::pair<int, int>> selectedRuns = SelectedRuns();
+    std::vector<bool> selected;
+    if (!selectedRuns.isEmpty()) {
+        selected.assign(std::size_t(m_totalRows), false);
+        for (const auto& run : selectedRuns) {
+            for (int r = run.first; r <= run.second; ++r)
+                selected[std::size_t(SourceRow(r))] = true;
+        }
+        selectionModel()->clearSelection();
+    }
+    m_filter = filter;
+    SetItemCount(m_totalRows);
+    if (selected.empty())
+        return;
+    QList<std::pair<int, int>> runs;
+    for (int r = 0, shown = GetItemCount(); r < shown; ++r) {
+        if (!selected[std::size_t(SourceRow(r))])
+            continue;
+        if (!runs.isEmpty() && runs.back().second == r - 1)
+            runs.back().second = r;
+        else
+            runs.append({r, r});
+    }
+    SelectRuns(runs);
 }
 
 QString CXTListCtrlEx::GetCellText(int row, int column) const
@@ -197,7 +247,34 @@ QString CXTListCtrlEx::GetCellText(int row, int column) const
 
 void CXTListCtrlEx::SetItemCount(int rows)
 {
-    m_model->SetRowCount(rows);
+    m_totalRows = qMax(0, rows);
+    m_shown.clear();
+    if (m_filter.IsActive()) {
+        m_shown = RowsPassing(m_filter);
+        // A table may hold more rows than its owner has told the list about so far.
+        while (!m_shown.empty() && m_shown.back() >= m_totalRows)
+            m_shown.pop_back();
+    }
+    m_model->SetRowCount(m_filter.IsActive() ? int(m_shown.size()) : m_totalRows);
+    FitRowNumbers();
+}
+
+void CXTListCtrlEx::FitRowNumbers()
+{
+    // "#" grows to show the widest row number whole: 1000000, not 100...
+    const int digits = int(QString::number(m_totalRows).size());
+    if (digits == m_rowNumberDigits || m_totalRows == 0)
+        return;
+    m_rowNumberDigits = digits;
+    const int column = FindColumn(kHash);
+    if (column < 0)
+        return;
+    const int needed = fontMetrics().horizontalAdvance(QString(digits, QLatin1Char('0'))) + 2 * kCellMargin;
+    if (m_header->sectionSize(column) < needed) {
+        m_header->resizeSection(column, needed);
+        if (m_header->IsFitting())
+            m_header->FitColumns();
+    }
 }
 
 void CXTListCtrlEx::SetRowColors(const CRowColors& odd, const CRowColors& even, const CRowColors& special)
@@ -259,6 +336,12 @@ void CXTListCtrlEx::SetListFont(const QFont& font)
 {
     setFont(font);
     verticalHeader()->setDefaultSectionSize(QFontMetrics(font).height() + 4);
+    // The header has a font of its own (bold): it takes the new one at once.
+    QFont headerFont = font;
+    headerFont.setBold(m_header->font().bold());
+    m_header->setFont(headerFont);
+    m_rowNumberDigits = 0;
+    FitRowNumbers();
     viewport()->update();
 }
 
@@ -346,7 +429,7 @@ bool CXTListCtrlEx::GetSelectedCellText(QString& out, const QString& heading) co
     if (runs.size() != 1 || runs[0].first != runs[0].second)
         return false;
     const int row = runs[0].first;
-    out = m_table ? m_table->GetText(row, heading) : GetItemText(row, FindColumn(heading));
+    out = m_table ? m_table->GetText(SourceRow(row), heading) : GetItemText(row, FindColumn(heading));
     return !out.isEmpty();
 }
 
@@ -382,6 +465,43 @@ void CXTListCtrlEx::ShowContextMenu(const QPoint& point)
     m_menu->popup(viewport()->mapToGlobal(point));
 }
 
+QString CXTListCtrlEx::RowKey(int row) const
+{
+    return m_table ? m_table->GetText(row, kKeyword) : GetItemText(row, FindColumn(kKeyword));
+}
+
+void CXTListCtrlEx::KeepSelectionThrough(const std::function<void()>& move)
+{
+    if (m_keepingSelection) {
+        move(); // the outer call finds the rows again
+        return;
+    }
+    m_keepingSelection = true;
+    const CKeyedRowSelection::KeyOf keyOf = [this](int row) { return RowKey(row); };
+    QList<int> selected;
+    GetSelectedRows(selected);
+    const QModelIndex focus = currentIndex();
+    CKeyedRowSelection kept;
+    kept.Remember(selected, focus.isValid() ? focus.row() : -1, GetItemCount(), keyOf);
+    move();
+    int current = -1;
+    const QList<int> rows = kept.Find(GetItemCount(), keyOf, &current);
+    QList<std::pair<int, int>> runs;
+    for (const int row : rows) {
+        if (!runs.isEmpty() && runs.back().second + 1 == row)
+            runs.back().second = row;
+        else
+            runs.append({row, row});
+    }
+    SelectRuns(runs);
+    if (current >= 0) {
+        const QModelIndex index = m_model->index(current, qMax(0, focus.column()));
+        selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+        scrollTo(index);
+    }
+    m_keepingSelection = false;
+}
+
 void CXTListCtrlEx::SetSortState(int column, bool ascending)
 {
     m_sortAscending = ascending;
@@ -396,11 +516,13 @@ void CXTListCtrlEx::SortByColumn(int column, bool ascending)
     SetSortState(column, ascending);
     QString heading;
     GetColumnHeading(column, heading);
-    {
-        CWaitCursor wait;
-        m_table->SortByColumn(heading, ascending);
-    }
-    RefreshItemCount();
+    KeepSelectionThrough([&] {
+        {
+            CWaitCursor wait;
+            m_table->SortByColumn(heading, ascending);
+        }
+        RefreshItemCount();
+    });
 }
 
 void CXTListCtrlEx::OnHeadingClicked(int column)
@@ -464,11 +586,18 @@ QList<int> AllRows(int count)
 }
 }
 
+QList<int> CXTListCtrlEx::SourceRows(QList<int> rows) const
+{
+    for (int& row : rows)
+        row = SourceRow(row);
+    return rows;
+}
+
 int CXTListCtrlEx::CopySelectedRows(const QString& columnList)
 {
     QList<int> rows;
     GetSelectedRows(rows);
-    const QString text = m_table ? TableRowsText(*m_table, columnList, rows) : ListRowsText(rows, columnList);
+    const QString text = m_table ? TableRowsText(*m_table, columnList, SourceRows(rows)) : ListRowsText(rows, columnList);
     if (!text.isEmpty())
         CopyTextToClipboard(text);
     return m_table ? int(rows.size()) : GetItemCount();
@@ -476,11 +605,21 @@ int CXTListCtrlEx::CopySelectedRows(const QString& columnList)
 
 int CXTListCtrlEx::CopyAllRows(const QString& columnList)
 {
-    const QList<int> rows = AllRows(m_table ? m_table->GetRowCount() : GetItemCount());
-    const QString text = m_table ? TableRowsText(*m_table, columnList, rows) : ListRowsText(rows, columnList);
+    const QList<int> rows = AllRows(GetItemCount());
+    const QString text = m_table ? TableRowsText(*m_table, columnList, SourceRows(rows)) : ListRowsText(rows, columnList);
     if (!text.isEmpty())
         CopyTextToClipboard(text);
     return int(rows.size());
+}
+
+QModelIndex CXTListCtrlEx::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers)
+{
+    // A list of rows: Home and End go to the first and last row, with or without Ctrl.
+    if ((cursorAction == MoveHome || cursorAction == MoveEnd) && GetItemCount() > 0 && GetColumnCount() > 0) {
+        const int column = currentIndex().isValid() ? currentIndex().column() : 0;
+        return m_model->index(cursorAction == MoveHome ? 0 : GetItemCount() - 1, column);
+    }
+    return QTableView::moveCursor(cursorAction, modifiers);
 }
 
 void CXTListCtrlEx::mousePressEvent(QMouseEvent* event)

@@ -7,8 +7,12 @@
 #include <QString>
 #include <QTableView>
 
+#include "data/KeywordFilter.h"
+
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <vector>
 
 class CGenericTableData;
 class CXTHeaderCtrlEx;
@@ -63,9 +67,20 @@ public:
     // The first column whose heading equals heading, A to Z folded; -1 when none or heading is empty.
     int FindColumn(const QString& heading) const;
 
+    // Rows shown: all rows of the list, or those that pass its filter.
     int GetItemCount() const;
-    // The text the view shows in a cell; empty outside the rows and columns.
+    // Rows of the list, whether shown or not.
+    int GetTotalCount() const { return m_totalRows; }
+    // The text the view shows in a cell of a shown row; empty outside the rows and columns.
     QString GetItemText(int row, int column) const;
+
+    // Shows only the rows whose keyword passes filter (all rows for a filter
+    // that is not active). Selected rows that stay shown stay selected. The
+    // list's rows themselves are not touched.
+    void SetFilter(const CKeywordFilter& filter);
+    const CKeywordFilter& Filter() const { return m_filter; }
+    // The row of the list (of the table, when one is attached) that shown row row is.
+    int SourceRow(int row) const { return m_filter.IsActive() ? m_shown[std::size_t(row)] : row; }
 
     // Colours of rows 1, 3, 5... (indexes 0, 2, 4...), of the others, and the
     // special colours, which are kept and saved but paint no row.
@@ -85,18 +100,25 @@ public:
     bool EditColorsAndFont();
     void SetListFont(const QFont& font);
 
-    // Selection operations, behind the wait cursor. SelectAllRows returns the
+    // Selection operations on the rows shown, behind the wait cursor. SelectAllRows returns the
     // row count, UnselectAllRows the number of rows it unselected,
     // InvertSelection the number of rows selected afterwards.
     int SelectAllRows();
     int UnselectAllRows();
     int InvertSelection();
-    // Appends the selected row indexes, ascending; returns the array's new size.
+    // Appends the selected shown-row indexes, ascending; returns the array's new size.
     int GetSelectedRows(QList<int>& rows) const;
     int GetSelectedCount() const;
     // With exactly one row selected, out := that row's text in the column named
     // heading; true when it is not empty. Otherwise false, out untouched.
     bool GetSelectedCellText(QString& out, const QString& heading) const;
+
+    // The key by which a row is found again after a sort: its keyword.
+    virtual QString RowKey(int row) const;
+    // Runs move, which reorders the rows, and keeps the user's selection on the
+    // same keywords: the same rows stay selected wherever they went, and the
+    // focus row stays on its keyword and is scrolled into view.
+    void KeepSelectionThrough(const std::function<void()>& move);
 
     int GetSortColumn() const { return m_sortColumn; }
     bool IsSortAscending() const { return m_sortAscending; }
@@ -124,7 +146,7 @@ public:
     virtual QString GetRowText(int row, int column) const;
     virtual int GetRowImage(int row, int column) const;
     virtual void OnHeaderAttached();
-    // Copies the named columns (a column list) of the selected or of all rows to
+    // Copies the named columns (a column list) of the selected or of all shown rows to
     // the clipboard: table rows (TAB-separated) with a table, list rows
     // (comma-separated, the texts shown) without. Returns the number of rows copied.
     virtual int CopySelectedRows(const QString& columnList);
@@ -135,15 +157,20 @@ signals:
     void CommandRequested(int command);
 
 protected:
-    // What the view shows in a cell. The base shows the table's texts (the
-    // row number under "#") or, without a table, GetRowText.
+    // What the view shows in a cell of row row of the list (see SourceRow).
+    // The base shows the table's texts (the row number under "#") or, without
+    // a table, GetRowText.
     virtual QString GetCellText(int row, int column) const;
-    // Sets the number of rows the view shows.
+    // Sets the number of rows of the list; the view shows those the filter passes.
     void SetItemCount(int rows);
+    // The rows of the list that pass filter, ascending; the base filters the
+    // table's "Keyword" cells, or without a table the texts of the "Keyword" column.
+    virtual std::vector<int> RowsPassing(const CKeywordFilter& filter) const;
     // Called for a heading click; sorts as the arrow and the last sort say.
     void OnHeadingClicked(int column);
     void SetSortState(int column, bool ascending);
 
+    QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
     void mousePressEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -152,8 +179,12 @@ protected:
 private:
     friend class CXTListModel;
     QList<std::pair<int, int>> SelectedRuns() const;
+    QList<int> SourceRows(QList<int> rows) const;
     QString ListRowsText(const QList<int>& rows, const QString& columnList) const;
     void SelectRuns(const QList<std::pair<int, int>>& runs);
+    void FitRowNumbers();
+    bool m_keepingSelection = false;
+    int m_rowNumberDigits = 0;   // of the row count "#" was last fitted to
 
     CXTListModel* m_model;
     CXTHeaderCtrlEx* m_header;
@@ -165,4 +196,7 @@ private:
     bool m_sortAscending = true;
     int m_menuId = 0;
     QPointer<QMenu> m_menu;
+    int m_totalRows = 0;
+    CKeywordFilter m_filter;
+    std::vector<int> m_shown;  // rows of the list that the view shows, while the filter is active
 };

@@ -22,7 +22,7 @@ QVariant CXTListModel::data(const QModelIndex& index, int role) const
     if (!index.isValid() || index.row() >= m_rows || index.column() >= m_columns.size())
         return QVariant();
     switch (role) {
-    case Qt::DisplayRole: return m_list->GetCellText(index.row(), index.column());
+    case Qt::DisplayRole: return m_list->GetCellText(m_list->SourceRow(index.row()), index.column());
     case Qt::BackgroundRole:
         if (!m_list->isEnabled())
             return m_list->palette().color(QPalette::Active, QPalette::Button);

@@ -1,7 +1,5 @@
 #include "data/BackgroundFileWriter.h"
 
-#include <QFileDevice>
-
 #ifdef __linux__
 #include <fcntl.h>
 #endif
@@ -12,8 +10,8 @@ constexpr std::size_t kMaxPending = 4;
 constexpr qint64 kStretch = 8 * 1024 * 1024;
 }
 
-CBackgroundFileWriter::CBackgroundFileWriter(QFileDevice& file)
-    : m_file(file)
+CBackgroundFileWriter::CBackgroundFileWriter(int handle, WriteBlock writeBlock)
+    : m_handle(handle), m_writeBlock(std::move(writeBlock))
 {
     open(QIODevice::WriteOnly);
     m_thread = std::thread([this] { Run(); });
@@ -41,7 +39,7 @@ qint64 CBackgroundFileWriter::writeData(const char* data, qint64 size)
     return size;
 }
 
-bool CBackgroundFileWriter::Finish()
+bool CBackgroundFileWriter::Finish(QString* reason)
 {
     {
         std::lock_guard lock(m_mutex);
@@ -51,6 +49,8 @@ bool CBackgroundFileWriter::Finish()
     if (m_thread.joinable())
         m_thread.join();
     std::lock_guard lock(m_mutex);
+    if (m_failed && reason)
+        *reason = m_reason;
     return !m_failed;
 }
 
@@ -72,20 +72,22 @@ void CBackgroundFileWriter::Run()
         }
         m_changed.notify_all();
         const qint64 size = qint64(block.size());
-        const bool ok = m_file.write(block.data(), size) == size;
+        QString reason;
+        const bool ok = m_writeBlock(block.data(), size, reason);
         {
             std::lock_guard lock(m_mutex);
             m_spare.push_back(std::move(block));
             if (!ok) {
                 m_failed = true;
+                m_reason = reason;
                 m_changed.notify_all();
                 continue;
             }
         }
         written += size;
 #ifdef __linux__
-        if (written - started >= kStretch && m_file.handle() >= 0) {
-            sync_file_range(m_file.handle(), started, written - started, SYNC_FILE_RANGE_WRITE);
+        if (written - started >= kStretch && m_handle >= 0) {
+            sync_file_range(m_handle, started, written - started, SYNC_FILE_RANGE_WRITE);
             started = written;
         }
 #endif

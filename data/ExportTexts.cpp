@@ -65,9 +65,13 @@ QString CsvField(const QString& text)
     return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
-QString CsvText(const QList<QStringList>& rows)
+QString CsvHeaderLineWithModifier() { return CsvHeaderLine() + QStringLiteral(",Modifier"); }
+
+QString CsvText(const QList<QStringList>& rows) { return CsvText(rows, CsvHeaderLine()); }
+
+QString CsvText(const QList<QStringList>& rows, const QString& headerLine)
 {
-    QString text = CsvHeaderLine() + kLineEnd;
+    QString text = headerLine + kLineEnd;
     for (const QStringList& fields : rows) {
         for (qsizetype i = 0; i < fields.size(); ++i) {
             if (i > 0)
@@ -86,7 +90,8 @@ const QStringList& CsvColumns()
     return columns;
 }
 
-QString CsvExportText(qsizetype rowCount, const std::function<std::optional<QString>(qsizetype row, qsizetype column)>& shown)
+QString CsvExportText(qsizetype rowCount, const std::function<std::optional<QString>(qsizetype row, qsizetype column)>& shown,
+                      bool withModifier)
 {
     QList<QStringList> fieldRows;
     fieldRows.reserve(rowCount);
@@ -96,9 +101,12 @@ QString CsvExportText(qsizetype rowCount, const std::function<std::optional<QStr
             const std::optional<QString> text = shown(r, c);
             fields.append(!text ? QString() : text->isEmpty() ? QStringLiteral("-") : *text);
         }
+        // A row the letter walk found has no modifier: the field stays empty.
+        if (withModifier)
+            fields.append(shown(r, CsvColumns().size()).value_or(QString()));
         fieldRows.append(fields);
     }
-    return CsvText(fieldRows);
+    return withModifier ? CsvText(fieldRows, CsvHeaderLineWithModifier()) : CsvText(fieldRows);
 }
 
 QString TableRowsText(const QList<QStringList>& rows) { return JoinedRows(rows, QLatin1Char('\t')); }

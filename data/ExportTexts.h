@@ -26,11 +26,16 @@ QString CsvHeaderLine();
 QString CsvField(const QString& text);
 // The header line and one line per row of fields, each line ending in CR LF.
 QString CsvText(const QList<QStringList>& rows);
+QString CsvText(const QList<QStringList>& rows, const QString& headerLine);
+// The header line of a CSV file with a "Modifier" field after the positions.
+QString CsvHeaderLineWithModifier();
 // The CSV export of rows of a list: per row the shown texts of CsvColumns(),
 // asked of `shown` by row and column index. An empty text is written "-"; a
-// column the list does not have (no value) gives an empty field.
+// column the list does not have (no value) gives an empty field. withModifier
+// adds the "Modifier" field (column index CsvColumns().size()), empty as it is.
 const QStringList& CsvColumns();
-QString CsvExportText(qsizetype rowCount, const std::function<std::optional<QString>(qsizetype row, qsizetype column)>& shown);
+QString CsvExportText(qsizetype rowCount, const std::function<std::optional<QString>(qsizetype row, qsizetype column)>& shown,
+                      bool withModifier = false);
 
 // Rows of fields separated by TAB (table rows) or "," (list rows), each row ending in CR LF.
 QString TableRowsText(const QList<QStringList>& rows);

@@ -1,79 +1,71 @@
 #include "data/ListFiles.h"
 
 #include "data/Archive.h"
-#include "data/BackgroundFileWriter.h"
 #include "data/GenericTableData.h"
 #include "data/MessageSink.h"
+#include "data/SafeWrite.h"
 #include "text/VendorTexts.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 
+#include <filesystem>
 #include <functional>
 
 namespace {
-void ReportWriteFailure(CMessageSink* sink, const QString& path, const QString& reason)
+// Written through the safe path: a failed save leaves the previous file as it was.
+bool WriteArchiveFile(const QString& path, CMessageSink* sink, const std::function<void(CArchive&)>& write)
 {
-    if (sink)
-        sink->ShowMessage(QStringLiteral("Could not write %1: %2").arg(path, reason));
-}
-
-// Writes into a new file beside path and renames it over path only when all
-// of it was written, so a crash, a full disk or a failed write never leaves a
-// damaged or empty list file behind.
-bool WriteReplacing(const QString& path, CMessageSink* sink, const std::function<void(CArchive&)>& write)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        ReportWriteFailure(sink, path, file.errorString());
-        return false;
-    }
-    {
-        CBackgroundFileWriter writer(file);
-        bool written = false;
-        {
-            CArchive ar(writer, CArchive::store, path);
+    SWriteFailure failure;
+    const bool written = WriteFileSafely(
+        path,
+        [&](QIODevice& device) {
+            CArchive ar(device, CArchive::store, path);
             write(ar);
-            written = ar.Flush();
-        }
-        if (!writer.Finish() || !written) {
-            const QString reason = file.errorString();
-            file.cancelWriting();
-            ReportWriteFailure(sink, path, reason);
-            return false;
-        }
-    }
-    if (!file.commit()) {
-        ReportWriteFailure(sink, path, file.errorString());
-        return false;
-    }
-    return true;
+            return ar.Flush();
+        },
+        &failure);
+    if (!written && sink)
+        sink->ShowMessage(failure.Message());
+    return written;
 }
 
-QString DataFolderFile(const QString& fileName)
+QString DataFolderFile(const QString& fileName, CMessageSink* sink = nullptr)
 {
-    const QString folder = GetDataFolder();
+    QString problem;
+    const QString folder = GetDataFolder(&problem);
+    if (folder.isEmpty() && sink && !problem.isEmpty())
+        sink->ShowMessage(QStringLiteral("Could not write %1: %2").arg(fileName, problem));
     return folder.isEmpty() ? QString() : folder + fileName;
 }
 }
 
-QString GetDataFolder()
+QString GetDataFolder(QString* problem)
 {
     static const QString product = ProductName();
     const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     if (base.isEmpty())
         return QString();
     const QString folder = QDir(base).filePath(product);
-    if (!QDir().mkpath(folder))
-        return QString();
+    if (!QFileInfo(folder).isDir()) {
+        std::error_code error;
+        std::filesystem::create_directories(std::filesystem::path(QFile::encodeName(folder).toStdString()), error);
+        if (error || !QFileInfo(folder).isDir()) {
+            if (problem)
+                *problem = QStringLiteral("cannot create the folder %1: %2")
+                               .arg(QDir::toNativeSeparators(folder),
+                                    error ? QString::fromStdString(error.message()) : QStringLiteral("not a folder"));
+            return QString();
+        }
+    }
     return folder + u'/';
 }
 
 bool SaveTableFile(const QString& path, CGenericTableData& table, CMessageSink* sink)
 {
-    return WriteReplacing(path, sink, [&](CArchive& ar) { table.Serialize(ar); });
+    return WriteArchiveFile(path, sink, [&](CArchive& ar) { table.Serialize(ar); });
 }
 
 bool LoadTableFile(const QString& path, CGenericTableData& table, CMessageSink* sink)
@@ -95,7 +87,7 @@ bool LoadTableFile(const QString& path, CGenericTableData& table, CMessageSink* 
 
 bool SaveTableToDataFolder(const QString& fileName, CGenericTableData& table, CMessageSink* sink)
 {
-    const QString path = DataFolderFile(fileName);
+    const QString path = DataFolderFile(fileName, sink);
     return !path.isEmpty() && SaveTableFile(path, table, sink);
 }
 
@@ -152,9 +144,9 @@ bool LoadKeywordList(const QString& fileName, QStringList& list)
 
 bool SaveKeywordList(const QString& fileName, const QStringList& list, CMessageSink* sink)
 {
-    const QString path = DataFolderFile(fileName);
+    const QString path = DataFolderFile(fileName, sink);
     if (path.isEmpty())
         return false;
     QStringList copy = list;
-    return WriteReplacing(path, sink, [&](CArchive& ar) { SerializeKeywordList(copy, ar); });
+    return WriteArchiveFile(path, sink, [&](CArchive& ar) { SerializeKeywordList(copy, ar); });
 }

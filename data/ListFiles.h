@@ -12,18 +12,19 @@ inline const QString kResultsFileName = QStringLiteral("kwsuggestions.bin");
 inline const QString kMyKeywordsFileName = QStringLiteral("mykeywords.bin");
 
 // $XDG_DATA_HOME/<product name>/ (ending in "/"), created when missing; empty
-// when there is no such folder and it cannot be made.
-QString GetDataFolder();
+// when there is no such folder and it cannot be made (problem then says why).
+QString GetDataFolder(QString* problem = nullptr);
 
 // Writes the table to path. The file is replaced only once everything is
-// written: a failed save leaves the previous file as it was, says so through
-// the sink and returns false.
+// written: a failed save leaves the previous file as it was, says so (path and
+// reason) through the sink and returns false.
 bool SaveTableFile(const QString& path, CGenericTableData& table, CMessageSink* sink);
 // Reads the table from path; false, changing nothing, when the file cannot be
 // opened. Damage in the file is reported through the sink, what was read
 // before it stays, and the table's file path becomes path.
 bool LoadTableFile(const QString& path, CGenericTableData& table, CMessageSink* sink);
-// The same on a file of the data folder; false, doing nothing, without one.
+// The same on a file of the data folder; false, doing nothing, without one (a
+// save then says through the sink why the folder could not be made).
 bool SaveTableToDataFolder(const QString& fileName, CGenericTableData& table, CMessageSink* sink);
 bool LoadTableFromDataFolder(const QString& fileName, CGenericTableData& table, CMessageSink* sink);
 // Saves to the file the table was loaded from, or else to defaultName in the data folder.

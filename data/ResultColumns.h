@@ -11,4 +11,6 @@ inline constexpr char kCount[] = "Count";
 // The order of the latest merge.
 inline constexpr char kSid[] = "SID";
 inline constexpr char kStrength[] = "Strength";
+// The modifier of the lookup that first found the row; empty for the letter walk.
+inline constexpr char kModifier[] = "Modifier";
 }

@@ -56,15 +56,31 @@ inline constexpr STextSetting kBingSuggestFormat{kSection, "Bing Suggest Format"
 // heading; the default is the heading itself.
 inline constexpr STextSetting kHeadingAlias{kSection, "AKA-", ""};
 
+// How deep a run goes (0 off, 1 on): the letters of the run's language instead of
+// "a" to "z", the digits after them, and the modifier sets asked around the seed.
+inline constexpr SIntSetting kLanguageLetters{kSection, "Language Letters", 0};
+inline constexpr SIntSetting kDigits{kSection, "Digits", 0};
+inline constexpr SIntSetting kExpandQuestions{kSection, "Expand Questions", 0};
+inline constexpr SIntSetting kExpandPrepositions{kSection, "Expand Prepositions", 0};
+inline constexpr SIntSetting kExpandComparisons{kSection, "Expand Comparisons", 0};
+// The words of each modifier set and language, separated by commas: the entry is
+// the set's name and the language code ("Questions en", "Prepositions de"); the
+// default is the program's own list of that set and language.
+inline constexpr const char* kModifiersSection = "Modifiers";
+
 // A host's pacing: the section is the host name; seconds between two lookups.
 inline constexpr SIntSetting kConnectionMinWait{"", "Connection Min Wait", 5};
 inline constexpr SIntSetting kConnectionMaxWait{"", "Connection Max Wait", 20};
+
+// The Language and Country boxes as the user left them.
+inline constexpr STextSetting kLanguage{kSection, "Language", "en:English"};
+inline constexpr STextSetting kCountry{kSection, "Country", "US"};
 
 // The main window's place, a 44-byte placement record.
 inline constexpr SBinarySetting kWindowPlacement{"CAppDialog", "WindowPlacement"};
 
 // The folder last used for a kind of file: the entry is the file's extension
-// ("txt", "csv"); the default is the program's folder and the wildcard.
+// ("txt", "csv"); the default is the user's documents folder and the wildcard.
 inline constexpr const char* kFilePathSection = "File Path";
 
 // The history of a keyword box, in a section of its own: "Count" items under
@@ -77,6 +93,8 @@ inline constexpr STextSetting kHistorySelection{"", "Selection", ""};
 inline constexpr const char* kListSection = "List Ctrls";
 inline constexpr const char* kResultsListSection = "Analyse";
 inline constexpr const char* kMyKeywordsListSection = "My Keywords";
+// The results list shows the positions as numbers instead of "x".
+inline constexpr SIntSetting kShowPositions{"", "Show Positions", 0};
 // The column layout (see ColumnSpec); empty means the list's own.
 inline constexpr STextSetting kColumns{"", "Columns", ""};
 // Row colours, 0x00BBGGRR.

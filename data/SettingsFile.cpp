@@ -163,9 +163,3 @@ bool WriteSettingsFile(QIODevice& device, const QSettings::SettingsMap& map)
     const QByteArray bytes = out.toUtf8();
     return device.write(bytes) == bytes.size();
 }
-
-QSettings::Format SettingsFileFormat()
-{
-    static const QSettings::Format format = QSettings::registerFormat(QStringLiteral("conf"), ReadSettingsFile, WriteSettingsFile);
-    return format;
-}

@@ -16,6 +16,3 @@
 // line costs one entry, not the file.
 bool ReadSettingsFile(QIODevice& device, QSettings::SettingsMap& map);
 bool WriteSettingsFile(QIODevice& device, const QSettings::SettingsMap& map);
-
-// The QSettings format for these files ("conf"), registered on first use.
-QSettings::Format SettingsFileFormat();

@@ -6,14 +6,23 @@
 
 #include <cstdint>
 
+class CMessageSink;
+
 // The per-user settings store: sections of named integer, text and binary
-// entries, read on demand with a default; nothing is cached here. Lives in
-// $XDG_CONFIG_HOME/<vendor>/Quenbrook.conf (the registry on Windows). An entry
-// stored with another type than the one asked for reads as the default.
-// Writes return false when the store cannot be written.
-// Writes what the store holds to its file now; it happens by itself at the next
-// turn of the event loop and when the program ends.
-bool FlushSettings();
+// entries, read on demand with a default; a read sees what other processes wrote.
+// Lives in $XDG_CONFIG_HOME/<vendor>/Quenbrook.conf. An entry stored with another
+// type than the one asked for reads as the default. Writes return false when the
+// store could not be written the last time it was tried.
+
+// Writes what this process changed to the file now, merged under the file's lock
+// with what other processes wrote; false, with the path and the reason in problem,
+// when it could not (the changes stay and are tried again). It happens by itself
+// at the next turn of the event loop and when the program ends.
+bool FlushSettings(QString* problem = nullptr);
+// Where a write that happens by itself reports a failure (standard error when none).
+void SetSettingsMessageSink(CMessageSink* sink);
+// The file of the store.
+QString SettingsFilePath();
 
 int GetProfileInt(const QString& section, const QString& entry, int defaultValue);
 QString GetProfileString(const QString& section, const QString& entry, const QString& defaultValue = QString());

@@ -17,7 +17,7 @@ QList<int> AllRows(const CGenericTableData& table)
 }
 }
 
-QString ResultsListText(const CGenericTableData& table, int row, const QString& heading)
+QString ResultsListText(const CGenericTableData& table, int row, const QString& heading, bool showPositions)
 {
     if (row < 0 || row >= table.GetRowCount())
         return QString();
@@ -25,7 +25,7 @@ QString ResultsListText(const CGenericTableData& table, int row, const QString& 
         return QString::number(row + 1);
     const QString text = table.GetText(row, heading);
     if (heading == QLatin1String(ResultColumns::kGoogle) || heading == QLatin1String(ResultColumns::kBing))
-        return text.isEmpty() ? QString() : QStringLiteral("x");
+        return text.isEmpty() || showPositions ? text : QStringLiteral("x");
     return text.left(kMaxShownChars);
 }
 
@@ -63,7 +63,11 @@ QString ResultsCsvText(const CGenericTableData& table) { return ResultsCsvText(t
 
 QString ResultsCsvText(const CGenericTableData& table, const QList<int>& rows)
 {
-    return CsvExportText(rows.size(), [&](qsizetype i, qsizetype column) -> std::optional<QString> {
-        return ResultsListText(table, rows[i], CsvColumns()[column]);
-    });
+    const QString modifier = QString::fromLatin1(ResultColumns::kModifier);
+    return CsvExportText(
+        rows.size(),
+        [&](qsizetype i, qsizetype column) -> std::optional<QString> {
+            return ResultsListText(table, rows[i], column < CsvColumns().size() ? CsvColumns()[column] : modifier);
+        },
+        table.FindHeading(modifier) >= 0);
 }

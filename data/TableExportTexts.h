@@ -9,8 +9,9 @@ class CGenericTableData;
 
 // The text that the results list shows in the column headed heading: "#" the
 // 1-based row number; "Google" and "Bing" an "x" for a position (empty stays
-// empty); any other column the table's text cut to 255 characters.
-QString ResultsListText(const CGenericTableData& table, int row, const QString& heading);
+// empty), or the position itself with showPositions; any other column the
+// table's text cut to 255 characters.
+QString ResultsListText(const CGenericTableData& table, int row, const QString& heading, bool showPositions = false);
 
 // Table rows of the named columns (a column list; "#" the row number, other
 // names the table's texts, letter case ignored), for every row in table order
@@ -23,6 +24,7 @@ QStringList ResultsKeywords(const CGenericTableData& table);
 QStringList ResultsKeywords(const CGenericTableData& table, const QList<int>& rows);
 
 // The CSV text of the results list: the header line, then per row the shown
-// "Keyword", "Google" and "Bing" texts, "-" for an empty one.
+// "Keyword", "Google" and "Bing" texts, "-" for an empty one, and the
+// "Modifier" text when the table has that column.
 QString ResultsCsvText(const CGenericTableData& table);
 QString ResultsCsvText(const CGenericTableData& table, const QList<int>& rows);

@@ -1,6 +1,6 @@
 #include "data/UnicodeTextFile.h"
 
-#include <QSaveFile>
+#include "data/SafeWrite.h"
 
 QByteArray UnicodeTextFileBytes(const QString& text)
 {
@@ -19,21 +19,7 @@ QString DiskFullMessage()
     return QStringLiteral("Disk full while accessing %1.").arg(QStringLiteral("an unnamed file"));
 }
 
-bool WriteUnicodeTextFile(const QString& path, const QString& text, bool* writeFailed)
+bool WriteUnicodeTextFile(const QString& path, const QString& text, SWriteFailure* failure)
 {
-    if (writeFailed)
-        *writeFailed = false;
-    QSaveFile file(path);
-    // Unbuffered: a buffered write that stops short (a full disk) would still commit the
-    // shortened file as a success; this way write() reports how much really went out.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return false;
-    const QByteArray bytes = UnicodeTextFileBytes(text);
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
-        file.cancelWriting();
-        if (writeFailed)
-            *writeFailed = true;
-        return false;
-    }
-    return true;
+    return WriteFileSafely(path, UnicodeTextFileBytes(text), failure);
 }

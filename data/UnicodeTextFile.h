@@ -2,6 +2,8 @@
 #include <QByteArray>
 #include <QString>
 
+struct SWriteFailure;
+
 // Text files written for the user: UTF-16LE with the byte order mark FF FE,
 // the text exactly as built (line ends are the caller's CR LF).
 
@@ -12,6 +14,6 @@ QByteArray UnicodeTextFileBytes(const QString& text);
 QString DiskFullMessage();
 
 // Replaces the file at path as a whole (a failed write leaves the old file as it was).
-// Returns false when the file cannot be created or written; writeFailed tells the
-// second case (the caller then shows DiskFullMessage()), and stays false in the first.
-bool WriteUnicodeTextFile(const QString& path, const QString& text, bool* writeFailed = nullptr);
+// Returns false when the file cannot be created or written; failure says why, and
+// whether it failed after the file was created (the window then shows DiskFullMessage()).
+bool WriteUnicodeTextFile(const QString& path, const QString& text, SWriteFailure* failure = nullptr);

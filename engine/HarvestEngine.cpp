@@ -14,6 +14,8 @@
 #include "http/Clock.h"
 #include "http/LookupScheduler.h"
 
+#include <algorithm>
+
 namespace {
 const QString kKeyword = QString::fromLatin1(ResultColumns::kKeyword);
 const QString kGoogleColumn = QString::fromLatin1(ResultColumns::kGoogle);
@@ -22,6 +24,7 @@ const QString kYahooColumn = QString::fromLatin1(ResultColumns::kYahoo);
 const QString kCount = QString::fromLatin1(ResultColumns::kCount);
 const QString kSid = QString::fromLatin1(ResultColumns::kSid);
 const QString kStrength = QString::fromLatin1(ResultColumns::kStrength);
+const QString kModifier = QString::fromLatin1(ResultColumns::kModifier);
 const QString kAcceptAny = QStringLiteral("*");
 
 // A position cell counts only when it holds an unsigned 8-bit integer.
@@ -86,6 +89,8 @@ bool CHarvestEngine::StartAnalysis()
     m_google = SCursor();
     m_bing = SCursor();
     m_basePhrases = BasePhrasesFromSeed(m_seed);
+    m_runOptions = m_options;
+    m_walk.SetUp(m_language, m_runOptions);
     ResetRunState();
     RequestBothChains();
     return true;
@@ -95,12 +100,21 @@ bool CHarvestEngine::ResumeRun(const SRunState& state)
 {
     if (IsBusy())
         return false;
+    CLookupWalk walk;
+    walk.SetUp(state.language, state.options);
+    // The cursors count letters and modifiers of the walk the run was saved with.
+    if (walk.LetterCount() != state.letterCount || walk.ModifierCount() != state.modifierCount) {
+        ShowStatus(QStringLiteral("The unfinished run cannot go on: its letters or modifier words have changed"));
+        return false;
+    }
     m_seed = state.seed;
     m_language = state.language;
     m_country = state.country;
     m_basePhrases = state.basePhrases;
-    m_google = SCursor{state.google.phrase, state.google.letter};
-    m_bing = SCursor{state.bing.phrase, state.bing.letter};
+    m_runOptions = state.options;
+    m_walk = walk;
+    m_google = SCursor{state.google.phrase, state.google.letter, state.google.modifier};
+    m_bing = SCursor{state.bing.phrase, state.bing.letter, state.bing.modifier};
     ResetRunState();
     // A pause that the service asked for still holds after a restart, in wall time.
     CClock& clock = CClock::Instance();
@@ -110,6 +124,7 @@ bool CHarvestEngine::ResumeRun(const SRunState& state)
             SServiceState& s = State(service);
             s.paused = true;
             s.pausedUntil = clock.NowMs() + qMin(*chain.pausedUntilEpochMs - clock.EpochMs(), kLongestPauseMs);
+            s.inFlight = true;   // its lookup waits out the pause
             ShowStatus(PauseStatusText(service));
         }
     }
@@ -122,8 +137,12 @@ void CHarvestEngine::ResetRunState()
     m_runStartCount = RowCount(m_results);
     m_stopped = false;
     m_runActive = true;
+    m_runStartMs = CClock::Instance().NowMs();
+    m_lastFailure.clear();
     for (SServiceState& state : m_services) {
         state.done = 0;
+        state.failed = 0;
+        state.inFlight = false;
         state.refusalsInRun = 0;
         state.ended = false;
         state.paused = false;
@@ -148,6 +167,9 @@ SRunState CHarvestEngine::CurrentRunState() const
     state.language = m_language;
     state.country = m_country;
     state.basePhrases = m_basePhrases;
+    state.options = m_runOptions;
+    state.letterCount = m_walk.LetterCount();
+    state.modifierCount = m_walk.ModifierCount();
     // A pause is kept in wall time, which goes on while the program is not running.
     const CClock& clock = CClock::Instance();
     auto deadline = [&](EHarvestService service) -> std::optional<qint64> {
@@ -156,8 +178,8 @@ SRunState CHarvestEngine::CurrentRunState() const
             return std::nullopt;
         return clock.EpochMs() + (until - clock.NowMs());
     };
-    state.google = {m_google.phrase, m_google.letter, deadline(EHarvestService::Google)};
-    state.bing = {m_bing.phrase, m_bing.letter, deadline(EHarvestService::Bing)};
+    state.google = {m_google.phrase, m_google.letter, deadline(EHarvestService::Google), m_google.modifier};
+    state.bing = {m_bing.phrase, m_bing.letter, deadline(EHarvestService::Bing), m_bing.modifier};
     return state;
 }
 
@@ -182,31 +204,50 @@ void CHarvestEngine::SaveUnfinishedRun()
 QString CHarvestEngine::MakeQueryText(int phraseIndex, int letterIndex) const
 {
     const QString phrase = m_basePhrases.value(phraseIndex);
-    if (letterIndex <= 0 || letterIndex > kLastLetter)
+    if (letterIndex <= 0 || letterIndex > m_walk.LetterCount())
         return phrase;
     QString query = phrase;
     if (!m_seed.isEmpty())
         query += QLatin1Char('+');
-    query += QChar(u'a' + (letterIndex - 1));
+    query += m_walk.Letter(letterIndex);
     return query;
 }
 
 QString CHarvestEngine::NextLookupAddress(EHarvestService service)
 {
     SCursor& cursor = CursorOf(service);
-    while (cursor.letter > kLastLetter || cursor.letter < 0 || cursor.phrase < 0
+    const int format = CurrentFormat(service);
+    if (format < 0)
+        return QString();
+    if (InModifierLookups(cursor))
+        return ModifierLookupAddress(service, format);
+    while (cursor.letter > m_walk.LetterCount() || cursor.letter < 0 || cursor.phrase < 0
            || cursor.phrase >= m_basePhrases.size()) {
         ++cursor.phrase;
-        if (cursor.phrase < 0 || cursor.phrase >= m_basePhrases.size())
-            return QString();
+        if (cursor.phrase < 0 || cursor.phrase >= m_basePhrases.size()) {
+            if (m_walk.ModifierCount() == 0 || m_basePhrases.isEmpty())
+                return QString();
+            cursor.modifier = 0;
+            return ModifierLookupAddress(service, format);
+        }
         if (service == EHarvestService::Google)
             CClock::Instance().SleepMs(kGoogleWaitMs);
         cursor.letter = 0;
     }
-    const int format = CurrentFormat(service);
-    if (format < 0)
-        return QString();
     return AddressOf(service, format, MakeQueryText(cursor.phrase, cursor.letter));
+}
+
+// A flag of the cursor rather than "past the last phrase": phrases that the first
+// Google answer adds later must not pull the other chain back out of its modifiers.
+bool CHarvestEngine::InModifierLookups(const SCursor& cursor) const { return cursor.modifier >= 0; }
+
+QString CHarvestEngine::ModifierLookupAddress(EHarvestService service, int format)
+{
+    const SCursor& cursor = CursorOf(service);
+    if (cursor.modifier < 0 || cursor.modifier >= m_walk.ModifierCount())
+        return QString();
+    // The seed of the run is the first base phrase.
+    return AddressOf(service, format, m_walk.ModifierQuery(m_basePhrases.first(), cursor.modifier));
 }
 
 QString CHarvestEngine::AddressOf(EHarvestService service, int format, const QString& query) const
@@ -245,7 +286,8 @@ QString CHarvestEngine::AnswerFormatName(EHarvestService service) const
 int CHarvestEngine::LookupsLeft(EHarvestService service) const
 {
     const SCursor cursor = Cursor(service);
-    return LookupsLeftFrom(int(m_basePhrases.size()), cursor.phrase, cursor.letter);
+    return LookupsLeftFrom(int(m_basePhrases.size()), cursor.phrase, cursor.letter, m_walk.LetterCount(),
+                           m_walk.ModifierCount(), cursor.modifier);
 }
 
 std::optional<qint64> CHarvestEngine::PausedUntilMs(EHarvestService service) const
@@ -286,6 +328,7 @@ bool CHarvestEngine::RequestNextLookup(EHarvestService service, const QString& r
     if (address.isEmpty() || m_stopped || state.ended || state.paused)
         return false;
     state.askedFormat = CurrentFormat(service);
+    state.inFlight = true;
     const QString tag = ServiceTag(service);
     if (service == EHarvestService::Bing) {
         m_starter.StartLookup(address, runContext, tag, kMaxAnswerBytes, kAcceptAny);
@@ -301,6 +344,11 @@ bool CHarvestEngine::RequestNextLookup(EHarvestService service, const QString& r
 
 int CHarvestEngine::MergeSuggestions(const QStringList& items, const QString& column)
 {
+    return MergeItems(items, column, nullptr);
+}
+
+int CHarvestEngine::MergeItems(const QStringList& items, const QString& column, const QString* modifier)
+{
     const QString seed = AsciiLower(m_seed);
     const qsizetype n = qMin<qsizetype>(5, m_seed.size());
     const QStringView prefix = QStringView(seed).first(n);
@@ -308,13 +356,16 @@ int CHarvestEngine::MergeSuggestions(const QStringList& items, const QString& co
     for (qsizetype i = 0; i < items.size(); ++i) {
         const QString& item = items[i];
         const QString t = AsciiLower(item.trimmed());
-        if (t.size() < n || QStringView(t).first(n) != prefix)
+        // A modifier lookup finds the seed anywhere in a suggestion ("how to clean red shoes").
+        if (modifier ? !t.contains(seed) : (t.size() < n || QStringView(t).first(n) != prefix))
             continue;
         const CVariant keyword = CVariant::Text(item);
         int row = m_results.FindRow(kKeyword, keyword);
         int previous = 0;
+        bool added = false;
         if (row < 0) {
             row = RowCount(m_results);
+            added = true;
         } else {
             const CVariant count = m_results.GetValue(row, kCount);
             previous = count.Type() == VT_I4 ? count.AsI4() : 0;
@@ -323,6 +374,8 @@ int CHarvestEngine::MergeSuggestions(const QStringList& items, const QString& co
         m_results.SetValue(row, column, CVariant::UI1(std::uint8_t((i + 1) % 256)));
         m_results.SetValue(row, kSid, CVariant::I4(row));
         m_results.SetValue(row, kCount, CVariant::I4(previous + 1));
+        if (added && modifier)
+            m_results.SetValue(row, kModifier, CVariant::Text(*modifier));
         ++merged;
     }
     if (merged > 0 && m_view)
@@ -367,8 +420,10 @@ bool CHarvestEngine::OnLookupReply(const QString& runContext, const QString& eng
     }
     if (!known) {
         // "YAHOO" and unknown tags: the error text or the stop notice.
-        if (!success)
+        if (!success) {
+            m_lastFailure = content;
             ShowStatus(content);
+        }
         else if (m_stopped)
             ShowStatus(QStringLiteral("Lookups Stopped"));
         return true;
@@ -378,10 +433,16 @@ bool CHarvestEngine::OnLookupReply(const QString& runContext, const QString& eng
     const bool automatic = FixedFormat(service) < 0;
     if (!success) {
         // In "auto" an endpoint that has gone (404, 410, 400, ...) gives way to the next format.
-        if (automatic && format >= 0 && reply.status >= 400)
+        if (automatic && format >= 0 && reply.status >= 400) {
             DropFormat(service, format, runContext);
-        else
+        } else {
+            // A failed lookup is done with: the chain has nothing more in flight.
+            ++state.done;
+            ++state.failed;
+            state.inFlight = false;
+            m_lastFailure = content;
             ShowStatus(content);
+        }
         return true;
     }
     QStringList items;
@@ -400,6 +461,7 @@ bool CHarvestEngine::OnLookupReply(const QString& runContext, const QString& eng
                        .arg(ServiceName(service), QLatin1String(AnswerFormats(service)[format].name)));
     }
     ++state.done;
+    state.inFlight = false;   // the answer may request the chain's next lookup
     HandleAnswer(service, runContext, items);
     // The answer moved the cursor of a run that is kept for later.
     if (m_stopped && m_runActive)
@@ -413,8 +475,10 @@ void CHarvestEngine::OnRefusal(EHarvestService service, const QString& runContex
     ++state.refusals;
     ++state.refusalsInRun;
     // After Stop the refused lookup simply stays where the cursor is.
-    if (m_stopped)
+    if (m_stopped) {
+        state.inFlight = false;
         return;
+    }
     const QString name = ServiceName(service);
     if (state.refusalsInRun >= kRefusalsEndingTheChain) {
         EndChain(service, QStringLiteral("%1 refused %2 lookups; its lookups end for this run")
@@ -458,6 +522,7 @@ void CHarvestEngine::DropFormat(EHarvestService service, int format, const QStri
 void CHarvestEngine::EndChain(EHarvestService service, const QString& why)
 {
     State(service).ended = true;
+    State(service).inFlight = false;
     ShowStatus(why);
     if (m_runActive)
         SaveUnfinishedRun();
@@ -479,15 +544,25 @@ void CHarvestEngine::ResumePausedServices()
 void CHarvestEngine::HandleAnswer(EHarvestService service, const QString& runContext, const QStringList& items)
 {
     const bool google = service == EHarvestService::Google;
+    SCursor& cursor = CursorOf(service);
+    if (InModifierLookups(cursor)) {
+        // No letters follow a modifier lookup: the next modifier does.
+        const QString modifier = m_walk.Modifier(cursor.modifier).modifier;
+        MergeItems(items, google ? kGoogleColumn : kBingColumn, &modifier);
+        ++cursor.modifier;
+        RequestNextLookup(service, runContext);
+        if (m_stopped)
+            ShowStatus(QStringLiteral("Lookups Stopped"));
+        return;
+    }
     MergeSuggestions(items, google ? kGoogleColumn : kBingColumn);
 
-    SCursor& cursor = CursorOf(service);
     bool nextLetter = true;
     if (items.isEmpty()) {
         if (cursor.letter == 0) {
             // Nothing for the phrase alone: its letters are skipped.
             nextLetter = false;
-            if (AdvancePhrase(service))
+            if (AdvancePhrase(service) || m_walk.ModifierCount() > 0)
                 RequestNextLookup(service, runContext);
         }
     } else if (cursor.letter == 0) {
@@ -514,6 +589,39 @@ void CHarvestEngine::HandleAnswer(EHarvestService service, const QString& runCon
         ShowStatus(QStringLiteral("Lookups Stopped"));
 }
 
+SServiceProgress CHarvestEngine::ServiceProgress(EHarvestService service) const
+{
+    const SServiceState& state = State(service);
+    SServiceProgress progress;
+    progress.done = state.done;
+    progress.failed = state.failed;
+    progress.planned = state.done;
+    if (!state.inFlight) {
+        progress.timeLeftMs = 0;
+        return progress;
+    }
+    const int remaining = LookupsLeft(service);
+    progress.planned += remaining;
+    // The pace so far; Google never goes faster than its pacing lets it: every
+    // third lookup waits a second after the host's last answer.
+    qint64 msPerLookup = state.done > 0 ? (CClock::Instance().NowMs() - m_runStartMs) / state.done : -1;
+    if (service == EHarvestService::Google)
+        msPerLookup = std::max<qint64>(msPerLookup, kGoogleWaitMs / 3);
+    progress.timeLeftMs = msPerLookup < 0 ? -1 : remaining * msPerLookup;
+    return progress;
+}
+
+SRunProgress CHarvestEngine::RunProgress() const
+{
+    SRunProgress progress;
+    progress.google = ServiceProgress(EHarvestService::Google);
+    progress.bing = ServiceProgress(EHarvestService::Bing);
+    progress.keywords = RowCount(m_results);
+    progress.newRows = RowsAdded();
+    progress.lastFailure = m_lastFailure;
+    return progress;
+}
+
 void CHarvestEngine::OnLookupStatus(const QString& /*part1*/, const QString& /*part2*/, const QString& text)
 {
     ShowStatus(text);
@@ -521,12 +629,17 @@ void CHarvestEngine::OnLookupStatus(const QString& /*part1*/, const QString& /*p
 
 void CHarvestEngine::StopLookups()
 {
+    // Only Google lookups wait in the pending list: its chain's next one is dropped.
+    if (!m_pending.isEmpty())
+        State(EHarvestService::Google).inFlight = false;
     m_stopped = true;
     m_pending.clear();
     // Stop ends a pause with the run; the deadline stays known for a saved run.
     bool endedPause = false;
     for (SServiceState& state : m_services) {
         endedPause = endedPause || state.paused;
+        if (state.paused)
+            state.inFlight = false;   // the refused lookup is not asked again in this run
         state.paused = false;
     }
     // No answer will come to say it, and the countdown must not stay on show.
@@ -566,6 +679,7 @@ CHarvestEngine::STickResult CHarvestEngine::OnTimerTick(int currentListRows, con
     if (m_runActive && !result.busy) {
         // The run has ended: kept when unfinished, forgotten when done.
         m_runActive = false;
+        result.runEnded = true;
         if (IsUnfinished()) {
             SaveUnfinishedRun();
         } else {
@@ -579,7 +693,9 @@ CHarvestEngine::STickResult CHarvestEngine::OnTimerTick(int currentListRows, con
             m_sortEnabled = true;
             result.postSort = true;
         }
-        ShowStatus(QStringLiteral("Please right click within the list for more options"));
+        // The hint only when nothing else is to be said.
+        if (!m_statusHeld && !result.runEnded)
+            ShowStatus(QStringLiteral("Please right click within the list for more options"));
     } else {
         m_sortEnabled = false;
     }

@@ -1,4 +1,7 @@
 #pragma once
+#include "engine/HarvestOptions.h"
+#include "engine/LookupWalk.h"
+#include "engine/RunProgress.h"
 #include "engine/SuggestServices.h"
 #include "http/LookupInterfaces.h"
 
@@ -34,12 +37,12 @@ public:
 class CHarvestEngine : public ILookupHooks {
 public:
     static constexpr int kMaxAnswerBytes = 0x80000;
-    static constexpr int kLastLetter = 26;
     static constexpr int kGoogleWaitMs = 1000;
 
     struct SCursor {
         int phrase = 0;
-        int letter = 0;  // 0: the phrase alone; 1..26: followed by "a".."z"
+        int letter = 0;  // 0: the phrase alone; 1..: followed by that letter of the walk
+        int modifier = -1;  // -1 while walking the phrases; then the next modifier lookup of the seed
     };
 
     // What one timer tick wants of its owner, besides what it did itself.
@@ -48,6 +51,7 @@ public:
         bool postSort = false;   // run the "Sort" command (it was just enabled)
         bool postStop = false;   // run the "Stop" command (stop rule)
         int scheduled = 0;       // the queue step's answer: 0 nothing, 1 waiting, 2 started
+        bool runEnded = false;   // the run that was going on has ended: time for its summary
     };
     // The scheduler's queue step: starts the front entry of the pending list within
     // the connection limit and host pause; answers 0, 1 or 2.
@@ -67,12 +71,18 @@ public:
     // "Stop Lookups At Count"; only 101 to 2499 have an effect.
     void SetStopAtCount(int count) { m_stopAtCount = count; }
     int StopAtCount() const { return m_stopAtCount; }
+    // The depth of the next run (taken when it starts).
+    void SetOptions(const SHarvestOptions& options) { m_options = options; }
+    const SHarvestOptions& Options() const { return m_options; }
+    // The letters and modifiers of the run in progress.
+    const CLookupWalk& Walk() const { return m_walk; }
 
     // "Analyze" once the keyword box has checked and trimmed the seed: starts a
     // run unless one is going on. False when nothing was started.
     bool StartAnalysis();
     // Goes on with a run that ended unfinished, exactly where it stopped (its seed,
-    // language, country, phrases, cursors and pauses). False while a run is going on.
+    // language, country, depth, phrases, cursors and pauses). False while a run is
+    // going on, or when the letters or modifiers it was walking have changed since.
     bool ResumeRun(const SRunState& state);
     // The run as it would be saved now.
     SRunState CurrentRunState() const;
@@ -106,6 +116,16 @@ public:
     int MergeSuggestions(const QStringList& items, const QString& column);
     void ExtendBasePhrases(const QStringList& items);
 
+    // The progress display: each service's lookups done and planned in the run
+    // going on (or last run), its time left at the pace so far, the failures.
+    SServiceProgress ServiceProgress(EHarvestService service) const;
+    SRunProgress RunProgress() const;
+    // From Analyze (or a resume) until the first timer tick that finds the run idle.
+    bool IsRunGoingOn() const { return m_runActive; }
+    // While held, idle ticks leave the status line alone (the owner shows a
+    // run's summary there until the user's next command).
+    void HoldStatusLine(bool hold) { m_statusHeld = hold; }
+
     // State for the buttons and the progress display.
     bool IsBusy() const;
     int LookupsInProgress() const;
@@ -124,9 +144,10 @@ public:
     SCursor Cursor(EHarvestService service) const { return service == EHarvestService::Google ? m_google : m_bing; }
 
     // Per service, for the progress display and the status line.
-    // Lookups of this run that the service answered (refusals and dropped formats not counted).
+    // Lookups of this run that the service answered, failed ones included (refused
+    // lookups and formats that gave way are asked again, so they are not counted).
     int LookupsDone(EHarvestService service) const { return State(service).done; }
-    // Lookups still to come in this run: at most 27 per base phrase from the cursor on.
+    // Lookups still to come in this run: the rest of the walk from the cursor on, then the modifier lookups.
     int LookupsLeft(EHarvestService service) const;
     int LookupsPlanned(EHarvestService service) const { return LookupsDone(service) + LookupsLeft(service); }
     // Paused after a refusal: nothing is sent to the service until the pause ends.
@@ -157,6 +178,8 @@ private:
     struct SServiceState {
         // This run.
         int done = 0;
+        int failed = 0;
+        bool inFlight = false;    // its chain has a lookup started, pending or waiting out a pause
         int refusalsInRun = 0;
         bool ended = false;
         bool paused = false;
@@ -171,6 +194,12 @@ private:
     SCursor& CursorOf(EHarvestService service) { return service == EHarvestService::Google ? m_google : m_bing; }
     SServiceState& State(EHarvestService service) { return m_services[int(service)]; }
     const SServiceState& State(EHarvestService service) const { return m_services[int(service)]; }
+    // The chain has walked every phrase and asks the modifier lookups of the seed.
+    bool InModifierLookups(const SCursor& cursor) const;
+    QString ModifierLookupAddress(EHarvestService service, int format);
+    // Merges the suggestions of a modifier lookup: kept when they hold the seed
+    // anywhere; a new row notes the modifier.
+    int MergeItems(const QStringList& items, const QString& column, const QString* modifier);
     void HandleAnswer(EHarvestService service, const QString& runContext, const QStringList& items);
     void OnRefusal(EHarvestService service, const QString& runContext, const SLookupReply& reply);
     void DropFormat(EHarvestService service, int format, const QString& runContext);
@@ -196,6 +225,9 @@ private:
     QString m_language = QStringLiteral("en:English");
     QString m_country = QStringLiteral("US");
     int m_stopAtCount = 0;
+    SHarvestOptions m_options;
+    SHarvestOptions m_runOptions;   // those the walk of the run going on (or last run) was set up with
+    CLookupWalk m_walk;
 
     QStringList m_basePhrases;
     SCursor m_google;
@@ -210,4 +242,7 @@ private:
     int m_runStartCount = 0;
     bool m_sortEnabled = true;      // the button starts enabled
     int m_answered = 0;
+    qint64 m_runStartMs = 0;
+    bool m_statusHeld = false;
+    QString m_lastFailure;
 };

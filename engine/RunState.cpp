@@ -9,11 +9,11 @@
 #include <QSaveFile>
 
 namespace {
-constexpr int kLookupsPerPhrase = 27;
-
 QJsonObject ChainJson(const SRunState::SChain& chain)
 {
-    QJsonObject o{{QStringLiteral("phrase"), chain.phrase}, {QStringLiteral("letter"), chain.letter}};
+    QJsonObject o{{QStringLiteral("phrase"), chain.phrase},
+                  {QStringLiteral("letter"), chain.letter},
+                  {QStringLiteral("modifier"), chain.modifier}};
     if (chain.pausedUntilEpochMs)
         o.insert(QStringLiteral("pausedUntil"), double(*chain.pausedUntilEpochMs));
     return o;
@@ -28,6 +28,8 @@ bool ChainFromJson(const QJsonValue& value, SRunState::SChain& chain)
         return false;
     chain.phrase = phrase.toInt();
     chain.letter = letter.toInt();
+    // Files of runs that knew no modifier lookups have none.
+    chain.modifier = o.value(QStringLiteral("modifier")).toInt(-1);
     const QJsonValue paused = o.value(QStringLiteral("pausedUntil"));
     if (paused.isDouble())
         chain.pausedUntilEpochMs = qint64(paused.toDouble());
@@ -41,19 +43,49 @@ QString StatePath()
 }
 } // namespace
 
-int LookupsLeftFrom(int phraseCount, int phrase, int letter)
+int LookupsLeftFrom(int phraseCount, int phrase, int letter, int letterCount, int modifierCount, int modifier)
 {
-    if (phrase < 0 || phrase >= phraseCount)
+    if (phraseCount <= 0 || phrase < 0)
         return 0;
-    const int lettersLeft = letter < 0 ? kLookupsPerPhrase : qMax(0, kLookupsPerPhrase - letter);
-    return lettersLeft + (phraseCount - 1 - phrase) * kLookupsPerPhrase;
+    if (modifier >= 0)
+        return qMax(0, modifierCount - modifier);
+    if (phrase >= phraseCount)
+        return modifierCount;
+    const int perPhrase = letterCount + 1;
+    const int lettersLeft = letter < 0 ? perPhrase : qMax(0, perPhrase - letter);
+    return lettersLeft + (phraseCount - 1 - phrase) * perPhrase + modifierCount;
 }
 
 int SRunState::LookupsLeft() const
 {
     const int phrases = int(basePhrases.size());
-    return LookupsLeftFrom(phrases, google.phrase, google.letter) + LookupsLeftFrom(phrases, bing.phrase, bing.letter);
+    auto left = [&](const SChain& chain) {
+        return LookupsLeftFrom(phrases, chain.phrase, chain.letter, letterCount, modifierCount, chain.modifier);
+    };
+    return left(google) + left(bing);
 }
+
+namespace {
+QJsonObject OptionsJson(const SHarvestOptions& options)
+{
+    return {{QStringLiteral("languageLetters"), options.languageLetters},
+            {QStringLiteral("digits"), options.digits},
+            {QStringLiteral("questions"), options.questions},
+            {QStringLiteral("prepositions"), options.prepositions},
+            {QStringLiteral("comparisons"), options.comparisons}};
+}
+
+SHarvestOptions OptionsFromJson(const QJsonObject& o)
+{
+    SHarvestOptions options;
+    options.languageLetters = o.value(QStringLiteral("languageLetters")).toBool();
+    options.digits = o.value(QStringLiteral("digits")).toBool();
+    options.questions = o.value(QStringLiteral("questions")).toBool();
+    options.prepositions = o.value(QStringLiteral("prepositions")).toBool();
+    options.comparisons = o.value(QStringLiteral("comparisons")).toBool();
+    return options;
+}
+} // namespace
 
 QByteArray RunStateJson(const SRunState& state)
 {
@@ -62,7 +94,10 @@ QByteArray RunStateJson(const SRunState& state)
                         {QStringLiteral("country"), state.country},
                         {QStringLiteral("basePhrases"), QJsonArray::fromStringList(state.basePhrases)},
                         {QStringLiteral("google"), ChainJson(state.google)},
-                        {QStringLiteral("bing"), ChainJson(state.bing)}};
+                        {QStringLiteral("bing"), ChainJson(state.bing)},
+                        {QStringLiteral("options"), OptionsJson(state.options)},
+                        {QStringLiteral("letterCount"), state.letterCount},
+                        {QStringLiteral("modifierCount"), state.modifierCount}};
     return QJsonDocument(o).toJson();
 }
 
@@ -86,6 +121,9 @@ std::optional<SRunState> RunStateFromJson(const QByteArray& json)
             return std::nullopt;
         state.basePhrases.append(p.toString());
     }
+    state.options = OptionsFromJson(o.value(QStringLiteral("options")).toObject());
+    state.letterCount = o.value(QStringLiteral("letterCount")).toInt(26);
+    state.modifierCount = o.value(QStringLiteral("modifierCount")).toInt(0);
     if (!ChainFromJson(o.value(QStringLiteral("google")), state.google)
         || !ChainFromJson(o.value(QStringLiteral("bing")), state.bing))
         return std::nullopt;

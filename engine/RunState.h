@@ -1,4 +1,6 @@
 #pragma once
+#include "engine/HarvestOptions.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -14,15 +16,21 @@ struct SRunState {
         int phrase = 0;
         int letter = 0;
         std::optional<qint64> pausedUntilEpochMs;  // the service's pause, in wall time
+        int modifier = -1;  // -1 while walking the phrases; then the next modifier lookup
     };
     QString seed;
     QString language;
     QString country;
     QStringList basePhrases;
+    // The depth of the run, and the size of the walk it gave, so that a resume
+    // can tell when the letters or modifier words have changed since.
+    SHarvestOptions options;
+    int letterCount = 26;
+    int modifierCount = 0;
     SChain google;
     SChain bing;
 
-    // Lookups still to come over both chains (at most 27 per phrase from each cursor on).
+    // Lookups still to come over both chains: the rest of each walk, then the modifier lookups.
     int LookupsLeft() const;
     bool SameRun(const QString& seedText, const QString& languageText, const QString& countryText) const
     {
@@ -32,8 +40,11 @@ struct SRunState {
 
 inline const QString kRunStateFileName = QStringLiteral("unfinished-run.json");
 
-// Lookups left for a chain whose cursor stands at phrase and letter.
-int LookupsLeftFrom(int phraseCount, int phrase, int letter);
+// Lookups left for a chain whose cursor stands at phrase and letter (or at a
+// modifier lookup), when each phrase is asked alone and with letterCount letters
+// and the seed then with modifierCount modifiers.
+int LookupsLeftFrom(int phraseCount, int phrase, int letter, int letterCount = 26, int modifierCount = 0,
+                    int modifier = -1);
 
 // The JSON form of a saved run, and back; none for text that is not one.
 QByteArray RunStateJson(const SRunState& state);

@@ -64,6 +64,7 @@ void CHgSession::PrepareRequest(CURL* easy)
     m_connectReported = false;
     m_sentReported = false;
     m_requestPort = -1;
+    m_closeToReport = false;
     m_transferring = false;
 
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
@@ -234,6 +235,14 @@ int LocalPortOf(curl_socket_t socket)
 }
 } // namespace
 
+void CHgSession::ReportConnectionClosed()
+{
+    if (!m_closeToReport)
+        return;
+    m_closeToReport = false;
+    OnStatusCallback(m_context, {kClosing, kClosed});
+}
+
 int CHgSession::OnCloseSocket(void* self, curl_socket_t socket)
 {
     auto* session = static_cast<CHgSession*>(self);
@@ -242,7 +251,7 @@ int CHgSession::OnCloseSocket(void* self, curl_socket_t socket)
     const int rc = ::close(socket);
     if (reported) {
         session->m_requestPort = -1;
-        session->OnStatusCallback(session->m_context, {kClosing, kClosed});
+        session->m_closeToReport = true;
     }
     return rc;
 }

@@ -72,6 +72,9 @@ public:
     // Reports the texts of events that happen together, in their order, when
     // reports are on; the worker goes on once the window has handled them all.
     void OnStatusCallback(quint32 context, std::initializer_list<int> statuses);
+    // Reports the closing of the request's connection, held back until the
+    // job has given its final count of bytes received.
+    void ReportConnectionClosed();
 
 private:
     static int OnResolverStart(void* resolverState, void* reserved, void* self);
@@ -97,6 +100,7 @@ private:
     bool m_connectReported = false;
     bool m_sentReported = false;
     int m_requestPort = -1; // local port of the connection that carries the request
+    bool m_closeToReport = false;
     bool m_transferring = false;
     std::chrono::steady_clock::time_point m_lastActivity{};
 };

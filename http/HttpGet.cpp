@@ -295,7 +295,12 @@ void CHttpGet::RunHttpJob(CHttpGet* job)
             curl_easy_setopt(easy.get(), CURLOPT_ERRORBUFFER, errorBuffer);
 
             const CURLcode rc = session.Perform(easy.get(), &pass.stop);
-            easy.reset();   // closes the connection, which reports its status now
+            const bool bodyRead = pass.error.isEmpty() && rc == CURLE_OK && pass.headersDone && !pass.redirect;
+            // The final count goes out before the connection's closing texts.
+            if (bodyRead)
+                pass.FinishBody();
+            easy.reset();   // closes the connection
+            session.ReportConnectionClosed();
 
             if (pass.headersDone)
                 job->m_nStatus = int(pass.status);
@@ -317,7 +322,6 @@ void CHttpGet::RunHttpJob(CHttpGet* job)
                 job->m_redirectLocations.append(url);
                 continue;
             }
-            pass.FinishBody();
             break;
         }
     }

@@ -51,11 +51,8 @@ void CHarvestRun::SetStatusText(const QString& text)
 
 void CHarvestRun::ShowProgress()
 {
-    QString line = QStringLiteral("lookups: %1 done, %2 in progress, %3 pending; %4 rows added")
-                       .arg(m_engine.LookupsAnswered())
-                       .arg(m_engine.LookupsInProgress())
-                       .arg(m_engine.PendingLookups().size())
-                       .arg(m_engine.RowsAdded());
+    QString line = RunProgressText(m_engine.RunProgress())
+                   + QStringLiteral("; %1 rows added").arg(m_engine.RowsAdded());
     for (EHarvestService service : {EHarvestService::Google, EHarvestService::Bing})
         if (m_engine.IsPaused(service))
             line += QStringLiteral("; ") + m_engine.PauseStatusText(service);
@@ -81,8 +78,10 @@ void CHarvestRun::OnTick()
         if (m_progressShown) {
             ShowProgress();  // the final counts
             std::fprintf(stderr, "\n");
-            std::fflush(stderr);
         }
+        // The same summary the window leaves in its status line.
+        std::fprintf(stderr, "%s\n", RunSummaryText(m_engine.RunProgress()).toUtf8().constData());
+        std::fflush(stderr);
         emit Finished();
         return;
     }

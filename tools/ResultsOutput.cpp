@@ -54,16 +54,20 @@ public:
     {
         m_point = format == OutputFormat::Json ? std::string(".") : QLocale::system().decimalPoint().toStdString();
         m_buffer.reserve(kBlockSize + 4096);
-        for (const QString& name : kColumns) {
-            m_jsonKeys.push_back('"' + name.toStdString() + "\": ");
-        }
     }
 
     bool Write(const CGenericTableData& table, const std::vector<int>& rows)
     {
+        // Tables of runs with modifier lookups say which modifier found each row.
+        m_names = kColumns;
+        const QString modifier = QString::fromLatin1(ResultColumns::kModifier);
+        if (table.FindHeading(modifier) >= 0)
+            m_names.append(modifier);
+        for (const QString& name : std::as_const(m_names))
+            m_jsonKeys.push_back('"' + name.toStdString() + "\": ");
         std::vector<int> columns;
-        for (qsizetype c = 1; c < kColumns.size(); ++c)
-            columns.push_back(table.FindHeading(kColumns[c]));
+        for (qsizetype c = 1; c < m_names.size(); ++c)
+            columns.push_back(table.FindHeading(m_names[c]));
         Header();
         int number = 0;
         for (int r : rows) {
@@ -83,10 +87,10 @@ private:
             m_buffer += '[';
             return;
         }
-        for (qsizetype c = 0; c < kColumns.size(); ++c) {
+        for (qsizetype c = 0; c < m_names.size(); ++c) {
             if (c)
                 m_buffer += Separator();
-            m_buffer += kColumns[c].toStdString();
+            m_buffer += m_names[c].toStdString();
         }
         LineEnd();
     }
@@ -292,6 +296,7 @@ private:
     std::string m_point;
     std::string m_buffer;
     std::vector<std::string> m_jsonKeys;
+    QStringList m_names;
 };
 }
 

@@ -1,8 +1,12 @@
 // quenbrook-cli: the harvest and the results table without the window.
+#include "data/DataFolderLock.h"
 #include "data/ExportTexts.h"
 #include "data/GenericTableData.h"
+#include "data/KeywordFilter.h"
+#include "data/ResultColumns.h"
 #include "data/ListFiles.h"
 #include "data/MessageSink.h"
+#include "data/SafeWrite.h"
 #include "data/SettingsEntries.h"
 #include "data/SettingsStore.h"
 #include "data/TableExportTexts.h"
@@ -49,13 +53,19 @@ const char* kListOptionsHelp =
     "                            asc (the default) texts A to Z and numbers smallest\n"
     "                            first, desc the reverse; rows without a value come last.\n"
     "                            The stored table keeps its order.\n"
-    "  --limit N                 at most N rows (after sorting).\n";
+    "  --limit N                 at most N rows (after sorting).\n"
+    "  --filter TEXT             only rows whose keyword holds every word of TEXT and none\n"
+    "                            of its words that start with \"-\" (letter case of A to Z\n"
+    "                            ignored); /TEXT/ is a regular expression instead, letter\n"
+    "                            case ignored. One that does not compile filters nothing.\n";
 
 const char* kExitStatusHelp =
     "Exit status:\n"
     "  0  done\n"
-    "  1  a save, a file or the output could not be written, the harvest did not start,\n"
-    "     or config found no such entry (a message on standard error says which)\n"
+    "  1  a save, a file or the output could not be written (the file keeps its old\n"
+    "     contents), the harvest did not start or was refused because another Quenbrook\n"
+    "     works with the data folder, or config found no such entry (a message on\n"
+    "     standard error says which)\n"
     "  2  usage error (a message on standard error says what is wrong)\n";
 
 void PrintLine(FILE* to, const QString& text)
@@ -136,10 +146,20 @@ int Harvest(QStringList args)
     bool wait = true;
     bool resume = false;
     bool languageOrCountry = false;
+    SHarvestOptions depth = SHarvestOptions::FromSettings();
+    bool depthGiven = false;
     QStringList seedWords;
     while (!args.isEmpty()) {
         const QString arg = args.takeFirst();
-        if (arg == QLatin1String("--language") || arg == QLatin1String("--country") || arg == QLatin1String("--stop-at")) {
+        if (arg == QLatin1String("--letters") || arg == QLatin1String("--expand")) {
+            if (args.isEmpty())
+                return Usage(arg + QStringLiteral(" needs a value"));
+            QString problem;
+            const QString value = args.takeFirst();
+            depthGiven = true;
+            if (!(arg == QLatin1String("--letters") ? depth.ParseLetters(value, problem) : depth.ParseExpand(value, problem)))
+                return Usage(problem);
+        } else if (arg == QLatin1String("--language") || arg == QLatin1String("--country") || arg == QLatin1String("--stop-at")) {
             if (args.isEmpty())
                 return Usage(arg + QStringLiteral(" needs a value"));
             const QString value = args.takeFirst();
@@ -183,13 +203,30 @@ int Harvest(QStringList args)
         return Usage(QStringLiteral("\"<clear>\" clears the window's keyword history; it is no seed"));
     if (resume && languageOrCountry)
         return Usage(QStringLiteral("--resume goes on in the language and country of the unfinished run"));
-    std::optional<SRunState> saved;
+    if (resume && depthGiven)
+        return Usage(QStringLiteral("--resume goes on with the letters and modifiers of the unfinished run"));
+    std::optional<SRunState> unfinished;
     if (resume) {
-        saved = LoadRunState();
-        if (!saved || saved->seed != seed) {
+        unfinished = LoadRunState();
+        if (!unfinished || unfinished->seed != seed) {
             PrintLine(stderr, QStringLiteral("quenbrook-cli: there is no unfinished run for \"%1\"").arg(seed));
             return 1;
         }
+    }
+
+    // The results go to the data folder, which one harvest at a time may write:
+    // refuse before the run rather than lose it at the end.
+    QString problem;
+    const QString folder = GetDataFolder(&problem);
+    if (folder.isEmpty()) {
+        PrintLine(stderr, QStringLiteral("quenbrook-cli: the results cannot be saved: ")
+                              + (problem.isEmpty() ? QStringLiteral("there is no data folder") : problem));
+        return 1;
+    }
+    CDataFolderLock lock(folder);
+    if (!lock.TryLock()) {
+        PrintLine(stderr, QStringLiteral("quenbrook-cli: ") + lock.Problem());
+        return 1;
     }
 
     // What the window does when it starts: pace the Google host, load the results.
@@ -204,16 +241,21 @@ int Harvest(QStringList args)
     engine.SetLanguageText(language);
     engine.SetCountryText(country);
     engine.SetWaitThroughPauses(wait);
+    engine.SetOptions(depth);
     engine.SetStopAtCount(stopAt ? *stopAt : ReadSetting(Settings::kStopLookupsAtCount));
 
     CHarvestRun run(engine, scheduler, table, TickMs(), isatty(STDERR_FILENO) == 1);
     engine.SetView(&run);
     QObject::connect(&run, &CHarvestRun::Finished, QCoreApplication::instance(), &QCoreApplication::quit);
-    if (saved) {
+    if (unfinished) {
         PrintLine(stderr, QStringLiteral("Continuing the unfinished run for \"%1\" (%2 lookups left)")
                               .arg(seed)
-                              .arg(saved->LookupsLeft()));
-        engine.ResumeRun(*saved);
+                              .arg(unfinished->LookupsLeft()));
+        if (!engine.ResumeRun(*unfinished)) {
+            PrintLine(stderr, QStringLiteral("quenbrook-cli: the unfinished run cannot go on: its letters or "
+                                             "modifier words have changed"));
+            return 1;
+        }
     } else if (!engine.StartAnalysis()) {
         PrintLine(stderr, QStringLiteral("quenbrook-cli: the harvest did not start"));
         return 1;
@@ -225,10 +267,11 @@ int Harvest(QStringList args)
         engine.SortByStrength();
     scheduler.Drain();
     CStandardErrorSink sink;
-    if (!SaveTable(table, kResultsFileName, &sink))
+    const bool saved = SaveTable(table, kResultsFileName, &sink);
+    if (!saved)
         PrintLine(stderr, QStringLiteral("quenbrook-cli: the results were not saved"));
     PrintTable(table);
-    return 0;
+    return saved ? 0 : 1;
 }
 
 // The options that choose and order the rows of show and export.
@@ -236,7 +279,22 @@ struct ListOptions {
     std::optional<OutputFormat> format;
     std::optional<OutputSort> sort;
     std::optional<qsizetype> limit;
+    CKeywordFilter filter;
 };
+
+// The rows to print or export: sorted as asked, those the filter passes, at most the limit.
+std::vector<int> ChosenRows(CGenericTableData& table, const ListOptions& options)
+{
+    if (!options.filter.IsActive())
+        return OrderRows(table, options.sort, options.limit);
+    std::vector<int> rows = OrderRows(table, options.sort);
+    std::erase_if(rows, [&](int r) {
+        return !options.filter.Matches(table.GetValue(r, QString::fromLatin1(ResultColumns::kKeyword)).TextView());
+    });
+    if (options.limit && qsizetype(rows.size()) > *options.limit)
+        rows.resize(std::size_t(*options.limit));
+    return rows;
+}
 
 // Takes the options out of args ("--name VALUE" or "--name=VALUE"), leaving
 // the other arguments; the problem with them, or an empty text.
@@ -261,7 +319,8 @@ QString TakeListOptions(QStringList& args, ListOptions& options)
             value = arg.mid(equals + 1);
             arg.truncate(equals);
         }
-        if (arg != QLatin1String("--format") && arg != QLatin1String("--sort") && arg != QLatin1String("--limit"))
+        if (arg != QLatin1String("--format") && arg != QLatin1String("--sort") && arg != QLatin1String("--limit")
+            && arg != QLatin1String("--filter"))
             return QStringLiteral("unknown option ") + arg;
         if (!joined) {
             if (args.isEmpty())
@@ -272,6 +331,12 @@ QString TakeListOptions(QStringList& args, ListOptions& options)
             options.format = ParseOutputFormat(value);
             if (!options.format)
                 return QStringLiteral("unknown format \"%1\" (tsv, csv or json)").arg(value);
+        } else if (arg == QLatin1String("--filter")) {
+            options.filter = CKeywordFilter(value);
+            // As in the window, an expression that does not compile filters nothing; here it is said aloud.
+            if (!options.filter.IsValid())
+                PrintLine(stderr, QStringLiteral("quenbrook-cli: invalid expression (%1); the filter is ignored")
+                                      .arg(options.filter.ErrorText()));
         } else if (arg == QLatin1String("--sort")) {
             QString problem;
             options.sort = ParseOutputSort(value, &problem);
@@ -308,7 +373,7 @@ int Show(QStringList args)
         return Usage(QStringLiteral("show takes options only, not \"%1\"").arg(args.first()));
     CGenericTableData table;
     LoadResults(table);
-    const std::vector<int> rows = OrderRows(table, options.sort, options.limit);
+    const std::vector<int> rows = ChosenRows(table, options);
     return PrintRows(table, rows, options.format.value_or(OutputFormat::Tsv)) ? 0 : 1;
 }
 
@@ -322,7 +387,7 @@ int Export(QStringList args)
             return Usage(QStringLiteral("--format writes to standard output; give no layout or file with it"));
         CGenericTableData table;
         LoadResults(table);
-        const std::vector<int> rows = OrderRows(table, options.sort, options.limit);
+        const std::vector<int> rows = ChosenRows(table, options);
         return PrintRows(table, rows, *options.format) ? 0 : 1;
     }
     if (args.size() != 2)
@@ -332,9 +397,11 @@ int Export(QStringList args)
         return Usage(QStringLiteral("unknown export layout \"%1\"").arg(layout));
     CGenericTableData table;
     LoadResults(table);
-    const std::vector<int> order = OrderRows(table, options.sort, options.limit);
+    const std::vector<int> order = ChosenRows(table, options);
     if (order.empty()) {
-        PrintLine(stderr, QStringLiteral("quenbrook-cli: the results table is empty; nothing exported"));
+        PrintLine(stderr, table.GetRowCount() > 0 && options.filter.IsActive()
+                              ? QStringLiteral("quenbrook-cli: no row passes the filter; nothing exported")
+                              : QStringLiteral("quenbrook-cli: the results table is empty; nothing exported"));
         return 1;
     }
     const QList<int> rows(order.begin(), order.end());
@@ -345,10 +412,9 @@ int Export(QStringList args)
         text = BarListText(ResultsKeywords(table, rows));
     else
         text = ResultsCsvText(table, rows);
-    bool writeFailed = false;
-    if (!WriteUnicodeTextFile(args[1], text, &writeFailed)) {
-        PrintLine(stderr, QStringLiteral("quenbrook-cli: ")
-                              + (writeFailed ? DiskFullMessage() : QStringLiteral("cannot create %1").arg(args[1])));
+    SWriteFailure failure;
+    if (!WriteUnicodeTextFile(args[1], text, &failure)) {
+        PrintLine(stderr, QStringLiteral("quenbrook-cli: ") + failure.Message());
         return 1;
     }
     return 0;
@@ -399,7 +465,8 @@ int Config(const QStringList& args)
 }
 
 const Command kCommands[] = {
-    {"harvest", "harvest [--language TEXT] [--country TEXT] [--stop-at N] [--no-wait] SEED\n"
+    {"harvest", "harvest [--language TEXT] [--country TEXT] [--stop-at N] [--letters LIST] [--expand LIST]\n"
+                "        [--no-wait] SEED\n"
                 "harvest --resume [--stop-at N] [--no-wait] SEED",
      "Runs one harvest for SEED as the window's \"Analyze\" does, adds its keywords\n"
      "to the results table, sorts it by strength, saves it and prints it as show\n"
@@ -411,11 +478,20 @@ const Command kCommands[] = {
      "                   - sends none)\n"
      "  --stop-at N      stop after more than N new rows (101 to 2499; default:\n"
      "                   the setting \"Stop Lookups At Count\")\n"
+     "  --letters LIST   what follows each phrase: language (the letters of the\n"
+     "                   language instead of a to z), digits (0 to 9 after them),\n"
+     "                   language,digits or none (default: the settings\n"
+     "                   \"Language Letters\" and \"Digits\")\n"
+     "  --expand LIST    after the letters, the seed with the words of these\n"
+     "                   modifier sets: questions (before it), prepositions,\n"
+     "                   comparisons (after it), or none (default: the settings\n"
+     "                   \"Expand Questions\", \"Expand Prepositions\", \"Expand\n"
+     "                   Comparisons\")\n"
      "  --no-wait        a service that refuses ends its lookups for this run\n"
      "                   instead of pausing until it takes lookups again\n"
      "  --resume         continue the unfinished run of SEED (stopped, interrupted\n"
      "                   or ended by refusals) with the lookups it had left, in its\n"
-     "                   language and country\n"
+     "                   language, country, letters and modifiers\n"
      "Give a seed that starts with \"-\" after \"--\".\n",
      false, [](QStringList args) { return Harvest(args); }},
     {"check", "check [SEED]",
@@ -424,12 +500,13 @@ const Command kCommands[] = {
      "format recognised or not, number of suggestions, refusal detected or not.\n"
      "Exits with 0 when each service has at least one working format, else 1.\n",
      false, [](QStringList args) { return Check(args); }},
-    {"show", "show [--format tsv|csv|json] [--sort COLUMN[:asc|desc]] [--limit N]",
+    {"show", "show [--format tsv|csv|json] [--sort COLUMN[:asc|desc]] [--limit N] [--filter TEXT]",
      "Prints the stored results table on standard output: a header line, then one\n"
-     "line per row of the columns #, Keyword, Google, Bing, Count and Strength.\n",
+     "line per row of the columns #, Keyword, Google, Bing, Count and Strength,\n"
+     "and Modifier when the table has it.\n",
      true, Show},
-    {"export", "export [--sort COLUMN[:asc|desc]] [--limit N] txt|bar|csv FILE\n"
-               "export --format tsv|csv|json [--sort COLUMN[:asc|desc]] [--limit N]",
+    {"export", "export [--sort COLUMN[:asc|desc]] [--limit N] [--filter TEXT] txt|bar|csv FILE\n"
+               "export --format tsv|csv|json [--sort COLUMN[:asc|desc]] [--limit N] [--filter TEXT]",
      "Writes the rows of the results table to FILE as the window's export commands\n"
      "do (UTF-16 with byte order mark, CR LF): txt one keyword a line (\"To Text\n"
      "File\"), bar each keyword followed by \"|\" (\"Selected (| - Seperator)\"), csv\n"
@@ -490,12 +567,9 @@ void PrintToolHelp()
                  "\n%s",
                  kListOptionsHelp, kExitStatusHelp);
 }
-}
 
-int main(int argc, char** argv)
+int Run(QStringList args)
 {
-    QCoreApplication app(argc, argv);
-    QStringList args = QCoreApplication::arguments().mid(1);
     if (args.isEmpty())
         return Usage(QStringLiteral("a command is missing"));
     const QString first = args.takeFirst();
@@ -522,4 +596,20 @@ int main(int argc, char** argv)
         return 0;
     }
     return g_command->run(args);
+}
+
+}
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    int code = Run(QCoreApplication::arguments().mid(1));
+    // Settings written on the way (the pacing entries, config) must reach the file.
+    QString problem;
+    if (!FlushSettings(&problem)) {
+        PrintLine(stderr, QStringLiteral("quenbrook-cli: ") + problem);
+        if (code == 0)
+            code = 1;
+    }
+    return code;
 }

@@ -35,6 +35,11 @@ QString NoUrlMessage() { return QStringLiteral("No URL Specified"); }
 
 QString AdvertisementMessage() { return QStringLiteral("Unable to open URL\nIt appears to be a PPC advertisement."); }
 
+QString NoBrowserMessage(const QString& address)
+{
+    return QStringLiteral("No browser could be started. Open this address yourself:\n%1").arg(address);
+}
+
 bool OpenUrlInBrowser(const QString& address)
 {
     QString url = address.trimmed();
@@ -47,7 +52,10 @@ bool OpenUrlInBrowser(const QString& address)
         BrowserLauncher().ShowMessage(AdvertisementMessage());
         return false;
     }
-    return BrowserLauncher().OpenAddress(url);
+    if (BrowserLauncher().OpenAddress(url))
+        return true;
+    BrowserLauncher().ShowMessage(NoBrowserMessage(url));
+    return false;
 }
 
 bool IsAdvertisementUrl(const QString& address)

@@ -21,10 +21,13 @@ CBrowserLauncher& BrowserLauncher();
 // The messages of OpenUrlInBrowser.
 QString NoUrlMessage();
 QString AdvertisementMessage();
+// When no browser could be started: the address, so that the user can copy it.
+QString NoBrowserMessage(const QString& address);
 
 // Opens an address in the default browser: white space at both ends removed,
 // inner spaces written as "%20". An empty address and a search-advertisement
-// click-through address are not opened; the user gets a message instead.
+// click-through address are not opened; the user gets a message instead, and
+// so he does, with the address to copy, when the desktop starts no browser.
 // True when the browser was asked to open the address.
 bool OpenUrlInBrowser(const QString& address);
 

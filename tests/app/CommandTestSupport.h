@@ -17,9 +17,11 @@ public:
         saveRequests.append(request);
         return saveAnswers.isEmpty() ? QString() : saveAnswers.takeFirst();
     }
-    QMessageBox::StandardButton AskYesNoCancel(QWidget*, const QString& text) override
+    QMessageBox::StandardButton AskYesNoCancel(QWidget*, const QString& text,
+                                               QMessageBox::StandardButton defaultButton) override
     {
         questions.append(text);
+        defaults.append(defaultButton);
         return answer;
     }
     QMessageBox::StandardButton AskYesNo(QWidget*, const QString& text) override
@@ -43,6 +45,7 @@ public:
     QList<SSaveFileRequest> saveRequests;
     QMessageBox::StandardButton answer = QMessageBox::Yes;
     QStringList questions;
+    QList<QMessageBox::StandardButton> defaults;
     QStringList stopMessages;
     int menuChoice = 0;
     int popups = 0;

@@ -3,8 +3,10 @@
 #include "app/MainCommands.h"
 #include "app/QuenbrookDlg.h"
 #include "controls/InputKeywordList.h"
+#include "controls/ListFilterBox.h"
 #include "controls/ListCtrlVisualSetupDlg.h"
 #include "controls/PersistentComboBox.h"
+#include "controls/XTHeaderCtrlEx.h"
 #include "controls/XTKwListCtrl.h"
 #include "controls/XTTabCtrlEx.h"
 #include "data/SettingsStore.h"
@@ -18,8 +20,11 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QFile>
+#include <QPushButton>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QTcpServer>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -287,8 +292,11 @@ TEST_F(MainCommandsTest, SaveDialogRemembersTheFolderPerExtension)
     dlg->OnCommand(1028);
     dlg->OnCommand(1031);
     ASSERT_EQ(prompts.saveRequests.size(), 4);
-    EXPECT_EQ(prompts.saveRequests[0].initialPath, GetModuleFolder() + QStringLiteral("*.txt"));
-    EXPECT_EQ(prompts.saveRequests[1].initialPath, GetModuleFolder() + QStringLiteral("*.csv"));
+    // The first dialog of each kind opens in the user's documents.
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    ASSERT_FALSE(documents.isEmpty());
+    EXPECT_EQ(prompts.saveRequests[0].initialPath, documents + QStringLiteral("/*.txt"));
+    EXPECT_EQ(prompts.saveRequests[1].initialPath, documents + QStringLiteral("/*.csv"));
     EXPECT_EQ(prompts.saveRequests[2].initialPath, Path(QStringLiteral("texts/*.txt")));
     EXPECT_EQ(prompts.saveRequests[3].initialPath, Path(QStringLiteral("tables/*.csv")));
     EXPECT_EQ(GetProfileString(QStringLiteral("File Path"), QStringLiteral("csv"), QString()),
@@ -362,6 +370,7 @@ TEST_F(MainCommandsTest, WipeEmptiesTheCurrentListOnlyWhenConfirmed)
         EXPECT_EQ(dlg->ResultsList()->GetItemCount(), 2);
     }
     EXPECT_EQ(prompts.questions, QStringList(2, QStringLiteral("Wipe All current results.\n\nAre you sure?")));
+    EXPECT_EQ(prompts.defaults, QList<QMessageBox::StandardButton>(2, QMessageBox::No));
 
     prompts.answer = QMessageBox::Yes;
     dlg->OnCommand(IDC_WIPE);
@@ -372,8 +381,29 @@ TEST_F(MainCommandsTest, WipeEmptiesTheCurrentListOnlyWhenConfirmed)
 
     dlg->Tabs()->setCurrentIndex(1);
     dlg->OnCommand(IDC_WIPE);
+    EXPECT_EQ(prompts.questions.last(), QStringLiteral("Wipe All current keywords.\n\nAre you sure?"));
     EXPECT_TRUE(dlg->MyKeywordsList()->Keywords().isEmpty());
     EXPECT_EQ(dlg->MyKeywordsList()->GetItemCount(), 0);
+}
+
+TEST_F(MainCommandsTest, EnterInTheRealWipeQuestionKeepsTheList)
+{
+    dlg->Commands().SetPrompts(nullptr);
+    SetMyKeywords({QStringLiteral("mine"), QStringLiteral("yours")});
+    dlg->Tabs()->setCurrentIndex(1);
+    QString asked;
+    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        asked = box->text();
+        defaultButton = box->standardButton(static_cast<QAbstractButton*>(box->defaultButton()));
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    dlg->OnCommand(IDC_WIPE);
+    EXPECT_EQ(asked, QStringLiteral("Wipe All current keywords.\n\nAre you sure?"));
+    EXPECT_EQ(defaultButton, QMessageBox::No);
+    EXPECT_EQ(dlg->MyKeywordsList()->Keywords().size(), 2);
 }
 
 TEST_F(MainCommandsTest, ToMyKeywordsAddsOnlyKeywordsNewInAnyLetterCase)
@@ -414,6 +444,85 @@ TEST_F(MainCommandsTest, DeleteSelectedRemovesTheSelectedKeywords)
     EXPECT_EQ(Selected(dlg->MyKeywordsList()), 0);
 }
 
+TEST_F(MainCommandsTest, SelectSortDeleteRemovesExactlyWhatWasSelected)
+{
+    const QStringList keywords{QStringLiteral("delta one"), QStringLiteral("alpha"),
+                               QStringLiteral("charlie two three"), QStringLiteral("bravo"),
+                               QStringLiteral("echo"), QStringLiteral("alpha")};
+    SetMyKeywords(keywords);
+    dlg->Tabs()->setCurrentIndex(1);
+    CInputKeywordList* list = dlg->MyKeywordsList();
+    Select(list, {1, 2});   // "alpha" (the first of two) and "charlie two three"
+    list->selectionModel()->setCurrentIndex(list->model()->index(3, 1), QItemSelectionModel::NoUpdate);
+
+    // Heading clicks: "Keyword" both ways, then "#" (word count).
+    for (int column : {1, 1, 0}) {
+        emit list->GetHeaderCtrl()->sectionClicked(column);
+        QStringList selected;
+        GetSelectedColumnTexts(*list, kKeyword, selected);
+        EXPECT_EQ(selected.size(), 2);
+        EXPECT_TRUE(selected.contains(QStringLiteral("alpha")) && selected.contains(QStringLiteral("charlie two three")))
+            << selected.join(u'|').toStdString();
+        EXPECT_EQ(list->Keywords().value(list->currentIndex().row()), QStringLiteral("bravo"));
+    }
+    dlg->OnCommand(1459);
+    QStringList left = list->Keywords();
+    left.sort();
+    EXPECT_EQ(left, (QStringList{QStringLiteral("alpha"), QStringLiteral("bravo"), QStringLiteral("delta one"),
+                                 QStringLiteral("echo")}));
+}
+
+TEST_F(MainCommandsTest, ResultsSelectionFollowsItsKeywordsThroughEverySort)
+{
+    AddResult(QStringLiteral("weak"), 0, 9);
+    AddResult(QStringLiteral("strong"), 1, 1);
+    AddResult(QStringLiteral("middle"), 3, 0);
+    AddResult(QStringLiteral("apple"), 0, 0);
+    CXTKwListCtrl* list = dlg->ResultsList();
+    Select(list, {0, 2});
+    list->selectionModel()->setCurrentIndex(list->model()->index(2, 1), QItemSelectionModel::NoUpdate);
+    auto selected = [&] {
+        QStringList texts;
+        GetSelectedColumnTexts(*list, kKeyword, texts);
+        texts.sort();
+        return texts;
+    };
+    const QStringList expected{QStringLiteral("middle"), QStringLiteral("weak")};
+
+    dlg->OnCommand(IDC_SORT);   // strength, as at the end of a run
+    ASSERT_EQ(dlg->Results().GetText(0, kKeyword), QStringLiteral("strong"));
+    EXPECT_EQ(selected(), expected);
+    for (int column : {1, 0, 2}) {   // Keyword, # and Google headings
+        emit list->GetHeaderCtrl()->sectionClicked(column);
+        EXPECT_EQ(selected(), expected) << column;
+        EXPECT_EQ(dlg->Results().GetText(list->currentIndex().row(), kKeyword), QStringLiteral("middle"));
+    }
+    dlg->OnCommand(1029);   // To My Keywords takes the selected rows
+    QStringList mine = dlg->MyKeywordsList()->Keywords();
+    mine.sort();
+    EXPECT_EQ(mine, expected);
+}
+
+TEST_F(MainCommandsTest, CopyAndExportAreDisabledOnAnEmptyList)
+{
+    auto enabled = [&](int id) { return dlg->Button(id)->isEnabled(); };
+    EXPECT_FALSE(enabled(IDC_COPY));
+    EXPECT_FALSE(enabled(IDC_EXPORT));
+    EXPECT_FALSE(enabled(IDC_WIPE));
+    AddResult(QStringLiteral("red"), 1, 0);
+    dlg->RefreshItemCount();
+    EXPECT_TRUE(enabled(IDC_COPY));
+    EXPECT_TRUE(enabled(IDC_EXPORT));
+    dlg->Tabs()->setCurrentIndex(1);   // My Keywords is empty
+    EXPECT_FALSE(enabled(IDC_COPY));
+    EXPECT_FALSE(enabled(IDC_EXPORT));
+    dlg->Tabs()->setCurrentIndex(0);
+    prompts.answer = QMessageBox::Yes;
+    dlg->OnCommand(IDC_WIPE);
+    EXPECT_FALSE(enabled(IDC_COPY));
+    EXPECT_FALSE(enabled(IDC_EXPORT));
+}
+
 TEST_F(MainCommandsTest, OpenInBrowserOpensTheSelectedKeywordForTheLanguage)
 {
     AddResult(QStringLiteral("red shoes"), 1, 0);
@@ -438,12 +547,14 @@ TEST_F(MainCommandsTest, OpenInBrowserOpensTheSelectedKeywordForTheLanguage)
     EXPECT_EQ(browser.opened.last(), QStringLiteral("http://www.google.com/search?q=mine&num=50&gl=us&hl=en"));
     EXPECT_EQ(browser.opened.size(), 4);
 
-    // Two rows or none selected: nothing.
+    // Two rows or none selected: the status line says what is needed.
     dlg->Tabs()->setCurrentIndex(0);
-    Select(dlg->ResultsList(), {0, 1});
-    dlg->OnCommand(1021);
-    Select(dlg->ResultsList(), {});
-    dlg->OnCommand(1023);
+    for (const QList<int>& rows : {QList<int>{0, 1}, QList<int>{}}) {
+        Select(dlg->ResultsList(), rows);
+        dlg->SetStatusText(QString());
+        dlg->OnCommand(1023);
+        EXPECT_EQ(dlg->StatusText(), QStringLiteral("Select one keyword to open it in the browser"));
+    }
     EXPECT_EQ(browser.opened.size(), 4);
     EXPECT_TRUE(browser.messages.isEmpty());
 }
@@ -506,6 +617,121 @@ TEST_F(MainCommandsTest, AnalyzeKeywordStartsARunOnTheSelectedKeyword)
     EXPECT_EQ(dlg->SeedText(), QStringLiteral("blue"));
     EXPECT_TRUE(dlg->Engine().IsBusy());
     ASSERT_TRUE(SpinUntil([&] { return dlg->LookupsInProgress() == 0; }, 5000));
+}
+
+// Types text into a filter box as the user does and waits until the list shows its rows.
+::testing::AssertionResult TypeFilter(CListFilterBox* box, const QString& text)
+{
+    box->clear();
+    QTest::keyClicks(box, text);
+    if (!SpinUntil([&] { return box->List()->Filter().Text() == text; }, 5000))
+        return ::testing::AssertionFailure() << "the filter " << text.toStdString() << " was not applied";
+    return ::testing::AssertionSuccess();
+}
+
+QStringList ShownKeywords(const CXTListCtrlEx* list)
+{
+    QStringList keywords;
+    for (int r = 0; r < list->GetItemCount(); ++r)
+        keywords.append(list->GetItemText(r, list->FindColumn(QStringLiteral("Keyword"))));
+    return keywords;
+}
+
+TEST_F(MainCommandsTest, FilterBoxNarrowsTheResultsListAndTheCommandsTakeTheRowsShown)
+{
+    for (const char* keyword : {"red shoes", "red boots", "blue shoes", "Red Sandals"})
+        AddResult(QString::fromUtf8(keyword), 1, 0);
+    CXTKwListCtrl* list = dlg->ResultsList();
+    CListFilterBox* box = dlg->ResultsFilterBox();
+    ASSERT_TRUE(box && box->isVisibleTo(dlg.get()));
+
+    ASSERT_TRUE(TypeFilter(box, QStringLiteral("red -boots")));
+    EXPECT_EQ(ShownKeywords(list), (QStringList{QStringLiteral("red shoes"), QStringLiteral("Red Sandals")}));
+    EXPECT_EQ(dlg->Counter()->text(), QStringLiteral("2 of 4 Keywords"));
+    EXPECT_EQ(list->GetItemText(1, 0), QStringLiteral("4"));   // "#" keeps the row's place in the table
+
+    // Copy, the exports and To My Keywords with nothing selected take every row shown.
+    dlg->OnCommand(IDC_COPY);
+    EXPECT_EQ(Clipboard(), QStringLiteral("red shoes\r\nRed Sandals\r\n"));
+    dlg->OnCommand(1454);
+    EXPECT_EQ(Clipboard(), QStringLiteral("red shoes\t1\t\t\r\nRed Sandals\t1\t\t\r\n"));
+    prompts.saveAnswers = {Path(QStringLiteral("shown.txt")), Path(QStringLiteral("shown.csv"))};
+    dlg->OnCommand(1028);
+    EXPECT_EQ(FileBytes(Path(QStringLiteral("shown.txt"))), Utf16File(QStringLiteral("red shoes\r\nRed Sandals\r\n")));
+    dlg->OnCommand(1031);
+    EXPECT_TRUE(FileBytes(Path(QStringLiteral("shown.csv"))).contains(Utf16File(QStringLiteral("Red Sandals")).mid(2)));
+    EXPECT_FALSE(FileBytes(Path(QStringLiteral("shown.csv"))).contains(Utf16File(QStringLiteral("boots")).mid(2)));
+    dlg->OnCommand(1029);
+    EXPECT_EQ(dlg->MyKeywordsList()->Keywords(), (QStringList{QStringLiteral("red shoes"), QStringLiteral("Red Sandals")}));
+
+    // Select All selects the rows shown; a selected row that stays shown stays selected.
+    dlg->OnCommand(1456);
+    EXPECT_EQ(Selected(list), 2);
+    ASSERT_TRUE(TypeFilter(box, QStringLiteral("shoes")));
+    EXPECT_EQ(ShownKeywords(list), (QStringList{QStringLiteral("red shoes"), QStringLiteral("blue shoes")}));
+    QList<int> rows;
+    list->GetSelectedRows(rows);
+    EXPECT_EQ(rows, QList<int>{0});
+    dlg->OnCommand(1018);
+    EXPECT_EQ(Clipboard(), QStringLiteral("red shoes\r\n"));
+
+    // An expression ignores letter case; one that does not compile is marked and filters nothing.
+    ASSERT_TRUE(TypeFilter(box, QStringLiteral("/^red s/")));
+    EXPECT_EQ(ShownKeywords(list), (QStringList{QStringLiteral("red shoes"), QStringLiteral("Red Sandals")}));
+    EXPECT_FALSE(box->ShowsInvalidExpression());
+    ASSERT_TRUE(TypeFilter(box, QStringLiteral("/red (/")));
+    EXPECT_TRUE(box->ShowsInvalidExpression());
+    EXPECT_TRUE(box->toolTip().startsWith(QStringLiteral("Invalid expression")));
+    EXPECT_EQ(list->GetItemCount(), 4);
+    EXPECT_EQ(dlg->Counter()->text(), QStringLiteral("4 Keywords"));
+
+    // Rows merged while a filter is on show when they pass it; the table keeps every row.
+    ASSERT_TRUE(TypeFilter(box, QStringLiteral("boots")));
+    AddResult(QStringLiteral("green boots"), 2, 0);
+    AddResult(QStringLiteral("green hats"), 2, 0);
+    EXPECT_EQ(ShownKeywords(list), (QStringList{QStringLiteral("red boots"), QStringLiteral("green boots")}));
+    EXPECT_EQ(dlg->Results().GetRowCount(), 6);
+    dlg->OnTimer();
+    EXPECT_EQ(dlg->Counter()->text(), QStringLiteral("2 of 6 Keywords"));
+
+    // Each tab keeps its own box and text.
+    dlg->Tabs()->setCurrentIndex(1);
+    EXPECT_FALSE(box->isVisibleTo(dlg.get()));
+    EXPECT_TRUE(dlg->MyKeywordsFilterBox()->isVisibleTo(dlg.get()));
+    EXPECT_EQ(dlg->Counter()->text(), QStringLiteral("2 Keywords"));
+    dlg->Tabs()->setCurrentIndex(0);
+    EXPECT_EQ(box->text(), QStringLiteral("boots"));
+    box->clear();
+    ASSERT_TRUE(SpinUntil([&] { return list->GetItemCount() == 6; }, 5000));
+}
+
+TEST_F(MainCommandsTest, CsvExportCarriesTheModifierColumnWhenTheListShowsIt)
+{
+    AddResult(QStringLiteral("red shoes"), 1, 0);
+    AddResult(QStringLiteral("how to clean red shoes"), 2, 0);
+    dlg->Results().SetValue(1, QStringLiteral("Modifier"), CVariant::Text(u"how"));
+    dlg->RefreshItemCount();
+    prompts.saveAnswers = {Path(QStringLiteral("m.csv"))};
+    dlg->OnCommand(1031);
+    EXPECT_EQ(FileBytes(Path(QStringLiteral("m.csv"))),
+              Utf16File(QStringLiteral("Keyword,Google #,Bing #,Modifier\r\nred shoes,x,-,\r\nhow to clean red shoes,x,-,how\r\n")));
+}
+
+TEST_F(MainCommandsTest, DeleteSelectedUnderAFilterDeletesTheRowsShownAndSelected)
+{
+    SetMyKeywords({QStringLiteral("red a"), QStringLiteral("blue b"), QStringLiteral("red c"), QStringLiteral("red d")});
+    dlg->Tabs()->setCurrentIndex(1);
+    CInputKeywordList* list = dlg->MyKeywordsList();
+    ASSERT_TRUE(TypeFilter(dlg->MyKeywordsFilterBox(), QStringLiteral("red -c")));
+    EXPECT_EQ(dlg->Counter()->text(), QStringLiteral("2 of 4 Keywords"));
+    Select(list, {1});
+    dlg->OnCommand(1459);
+    EXPECT_EQ(list->Keywords(), (QStringList{QStringLiteral("red a"), QStringLiteral("blue b"), QStringLiteral("red c")}));
+    EXPECT_EQ(ShownKeywords(list), QStringList{QStringLiteral("red a")});
+    // Select All then Delete Selected leaves the hidden rows alone.
+    dlg->OnCommand(1456);
+    dlg->OnCommand(1459);
+    EXPECT_EQ(list->Keywords(), (QStringList{QStringLiteral("blue b"), QStringLiteral("red c")}));
 }
 
 TEST(ExportFiles, SelectedColumnTextsOfAListWithoutATable)

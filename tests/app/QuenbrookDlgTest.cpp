@@ -1,4 +1,6 @@
 #include "app/CommandIds.h"
+#include "app/HarvestOptionsDlg.h"
+#include "app/MainMenus.h"
 #include "app/MainTemplate.h"
 #include "app/QuenbrookDlg.h"
 #include "controls/InputKeywordList.h"
@@ -7,6 +9,7 @@
 #include "controls/XTKwListCtrl.h"
 #include "controls/XTTabCtrlEx.h"
 #include "app/MainCommands.h"
+#include "data/SettingsEntries.h"
 #include "data/SettingsStore.h"
 #include "engine/RunState.h"
 #include "tests/app/CommandTestSupport.h"
@@ -14,9 +17,13 @@
 #include "tests/support/SpinUntil.h"
 
 #include <QAbstractButton>
+#include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QLabel>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QApplication>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -188,10 +195,18 @@ public:
     }
     QString Host() const { return QStringLiteral("127.0.0.1:%1").arg(m_server.serverPort()); }
     int Held() const { return int(m_held.size()); }
+    // The request lines of the held requests.
+    QStringList RequestLines()
+    {
+        QStringList lines;
+        for (QTcpSocket* socket : m_held)
+            lines.append(QString::fromLatin1(Request(socket).split('\r').first()));
+        return lines;
+    }
     void AnswerAll()
     {
         for (QTcpSocket* socket : m_held) {
-            socket->readAll();
+            Request(socket);
             socket->write("HTTP/1.0 200 OK\r\nContent-Type: text/xml\r\n\r\n"
                           "<SearchSuggestion><Text>red shoes sale</Text></SearchSuggestion>");
             socket->disconnectFromHost();
@@ -200,8 +215,19 @@ public:
     }
 
 private:
+    // The whole request first: closing on unread bytes resets the connection.
+    QByteArray Request(QTcpSocket* socket)
+    {
+        QByteArray& request = m_requests[socket];
+        request += socket->readAll();
+        while (!request.contains("\r\n\r\n") && socket->waitForReadyRead(2000))
+            request += socket->readAll();
+        return request;
+    }
+
     QTcpServer m_server;
     QList<QTcpSocket*> m_held;
+    QHash<QTcpSocket*, QByteArray> m_requests;
 };
 
 class QuenbrookDlgRunTest : public QuenbrookDlgTest {
@@ -240,6 +266,79 @@ TEST_F(QuenbrookDlgRunTest, EscapeStopsTheRunAndKeepsTheWindow)
     EXPECT_FALSE(dlg.HasEnded());
     EXPECT_EQ(dlg.Results().GetRowCount(), 1);   // answers already on their way are merged
     EXPECT_EQ(m_server.Held(), 0);               // and ask for nothing more
+}
+
+TEST_F(QuenbrookDlgRunTest, ProgressShowsDuringTheRunAndItsSummaryStaysUntilTheNextCommand)
+{
+    CQuenbrookDlg dlg;
+    ASSERT_NO_FATAL_FAILURE(StartRun(dlg));
+    EXPECT_TRUE(dlg.ProgressBar()->isVisible());
+    EXPECT_EQ(dlg.ProgressBar()->value(), 0);
+    EXPECT_EQ(dlg.ProgressBar()->maximum(), 108);   // two base phrases, 27 lookups each, both services
+    EXPECT_TRUE(dlg.ProgressText()->toolTip().startsWith(QStringLiteral("Google 0/54, Bing 0/54 lookups")))
+        << dlg.ProgressText()->toolTip().toStdString();
+
+    dlg.OnCommand(IDC_STOP);
+    m_server.AnswerAll();
+    ASSERT_TRUE(SpinUntil([&] { return dlg.LookupsInProgress() == 0; }, 5000));
+    EXPECT_EQ(dlg.ProgressBar()->value(), 2);
+    EXPECT_EQ(dlg.Results().GetRowCount(), 1) << dlg.ProgressText()->toolTip().toStdString();
+    dlg.OnTimer();   // the run has ended
+    const QString summary = QStringLiteral("Done: 1 keywords, 1 new, 2 lookups");
+    EXPECT_EQ(dlg.StatusText(), summary);
+    EXPECT_FALSE(dlg.ProgressBar()->isVisible());
+    EXPECT_FALSE(dlg.ProgressText()->isVisible());
+    QCoreApplication::processEvents();   // the Sort the timer posted is no command of the user's
+    dlg.OnTimer();
+    EXPECT_EQ(dlg.StatusText(), summary);
+
+    dlg.OnCommand(ID_SELECT_ALL);
+    dlg.OnTimer();
+    EXPECT_EQ(dlg.StatusText(), QStringLiteral("Please right click within the list for more options"));
+}
+
+TEST_F(QuenbrookDlgRunTest, ARunTakesTheLanguageAndCountryAsLastTransferred)
+{
+    CQuenbrookDlg dlg;
+    ASSERT_NO_FATAL_FAILURE(StartRun(dlg));
+    dlg.LanguageBox()->setCurrentText(QStringLiteral("de:German"));
+    dlg.CountryBox()->setCurrentText(QStringLiteral("DE"));
+    dlg.OnCommand(ID_OPEN_GOOGLE);   // no row selected: it only transfers the boxes
+    EXPECT_EQ(dlg.Engine().LanguageText(), QStringLiteral("de:German"));
+    m_server.AnswerAll();
+    // Bing's next letter asks the German market.
+    ASSERT_TRUE(SpinUntil([&] { return m_server.Held() >= 1; }, 5000));
+    bool german = false;
+    ASSERT_TRUE(SpinUntil([&] {
+        for (const QString& line : m_server.RequestLines())
+            german = german || (line.contains(QStringLiteral("qsml.aspx")) && line.contains(QStringLiteral("market=de-DE")));
+        return german;
+    }, 5000)) << m_server.RequestLines().join(u'\n').toStdString();
+    dlg.OnCommand(IDC_STOP);
+    m_server.AnswerAll();
+    ASSERT_TRUE(SpinUntil([&] { return dlg.LookupsInProgress() == 0; }, 5000));
+}
+
+TEST_F(QuenbrookDlgTest, LanguageAndCountryAreRememberedBetweenStarts)
+{
+    {
+        CQuenbrookDlg dlg;
+        dlg.Initialize();
+        dlg.LanguageBox()->setCurrentText(QStringLiteral("fr:French"));
+        dlg.CountryBox()->setCurrentText(QStringLiteral("CA"));
+    }
+    {
+        CQuenbrookDlg dlg;
+        dlg.Initialize();
+        EXPECT_EQ(dlg.LanguageBox()->currentText(), QStringLiteral("fr:French"));
+        EXPECT_EQ(dlg.CountryBox()->currentText(), QStringLiteral("CA"));
+    }
+    // An entry the boxes do not hold gives their first one.
+    WriteSetting(Settings::kLanguage, QStringLiteral("xx:Nowhere"));
+    CQuenbrookDlg dlg;
+    dlg.Initialize();
+    EXPECT_EQ(dlg.LanguageBox()->currentText(), QStringLiteral("en:English"));
+    EXPECT_EQ(dlg.CountryBox()->currentText(), QStringLiteral("CA"));
 }
 
 TEST_F(QuenbrookDlgRunTest, ClosingWaitsForTheLookupsInProgress)
@@ -355,6 +454,71 @@ TEST_F(QuenbrookDlgTest, BothListsAreSavedWhenTheWindowGoesAndLoadedAtTheNextSta
     EXPECT_EQ(next.MyKeywords(), (QStringList{QStringLiteral("mine"), QStringLiteral("yours")}));
     EXPECT_EQ(next.ResultsList()->GetItemCount(), 1);
     EXPECT_EQ(next.MyKeywordsList()->GetItemCount(), 2);
+}
+
+TEST_F(QuenbrookDlgTest, HarvestOptionsFromTheWindowMenuReachTheNextRun)
+{
+    CQuenbrookDlg dlg;
+    dlg.Initialize();
+    dlg.LanguageBox()->setCurrentIndex(dlg.LanguageBox()->findText(QStringLiteral("de:German")));
+    QAction* entry = nullptr;
+    for (QAction* action : dlg.actions())
+        if (action->text() == QStringLiteral("Harvest &Options..."))
+            entry = action;
+    ASSERT_TRUE(entry);
+    entry->trigger();
+    CHarvestOptionsDlg* options = nullptr;
+    ASSERT_TRUE(SpinUntil([&] { return (options = dlg.findChild<CHarvestOptionsDlg*>()) != nullptr; }, 5000));
+    // Everything off at first; the words are the language's.
+    EXPECT_FALSE(options->LanguageLettersBox()->isChecked());
+    EXPECT_FALSE(options->SetBox(EModifierSet::Questions)->isChecked());
+    EXPECT_TRUE(options->WordsBox(EModifierSet::Questions)->text().startsWith(QStringLiteral("wie, was")));
+    options->LanguageLettersBox()->setChecked(true);
+    options->SetBox(EModifierSet::Comparisons)->setChecked(true);
+    options->WordsBox(EModifierSet::Comparisons)->setText(QStringLiteral("vs, oder besser"));
+    options->accept();
+
+    EXPECT_EQ(GetProfileInt(kSettings, QStringLiteral("Language Letters"), 0), 1);
+    EXPECT_EQ(GetProfileInt(kSettings, QStringLiteral("Expand Comparisons"), 0), 1);
+    EXPECT_EQ(GetProfileInt(kSettings, QStringLiteral("Digits"), 1), 0);
+    EXPECT_EQ(GetProfileString(QStringLiteral("Modifiers"), QStringLiteral("Comparisons de")), QStringLiteral("vs,oder besser"));
+    // An unchanged set keeps no entry of its own.
+    EXPECT_TRUE(GetProfileString(QStringLiteral("Modifiers"), QStringLiteral("Questions de")).isNull());
+
+    // The next Analyze takes them (nothing answers: the host is closed).
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+    const QString host = QStringLiteral("127.0.0.1:%1").arg(closed.serverPort());
+    closed.close();
+    WriteProfileString(kSettings, QStringLiteral("Google Suggest Host"), host);
+    WriteProfileString(kSettings, QStringLiteral("Bing Suggest Host"), host);
+    dlg.KeywordBox()->setEditText(QStringLiteral("kaffee"));
+    dlg.OnCommand(IDC_ANALYZE);
+    EXPECT_TRUE(dlg.Engine().Options().languageLetters);
+    EXPECT_TRUE(dlg.Engine().Options().comparisons);
+    EXPECT_EQ(dlg.Engine().Walk().ModifierCount(), 2);
+    EXPECT_EQ(dlg.Engine().Walk().Letter(2), QStringLiteral("ä"));
+    dlg.OnCommand(IDC_STOP);
+    ASSERT_TRUE(SpinUntil([&] { return dlg.LookupsInProgress() == 0; }, 10000));
+}
+
+TEST_F(QuenbrookDlgTest, ResultsListShowsTheModifierColumnOnceTheTableHasIt)
+{
+    CQuenbrookDlg dlg;
+    dlg.Initialize();
+    CXTKwListCtrl* list = dlg.ResultsList();
+    dlg.Results().SetValue(0, QStringLiteral("Keyword"), CVariant::Text(u"red shoes"));
+    dlg.RefreshItemCount();
+    EXPECT_EQ(list->FindColumn(QStringLiteral("Modifier")), -1);   // a plain run's list is as it was
+    EXPECT_EQ(list->GetColumnCount(), 4);
+    dlg.Results().SetValue(1, QStringLiteral("Keyword"), CVariant::Text(u"how to clean red shoes"));
+    dlg.Results().SetValue(1, QStringLiteral("Modifier"), CVariant::Text(u"how"));
+    dlg.RefreshItemCount();
+    const int column = list->FindColumn(QStringLiteral("Modifier"));
+    ASSERT_EQ(column, 4);
+    EXPECT_EQ(list->GetItemText(0, column), QString());
+    EXPECT_EQ(list->GetItemText(1, column), QStringLiteral("how"));
+    EXPECT_EQ(list->GetItemCount(), 2);
 }
 
 // A damaged file may repeat one message per row; the window shows each text at most three times.

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Smoke test of the real window: starts Quenbrook on a virtual display, types a seed and
-# presses Enter to harvest from the offline suggestion service, stops the run, closes the
+# presses Enter to harvest from the offline suggestion service, sees the progress display
+# during the run, stops the run, closes the
 # window with its "Close" button and checks that both list files, the keyword history and
-# the window placement were written; then starts it once more to see the results again.
+# the window placement were written; then starts it once more to see the results again,
+# and checks that a second copy and a harvest of quenbrook-cli leave that window alone.
 # Screenshots for review go to BUILD/smoke/.
 #   tests/app/window-smoke-test.sh [BUILD]
 set -euo pipefail
@@ -90,6 +92,14 @@ xdotool key Escape      # stops the run; the window stays
 sleep 4.5               # the timer's next idle ticks enable "Sort" and sort the results
 import -window "$wid" "$shots/window-after-run.png"
 xdotool search --onlyvisible --name '^Quenbrook$' > /dev/null || fail "Escape closed the window"
+# The progress bar beside the counter (dialog units 163,78 118 x 13) shows during the run
+# only: that strip of the two screenshots must differ.
+eval "$(xdotool getwindowgeometry --shell "$wid")"
+strip="$((WIDTH * 118 / 379))x$((HEIGHT * 13 / 313))+$((WIDTH * 163 / 379))+$((HEIGHT * 78 / 313))"
+convert "$shots/window-during-run.png" -crop "$strip" +repage "$home/progress-during.png"
+convert "$shots/window-after-run.png" -crop "$strip" +repage "$home/progress-after.png"
+changed="$(compare -metric AE "$home/progress-during.png" "$home/progress-after.png" null: 2>&1 || true)"
+[ "${changed%% *}" != "0" ] || fail "no progress display during the run (see $shots/window-during-run.png)"
 close_window
 
 data="$(find "$XDG_DATA_HOME" -name kwsuggestions.bin -printf '%h' -quit 2> /dev/null || true)"
@@ -105,6 +115,15 @@ grep -q WindowPlacement "$XDG_CONFIG_HOME"/*/Quenbrook.conf || fail "the window 
 start_window
 sleep 2.5
 import -window "$wid" "$shots/window-second-start.png"
+
+# One window per data folder: a second start brings this one to the front and ends,
+# and a harvest of quenbrook-cli is refused, naming the window's process.
+timeout 20 "$build/app/quenbrook" 2> "$home/second.err" || fail "a second start did not end cleanly: $(cat "$home/second.err")"
+[ "$(xdotool search --onlyvisible --name '^Quenbrook$' | wc -l)" = 1 ] || fail "a second window opened"
+if "$cli" harvest "red shoes" > /dev/null 2> "$home/cli.err"; then
+    fail "quenbrook-cli harvested while the window ran"
+fi
+grep -q "(process $app_pid)" "$home/cli.err" || fail "the refusal does not name the window: $(cat "$home/cli.err")"
 click_button 293 239
 about=""
 for _ in $(seq 50); do

@@ -69,6 +69,37 @@ TEST_F(KeywordListsTest, ResultsShowRowNumbersPositionMarksAndCutKeywords)
     EXPECT_EQ(keyword, longKeyword);
 }
 
+TEST_F(KeywordListsTest, ShowPositionsInTheHeadingMenuShowsTheNumbersAndIsRemembered)
+{
+    ShownResults shown({"red", "blue"});
+    shown.table.SetValue(0, QStringLiteral("Google"), CVariant::UI1(3));
+    shown.table.SetValue(1, QStringLiteral("Bing"), CVariant::UI1(12));
+    CXTHeaderCtrlEx* header = shown.list.GetHeaderCtrl();
+    auto option = [&] {
+        QTest::mouseClick(header->viewport(), Qt::RightButton, {}, SectionCentre(*header, 2));
+        QAction* found = nullptr;
+        for (QAction* action : header->GetHeadingMenu()->actions())
+            if (action->text() == QStringLiteral("Show Positions"))
+                found = action;
+        header->GetHeadingMenu()->hide();
+        return found;
+    };
+    QAction* showPositions = option();
+    ASSERT_NE(showPositions, nullptr);
+    EXPECT_FALSE(showPositions->isChecked());   // off at first
+    EXPECT_EQ(Shown(shown.list, 2), (QStringList{"x", ""}));
+    showPositions->trigger();
+    EXPECT_EQ(Shown(shown.list, 2), (QStringList{"3", ""}));
+    EXPECT_EQ(Shown(shown.list, 3), (QStringList{"", "12"}));
+
+    CGenericTableData table;
+    CXTKwListCtrl next;
+    next.SetSectionName(QStringLiteral("Analyse"));
+    next.AttachTable(&table, kResultsSpec);
+    EXPECT_TRUE(next.ShowsPositions());
+    EXPECT_TRUE(option()->isChecked());   // and the menu shows it on
+}
+
 TEST_F(KeywordListsTest, HashSortsResultsByTheirMergeOrder)
 {
     ShownResults shown({"b", "a", "c"});

@@ -3,9 +3,13 @@
 #include "controls/ListCtrlVisualSetupDlg.h"
 #include "controls/LogFontMapping.h"
 #include "controls/XTKwListCtrl.h"
+#include "data/SettingsStore.h"
 #include "ListSettingsTest.h"
 
 #include <QApplication>
+#include <QFontDialog>
+#include <QFontInfo>
+#include <QPushButton>
 #include <QGroupBox>
 #include <QTableWidget>
 #include <QTimer>
@@ -137,4 +141,42 @@ TEST_F(ListCtrlVisualSetupDlgTest, OkWritesColoursAndFontAndTheListTakesThem)
     EXPECT_EQ(list.GetOddRowColors().text, 0x332211u);
     EXPECT_EQ(list.GetEvenRowColors().back, 0x665544u);
     EXPECT_EQ(list.font().pixelSize(), 18);
+}
+
+TEST_F(ListCtrlVisualSetupDlgTest, FontChooserOpensWithTheListsFontAndOkWithoutAChangeKeepsIt)
+{
+    CXTKwListCtrl list;
+    list.SetSectionName(QStringLiteral("Test List"));
+    list.AttachTable(nullptr);
+    // A bold italic list font of 15 pixels.
+    CLogFont stored = InitialListLogFont();
+    stored.lfItalic = 1;
+    SaveFontSetting(stored, QStringLiteral("Test List"), 0);
+    list.LoadColorsAndFont(false);
+    const QFont before = list.font();
+
+    QFont shown;
+    WhenDialogOpens([&](Dlg& dialog) {
+        QTimer::singleShot(0, [&] {
+            auto* chooser = qobject_cast<QFontDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(chooser, nullptr);
+            shown = chooser->currentFont();
+            chooser->accept();
+        });
+        dialog.findChild<QPushButton*>(QString::number(Dlg::kFontButton))->click();
+        EXPECT_EQ(dialog.GetLogFont(), stored);
+        dialog.accept();
+    });
+    EXPECT_TRUE(list.EditColorsAndFont());
+
+    const QFontInfo listFace(before);
+    EXPECT_EQ(shown.family(), listFace.family());
+    EXPECT_EQ(QFontInfo(shown).pixelSize(), 15);
+    EXPECT_TRUE(shown.bold());
+    EXPECT_TRUE(shown.italic());
+    CLogFont after;
+    std::uint32_t color = 0;
+    LoadFontSetting(after, QStringLiteral("Test List"), color);
+    EXPECT_EQ(after, stored);
+    EXPECT_EQ(list.font(), before);
 }

@@ -1,5 +1,6 @@
 #include "controls/XTHeaderCtrlEx.h"
 #include "controls/XTListCtrlEx.h"
+#include "controls/XTPHeaderCtrlThemeContent.h"
 #include "ListSettingsTest.h"
 #include "ListTestSupport.h"
 
@@ -15,6 +16,7 @@ const QString kResultsSpec = QStringLiteral("#:w50f,Keyword,Google:w60f,Bing:w50
 class CTextList : public CXTListCtrlEx {
 public:
     QStringList texts;
+    void SetRows(int rows) { SetItemCount(rows); }
 
 protected:
     QString GetCellText(int row, int column) const override
@@ -187,6 +189,61 @@ TEST_F(XTListCtrlExTest, SelectionOperationsCountRows)
     EXPECT_EQ(list.GetSelectedRows(rows), 11); // appends
     EXPECT_EQ(rows.first(), 42);
     EXPECT_EQ(rows.last(), 9);
+}
+
+TEST_F(XTListCtrlExTest, HomeAndEndGoToTheFirstAndLastRow)
+{
+    CGenericTableData table;
+    FillKeywords(table, {"a", "b", "c", "d", "e"});
+    CXTListCtrlEx list;
+    list.AttachTable(&table, kResultsSpec);
+    list.resize(300, 200);
+    list.show();
+    list.setCurrentIndex(list.model()->index(2, 1));
+    for (const auto& [key, modifiers, row] : {std::tuple{Qt::Key_End, Qt::NoModifier, 4},
+                                              std::tuple{Qt::Key_Home, Qt::NoModifier, 0},
+                                              std::tuple{Qt::Key_End, Qt::ControlModifier, 4},
+                                              std::tuple{Qt::Key_Home, Qt::ControlModifier, 0}}) {
+        QTest::keyClick(&list, key, modifiers);
+        EXPECT_EQ(list.currentIndex().row(), row) << key << " " << modifiers;
+        EXPECT_EQ(list.currentIndex().column(), 1);
+        if (modifiers == Qt::NoModifier)   // Ctrl moves the focus only
+            EXPECT_EQ(Selected(list), QList<int>{row});
+    }
+}
+
+TEST_F(XTListCtrlExTest, RowNumbersCaptionsAndTheHeaderFontFollowTheRowsAndTheListFont)
+{
+    CTextList list;
+    list.AttachTable(nullptr);
+    list.InsertColumn(0, QStringLiteral("#"), 50);
+    list.InsertColumn(1, QStringLiteral("Keyword"), 100);
+    list.InsertColumn(2, QStringLiteral("Google"), 20);
+    CXTHeaderCtrlEx* header = list.GetHeaderCtrl();
+    header->SetColumnFixed(0);
+    header->SetColumnFixed(2);
+    header->SetBoldFont();
+    EXPECT_EQ(header->sectionSize(2), 20);   // the platform's look: widths as given
+    header->SetLook(std::make_unique<CXTPHeaderCtrlThemeContent>());
+    auto captionRoom = [&] {
+        return QFontMetrics(header->font()).horizontalAdvance(QStringLiteral("Google"))
+               + 2 * CXTPHeaderCtrlThemeContent::kSideMargin + CXTPHeaderCtrlThemeContent::kArrowRoom;
+    };
+    EXPECT_GE(header->sectionSize(2), captionRoom());   // caption and sort arrow both fit
+
+    EXPECT_EQ(header->sectionSize(0), 50);
+    list.SetRows(1000000);
+    const int numberWidth = list.fontMetrics().horizontalAdvance(QStringLiteral("1000000"));
+    EXPECT_GT(header->sectionSize(0), numberWidth);
+
+    // A new list font reaches the header at once, bold, and the columns grow with it.
+    QFont big(QStringLiteral("DejaVu Sans"));
+    big.setPixelSize(30);
+    list.SetListFont(big);
+    EXPECT_EQ(header->font().pixelSize(), 30);
+    EXPECT_TRUE(header->font().bold());
+    EXPECT_GE(header->sectionSize(2), captionRoom());
+    EXPECT_GT(header->sectionSize(0), list.fontMetrics().horizontalAdvance(QStringLiteral("1000000")));
 }
 
 TEST_F(XTListCtrlExTest, SelectedCellTextNeedsExactlyOneSelectedRow)

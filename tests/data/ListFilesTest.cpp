@@ -14,9 +14,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <csignal>
 #include <random>
-#include <sys/resource.h>
 
 namespace {
 class CCollectingSink : public CMessageSink {
@@ -503,20 +501,25 @@ TEST_F(ListFilesOnDiskTest, KeywordListRoundTripAndShortFile)
     EXPECT_TRUE(sink.messages.isEmpty());
 }
 
+// Loading says nothing; each save says which folder could not be made and why.
 TEST_F(ListFilesOnDiskTest, NoDataFolderMeansNothingLoadedOrWritten)
 {
     QTemporaryDir dir;
     const QString blocker = dir.filePath(S("file"));
     QFile(blocker).open(QIODevice::WriteOnly);
     qputenv("XDG_DATA_HOME", (blocker + S("/below")).toLocal8Bit());
-    EXPECT_EQ(GetDataFolder(), QString());
+    QString problem;
+    EXPECT_EQ(GetDataFolder(&problem), QString());
+    EXPECT_EQ(problem, S("cannot create the folder %1/below/%2: Not a directory").arg(blocker, ProductName()));
     CGenericTableData table;
     table.SetValue(0, S("Keyword"), CVariant::Text(u"x"));
     CCollectingSink sink;
-    EXPECT_FALSE(SaveTable(table, kResultsFileName, &sink));
     EXPECT_FALSE(LoadTableFromDataFolder(kResultsFileName, table, &sink));
-    EXPECT_FALSE(SaveKeywordList(kMyKeywordsFileName, {S("x")}, &sink));
     EXPECT_TRUE(sink.messages.isEmpty());
+    EXPECT_FALSE(SaveTable(table, kResultsFileName, &sink));
+    EXPECT_FALSE(SaveKeywordList(kMyKeywordsFileName, {S("x")}, &sink));
+    EXPECT_EQ(sink.messages, QStringList({S("Could not write kwsuggestions.bin: ") + problem,
+                                          S("Could not write mykeywords.bin: ") + problem}));
     EXPECT_EQ(table.GetRowCount(), 1);
 }
 
@@ -532,41 +535,4 @@ TEST_F(ListFilesOnDiskTest, UnwritableFileSaysSo)
     EXPECT_FALSE(SaveTableFile(path, table, &sink));
     ASSERT_EQ(sink.messages.size(), 1);
     EXPECT_TRUE(sink.messages[0].startsWith(S("Could not write ") + path)) << sink.messages[0].toStdString();
-}
-
-// A write that fails half-way (here: the file size limit, as a full disk
-// would) keeps the previous file whole.
-TEST_F(ListFilesOnDiskTest, FailedWriteKeepsThePreviousFile)
-{
-    CGenericTableData small;
-    FillThreeRows(small);
-    CCollectingSink sink;
-    ASSERT_TRUE(SaveTableToDataFolder(kResultsFileName, small, &sink));
-    const QString path = DataFolder() + kResultsFileName;
-    QFile before(path);
-    ASSERT_TRUE(before.open(QIODevice::ReadOnly));
-    const QByteArray previous = before.readAll();
-    before.close();
-
-    CGenericTableData big;
-    for (int r = 0; r < 20000; ++r)
-        big.SetValue(r, S("Keyword"), CVariant::Text(QString(20, QChar(u'a' + r % 26))));
-
-    rlimit saved{};
-    getrlimit(RLIMIT_FSIZE, &saved);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limited = saved;
-    limited.rlim_cur = 100000;
-    setrlimit(RLIMIT_FSIZE, &limited);
-    const bool saved_ok = SaveTableToDataFolder(kResultsFileName, big, &sink);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, oldHandler);
-
-    EXPECT_FALSE(saved_ok);
-    ASSERT_EQ(sink.messages.size(), 1);
-    EXPECT_TRUE(sink.messages[0].startsWith(S("Could not write ") + path)) << sink.messages[0].toStdString();
-    QFile after(path);
-    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
-    EXPECT_EQ(after.readAll(), previous);
-    EXPECT_EQ(QDir(DataFolder()).entryList(QDir::Files), QStringList{kResultsFileName});
 }

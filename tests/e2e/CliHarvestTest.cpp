@@ -26,8 +26,10 @@ TEST_F(CliHarvest, WholeRunThroughBothServicesInChainOrder)
     EXPECT_EQ(QueriesOf(logPath, "GOOGLE"), chain);
     EXPECT_EQ(QueriesOf(logPath, "BING"), chain);
 
-    // The status line went to standard error, one line each.
-    EXPECT_TRUE(Lines(run.err).contains(S("Please right click within the list for more options"))) << run.err.toStdString();
+    // The status line went to standard error, one line each, and the run's summary last:
+    // 27 + 4 lookups each service.
+    EXPECT_TRUE(Lines(run.err).contains(S("Request sent to server"))) << run.err.toStdString();
+    EXPECT_EQ(Lines(run.err).last(), S("Done: 4 keywords, 4 new, 62 lookups")) << run.err.toStdString();
 
 }
 
@@ -105,7 +107,10 @@ TEST_F(CliHarvest, FailedLookupsAreStatusTextsAndTheRunStillSucceeds)
     const CliResult run = home.Run({S("harvest"), S("--country"), S("-"), S("garden tools")});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_EQ(Lines(run.out), (QStringList{kHeader, S("1\tgarden tools\t1\t\t1\t1.6")}));
-    EXPECT_FALSE(run.err.trimmed().isEmpty());
+    // The summary counts the failure and gives its text.
+    const QString summary = Lines(run.err).last();
+    EXPECT_TRUE(summary.startsWith(S("Done: 1 keywords, 1 new, 3 lookups, 1 failed: "))) << summary.toStdString();
+    EXPECT_GT(summary.size(), S("Done: 1 keywords, 1 new, 3 lookups, 1 failed: ").size());
     EXPECT_EQ(QueriesOf(logPath, "GOOGLE"), (QStringList{S("garden tools"), S("tools garden")}));
     EXPECT_TRUE(QueriesOf(logPath, "BING").isEmpty());
     // Without a country the address carries no "&gl=".
@@ -231,4 +236,63 @@ TEST(Cli, ConfigWritesIntegersAndTexts)
     const CliResult empty = home.Run({S("export"), S("txt"), home.Path(S("none.txt"))});
     EXPECT_EQ(empty.exitCode, 1);
     EXPECT_FALSE(QFile::exists(home.Path(S("none.txt"))));
+}
+
+TEST_F(CliHarvest, LanguageLettersAndDigitsFollowEachPhrase)
+{
+    // Google refuses at once; Bing walks the German letters, then the digits.
+    StartService({S("kaffee"), S("kaffeemaschine"), S("kaffee ähnlich"), S("kaffee 2 go")}, {S("--block-after"), S("0")});
+    const CliResult run = home.Run({S("harvest"), S("--letters"), S("language,digits"), S("--language"), S("de:German"), S("kaffee")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    QStringList expected{S("kaffee")};
+    for (const char* letter : {"a", "ä", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l", "m", "n", "o", "ö", "p",
+                               "q", "r", "s", "ß", "t", "u", "ü", "v", "w", "x", "y", "z", "0", "1", "2", "3", "4", "5",
+                               "6", "7", "8", "9"})
+        expected.append(S("kaffee ") + S(letter));
+    EXPECT_EQ(QueriesOf(logPath, "BING"), expected);
+    // Found again by "ä" and by "2".
+    EXPECT_TRUE(Lines(run.out).contains(S("2\tkaffee ähnlich\t\t1\t2\t1.5"))) << run.out.toStdString();
+    EXPECT_TRUE(Lines(run.out).contains(S("3\tkaffee 2 go\t\t1\t2\t1.5"))) << run.out.toStdString();
+
+    EXPECT_EQ(home.Run({S("harvest"), S("--letters"), S("latin"), S("kaffee")}).exitCode, 2);
+}
+
+TEST_F(CliHarvest, ModifierLookupsAndTheirColumnThroughSaveShowAndExport)
+{
+    StartService({S("kaffeemaschine"), S("kaffeemaschine test"), S("kaffeemaschine für büro"),
+                  S("wie kaffeemaschine entkalken"), S("wo kaffeemaschine kaufen")},
+                 {S("--block-after"), S("0")});
+    const CliResult run = home.Run({S("harvest"), S("--expand"), S("questions,prepositions"), S("--letters"), S("language"),
+                                    S("--language"), S("de:German"), S("kaffeemaschine")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+
+    // The phrase, its German letters, then the questions before the seed and the prepositions after it.
+    const QStringList queries = QueriesOf(logPath, "BING");
+    ASSERT_EQ(queries.size(), 1 + 30 + 11 + 6);
+    EXPECT_EQ(queries[2], S("kaffeemaschine ä"));
+    EXPECT_EQ(queries.mid(31, 3), (QStringList{S("wie kaffeemaschine"), S("was kaffeemaschine"), S("warum kaffeemaschine")}));
+    EXPECT_EQ(queries.mid(42), (QStringList{S("kaffeemaschine für"), S("kaffeemaschine mit"), S("kaffeemaschine ohne"),
+                                            S("kaffeemaschine zu"), S("kaffeemaschine in der nähe"), S("kaffeemaschine wie")}));
+
+    // Each row with the modifier that found it first; "für büro" the letter "f" found before "für".
+    const QStringList expected{kHeader + S("\tModifier"),
+                               S("1\tkaffeemaschine\t\t1\t1\t1.5\t"),
+                               S("2\tkaffeemaschine test\t\t1\t2\t1.5\t"),
+                               S("3\tkaffeemaschine für büro\t\t1\t3\t1.5\t"),
+                               S("4\twie kaffeemaschine entkalken\t\t1\t1\t1.5\twie"),
+                               S("5\two kaffeemaschine kaufen\t\t1\t1\t1.5\two")};
+    EXPECT_EQ(Lines(run.out), expected);
+
+    // The list file keeps the column: show and export read it back.
+    EXPECT_EQ(Lines(home.Run({S("show")}).out), expected);
+    EXPECT_EQ(Lines(home.Run({S("show"), S("--filter"), S("kaufen")}).out),
+              (QStringList{expected[0], S("1") + expected[5].mid(1)}));
+    const QByteArray json = home.Run({S("show"), S("--format"), S("json"), S("--filter"), S("entkalken")}).out;
+    EXPECT_TRUE(json.contains("\"Modifier\": \"wie\"")) << json.toStdString();
+    ASSERT_EQ(home.Run({S("export"), S("csv"), home.Path(S("k.csv")), S("--filter"), S("-test")}).exitCode, 0);
+    EXPECT_EQ(ReadFileBytes(home.Path(S("k.csv"))),
+              UnicodeTextFileBytes(S("Keyword,Google #,Bing #,Modifier\r\nkaffeemaschine,-,x,\r\nkaffeemaschine für büro,-,x,\r\n"
+                                     "wie kaffeemaschine entkalken,-,x,wie\r\nwo kaffeemaschine kaufen,-,x,wo\r\n")));
+
+    EXPECT_EQ(home.Run({S("harvest"), S("--expand"), S("answers"), S("kaffee")}).exitCode, 2);
 }

@@ -72,3 +72,45 @@ TEST_F(CliHarvest, DamagedResultsFileIsReportedAndReadAsFarAsItGoes)
     EXPECT_TRUE(run.out.contains("\tab\t1\t"));
 }
 
+
+TEST_F(CliHarvest, FilterChoosesTheRowsShownAndExportedAndLeavesTheFileAlone)
+{
+    StartService({S("garden tools"), S("garden tools set"), S("garden tools sale"), S("tools garden")},
+                 {S("--block-after"), S("0")});
+    ASSERT_EQ(home.Run({S("harvest"), S("garden tools")}).exitCode, 0);
+    const QByteArray stored = ReadFileBytes(QDir(home.DataFolder()).filePath(S("kwsuggestions.bin")));
+    const QStringList all = Lines(home.Run({S("show")}).out);
+    ASSERT_EQ(all.size(), 4);
+
+    const struct {
+        const char* filter;
+        QList<int> rows;   // lines of the unfiltered show
+    } cases[] = {
+        {"GARDEN -set", {1, 3}},
+        {"/ s[ae]/", {2, 3}},
+        {"/(/", {1, 2, 3}},   // does not compile: filters nothing, and says so
+        {"hats", {}},
+    };
+    for (const auto& c : cases) {
+        const CliResult shown = home.Run({S("show"), S("--filter"), S(c.filter)});
+        EXPECT_EQ(shown.exitCode, 0) << c.filter;
+        // "#" numbers the rows as printed: the rest of each line is the unfiltered one.
+        QStringList expected{kHeader};
+        for (const int row : c.rows)
+            expected.append(QString::number(expected.size()) + all[row].mid(all[row].indexOf(QLatin1Char('\t'))));
+        EXPECT_EQ(Lines(shown.out), expected) << c.filter;
+        EXPECT_EQ(shown.err.contains("invalid expression"), c.filter == std::string_view("/(/")) << c.filter;
+    }
+
+    ASSERT_EQ(home.Run({S("export"), S("txt"), home.Path(S("k.txt")), S("--filter"), S("-set")}).exitCode, 0);
+    EXPECT_EQ(ReadFileBytes(home.Path(S("k.txt"))), UnicodeTextFileBytes(S("garden tools\r\ngarden tools sale\r\n")));
+    ASSERT_EQ(home.Run({S("export"), S("--filter"), S("sale"), S("csv"), home.Path(S("k.csv"))}).exitCode, 0);
+    EXPECT_EQ(ReadFileBytes(home.Path(S("k.csv"))), UnicodeTextFileBytes(S("Keyword,Google #,Bing #\r\ngarden tools sale,-,x\r\n")));
+    const CliResult none = home.Run({S("export"), S("bar"), home.Path(S("none.txt")), S("--filter"), S("hats")});
+    EXPECT_EQ(none.exitCode, 1);
+    EXPECT_TRUE(none.err.contains("no row passes the filter"));
+    EXPECT_FALSE(QFile::exists(home.Path(S("none.txt"))));
+    EXPECT_EQ(home.Run({S("show"), S("--filter")}).exitCode, 2);
+
+    EXPECT_EQ(ReadFileBytes(QDir(home.DataFolder()).filePath(S("kwsuggestions.bin"))), stored);
+}

@@ -77,6 +77,11 @@ CCliHome::CCliHome() = default;
 
 CliResult CCliHome::Run(const QStringList& args, int timeoutMs) const
 {
+    return RunWithFileSizeLimit(0, args, timeoutMs);
+}
+
+CliResult CCliHome::RunWithFileSizeLimit(int fileSizeBlocks, const QStringList& args, int timeoutMs) const
+{
     CliResult result;
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -85,8 +90,16 @@ CliResult CCliHome::Run(const QStringList& args, int timeoutMs) const
     env.insert(QStringLiteral("QUENBROOK_TICK_MS"), QStringLiteral("50"));
     env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
     process.setProcessEnvironment(env);
-    process.setProgram(CliPath());
-    process.setArguments(args);
+    if (fileSizeBlocks > 0) {
+        process.setProgram(QStringLiteral("/bin/bash"));
+        process.setArguments(QStringList{QStringLiteral("-c"),
+                                         QStringLiteral("trap '' XFSZ; ulimit -f %1; exec \"$0\" \"$@\"").arg(fileSizeBlocks),
+                                         CliPath()}
+                             + args);
+    } else {
+        process.setProgram(CliPath());
+        process.setArguments(args);
+    }
     process.setStandardInputFile(QProcess::nullDevice());
     process.start();
     if (!process.waitForFinished(timeoutMs)) {

@@ -53,6 +53,9 @@ public:
     QString Path(const QString& name) const { return m_dir.filePath(name); }
     // Runs quenbrook-cli with args (at most timeoutMs); stdin is closed.
     CliResult Run(const QStringList& args, int timeoutMs = 60000) const;
+    // The same with files limited to fileSizeBlocks blocks of 1024 bytes (ulimit -f,
+    // the signal ignored), so that writing runs out of room as on a full disk.
+    CliResult RunWithFileSizeLimit(int fileSizeBlocks, const QStringList& args, int timeoutMs = 60000) const;
     // The data folder of the program in this home.
     QString DataFolder() const;
     // Points both services at 127.0.0.1:port through the settings.

@@ -1,4 +1,5 @@
 #include "data/ExportTexts.h"
+#include "data/SafeWrite.h"
 #include "data/UnicodeTextFile.h"
 
 #include <QDir>
@@ -69,9 +70,11 @@ TEST(UnicodeTextFile, WritesUtf16WithByteOrderMarkAndReplaces)
 TEST(UnicodeTextFile, CannotCreateIsNotAWriteFailure)
 {
     QTemporaryDir dir;
-    bool writeFailed = true;
-    EXPECT_FALSE(WriteUnicodeTextFile(dir.filePath(S("missing/folder/out.txt")), S("x"), &writeFailed));
-    EXPECT_FALSE(writeFailed);
+    SWriteFailure failure;
+    failure.created = true;
+    EXPECT_FALSE(WriteUnicodeTextFile(dir.filePath(S("missing/folder/out.txt")), S("x"), &failure));
+    EXPECT_FALSE(failure.created);
+    EXPECT_EQ(failure.reason, S("No such file or directory"));
     EXPECT_EQ(DiskFullMessage(), S("Disk full while accessing an unnamed file."));
 }
 

@@ -602,12 +602,87 @@ TEST_F(HarvestEngineTest, TimerArmsSortAfterARunAndReportsWaiting)
     starter.running.clear();
     tick = engine.OnTimerTick(1, {});
     EXPECT_TRUE(tick.postSort);
+    EXPECT_TRUE(tick.runEnded);
     EXPECT_TRUE(engine.CanSort());
-    EXPECT_EQ(view.statuses.last(), S("Please right click within the list for more options"));
+    // The tick that ends the run leaves the status line to the run's summary, and so do
+    // later ones while the owner holds it.
+    EXPECT_EQ(view.statuses.last(), S("Waiting..."));
+    engine.HoldStatusLine(true);
+    EXPECT_FALSE(engine.OnTimerTick(1, {}).runEnded);
+    EXPECT_EQ(view.statuses.last(), S("Waiting..."));
+    engine.HoldStatusLine(false);
     EXPECT_FALSE(engine.OnTimerTick(1, {}).postSort);  // only once
+    EXPECT_EQ(view.statuses.last(), S("Please right click within the list for more options"));
     // An empty list disables it again.
     engine.OnTimerTick(0, {});
     EXPECT_FALSE(engine.CanSort());
+}
+
+TEST_F(HarvestEngineTest, ProgressCountsLookupsDoneAndPlannedPerServiceAndSumsUpTheRun)
+{
+    auto google = [&] { return engine.ServiceProgress(EHarvestService::Google); };
+    auto bing = [&] { return engine.ServiceProgress(EHarvestService::Bing); };
+    ASSERT_TRUE(Analyze("red shoes"));   // two base phrases of 27 lookups each
+    EXPECT_TRUE(engine.IsRunGoingOn());
+    EXPECT_EQ(google().planned, 54);
+    EXPECT_EQ(bing().planned, 54);
+    // Before any answer only Google's pacing gives a pace: a second for every third lookup.
+    EXPECT_EQ(bing().timeLeftMs, -1);
+    EXPECT_EQ(engine.RunProgress().TimeLeftMs(), 54 * 333);
+
+    // A third phrase joins the plan; the pace so far estimates the rest.
+    clock.Advance(4000);
+    AnswerGoogle({S("red shoes"), S("red shoes sale")});
+    EXPECT_EQ(google().done, 1);
+    EXPECT_EQ(google().planned, 1 + 1 + 25 + 2 * 27);
+    EXPECT_EQ(google().timeLeftMs, 80 * 4000);
+
+    // Nothing for the phrase alone: its letters leave the plan.
+    AnswerBing({});
+    EXPECT_EQ(bing().planned, 1 + 1 + 26 + 27);
+    // A failure ends the chain: nothing more is planned.
+    Answer("BING", S("Could not resolve host: b.test"), false);
+    EXPECT_EQ(bing(), (SServiceProgress{2, 1, 2, 0, 0}));
+
+    // Google's third lookup waits in the pending list; Stop drops it from the plan.
+    AnswerGoogle({S("red shoes a")});
+    ASSERT_EQ(engine.PendingLookups().size(), 1);
+    EXPECT_EQ(google().planned, 2 + 1 + 24 + 2 * 27);
+    engine.StopLookups();
+    EXPECT_EQ(google().planned, 2);
+
+    const CHarvestEngine::STickResult tick = engine.OnTimerTick(3, {});
+    EXPECT_TRUE(tick.runEnded);
+    EXPECT_FALSE(engine.IsRunGoingOn());
+    EXPECT_EQ(RunSummaryText(engine.RunProgress()),
+              S("Done: 3 keywords, 3 new, 4 lookups, 1 failed: Could not resolve host: b.test"));
+    EXPECT_FALSE(engine.OnTimerTick(3, {}).runEnded);
+
+    // The next run starts its counts afresh.
+    ASSERT_TRUE(Analyze("garden tools"));
+    EXPECT_EQ(engine.RunProgress().Done(), 0);
+    EXPECT_TRUE(engine.RunProgress().lastFailure.isEmpty());
+}
+
+TEST(RunProgressText, ShowsEachServiceTheTimeLeftPausesAndFailures)
+{
+    SRunProgress p;
+    p.google = {12, 0, 54, 40000, 0};
+    p.bing = {20, 2, 54, 100000, 0};
+    p.keywords = 131;
+    p.newRows = 65;
+    p.lastFailure = S("Could not resolve host");
+    EXPECT_EQ(RunProgressText(p), S("Google 12/54, Bing 20/54 lookups, about 100 s left, 2 failed: Could not resolve host"));
+    EXPECT_EQ(RunSummaryText(p), S("Done: 131 keywords, 65 new, 32 lookups, 2 failed: Could not resolve host"));
+
+    p.bing = {20, 0, 54, -1, 0};
+    p.google.pauseLeftMs = 41200;
+    p.google.timeLeftMs = 600000;
+    EXPECT_EQ(RunProgressText(p), S("Google 12/54 (paused 42 s), Bing 20/54 lookups, about 10 min left"));
+    p.google.timeLeftMs = -1;
+    p.newRows = -3;   // the list was wiped during the run
+    EXPECT_EQ(RunProgressText(p), S("Google 12/54 (paused 42 s), Bing 20/54 lookups"));
+    EXPECT_EQ(RunSummaryText(p), S("Done: 131 keywords, 0 new, 32 lookups"));
 }
 
 TEST_F(HarvestEngineTest, SortByStrengthRanksStrongestFirst)
@@ -638,4 +713,177 @@ TEST_F(HarvestEngineTest, SortByStrengthRanksStrongestFirst)
     e.SortByStrength();
     EXPECT_EQ(empty.GetSize(), 0);
     EXPECT_EQ(view.sorts, 2);
+}
+
+TEST_F(HarvestEngineTest, LanguageLettersAndDigitsLengthenTheWalkOfEveryPhrase)
+{
+    SHarvestOptions options;
+    options.languageLetters = true;
+    options.digits = true;
+    engine.SetOptions(options);
+    engine.SetLanguageText(S("de:German"));
+    ASSERT_TRUE(Analyze("kaffee"));
+    AnswerGoogle({S("kaffee"), S("kaffeemaschine")});
+    const QStringList letters = engine.Walk().Letters();
+    ASSERT_EQ(letters.size(), 40);   // a to z, ä ö ü ß, 0 to 9
+    for (int step = 1; step <= letters.size(); ++step) {
+        DrainPending();
+        AnswerGoogle({S("kaffee x")});
+    }
+    DrainPending();
+    const QStringList queries = GoogleQueries();
+    ASSERT_EQ(queries.size(), 42);
+    EXPECT_EQ(queries.mid(1, 3), (QStringList{S("kaffee+a"), S("kaffee+ä"), S("kaffee+b")}));
+    EXPECT_EQ(queries[40], S("kaffee+9"));
+    EXPECT_EQ(queries[41], S("kaffeemaschine"));   // the next phrase after the last digit
+    // Every third Google lookup still waited in the pending list.
+    EXPECT_EQ(engine.GoogleRequestCount(), 42);
+}
+
+TEST_F(HarvestEngineTest, ModifierLookupsFollowThePhrasesAndKeepSuggestionsHoldingTheSeed)
+{
+    SHarvestOptions options;
+    options.questions = options.prepositions = options.comparisons = true;
+    engine.SetOptions(options);
+    ASSERT_TRUE(Analyze("red shoes"));
+    QStringList modifiers{S("how+red shoes"), S("what+red shoes"), S("why+red shoes"), S("where+red shoes"),
+                          S("when+red shoes"), S("which+red shoes"), S("who+red shoes"), S("will+red shoes"),
+                          S("are+red shoes"), S("can+red shoes"), S("is+red shoes")};
+    for (const char* after : {"for", "with", "without", "to", "near", "like", "vs", "versus", "or", "and"})
+        modifiers.append(S("red shoes+") + S(after));   // "like" once
+
+    AnswerGoogle({S("red shoes")});   // only the phrase itself: no letters
+    DrainPending();
+    AnswerGoogle({});                 // the last phrase alone, empty: the modifiers follow
+    DrainPending();
+    AnswerGoogle({S("how to clean red shoes"), S("red shoes"), S("blue boots")});
+    DrainPending();
+    AnswerGoogle({S("what Red Shoes mean"), S("how to clean red shoes")});
+    for (int i = 2; i < modifiers.size(); ++i) {
+        DrainPending();
+        AnswerGoogle({});
+    }
+    DrainPending();
+    EXPECT_EQ(GoogleQueries(), QStringList({S("red shoes"), S("shoes red")}) + modifiers);
+    EXPECT_EQ(RunningOf("GOOGLE"), -1);   // the chain ends after the last modifier
+    EXPECT_TRUE(engine.PendingLookups().isEmpty());
+
+    // Rows: the modifier that first found them; none for a row the phrase walk found first.
+    const auto row = [&](const char* keyword) { return table.FindRow(S("Keyword"), CVariant::Text(S(keyword))); };
+    ASSERT_GE(row("how to clean red shoes"), 0);
+    EXPECT_EQ(table.GetText(row("how to clean red shoes"), S("Modifier")), S("how"));
+    EXPECT_EQ(table.GetText(row("how to clean red shoes"), S("Count")), S("2"));
+    EXPECT_EQ(table.GetText(row("how to clean red shoes"), S("Google")), S("2"));
+    EXPECT_EQ(table.GetText(row("what Red Shoes mean"), S("Modifier")), S("what"));
+    EXPECT_EQ(table.GetText(row("red shoes"), S("Modifier")), QString());
+    EXPECT_EQ(table.GetText(row("red shoes"), S("Count")), S("2"));
+    EXPECT_LT(row("blue boots"), 0);
+
+    // Bing walks the same modifiers after its phrases.
+    AnswerBing({S("red shoes")});
+    AnswerBing({S("shoes red")});
+    for (qsizetype i = 0; i < modifiers.size(); ++i)
+        AnswerBing({});
+    EXPECT_EQ(BingQueries(), QStringList({S("red shoes"), S("shoes red")}) + modifiers);
+    EXPECT_EQ(RunningOf("BING"), -1);
+}
+
+TEST_F(HarvestEngineTest, ModifierSetsComeFromTheSettingsOfTheLanguage)
+{
+    WriteProfileString(S("Modifiers"), S("Prepositions de"), S(" für , mit,,für"));
+    SHarvestOptions options;
+    options.prepositions = true;
+    engine.SetOptions(options);
+    engine.SetLanguageText(S("de:German"));
+    ASSERT_TRUE(Analyze("kaffee"));
+    AnswerGoogle({});
+    DrainPending();
+    AnswerGoogle({S("kaffee für zwei")});
+    DrainPending();
+    AnswerGoogle({});
+    DrainPending();
+    EXPECT_EQ(GoogleQueries(), (QStringList{S("kaffee"), S("kaffee+für"), S("kaffee+mit")}));
+    EXPECT_EQ(RunningOf("GOOGLE"), -1);
+    WriteModifiers(EModifierSet::Prepositions, S("de"), DefaultModifiers(EModifierSet::Prepositions, S("de")));
+    EXPECT_EQ(Modifiers(EModifierSet::Prepositions, S("de")).first(), S("für"));
+}
+
+TEST_F(HarvestEngineTest, PhrasesAddedLaterLeaveAChainInItsModifierLookups)
+{
+    SHarvestOptions options;
+    options.comparisons = true;
+    engine.SetOptions(options);
+    ASSERT_TRUE(Analyze("shoes"));
+    AnswerBing({});   // Bing is done with its only phrase before Google's first answer
+    EXPECT_EQ(BingQueries().last(), S("shoes+vs"));
+    AnswerGoogle({S("shoes"), S("shoes for women")});   // a second base phrase arrives
+    AnswerBing({S("shoes vs boots")});
+    EXPECT_EQ(BingQueries().last(), S("shoes+versus"));
+    EXPECT_EQ(table.GetText(table.FindRow(S("Keyword"), CVariant::Text(S("shoes vs boots"))), S("Modifier")), S("vs"));
+}
+
+TEST_F(HarvestEngineTest, RefusedLookupAskedAgainCountsOnceInTheProgress)
+{
+    ASSERT_TRUE(Analyze("red shoes"));
+    AnswerGoogle({S("red shoes"), S("red shoes sale")});
+    const SServiceProgress before = engine.ServiceProgress(EHarvestService::Google);
+    EXPECT_EQ(before.done, 1);
+    // The refused "red shoes+a" is neither done nor failed, and stays in the plan through the pause.
+    AnswerWith("GOOGLE", S("Error: 429"), false, SLookupReply{429, {}, S("HTTP/1.0 429 X\r\nRetry-After: 30\r\n")});
+    ASSERT_TRUE(engine.IsPaused(EHarvestService::Google));
+    EXPECT_EQ(engine.ServiceProgress(EHarvestService::Google).done, 1);
+    EXPECT_EQ(engine.ServiceProgress(EHarvestService::Google).failed, 0);
+    EXPECT_EQ(engine.ServiceProgress(EHarvestService::Google).planned, before.planned);
+    clock.Advance(30000);
+    engine.OnTimerTick(0, [this](QStringList& p, const QString& t) { return starter.ScheduleNext(p, t); });
+    ASSERT_EQ(GoogleQueries().last(), S("red shoes+a"));
+    AnswerGoogle({S("red shoes and more")});
+    EXPECT_EQ(engine.ServiceProgress(EHarvestService::Google).done, 2);
+    EXPECT_EQ(engine.ServiceProgress(EHarvestService::Google).planned, before.planned);
+}
+
+TEST_F(HarvestEngineTest, ResumeGoesOnInTheModifierLookupsWithTheWalkOfTheStoppedRun)
+{
+    SHarvestOptions options;
+    options.digits = true;
+    options.comparisons = true;
+    engine.SetOptions(options);
+    ASSERT_TRUE(Analyze("shoes"));
+    const int modifiers = engine.Walk().ModifierCount();
+    ASSERT_GT(modifiers, 1);
+    AnswerBing({});   // Bing's only phrase gives nothing: its first modifier lookup follows
+    AnswerBing({});
+    ASSERT_EQ(BingQueries().last(), S("shoes+versus"));
+    engine.StopLookups();
+    AnswerBing({S("shoes versus boots")});   // in flight at Stop: still merged, the cursor moves on
+
+    std::optional<SRunState> saved = LoadRunState();
+    ASSERT_TRUE(saved.has_value());
+    EXPECT_EQ(saved->letterCount, 36);
+    EXPECT_EQ(saved->modifierCount, modifiers);
+    EXPECT_EQ(saved->bing.modifier, 2);
+    EXPECT_EQ(saved->google.modifier, -1);
+    EXPECT_TRUE(saved->options == options);
+    EXPECT_EQ(saved->LookupsLeft(), (37 + modifiers) + (modifiers - 2));
+
+    // The resumed run walks the digits and the modifiers even though the next run's options are plain.
+    CFakeStarter restarted;
+    CGenericTableData rows;
+    CHarvestEngine again(restarted, rows, &view);
+    ASSERT_TRUE(again.ResumeRun(*saved));
+    ASSERT_EQ(restarted.started.size(), 2);
+    EXPECT_EQ(QueryOf(restarted.started[0].address), S("shoes+or"));
+    EXPECT_EQ(QueryOf(restarted.started[1].address), S("shoes"));
+    EXPECT_EQ(again.Walk().LetterCount(), 36);
+    EXPECT_EQ(again.LookupsLeft(EHarvestService::Bing), modifiers - 2);
+    EXPECT_EQ(again.CurrentRunState().bing.modifier, 2);
+
+    // Modifier words edited since: the cursor would point elsewhere, so the run does not go on.
+    WriteModifiers(EModifierSet::Comparisons, S("en"), {S("vs")});
+    CFakeStarter other;
+    CHarvestEngine refused(other, rows, &view);
+    EXPECT_FALSE(refused.ResumeRun(*saved));
+    EXPECT_TRUE(other.started.isEmpty());
+    EXPECT_FALSE(refused.IsRunGoingOn());
+    WriteModifiers(EModifierSet::Comparisons, S("en"), DefaultModifiers(EModifierSet::Comparisons, S("en")));
 }

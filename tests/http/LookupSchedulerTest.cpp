@@ -267,8 +267,10 @@ TEST_F(LookupSchedulerTest, FinishedLookupsReachTheHooksAndPaceTheirHost)
         texts.append(s.text);
     }
     EXPECT_TRUE(texts.contains("Looking up server"));
-    EXPECT_TRUE(texts.contains("Connection closed"));
-    EXPECT_TRUE(texts.contains("15 bytes received"));
+    // The job's last words: the final count, then the connection going.
+    ASSERT_GE(texts.size(), 3);
+    EXPECT_EQ(texts.mid(texts.size() - 3),
+              (QStringList{"15 bytes received", "Closing connection", "Connection closed"}));
 
     clock.Advance(5000);
     scheduler->StartLookup(server.Url("/missing"), "ctx", "BING", 524288, "*");

@@ -1,9 +1,8 @@
 #pragma once
-#include "data/SettingsFile.h"
-#include "text/VendorTexts.h"
+#include "data/SettingsStore.h"
 
 #include <QDir>
-#include <QSettings>
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -17,8 +16,7 @@ protected:
     }
     static void ClearSettings()
     {
-        QSettings store(SettingsFileFormat(), QSettings::UserScope, VendorName(), QStringLiteral("Quenbrook"));
-        store.clear();
-        store.sync();
+        FlushSettings();
+        QFile::remove(SettingsFilePath());
     }
 };

@@ -14,8 +14,9 @@ public:
     bool OpenAddress(const QString& address) override
     {
         opened.append(address);
-        return true;
+        return browserStarts;
     }
+    bool browserStarts = true;
     void ShowMessage(const QString& text) override { messages.append(text); }
 
     QStringList opened;
@@ -37,6 +38,15 @@ TEST(BrowserLauncher, SpacesAreTrimmedAtTheEndsAndEncodedInside)
     EXPECT_TRUE(OpenUrlInBrowser(QStringLiteral("  http://www.bing.com/search?q=red shoes big  ")));
     EXPECT_EQ(launcher.opened, QStringList{QStringLiteral("http://www.bing.com/search?q=red%20shoes%20big")});
     EXPECT_TRUE(launcher.messages.isEmpty());
+}
+
+TEST(BrowserLauncher, WithoutABrowserTheMessageGivesTheAddressToCopy)
+{
+    CRecordingLauncher launcher;
+    launcher.browserStarts = false;
+    EXPECT_FALSE(OpenUrlInBrowser(QStringLiteral(" http://www.bing.com/search?q=red shoes")));
+    EXPECT_EQ(launcher.messages, QStringList{QStringLiteral("No browser could be started. Open this address "
+                                                            "yourself:\nhttp://www.bing.com/search?q=red%20shoes")});
 }
 
 TEST(BrowserLauncher, AdvertisementAddressesAreRefused)

@@ -1,0 +1,32 @@
+#pragma once
+#include "engine/HarvestOptions.h"
+
+#include <QDialog>
+
+class QCheckBox;
+class QLineEdit;
+
+// "Harvest Options": how deep a run goes. The letters that follow each phrase
+// (the language's own, the digits) and the modifier sets looked up around the
+// seed, with the words of each set for the language chosen in the window. OK
+// writes them to the settings store; the next "Analyze" takes them.
+class CHarvestOptionsDlg : public QDialog {
+    Q_OBJECT
+public:
+    // languageText is the entry of the window's language box ("de:German").
+    CHarvestOptionsDlg(const QString& languageText, QWidget* parent = nullptr);
+
+    QCheckBox* LanguageLettersBox() const { return m_languageLetters; }
+    QCheckBox* DigitsBox() const { return m_digits; }
+    QCheckBox* SetBox(EModifierSet set) const { return m_setBoxes[int(set)]; }
+    QLineEdit* WordsBox(EModifierSet set) const { return m_words[int(set)]; }
+
+    void accept() override;
+
+private:
+    QString m_languageCode;
+    QCheckBox* m_languageLetters = nullptr;
+    QCheckBox* m_digits = nullptr;
+    QCheckBox* m_setBoxes[3] = {};
+    QLineEdit* m_words[3] = {};
+};

@@ -1,0 +1,146 @@
+#include "data/KeywordFilter.h"
+
+#include "data/ResultColumns.h"
+#include "data/GenericTableData.h"
+#include "text/AsciiCase.h"
+
+#include <algorithm>
+#include <thread>
+
+namespace {
+const QString kKeyword = QString::fromLatin1(ResultColumns::kKeyword);
+
+std::u16string Folded(QStringView text)
+{
+    std::u16string folded(std::size_t(text.size()), u'\0');
+    for (qsizetype i = 0; i < text.size(); ++i)
+        folded[std::size_t(i)] = AsciiLowerChar(text[i].unicode());
+    return folded;
+}
+
+// Whether text holds word (folded already), A to Z folded, without a copy of text.
+bool ContainsFolded(QStringView text, const std::u16string& word)
+{
+    const std::size_t m = word.size();
+    const std::size_t n = std::size_t(text.size());
+    if (m == 0)
+        return true;
+    const char16_t* t = text.utf16();
+    const char16_t first = word[0];
+    for (std::size_t i = 0; i + m <= n; ++i) {
+        if (AsciiLowerChar(t[i]) != first)
+            continue;
+        std::size_t k = 1;
+        while (k < m && AsciiLowerChar(t[i + k]) == word[k])
+            ++k;
+        if (k == m)
+            return true;
+    }
+    return false;
+}
+
+// Below this many rows one thread filters; above it the rows are shared out, so
+// typing into the box of a list of a million rows stays quick.
+constexpr int kRowsPerThread = 100000;
+
+template <typename TextOf>
+std::vector<int> RowsPassing(int rows, const CKeywordFilter& filter, TextOf textOf)
+{
+    std::vector<int> shown;
+    if (!filter.IsActive()) {
+        shown.resize(std::size_t(std::max(0, rows)));
+        for (int r = 0; r < rows; ++r)
+            shown[std::size_t(r)] = r;
+        return shown;
+    }
+    const auto pass = [&](const CKeywordFilter& f, int from, int to, std::vector<int>& out) {
+        for (int r = from; r < to; ++r) {
+            if (f.Matches(textOf(r)))
+                out.push_back(r);
+        }
+    };
+    const int threads = std::clamp(int(std::thread::hardware_concurrency()), 1, std::max(1, rows / kRowsPerThread));
+    if (threads <= 1) {
+        pass(filter, 0, rows, shown);
+        return shown;
+    }
+    std::vector<std::vector<int>> parts;
+    parts.resize(std::size_t(threads));
+    std::vector<std::thread> workers;
+    const int chunk = (rows + threads - 1) / threads;
+    for (int t = 1; t < threads; ++t) {
+        workers.emplace_back([&, t] {
+            // A filter of its own: an expression is then never shared between threads.
+            const CKeywordFilter own(filter.Text());
+            pass(own, t * chunk, std::min(rows, (t + 1) * chunk), parts[std::size_t(t)]);
+        });
+    }
+    pass(filter, 0, std::min(rows, chunk), parts[0]);
+    for (std::thread& worker : workers)
+        worker.join();
+    std::size_t total = 0;
+    for (const auto& part : parts)
+        total += part.size();
+    shown.reserve(total);
+    for (const auto& part : parts)
+        shown.insert(shown.end(), part.begin(), part.end());
+    return shown;
+}
+}
+
+CKeywordFilter::CKeywordFilter(const QString& text) : m_text(text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.size() >= 2 && trimmed.startsWith(QLatin1Char('/')) && trimmed.endsWith(QLatin1Char('/'))) {
+        QRegularExpression expression(trimmed.mid(1, trimmed.size() - 2), QRegularExpression::CaseInsensitiveOption);
+        if (!expression.isValid()) {
+            m_error = expression.errorString();
+            return;
+        }
+        // A million keywords go through it in one go.
+        expression.optimize();
+        m_expression = std::move(expression);
+        m_active = true;
+        return;
+    }
+    for (const QString& word : trimmed.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        if (word.startsWith(QLatin1Char('-'))) {
+            if (word.size() > 1)  // a lone "-" excludes nothing
+                m_excluded.push_back(Folded(QStringView(word).mid(1)));
+        } else {
+            m_required.push_back(Folded(word));
+        }
+    }
+    m_active = !m_required.empty() || !m_excluded.empty();
+}
+
+bool CKeywordFilter::Matches(QStringView keyword) const
+{
+    if (!m_active)
+        return true;
+    if (m_expression)
+        return m_expression->match(keyword).hasMatch();
+    for (const std::u16string& word : m_required) {
+        if (!ContainsFolded(keyword, word))
+            return false;
+    }
+    for (const std::u16string& word : m_excluded) {
+        if (ContainsFolded(keyword, word))
+            return false;
+    }
+    return true;
+}
+
+std::vector<int> FilteredRows(const CGenericTableData& table, const CKeywordFilter& filter)
+{
+    const int column = table.FindHeading(kKeyword);
+    return RowsPassing(table.GetRowCount(), filter, [&](int r) {
+        const CGenericData* cell = table.GetRow(r).CellAt(column);
+        return cell && cell->Value().Type() == VT_BSTR ? cell->Value().TextView() : QStringView();
+    });
+}
+
+std::vector<int> FilteredRows(const QStringList& keywords, const CKeywordFilter& filter)
+{
+    return RowsPassing(int(keywords.size()), filter, [&](int r) { return QStringView(keywords[r]); });
+}

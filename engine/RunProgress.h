@@ -1,0 +1,43 @@
+#pragma once
+#include <QString>
+#include <QtGlobal>
+
+// How far one suggestion service has come in the run that is going on.
+struct SServiceProgress {
+    int done = 0;            // lookups answered in this run, failed ones included
+    int failed = 0;          // of those, the failed ones
+    int planned = 0;         // done plus the lookups the plan still holds for the service
+    qint64 timeLeftMs = -1;  // what its remaining lookups take at its pace so far; -1: not known yet
+    qint64 pauseLeftMs = 0;  // above 0 while a refusal pause keeps the service waiting
+
+    bool operator==(const SServiceProgress&) const = default;
+};
+
+// The progress display of a run, and the summary that stays when it has ended.
+struct SRunProgress {
+    SServiceProgress google;
+    SServiceProgress bing;
+    int keywords = 0;        // rows of the results table
+    int newRows = 0;         // rows added since the run started
+    QString lastFailure;     // the text of the run's last failed lookup
+
+    int Done() const { return google.done + bing.done; }
+    int Failed() const { return google.failed + bing.failed; }
+    int Planned() const { return google.planned + bing.planned; }
+    // The longer of the services' estimates (they run side by side); -1 while neither is known.
+    qint64 TimeLeftMs() const;
+};
+
+// The lookups a service's chain makes after the one in flight at letter
+// `letter` of base phrase `phrase`, when the plan holds `phrases` base phrases:
+// the rest of the letters of this phrase (all 26 while the phrase alone is
+// asked) and 27 for every later phrase.
+int LookupsAfter(int phrase, int letter, int phrases);
+
+// "about 40 s", "about 3 min"
+QString TimeLeftText(qint64 ms);
+// "Google 12/54, Bing 20/54 lookups, about 40 s left, 2 failed: <text>"; a
+// paused service shows its countdown: "Google 12/54 (paused 42 s)".
+QString RunProgressText(const SRunProgress& progress);
+// "Done: 131 keywords, 65 new, 54 lookups, 2 failed: <last failure>"
+QString RunSummaryText(const SRunProgress& progress);
