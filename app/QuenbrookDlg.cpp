@@ -426,7 +426,9 @@ bool CQuenbrookDlg::OnLookupResult(const QString& part1, const QString& part2, c
 bool CQuenbrookDlg::OnLookupReply(const QString& part1, const QString& part2, const QString& content,
                                   const QString& detail, bool success, const SLookupReply& reply)
 {
-    return m_engine.OnLookupReply(part1, part2, content, detail, success, reply);
+    const bool result = m_engine.OnLookupReply(part1, part2, content, detail, success, reply);
+    UpdateProgress();
+    return result;
 }
 
 void CQuenbrookDlg::SetStatusText(const QString& text) { CAppDialog::SetStatusText(text); }

@@ -516,7 +516,8 @@ void CHarvestEngine::DropFormat(EHarvestService service, int format, const QStri
                    .arg(name, QLatin1String(AnswerFormats(service)[format].name),
                         QLatin1String(AnswerFormats(service)[next].name)));
     // The same lookup again, in the next format: nothing of the plan is skipped.
-    RequestNextLookup(service, runContext);
+    if (!RequestNextLookup(service, runContext))
+        state.inFlight = false;   // stopped: the lookup stays where the cursor is
 }
 
 void CHarvestEngine::EndChain(EHarvestService service, const QString& why)

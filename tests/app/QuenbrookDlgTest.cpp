@@ -206,9 +206,12 @@ public:
     void AnswerAll()
     {
         for (QTcpSocket* socket : m_held) {
-            Request(socket);
-            socket->write("HTTP/1.0 200 OK\r\nContent-Type: text/xml\r\n\r\n"
-                          "<SearchSuggestion><Text>red shoes sale</Text></SearchSuggestion>");
+            // Each service in its first format: an answer of another shape would make it switch formats.
+            const bool google = Request(socket).contains("/complete/search");
+            socket->write(google ? "HTTP/1.0 200 OK\r\nContent-Type: text/xml\r\n\r\n<toplevel><CompleteSuggestion>"
+                                   "<suggestion data=\"red shoes sale\"/></CompleteSuggestion></toplevel>"
+                                 : "HTTP/1.0 200 OK\r\nContent-Type: text/xml\r\n\r\n"
+                                   "<SearchSuggestion><Text>red shoes sale</Text></SearchSuggestion>");
             socket->disconnectFromHost();
         }
         m_held.clear();

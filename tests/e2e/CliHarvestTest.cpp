@@ -213,6 +213,7 @@ TEST(Cli, BadUsageExitsWithTwo)
         {S("check"), S("a"), S("b")},
         {S("harvest"), S("--resume")},
         {S("harvest"), S("--resume"), S("--country"), S("UK"), S("shoes")},
+        {S("harvest"), S("--resume"), S("--expand"), S("questions"), S("shoes")},
     };
     for (const QStringList& args : cases) {
         const CliResult r = home.Run(args, 10000);
@@ -242,7 +243,7 @@ TEST_F(CliHarvest, LanguageLettersAndDigitsFollowEachPhrase)
 {
     // Google refuses at once; Bing walks the German letters, then the digits.
     StartService({S("kaffee"), S("kaffeemaschine"), S("kaffee ähnlich"), S("kaffee 2 go")}, {S("--block-after"), S("0")});
-    const CliResult run = home.Run({S("harvest"), S("--letters"), S("language,digits"), S("--language"), S("de:German"), S("kaffee")});
+    const CliResult run = home.Run({S("harvest"), S("--no-wait"), S("--letters"), S("language,digits"), S("--language"), S("de:German"), S("kaffee")});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     QStringList expected{S("kaffee")};
     for (const char* letter : {"a", "ä", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l", "m", "n", "o", "ö", "p",
@@ -262,7 +263,7 @@ TEST_F(CliHarvest, ModifierLookupsAndTheirColumnThroughSaveShowAndExport)
     StartService({S("kaffeemaschine"), S("kaffeemaschine test"), S("kaffeemaschine für büro"),
                   S("wie kaffeemaschine entkalken"), S("wo kaffeemaschine kaufen")},
                  {S("--block-after"), S("0")});
-    const CliResult run = home.Run({S("harvest"), S("--expand"), S("questions,prepositions"), S("--letters"), S("language"),
+    const CliResult run = home.Run({S("harvest"), S("--no-wait"), S("--expand"), S("questions,prepositions"), S("--letters"), S("language"),
                                     S("--language"), S("de:German"), S("kaffeemaschine")});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
 

@@ -77,7 +77,7 @@ TEST_F(CliHarvest, FilterChoosesTheRowsShownAndExportedAndLeavesTheFileAlone)
 {
     StartService({S("garden tools"), S("garden tools set"), S("garden tools sale"), S("tools garden")},
                  {S("--block-after"), S("0")});
-    ASSERT_EQ(home.Run({S("harvest"), S("garden tools")}).exitCode, 0);
+    ASSERT_EQ(home.Run({S("harvest"), S("--no-wait"), S("garden tools")}).exitCode, 0);
     const QByteArray stored = ReadFileBytes(QDir(home.DataFolder()).filePath(S("kwsuggestions.bin")));
     const QStringList all = Lines(home.Run({S("show")}).out);
     ASSERT_EQ(all.size(), 4);
