@@ -597,6 +597,7 @@ SServiceProgress CHarvestEngine::ServiceProgress(EHarvestService service) const
     progress.done = state.done;
     progress.failed = state.failed;
     progress.planned = state.done;
+    progress.pauseLeftMs = PauseRemainingMs(service);
     if (!state.inFlight) {
         progress.timeLeftMs = 0;
         return progress;

@@ -51,11 +51,9 @@ void CHarvestRun::SetStatusText(const QString& text)
 
 void CHarvestRun::ShowProgress()
 {
-    QString line = RunProgressText(m_engine.RunProgress())
-                   + QStringLiteral("; %1 rows added").arg(m_engine.RowsAdded());
-    for (EHarvestService service : {EHarvestService::Google, EHarvestService::Bing})
-        if (m_engine.IsPaused(service))
-            line += QStringLiteral("; ") + m_engine.PauseStatusText(service);
+    // A paused service shows its countdown within the progress text.
+    const QString line = RunProgressText(m_engine.RunProgress())
+                         + QStringLiteral("; %1 rows added").arg(m_engine.RowsAdded());
     if (line == m_lastProgress)
         return;
     m_lastProgress = line;

@@ -822,7 +822,7 @@ TEST_F(HarvestEngineTest, PhrasesAddedLaterLeaveAChainInItsModifierLookups)
     EXPECT_EQ(table.GetText(table.FindRow(S("Keyword"), CVariant::Text(S("shoes vs boots"))), S("Modifier")), S("vs"));
 }
 
-TEST_F(HarvestEngineTest, RefusedLookupAskedAgainCountsOnceInTheProgress)
+TEST_F(HarvestEngineTest, RefusedLookupCountsOnceAndItsPauseCountsDownInTheProgress)
 {
     ASSERT_TRUE(Analyze("red shoes"));
     AnswerGoogle({S("red shoes"), S("red shoes sale")});
@@ -834,11 +834,19 @@ TEST_F(HarvestEngineTest, RefusedLookupAskedAgainCountsOnceInTheProgress)
     EXPECT_EQ(engine.ServiceProgress(EHarvestService::Google).done, 1);
     EXPECT_EQ(engine.ServiceProgress(EHarvestService::Google).failed, 0);
     EXPECT_EQ(engine.ServiceProgress(EHarvestService::Google).planned, before.planned);
-    clock.Advance(30000);
+    // The progress line counts the pause down.
+    EXPECT_EQ(engine.ServiceProgress(EHarvestService::Google).pauseLeftMs, 30000);
+    EXPECT_EQ(engine.ServiceProgress(EHarvestService::Bing).pauseLeftMs, 0);
+    clock.Advance(12500);
+    EXPECT_EQ(engine.ServiceProgress(EHarvestService::Google).pauseLeftMs, 17500);
+    EXPECT_TRUE(RunProgressText(engine.RunProgress()).startsWith(S("Google 1/81 (paused 18 s), Bing 0/81")))
+        << RunProgressText(engine.RunProgress()).toStdString();
+    clock.Advance(17500);
     engine.OnTimerTick(0, [this](QStringList& p, const QString& t) { return starter.ScheduleNext(p, t); });
     ASSERT_EQ(GoogleQueries().last(), S("red shoes+a"));
     AnswerGoogle({S("red shoes and more")});
     EXPECT_EQ(engine.ServiceProgress(EHarvestService::Google).done, 2);
+    EXPECT_EQ(engine.ServiceProgress(EHarvestService::Google).pauseLeftMs, 0);
     EXPECT_EQ(engine.ServiceProgress(EHarvestService::Google).planned, before.planned);
 }
 
