@@ -2,6 +2,7 @@
 
 #include "data/GenericTableData.h"
 #include "data/ResultColumns.h"
+#include "data/SafeWrite.h"
 #include "data/SettingsEntries.h"
 #include "data/SettingsStore.h"
 #include "engine/AnswerFormats.h"
@@ -192,8 +193,9 @@ void CHarvestEngine::SaveUnfinishedRun()
 {
     const SRunState state = CurrentRunState();
     if (state.LookupsLeft() > 0) {
-        if (!SaveRunState(state))
-            ShowStatus(QStringLiteral("The unfinished run could not be kept in the data folder"));
+        SWriteFailure failure;
+        if (!SaveRunState(state, &failure))
+            ShowStatus(QStringLiteral("The unfinished run could not be kept in the data folder: ") + failure.Message());
         return;
     }
     const std::optional<SRunState> saved = LoadRunState();

@@ -1,12 +1,12 @@
 #include "engine/RunState.h"
 
 #include "data/ListFiles.h"
+#include "data/SafeWrite.h"
 
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 
 namespace {
 QJsonObject ChainJson(const SRunState::SChain& chain)
@@ -130,21 +130,16 @@ std::optional<SRunState> RunStateFromJson(const QByteArray& json)
     return state;
 }
 
-bool SaveRunState(const SRunState& state)
+bool SaveRunState(const SRunState& state, SWriteFailure* failure)
 {
-    const QString path = StatePath();
-    if (path.isEmpty())
-        return false;
-    QSaveFile file(path);
-    // Unbuffered, so that a short write shows at once and is never committed.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return false;
-    const QByteArray bytes = RunStateJson(state);
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
+    QString problem;
+    const QString folder = GetDataFolder(&problem);
+    if (folder.isEmpty()) {
+        if (failure)
+            *failure = SWriteFailure{kRunStateFileName, problem.isEmpty() ? QStringLiteral("there is no data folder") : problem};
         return false;
     }
-    return file.commit();
+    return WriteFileSafely(folder + kRunStateFileName, RunStateJson(state), failure);
 }
 
 std::optional<SRunState> LoadRunState()

@@ -6,6 +6,7 @@
 
 #include <optional>
 
+struct SWriteFailure;
 // What a harvest that ended unfinished (Stop, closing the window, Ctrl-C, a
 // chain ended by refusals) keeps in the data folder, so that it can go on
 // after a restart exactly where it stopped. A chain's pending lookup is its
@@ -51,7 +52,7 @@ QByteArray RunStateJson(const SRunState& state);
 std::optional<SRunState> RunStateFromJson(const QByteArray& json);
 
 // The saved run of the data folder. Saving replaces the file only once all of
-// it is written; false when it could not be written.
-bool SaveRunState(const SRunState& state);
+// it is written; false (and why, in failure) when it could not be written.
+bool SaveRunState(const SRunState& state, SWriteFailure* failure = nullptr);
 std::optional<SRunState> LoadRunState();
 void RemoveRunState();

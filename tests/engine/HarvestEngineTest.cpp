@@ -1,10 +1,18 @@
 #include "data/GenericTableData.h"
+#include "data/ListFiles.h"
+#include "data/SafeWrite.h"
 #include "data/SettingsStore.h"
 #include "engine/HarvestEngine.h"
 #include "engine/RunState.h"
 #include "tests/support/ManualClock.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QScopeGuard>
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 QString S(const char* utf8) { return QString::fromUtf8(utf8); }
@@ -894,4 +902,24 @@ TEST_F(HarvestEngineTest, ResumeGoesOnInTheModifierLookupsWithTheWalkOfTheStoppe
     EXPECT_TRUE(other.started.isEmpty());
     EXPECT_FALSE(refused.IsRunGoingOn());
     WriteModifiers(EModifierSet::Comparisons, S("en"), DefaultModifiers(EModifierSet::Comparisons, S("en")));
+}
+
+TEST_F(HarvestEngineTest, UnfinishedRunThatCannotBeWrittenSaysWhy)
+{
+    // A folder in the file's place: the rename over it fails for any user.
+    const QString path = GetDataFolder() + kRunStateFileName;
+    ASSERT_TRUE(QDir().mkpath(path));
+    const auto cleanUp = qScopeGuard([&] { QDir(path).removeRecursively(); });
+    ASSERT_TRUE(Analyze("shoes"));
+    engine.StopLookups();
+    const QString expected = S("The unfinished run could not be kept in the data folder: Could not write ") + path;
+    const bool reported = std::any_of(view.statuses.begin(), view.statuses.end(),
+                                      [&](const QString& s) { return s.startsWith(expected); });
+    EXPECT_TRUE(reported) << view.statuses.join(S(" | ")).toStdString();
+    EXPECT_TRUE(QFileInfo(path).isDir());
+
+    SWriteFailure failure;
+    EXPECT_FALSE(SaveRunState(engine.CurrentRunState(), &failure));
+    EXPECT_EQ(failure.path, path);
+    EXPECT_FALSE(failure.reason.isEmpty());
 }
