@@ -5,6 +5,7 @@
 #include "app/CommandIds.h"
 #include "app/HarvestOptionsDlg.h"
 #include "app/MainCommands.h"
+#include "app/UserPrompts.h"
 #include "app/MainTemplate.h"
 #include "engine/RunProgress.h"
 #include "controls/InputKeywordList.h"
@@ -17,6 +18,7 @@
 #include "data/SettingsEntries.h"
 #include "data/SettingsStore.h"
 #include "engine/Markets.h"
+#include "engine/RunState.h"
 #include "http/LookupScheduler.h"
 
 #include <QAbstractButton>
@@ -427,6 +429,20 @@ void CQuenbrookDlg::OnAnalyze()
     m_tab->setCurrentIndex(0);
     if (!m_keyword->CheckAndRemember(m_seed))
         return;
+    if (!m_engine.IsBusy()) {
+        const std::optional<SRunState> saved = LoadRunState();
+        if (saved && saved->SameRun(m_seed, m_language, m_countryText)) {
+            const QString question = QStringLiteral("Continue the unfinished run for \"%1\" (%2 lookups left)?")
+                                         .arg(m_seed)
+                                         .arg(saved->LookupsLeft());
+            if (m_commands->Prompts().AskYesNo(this, question) == QMessageBox::Yes) {
+                m_engine.ResumeRun(*saved);
+                UpdateProgress();
+                return;
+            }
+            RemoveRunState();
+        }
+    }
     m_engine.SetSeedText(m_seed);
     m_engine.SetLanguageText(m_language);
     m_engine.SetCountryText(m_countryText);
@@ -458,6 +474,14 @@ bool CQuenbrookDlg::OnLookupResult(const QString& part1, const QString& part2, c
                                    const QString& detail, bool success)
 {
     const bool result = m_engine.OnLookupResult(part1, part2, content, detail, success);
+    UpdateProgress();
+    return result;
+}
+
+bool CQuenbrookDlg::OnLookupReply(const QString& part1, const QString& part2, const QString& content,
+                                  const QString& detail, bool success, const SLookupReply& reply)
+{
+    const bool result = m_engine.OnLookupReply(part1, part2, content, detail, success, reply);
     UpdateProgress();
     return result;
 }

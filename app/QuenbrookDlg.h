@@ -40,6 +40,8 @@ public:
     bool CanCloseNow() override;
     bool OnLookupResult(const QString& part1, const QString& part2, const QString& content,
                         const QString& detail, bool success) override;
+    bool OnLookupReply(const QString& part1, const QString& part2, const QString& content, const QString& detail,
+                       bool success, const SLookupReply& reply) override;
 
     // IHarvestView: what the harvest shows in the window.
     void SetStatusText(const QString& text) override;

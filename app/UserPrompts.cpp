@@ -26,6 +26,12 @@ QMessageBox::StandardButton CUserPrompts::AskYesNoCancel(QWidget* parent, const 
                                  defaultButton);
 }
 
+QMessageBox::StandardButton CUserPrompts::AskYesNo(QWidget* parent, const QString& text)
+{
+    const QString title = parent ? parent->window()->windowTitle() : QString();
+    return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+}
+
 void CUserPrompts::ShowStopMessage(QWidget* parent, const QString& text)
 {
     const QString title = parent ? parent->window()->windowTitle() : QString();

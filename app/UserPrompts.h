@@ -27,6 +27,8 @@ public:
     // QMessageBox::Yes, No or Cancel; Enter gives defaultButton.
     virtual QMessageBox::StandardButton AskYesNoCancel(QWidget* parent, const QString& text,
                                                        QMessageBox::StandardButton defaultButton);
+    // QMessageBox::Yes or No.
+    virtual QMessageBox::StandardButton AskYesNo(QWidget* parent, const QString& text);
     // A message with the stop icon.
     virtual void ShowStopMessage(QWidget* parent, const QString& text);
     // Shows menu with its top-left corner at a screen point; the chosen entry, or null.

@@ -48,6 +48,10 @@ inline constexpr SIntSetting kMaxSimulHttpConnections{kSection, "Max Simul Http 
 // A host with an optional ":port"; empty means the default.
 inline constexpr STextSetting kGoogleSuggestHost{kSection, "Google Suggest Host", "suggestqueries.google.com"};
 inline constexpr STextSetting kBingSuggestHost{kSection, "Bing Suggest Host", "api.bing.com"};
+// The answer format each service is asked in: "auto" tries its formats in turn, a
+// format's name ("toolbar", "firefox"; "qsml", "as", "osjson") asks in that one only.
+inline constexpr STextSetting kGoogleSuggestFormat{kSection, "Google Suggest Format", "auto"};
+inline constexpr STextSetting kBingSuggestFormat{kSection, "Bing Suggest Format", "auto"};
 // The caption a column heading is shown under: the entry is this prefix and the
 // heading; the default is the heading itself.
 inline constexpr STextSetting kHeadingAlias{kSection, "AKA-", ""};

@@ -2,9 +2,13 @@
 
 #include "data/GenericTableData.h"
 #include "data/ResultColumns.h"
+#include "data/SafeWrite.h"
 #include "data/SettingsEntries.h"
 #include "data/SettingsStore.h"
+#include "engine/AnswerFormats.h"
 #include "engine/KeywordStrength.h"
+#include "engine/Refusals.h"
+#include "engine/RunState.h"
 #include "engine/SeedAnalysis.h"
 #include "engine/SuggestServices.h"
 #include "text/AsciiCase.h"
@@ -28,6 +32,15 @@ const QString kAcceptAny = QStringLiteral("*");
 int PositionOf(const CVariant& v) { return v.Type() == VT_UI1 ? int(v.AsUI1()) : 0; }
 
 int RowCount(const CGenericTableData& table) { return table.GetSize(); }
+
+constexpr EHarvestService kServices[] = {EHarvestService::Google, EHarvestService::Bing};
+
+// "2:35": minutes and seconds, the seconds rounded up so that 0:00 is never shown while paused.
+QString MinutesAndSeconds(qint64 ms)
+{
+    const qint64 seconds = (qMax<qint64>(ms, 0) + 999) / 1000;
+    return QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
 }
 
 CHarvestEngine::CHarvestEngine(ILookupStarter& starter, CGenericTableData& results, IHarvestView* view)
@@ -56,7 +69,11 @@ void CHarvestEngine::WriteGooglePacingEntries()
 
 int CHarvestEngine::LookupsInProgress() const { return m_starter.LookupsInProgress(); }
 
-bool CHarvestEngine::IsBusy() const { return m_starter.LookupsInProgress() > 0 || !m_pending.isEmpty(); }
+bool CHarvestEngine::IsBusy() const
+{
+    return m_starter.LookupsInProgress() > 0 || !m_pending.isEmpty() || IsPaused(EHarvestService::Google)
+           || IsPaused(EHarvestService::Bing);
+}
 
 int CHarvestEngine::RowsAdded() const { return RowCount(m_results) - m_runStartCount; }
 
@@ -72,21 +89,118 @@ bool CHarvestEngine::StartAnalysis()
         return false;
     m_google = SCursor();
     m_bing = SCursor();
-    m_runStartCount = RowCount(m_results);
     m_basePhrases = BasePhrasesFromSeed(m_seed);
-    m_walk.SetUp(m_language, m_options);
+    m_runOptions = m_options;
+    m_walk.SetUp(m_language, m_runOptions);
+    ResetRunState();
+    RequestBothChains();
+    return true;
+}
+
+bool CHarvestEngine::ResumeRun(const SRunState& state)
+{
+    if (IsBusy())
+        return false;
+    CLookupWalk walk;
+    walk.SetUp(state.language, state.options);
+    // The cursors count letters and modifiers of the walk the run was saved with.
+    if (walk.LetterCount() != state.letterCount || walk.ModifierCount() != state.modifierCount) {
+        ShowStatus(QStringLiteral("The unfinished run cannot go on: its letters or modifier words have changed"));
+        return false;
+    }
+    m_seed = state.seed;
+    m_language = state.language;
+    m_country = state.country;
+    m_basePhrases = state.basePhrases;
+    m_runOptions = state.options;
+    m_walk = walk;
+    m_google = SCursor{state.google.phrase, state.google.letter, state.google.modifier};
+    m_bing = SCursor{state.bing.phrase, state.bing.letter, state.bing.modifier};
+    ResetRunState();
+    // A pause that the service asked for still holds after a restart, in wall time.
+    CClock& clock = CClock::Instance();
+    for (EHarvestService service : kServices) {
+        const SRunState::SChain& chain = service == EHarvestService::Google ? state.google : state.bing;
+        if (chain.pausedUntilEpochMs && *chain.pausedUntilEpochMs > clock.EpochMs() && LookupsLeft(service) > 0) {
+            SServiceState& s = State(service);
+            s.paused = true;
+            s.pausedUntil = clock.NowMs() + qMin(*chain.pausedUntilEpochMs - clock.EpochMs(), kLongestPauseMs);
+            s.inFlight = true;   // its lookup waits out the pause
+            ShowStatus(PauseStatusText(service));
+        }
+    }
+    RequestBothChains();
+    return true;
+}
+
+void CHarvestEngine::ResetRunState()
+{
+    m_runStartCount = RowCount(m_results);
     m_stopped = false;
-    m_googleRun = SServiceRun();
-    m_bingRun = SServiceRun();
-    m_lastFailure.clear();
+    m_runActive = true;
     m_runStartMs = CClock::Instance().NowMs();
-    m_runGoingOn = true;
+    m_lastFailure.clear();
+    for (SServiceState& state : m_services) {
+        state.done = 0;
+        state.failed = 0;
+        state.inFlight = false;
+        state.refusalsInRun = 0;
+        state.ended = false;
+        state.paused = false;
+        state.pausedUntil = 0;
+        state.askedFormat = -1;
+    }
     if (m_view)
         m_view->EnableStop(true);
-    const QString runContext = m_seed;
-    RequestNextLookup(EHarvestService::Bing, runContext);
-    RequestNextLookup(EHarvestService::Google, runContext);
-    return true;
+}
+
+void CHarvestEngine::RequestBothChains()
+{
+    m_runContext = m_seed;
+    RequestNextLookup(EHarvestService::Bing, m_runContext);
+    RequestNextLookup(EHarvestService::Google, m_runContext);
+}
+
+SRunState CHarvestEngine::CurrentRunState() const
+{
+    SRunState state;
+    state.seed = m_runContext;
+    state.language = m_language;
+    state.country = m_country;
+    state.basePhrases = m_basePhrases;
+    state.options = m_runOptions;
+    state.letterCount = m_walk.LetterCount();
+    state.modifierCount = m_walk.ModifierCount();
+    // A pause is kept in wall time, which goes on while the program is not running.
+    const CClock& clock = CClock::Instance();
+    auto deadline = [&](EHarvestService service) -> std::optional<qint64> {
+        const qint64 until = State(service).pausedUntil;
+        if (until <= clock.NowMs())
+            return std::nullopt;
+        return clock.EpochMs() + (until - clock.NowMs());
+    };
+    state.google = {m_google.phrase, m_google.letter, deadline(EHarvestService::Google), m_google.modifier};
+    state.bing = {m_bing.phrase, m_bing.letter, deadline(EHarvestService::Bing), m_bing.modifier};
+    return state;
+}
+
+bool CHarvestEngine::IsUnfinished() const
+{
+    return m_stopped || IsChainEnded(EHarvestService::Google) || IsChainEnded(EHarvestService::Bing);
+}
+
+void CHarvestEngine::SaveUnfinishedRun()
+{
+    const SRunState state = CurrentRunState();
+    if (state.LookupsLeft() > 0) {
+        SWriteFailure failure;
+        if (!SaveRunState(state, &failure))
+            ShowStatus(QStringLiteral("The unfinished run could not be kept in the data folder: ") + failure.Message());
+        return;
+    }
+    const std::optional<SRunState> saved = LoadRunState();
+    if (saved && saved->SameRun(state.seed, state.language, state.country))
+        RemoveRunState();
 }
 
 QString CHarvestEngine::MakeQueryText(int phraseIndex, int letterIndex) const
@@ -104,8 +218,11 @@ QString CHarvestEngine::MakeQueryText(int phraseIndex, int letterIndex) const
 QString CHarvestEngine::NextLookupAddress(EHarvestService service)
 {
     SCursor& cursor = CursorOf(service);
+    const int format = CurrentFormat(service);
+    if (format < 0)
+        return QString();
     if (InModifierLookups(cursor))
-        return ModifierLookupAddress(service);
+        return ModifierLookupAddress(service, format);
     while (cursor.letter > m_walk.LetterCount() || cursor.letter < 0 || cursor.phrase < 0
            || cursor.phrase >= m_basePhrases.size()) {
         ++cursor.phrase;
@@ -113,32 +230,84 @@ QString CHarvestEngine::NextLookupAddress(EHarvestService service)
             if (m_walk.ModifierCount() == 0 || m_basePhrases.isEmpty())
                 return QString();
             cursor.modifier = 0;
-            return ModifierLookupAddress(service);
+            return ModifierLookupAddress(service, format);
         }
         if (service == EHarvestService::Google)
             CClock::Instance().SleepMs(kGoogleWaitMs);
         cursor.letter = 0;
     }
-    return AddressOf(service, MakeQueryText(cursor.phrase, cursor.letter));
-}
-
-QString CHarvestEngine::AddressOf(EHarvestService service, const QString& query) const
-{
-    return service == EHarvestService::Google ? BuildGoogleAddress(GoogleSuggestHost(), query, m_language, m_country)
-                                              : BuildBingAddress(BingSuggestHost(), query, m_language, m_country);
+    return AddressOf(service, format, MakeQueryText(cursor.phrase, cursor.letter));
 }
 
 // A flag of the cursor rather than "past the last phrase": phrases that the first
 // Google answer adds later must not pull the other chain back out of its modifiers.
 bool CHarvestEngine::InModifierLookups(const SCursor& cursor) const { return cursor.modifier >= 0; }
 
-QString CHarvestEngine::ModifierLookupAddress(EHarvestService service)
+QString CHarvestEngine::ModifierLookupAddress(EHarvestService service, int format)
 {
     const SCursor& cursor = CursorOf(service);
     if (cursor.modifier < 0 || cursor.modifier >= m_walk.ModifierCount())
         return QString();
     // The seed of the run is the first base phrase.
-    return AddressOf(service, m_walk.ModifierQuery(m_basePhrases.first(), cursor.modifier));
+    return AddressOf(service, format, m_walk.ModifierQuery(m_basePhrases.first(), cursor.modifier));
+}
+
+QString CHarvestEngine::AddressOf(EHarvestService service, int format, const QString& query) const
+{
+    const SAnswerFormat& f = AnswerFormats(service)[format];
+    const QString configured = service == EHarvestService::Google ? GoogleSuggestHost() : BingSuggestHost();
+    return f.buildAddress(HostForFormat(f, configured), query, m_language, m_country);
+}
+
+int CHarvestEngine::FixedFormat(EHarvestService service) const
+{
+    const STextSetting& setting =
+        service == EHarvestService::Google ? Settings::kGoogleSuggestFormat : Settings::kBingSuggestFormat;
+    return AnswerFormatIndex(service, ReadSetting(setting).trimmed());
+}
+
+int CHarvestEngine::CurrentFormat(EHarvestService service) const
+{
+    const int fixed = FixedFormat(service);
+    if (fixed >= 0)
+        return fixed;
+    const SServiceState& state = State(service);
+    const int count = int(AnswerFormats(service).size());
+    for (int i = 0; i < count; ++i)
+        if (i >= state.dropped.size() || !state.dropped[i])
+            return i;
+    return -1;
+}
+
+QString CHarvestEngine::AnswerFormatName(EHarvestService service) const
+{
+    const int format = CurrentFormat(service);
+    return format < 0 ? QString() : QString::fromLatin1(AnswerFormats(service)[format].name);
+}
+
+int CHarvestEngine::LookupsLeft(EHarvestService service) const
+{
+    const SCursor cursor = Cursor(service);
+    return LookupsLeftFrom(int(m_basePhrases.size()), cursor.phrase, cursor.letter, m_walk.LetterCount(),
+                           m_walk.ModifierCount(), cursor.modifier);
+}
+
+std::optional<qint64> CHarvestEngine::PausedUntilMs(EHarvestService service) const
+{
+    const SServiceState& state = State(service);
+    return state.paused ? std::optional<qint64>(state.pausedUntil) : std::nullopt;
+}
+
+qint64 CHarvestEngine::PauseRemainingMs(EHarvestService service) const
+{
+    const SServiceState& state = State(service);
+    return state.paused ? qMax<qint64>(0, state.pausedUntil - CClock::Instance().NowMs()) : 0;
+}
+
+QString CHarvestEngine::PauseStatusText(EHarvestService service) const
+{
+    return QStringLiteral("%1 paused by the service, resuming in %2")
+        .arg(ServiceName(service), MinutesAndSeconds(PauseRemainingMs(service)));
 }
 
 bool CHarvestEngine::AdvancePhrase(EHarvestService service)
@@ -156,21 +325,22 @@ bool CHarvestEngine::AdvancePhrase(EHarvestService service)
 bool CHarvestEngine::RequestNextLookup(EHarvestService service, const QString& runContext)
 {
     const QString address = NextLookupAddress(service);
+    SServiceState& state = State(service);
+    // A paused service is sent nothing at all; its refused lookup is asked again when the pause ends.
+    if (address.isEmpty() || m_stopped || state.ended || state.paused)
+        return false;
+    state.askedFormat = CurrentFormat(service);
+    state.inFlight = true;
+    const QString tag = ServiceTag(service);
     if (service == EHarvestService::Bing) {
-        if (address.isEmpty() || m_stopped)
-            return false;
-        m_bingRun.inFlight = true;
-        m_starter.StartLookup(address, runContext, QString::fromLatin1(kEngineBing), kMaxAnswerBytes, kAcceptAny);
+        m_starter.StartLookup(address, runContext, tag, kMaxAnswerBytes, kAcceptAny);
         return true;
     }
-    if (address.isEmpty() || m_stopped || m_googleBlocked)
-        return false;
     ++m_googleRequests;
-    m_googleRun.inFlight = true;
     if (m_googleRequests % 3 != 0)
-        m_starter.StartLookup(address, runContext, QString::fromLatin1(kEngineGoogle), kMaxAnswerBytes, kAcceptAny);
+        m_starter.StartLookup(address, runContext, tag, kMaxAnswerBytes, kAcceptAny);
     else
-        m_pending.append(CLookupScheduler::MakePendingEntry(address, runContext, QString::fromLatin1(kEngineGoogle)));
+        m_pending.append(CLookupScheduler::MakePendingEntry(address, runContext, tag));
     return true;
 }
 
@@ -235,47 +405,148 @@ void CHarvestEngine::ExtendBasePhrases(const QStringList& items)
 }
 
 bool CHarvestEngine::OnLookupResult(const QString& runContext, const QString& engineTag, const QString& content,
-                                    const QString& /*detail*/, bool success)
+                                    const QString& detail, bool success)
+{
+    return OnLookupReply(runContext, engineTag, content, detail, success, SLookupReply());
+}
+
+bool CHarvestEngine::OnLookupReply(const QString& runContext, const QString& engineTag, const QString& content,
+                                   const QString& /*detail*/, bool success, const SLookupReply& reply)
 {
     ++m_answered;
-    const bool google = engineTag.compare(QLatin1String(kEngineGoogle), Qt::CaseInsensitive) == 0;
-    const bool bing = engineTag.compare(QLatin1String(kEngineBing), Qt::CaseInsensitive) == 0;
-    if (google || bing) {
-        SServiceRun& run = RunOf(google ? EHarvestService::Google : EHarvestService::Bing);
-        run.inFlight = false;   // the answer may request the chain's next lookup
-        ++run.done;
-        if (!success)
-            ++run.failed;
-    }
-    if (!success) {
-        m_lastFailure = content;
-        ShowStatus(content);
+    EHarvestService service;
+    const bool known = ServiceOfTag(engineTag, service);
+    if (known && IsRefusal(service, content, success, reply)) {
+        OnRefusal(service, runContext, reply);
         return true;
     }
-    if (google) {
-        if (IsGoogleBlockPage(content)) {
-            m_googleBlocked = true;
+    if (!known) {
+        // "YAHOO" and unknown tags: the error text or the stop notice.
+        if (!success) {
+            m_lastFailure = content;
+            ShowStatus(content);
+        }
+        else if (m_stopped)
+            ShowStatus(QStringLiteral("Lookups Stopped"));
+        return true;
+    }
+    SServiceState& state = State(service);
+    const int format = state.askedFormat >= 0 ? state.askedFormat : CurrentFormat(service);
+    const bool automatic = FixedFormat(service) < 0;
+    if (!success) {
+        // In "auto" an endpoint that has gone (404, 410, 400, ...) gives way to the next format.
+        if (automatic && format >= 0 && reply.status >= 400) {
+            DropFormat(service, format, runContext);
+        } else {
+            // A failed lookup is done with: the chain has nothing more in flight.
+            ++state.done;
+            ++state.failed;
+            state.inFlight = false;
+            m_lastFailure = content;
+            ShowStatus(content);
+        }
+        return true;
+    }
+    QStringList items;
+    const bool shaped = format >= 0 && AnswerFormats(service)[format].parse(content, items);
+    if (!shaped) {
+        if (automatic && format >= 0) {
+            DropFormat(service, format, runContext);
             return true;
         }
-        HandleAnswer(EHarvestService::Google, runContext, content);
-    } else if (bing) {
-        HandleAnswer(EHarvestService::Bing, runContext, content);
-    } else if (m_stopped) {
-        // "YAHOO" and unknown tags: only the stop notice.
-        ShowStatus(QStringLiteral("Lookups Stopped"));
+        // A fixed format keeps the old rule: an answer of another shape counts as an empty one.
+        items.clear();
     }
+    if (state.announceFormat) {
+        state.announceFormat = false;
+        ShowStatus(QStringLiteral("%1 answers in the %2 format")
+                       .arg(ServiceName(service), QLatin1String(AnswerFormats(service)[format].name)));
+    }
+    ++state.done;
+    state.inFlight = false;   // the answer may request the chain's next lookup
+    HandleAnswer(service, runContext, items);
+    // The answer moved the cursor of a run that is kept for later.
+    if (m_stopped && m_runActive)
+        SaveUnfinishedRun();
     return true;
 }
 
-void CHarvestEngine::HandleAnswer(EHarvestService service, const QString& runContext, const QString& content)
+void CHarvestEngine::OnRefusal(EHarvestService service, const QString& runContext, const SLookupReply& reply)
+{
+    SServiceState& state = State(service);
+    ++state.refusals;
+    ++state.refusalsInRun;
+    // After Stop the refused lookup simply stays where the cursor is.
+    if (m_stopped) {
+        state.inFlight = false;
+        return;
+    }
+    const QString name = ServiceName(service);
+    if (state.refusalsInRun >= kRefusalsEndingTheChain) {
+        EndChain(service, QStringLiteral("%1 refused %2 lookups; its lookups end for this run")
+                              .arg(name)
+                              .arg(state.refusalsInRun));
+        return;
+    }
+    if (!m_waitThroughPauses) {
+        EndChain(service, QStringLiteral("%1 refused a lookup; its lookups end for this run").arg(name));
+        return;
+    }
+    CClock& clock = CClock::Instance();
+    const qint64 pause = RetryAfterMs(reply.headers, clock.EpochMs()).value_or(DefaultPauseMs(state.refusals));
+    state.paused = true;
+    state.pausedUntil = clock.NowMs() + pause;
+    m_runContext = runContext;
+    ShowStatus(PauseStatusText(service));
+}
+
+void CHarvestEngine::DropFormat(EHarvestService service, int format, const QString& runContext)
+{
+    SServiceState& state = State(service);
+    const int count = int(AnswerFormats(service).size());
+    if (state.dropped.size() < count)
+        state.dropped.resize(count, false);
+    state.dropped[format] = true;
+    const int next = CurrentFormat(service);
+    const QString name = ServiceName(service);
+    if (next < 0) {
+        EndChain(service, QStringLiteral("%1 answers in none of its formats; its lookups end").arg(name));
+        return;
+    }
+    state.announceFormat = true;
+    ShowStatus(QStringLiteral("%1 does not answer in the %2 format; trying the %3 format")
+                   .arg(name, QLatin1String(AnswerFormats(service)[format].name),
+                        QLatin1String(AnswerFormats(service)[next].name)));
+    // The same lookup again, in the next format: nothing of the plan is skipped.
+    if (!RequestNextLookup(service, runContext))
+        state.inFlight = false;   // stopped: the lookup stays where the cursor is
+}
+
+void CHarvestEngine::EndChain(EHarvestService service, const QString& why)
+{
+    State(service).ended = true;
+    State(service).inFlight = false;
+    ShowStatus(why);
+    if (m_runActive)
+        SaveUnfinishedRun();
+}
+
+void CHarvestEngine::ResumePausedServices()
+{
+    const qint64 now = CClock::Instance().NowMs();
+    for (EHarvestService service : kServices) {
+        SServiceState& state = State(service);
+        if (!state.paused || now < state.pausedUntil)
+            continue;
+        state.paused = false;
+        ShowStatus(ServiceName(service) + QStringLiteral(" resumed"));
+        RequestNextLookup(service, m_runContext);
+    }
+}
+
+void CHarvestEngine::HandleAnswer(EHarvestService service, const QString& runContext, const QStringList& items)
 {
     const bool google = service == EHarvestService::Google;
-    QStringList items;
-    if (google)
-        ExtractBetween(content, QString::fromLatin1(kGoogleItemStart), QString::fromLatin1(kGoogleItemEnd), items);
-    else
-        ExtractBetween(content, QString::fromLatin1(kBingItemStart), QString::fromLatin1(kBingItemEnd), items);
-
     SCursor& cursor = CursorOf(service);
     if (InModifierLookups(cursor)) {
         // No letters follow a modifier lookup: the next modifier does.
@@ -323,21 +594,21 @@ void CHarvestEngine::HandleAnswer(EHarvestService service, const QString& runCon
 
 SServiceProgress CHarvestEngine::ServiceProgress(EHarvestService service) const
 {
-    const SServiceRun& run = RunOf(service);
+    const SServiceState& state = State(service);
     SServiceProgress progress;
-    progress.done = run.done;
-    progress.failed = run.failed;
-    progress.planned = run.done;
-    if (!run.inFlight) {
+    progress.done = state.done;
+    progress.failed = state.failed;
+    progress.planned = state.done;
+    progress.pauseLeftMs = PauseRemainingMs(service);
+    if (!state.inFlight) {
         progress.timeLeftMs = 0;
         return progress;
     }
-    const SCursor cursor = Cursor(service);
-    const int remaining = 1 + LookupsAfter(cursor.phrase, cursor.letter, int(m_basePhrases.size()));
+    const int remaining = LookupsLeft(service);
     progress.planned += remaining;
     // The pace so far; Google never goes faster than its pacing lets it: every
     // third lookup waits a second after the host's last answer.
-    qint64 msPerLookup = run.done > 0 ? (CClock::Instance().NowMs() - m_runStartMs) / run.done : -1;
+    qint64 msPerLookup = state.done > 0 ? (CClock::Instance().NowMs() - m_runStartMs) / state.done : -1;
     if (service == EHarvestService::Google)
         msPerLookup = std::max<qint64>(msPerLookup, kGoogleWaitMs / 3);
     progress.timeLeftMs = msPerLookup < 0 ? -1 : remaining * msPerLookup;
@@ -364,9 +635,23 @@ void CHarvestEngine::StopLookups()
 {
     // Only Google lookups wait in the pending list: its chain's next one is dropped.
     if (!m_pending.isEmpty())
-        m_googleRun.inFlight = false;
+        State(EHarvestService::Google).inFlight = false;
     m_stopped = true;
     m_pending.clear();
+    // Stop ends a pause with the run; the deadline stays known for a saved run.
+    bool endedPause = false;
+    for (SServiceState& state : m_services) {
+        endedPause = endedPause || state.paused;
+        if (state.paused)
+            state.inFlight = false;   // the refused lookup is not asked again in this run
+        state.paused = false;
+    }
+    // No answer will come to say it, and the countdown must not stay on show.
+    if (endedPause)
+        ShowStatus(QStringLiteral("Lookups Stopped"));
+    // Closing the window need not wait for a tick: the run is kept now.
+    if (m_runActive)
+        SaveUnfinishedRun();
     if (m_view)
         m_view->EnableStop(false);
 }
@@ -395,9 +680,17 @@ CHarvestEngine::STickResult CHarvestEngine::OnTimerTick(int currentListRows, con
 {
     STickResult result;
     result.busy = IsBusy();
-    if (m_runGoingOn && !result.busy) {
-        m_runGoingOn = false;
+    if (m_runActive && !result.busy) {
+        // The run has ended: kept when unfinished, forgotten when done.
+        m_runActive = false;
         result.runEnded = true;
+        if (IsUnfinished()) {
+            SaveUnfinishedRun();
+        } else {
+            const std::optional<SRunState> saved = LoadRunState();
+            if (saved && saved->SameRun(m_runContext, m_language, m_country))
+                RemoveRunState();
+        }
     }
     if (currentListRows > 0 && !result.busy) {
         if (!m_sortEnabled) {
@@ -411,10 +704,14 @@ CHarvestEngine::STickResult CHarvestEngine::OnTimerTick(int currentListRows, con
         m_sortEnabled = false;
     }
     result.postStop = CheckStopRule();
+    ResumePausedServices();
     if (scheduleNextLookup) {
         result.scheduled = scheduleNextLookup(m_pending, kAcceptAny);
         if (result.scheduled == CLookupScheduler::kMustWait)
             ShowStatus(QStringLiteral("Waiting..."));
     }
+    for (EHarvestService service : kServices)
+        if (IsPaused(service))
+            ShowStatus(PauseStatusText(service));
     return result;
 }

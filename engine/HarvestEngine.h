@@ -2,14 +2,17 @@
 #include "engine/HarvestOptions.h"
 #include "engine/LookupWalk.h"
 #include "engine/RunProgress.h"
+#include "engine/SuggestServices.h"
 #include "http/LookupInterfaces.h"
 
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 class CGenericTableData;
+struct SRunState;
 
 // What the harvest shows through its owner (the main window, or quenbrook-cli).
 class IHarvestView {
@@ -24,9 +27,6 @@ public:
     // The results table was sorted by "Strength", strongest first.
     virtual void OnResultsSorted() {}
 };
-
-// The two suggestion services that a run asks.
-enum class EHarvestService { Google, Bing };
 
 // The keyword harvest: turns a seed into base phrases and lookups, merges the
 // suggestions of every answer into the results table, walks each service's
@@ -80,6 +80,12 @@ public:
     // "Analyze" once the keyword box has checked and trimmed the seed: starts a
     // run unless one is going on. False when nothing was started.
     bool StartAnalysis();
+    // Goes on with a run that ended unfinished, exactly where it stopped (its seed,
+    // language, country, depth, phrases, cursors and pauses). False while a run is
+    // going on, or when the letters or modifiers it was walking have changed since.
+    bool ResumeRun(const SRunState& state);
+    // The run as it would be saved now.
+    SRunState CurrentRunState() const;
     // "Stop" (also every cancel request of the window): no further lookups;
     // those in progress still answer and are merged.
     void StopLookups();
@@ -95,6 +101,10 @@ public:
     // The result hook: one finished lookup with its run context and engine tag.
     bool OnLookupResult(const QString& runContext, const QString& engineTag, const QString& content,
                         const QString& detail, bool success) override;
+    // The same with what the job saw (final status, redirects, header block), which
+    // tells a service's refusal from an answer.
+    bool OnLookupReply(const QString& runContext, const QString& engineTag, const QString& content,
+                       const QString& detail, bool success, const SLookupReply& reply) override;
     // Status texts of the lookups go to the status line.
     void OnLookupStatus(const QString& part1, const QString& part2, const QString& text) override;
 
@@ -110,8 +120,8 @@ public:
     // going on (or last run), its time left at the pace so far, the failures.
     SServiceProgress ServiceProgress(EHarvestService service) const;
     SRunProgress RunProgress() const;
-    // From Analyze until the first timer tick that finds the run idle.
-    bool IsRunGoingOn() const { return m_runGoingOn; }
+    // From Analyze (or a resume) until the first timer tick that finds the run idle.
+    bool IsRunGoingOn() const { return m_runActive; }
     // While held, idle ticks leave the status line alone (the owner shows a
     // run's summary there until the user's next command).
     void HoldStatusLine(bool hold) { m_statusHeld = hold; }
@@ -123,7 +133,6 @@ public:
     // The "Sort" button's state as the timer keeps it.
     bool CanSort() const { return m_sortEnabled; }
     bool IsStopped() const { return m_stopped; }
-    bool IsGoogleBlocked() const { return m_googleBlocked; }
     int GoogleRequestCount() const { return m_googleRequests; }
     int RunStartCount() const { return m_runStartCount; }
     // Rows added since the last Analyze (negative after a wipe).
@@ -134,6 +143,30 @@ public:
     const QStringList& BasePhrases() const { return m_basePhrases; }
     SCursor Cursor(EHarvestService service) const { return service == EHarvestService::Google ? m_google : m_bing; }
 
+    // Per service, for the progress display and the status line.
+    // Lookups of this run that the service answered, failed ones included (refused
+    // lookups and formats that gave way are asked again, so they are not counted).
+    int LookupsDone(EHarvestService service) const { return State(service).done; }
+    // Lookups still to come in this run: the rest of the walk from the cursor on, then the modifier lookups.
+    int LookupsLeft(EHarvestService service) const;
+    int LookupsPlanned(EHarvestService service) const { return LookupsDone(service) + LookupsLeft(service); }
+    // Paused after a refusal: nothing is sent to the service until the pause ends.
+    bool IsPaused(EHarvestService service) const { return State(service).paused; }
+    // The clock's milliseconds at which the pause ends; none when not paused.
+    std::optional<qint64> PausedUntilMs(EHarvestService service) const;
+    // Milliseconds of the pause still to go; 0 when not paused.
+    qint64 PauseRemainingMs(EHarvestService service) const;
+    // The chain ended before its plan did: five refusals, a refusal without waiting, or no answer format left.
+    bool IsChainEnded(EHarvestService service) const { return State(service).ended; }
+    // Refusals of the service since the program started.
+    int Refusals(EHarvestService service) const { return State(service).refusals; }
+    // The format that the service's next lookup uses; empty when none is left.
+    QString AnswerFormatName(EHarvestService service) const;
+    // quenbrook-cli --no-wait: a refusal ends the service's chain instead of pausing it.
+    void SetWaitThroughPauses(bool wait) { m_waitThroughPauses = wait; }
+    // "Google paused by the service, resuming in 2:35".
+    QString PauseStatusText(EHarvestService service) const;
+
     // The configured suggestion hosts ("Settings": "Google Suggest Host", "Bing Suggest Host").
     static QString GoogleSuggestHost();
     static QString BingSuggestHost();
@@ -141,27 +174,47 @@ public:
     static void WriteGooglePacingEntries();
 
 private:
-    // A service's part of the run going on.
-    struct SServiceRun {
+    // What the engine keeps of one service.
+    struct SServiceState {
+        // This run.
         int done = 0;
         int failed = 0;
-        bool inFlight = false;   // its chain has a lookup started or pending
+        bool inFlight = false;    // its chain has a lookup started, pending or waiting out a pause
+        int refusalsInRun = 0;
+        bool ended = false;
+        bool paused = false;
+        qint64 pausedUntil = 0;   // the clock's ms; kept after Stop so the saved run knows it
+        int askedFormat = -1;     // format of the lookup in flight or pending
+        // This program run.
+        int refusals = 0;
+        QList<bool> dropped;      // formats that did not answer in "auto"
+        bool announceFormat = false;
     };
 
     SCursor& CursorOf(EHarvestService service) { return service == EHarvestService::Google ? m_google : m_bing; }
+    SServiceState& State(EHarvestService service) { return m_services[int(service)]; }
+    const SServiceState& State(EHarvestService service) const { return m_services[int(service)]; }
     // The chain has walked every phrase and asks the modifier lookups of the seed.
     bool InModifierLookups(const SCursor& cursor) const;
-    QString ModifierLookupAddress(EHarvestService service);
-    QString AddressOf(EHarvestService service, const QString& query) const;
+    QString ModifierLookupAddress(EHarvestService service, int format);
     // Merges the suggestions of a modifier lookup: kept when they hold the seed
     // anywhere; a new row notes the modifier.
     int MergeItems(const QStringList& items, const QString& column, const QString* modifier);
-    SServiceRun& RunOf(EHarvestService service) { return service == EHarvestService::Google ? m_googleRun : m_bingRun; }
-    const SServiceRun& RunOf(EHarvestService service) const
-    {
-        return service == EHarvestService::Google ? m_googleRun : m_bingRun;
-    }
-    void HandleAnswer(EHarvestService service, const QString& runContext, const QString& content);
+    void HandleAnswer(EHarvestService service, const QString& runContext, const QStringList& items);
+    void OnRefusal(EHarvestService service, const QString& runContext, const SLookupReply& reply);
+    void DropFormat(EHarvestService service, int format, const QString& runContext);
+    void EndChain(EHarvestService service, const QString& why);
+    // The "... Suggest Format" setting names one format (its index), or -1 for "auto".
+    int FixedFormat(EHarvestService service) const;
+    // The format the next lookup uses: the fixed one, or the first that has not been dropped; -1 when none is left.
+    int CurrentFormat(EHarvestService service) const;
+    QString AddressOf(EHarvestService service, int format, const QString& query) const;
+    void ResumePausedServices();
+    void ResetRunState();
+    void RequestBothChains();
+    bool IsUnfinished() const;
+    // Keeps an unfinished run in the data folder; a run with nothing left is removed.
+    void SaveUnfinishedRun();
     void ShowStatus(const QString& text);
 
     ILookupStarter& m_starter;
@@ -173,23 +226,23 @@ private:
     QString m_country = QStringLiteral("US");
     int m_stopAtCount = 0;
     SHarvestOptions m_options;
+    SHarvestOptions m_runOptions;   // those the walk of the run going on (or last run) was set up with
     CLookupWalk m_walk;
 
     QStringList m_basePhrases;
     SCursor m_google;
     SCursor m_bing;
     bool m_stopped = false;
-    bool m_googleBlocked = false;   // for the whole program run
+    SServiceState m_services[2];
+    QString m_runContext;
+    bool m_waitThroughPauses = true;
+    bool m_runActive = false;       // from Analyze (or a resume) until the run is idle again
     int m_googleRequests = 0;       // never reset
     QStringList m_pending;
     int m_runStartCount = 0;
     bool m_sortEnabled = true;      // the button starts enabled
     int m_answered = 0;
-
-    SServiceRun m_googleRun;
-    SServiceRun m_bingRun;
     qint64 m_runStartMs = 0;
-    bool m_runGoingOn = false;
     bool m_statusHeld = false;
     QString m_lastFailure;
 };

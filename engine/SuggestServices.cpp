@@ -7,29 +7,42 @@ namespace {
 const QString kDroppedSuggestion = QStringLiteral("See how Live Search has evolved");
 }
 
-QString BuildGoogleAddress(const QString& host, const QString& query, const QString& language, const QString& country)
+QString GoogleLanguageAndCountry(const QString& language, const QString& country)
 {
-    QString address = QStringLiteral("http://") + host + QStringLiteral("/complete/search?output=toolbar&q=") + query;
+    QString part;
     const qsizetype colon = language.indexOf(QLatin1Char(':'));
     if (colon >= 0)
-        address += QStringLiteral("&hl=") + language.left(colon);
+        part += QStringLiteral("&hl=") + language.left(colon);
     else if (language.size() == 2)
-        address += QStringLiteral("&hl=") + language;
+        part += QStringLiteral("&hl=") + language;
     const QString lowerCountry = country.toLower();
     if (lowerCountry != QLatin1String("-"))
-        address += QStringLiteral("&gl=") + lowerCountry;
-    return address;
+        part += QStringLiteral("&gl=") + lowerCountry;
+    return part;
+}
+
+QString BingMarket(const QString& language, const QString& country)
+{
+    if (country == QLatin1String("-"))
+        return QString();
+    QString code = ShortLanguageCode(language);
+    if (code.isEmpty())
+        code = QStringLiteral("en");
+    return code + QLatin1Char('-') + country;
+}
+
+QString BuildGoogleAddress(const QString& host, const QString& query, const QString& language, const QString& country)
+{
+    return QStringLiteral("http://") + host + QStringLiteral("/complete/search?output=toolbar&q=") + query
+           + GoogleLanguageAndCountry(language, country);
 }
 
 QString BuildBingAddress(const QString& host, const QString& query, const QString& language, const QString& country)
 {
     QString address = QStringLiteral("http://") + host + QStringLiteral("/qsml.aspx?query=") + query;
-    if (country != QLatin1String("-")) {
-        QString code = ShortLanguageCode(language);
-        if (code.isEmpty())
-            code = QStringLiteral("en");
-        address += QStringLiteral("&market=") + code + QLatin1Char('-') + country;
-    }
+    const QString market = BingMarket(language, country);
+    if (!market.isEmpty())
+        address += QStringLiteral("&market=") + market;
     return address;
 }
 

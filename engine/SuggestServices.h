@@ -2,6 +2,9 @@
 #include <QString>
 #include <QStringList>
 
+// The two suggestion services that a run asks.
+enum class EHarvestService { Google, Bing };
+
 // Engine tags of the suggestion services.
 inline constexpr const char* kEngineGoogle = "GOOGLE";
 inline constexpr const char* kEngineBing = "BING";
@@ -15,6 +18,11 @@ inline constexpr const char* kBingItemEnd = "</Text>";
 // Request addresses of one lookup; host is a host name with an optional ":port".
 QString BuildGoogleAddress(const QString& host, const QString& query, const QString& language, const QString& country);
 QString BuildBingAddress(const QString& host, const QString& query, const QString& language, const QString& country);
+
+// "&hl=..&gl=.." of a Google address: the language code, and the country in lower case unless it is "-".
+QString GoogleLanguageAndCountry(const QString& language, const QString& country);
+// The Bing market "de-UK" (English when the language has no code); empty for the country "-".
+QString BingMarket(const QString& language, const QString& country);
 
 // The language code of a "xx:Name" text; English gives the empty text.
 QString ShortLanguageCode(const QString& language);

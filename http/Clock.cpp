@@ -15,6 +15,12 @@ void CClock::SleepMs(qint64 ms)
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
+qint64 CClock::EpochMs() const
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
 namespace {
 CClock g_realClock;
 CClock* g_clock = &g_realClock;

@@ -10,6 +10,9 @@ public:
     virtual qint64 NowMs() const;
     // Blocks the calling thread for ms milliseconds.
     virtual void SleepMs(qint64 ms);
+    // Wall time in milliseconds since 1970 (UTC): for deadlines that outlive the
+    // program and for dates that servers send.
+    virtual qint64 EpochMs() const;
 
     // The clock in use; tests may replace it with SetInstance.
     static CClock& Instance();

@@ -302,6 +302,8 @@ void CHttpGet::RunHttpJob(CHttpGet* job)
             easy.reset();   // closes the connection
             session.ReportConnectionClosed();
 
+            if (pass.headersDone)
+                job->m_nStatus = int(pass.status);
             if (!pass.error.isEmpty()) {
                 error = pass.error;
                 break;
@@ -317,6 +319,7 @@ void CHttpGet::RunHttpJob(CHttpGet* job)
             if (pass.redirect) {
                 if (!FollowRedirect(job->m_strResponseHeaders, parts, url, flags, redirects, error))
                     break;
+                job->m_redirectLocations.append(url);
                 continue;
             }
             break;

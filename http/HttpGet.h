@@ -2,6 +2,7 @@
 #include "http/HttpUrl.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 #include <memory>
@@ -73,6 +74,8 @@ public:
     QString m_strError;                      // empty: success
     QString m_strResponseHeaders;            // status line first, CR LF line ends
     QString m_strResponseText;
+    int m_nStatus = 0;                       // status of the last response; 0 when none came
+    QStringList m_redirectLocations;         // every address a redirect led to, in order
 
 private:
     static void RunHttpJob(CHttpGet* job);

@@ -207,15 +207,16 @@ bool CLookupScheduler::OnHttpJobMessage(quint32 param, CHttpGet* job, const QStr
     if ((param == CHttpGet::kReportDone || param == CHttpGet::kReportFailed) && job) {
         SplitJobKey(job->m_strKey, part1, part2);
         if (m_hooks) {
+            const SLookupReply reply{job->m_nStatus, job->m_redirectLocations, job->m_strResponseHeaders};
             if (param == CHttpGet::kReportDone) {
-                m_hooks->OnLookupResult(part1, part2, job->m_strResponseText.trimmed(), job->m_strResponseHeaders,
-                                        true);
+                m_hooks->OnLookupReply(part1, part2, job->m_strResponseText.trimmed(), job->m_strResponseHeaders,
+                                       true, reply);
             } else {
                 const qsizetype lineEnd = job->m_strError.indexOf(QLatin1String("\r\n"));
                 const QString content = lineEnd >= 0 ? job->m_strError.left(lineEnd) : job->m_strError;
                 const QString detail =
                     job->m_strResponseHeaders.isEmpty() ? job->m_strError : job->m_strResponseHeaders;
-                m_hooks->OnLookupResult(part1, part2, content, detail, false);
+                m_hooks->OnLookupReply(part1, part2, content, detail, false, reply);
             }
         }
         TouchHost(HostOfUrl(job->m_strUrl));

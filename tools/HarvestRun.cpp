@@ -41,12 +41,17 @@ void CHarvestRun::SetStatusText(const QString& text)
         ShowProgress();
         return;
     }
+    // One line per change: a pause's countdown repeats its text between two ticks.
+    if (text == m_lastStatus)
+        return;
+    m_lastStatus = text;
     std::fprintf(stderr, "%s\n", text.toUtf8().constData());
     std::fflush(stderr);
 }
 
 void CHarvestRun::ShowProgress()
 {
+    // A paused service shows its countdown within the progress text.
     const QString line = RunProgressText(m_engine.RunProgress())
                          + QStringLiteral("; %1 rows added").arg(m_engine.RowsAdded());
     if (line == m_lastProgress)

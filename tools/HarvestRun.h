@@ -35,4 +35,5 @@ private:
     bool m_progressDisplay;
     bool m_progressShown = false;
     QString m_lastProgress;
+    QString m_lastStatus;
 };

@@ -1,5 +1,8 @@
 #include "tools/SuggestServer.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPointer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -40,7 +43,10 @@ QByteArray ReasonPhrase(int status)
     case 200: return "OK";
     case 400: return "Bad Request";
     case 404: return "Not Found";
+    case 302: return "Found";
     case 405: return "Method Not Allowed";
+    case 429: return "Too Many Requests";
+    case 503: return "Service Unavailable";
     default: return "Error";
     }
 }
@@ -50,6 +56,24 @@ CSuggestServer::CSuggestServer(QStringList corpus, Options options, QObject* par
     : QObject(parent), m_corpus(std::move(corpus)), m_options(std::move(options))
 {
     connect(&m_server, &QTcpServer::newConnection, this, &CSuggestServer::OnNewConnection);
+    m_clock.start();
+}
+
+bool CSuggestServer::RefuseStyleOf(const QString& name, ERefuseStyle& style)
+{
+    static const QList<std::pair<QString, ERefuseStyle>> kStyles{
+        {QStringLiteral("title"), ERefuseStyle::Title},
+        {QStringLiteral("429"), ERefuseStyle::Status429},
+        {QStringLiteral("503"), ERefuseStyle::Status503},
+        {QStringLiteral("sorry-redirect"), ERefuseStyle::SorryRedirect},
+        {QStringLiteral("captcha"), ERefuseStyle::Captcha}};
+    for (const auto& [n, s] : kStyles) {
+        if (n == name) {
+            style = s;
+            return true;
+        }
+    }
+    return false;
 }
 
 bool CSuggestServer::Start(QString& errorText)
@@ -102,6 +126,35 @@ QByteArray CSuggestServer::BingAnswer(const QString& query, const QStringList& s
         body += "<Item><Text>" + XmlEscaped(s) + "</Text></Item>";
     body += "</Section></SearchSuggestion>";
     return body;
+}
+
+QByteArray CSuggestServer::OpenSearchAnswer(const QString& query, const QStringList& suggestions, bool googleExtras)
+{
+    QJsonArray answer{query, QJsonArray::fromStringList(suggestions)};
+    if (googleExtras) {
+        answer.append(QJsonArray());
+        answer.append(QJsonObject{{QStringLiteral("google:suggesttype"), QJsonArray()}});
+    }
+    return QJsonDocument(answer).toJson(QJsonDocument::Compact);
+}
+
+QByteArray CSuggestServer::BingAsAnswer(const QString& query, const QStringList& suggestions)
+{
+    QJsonArray items;
+    for (const QString& s : suggestions) {
+        const QString marked = QChar(0xE000) + s.left(query.size()) + QChar(0xE001) + s.mid(query.size());
+        items.append(QJsonObject{{QStringLiteral("q"), marked}, {QStringLiteral("sk"), QStringLiteral("AS")}});
+    }
+    return QJsonDocument(QJsonObject{{QStringLiteral("s"), items}, {QStringLiteral("cvid"), QStringLiteral("0")}})
+        .toJson(QJsonDocument::Compact);
+}
+
+QByteArray CSuggestServer::CaptchaPage()
+{
+    return "<html><head><meta http-equiv=\"content-type\" content=\"text/html; charset=utf-8\"><title>"
+           "https://suggestqueries.google.com/</title></head><body><div>Our systems have detected unusual traffic "
+           "from your computer network.</div><form id=\"captcha-form\" action=\"/sorry/index\" method=\"post\">"
+           "<div class=\"g-recaptcha\"></div></form></body></html>";
 }
 
 QByteArray CSuggestServer::GoogleBlockPage()
@@ -175,7 +228,7 @@ void CSuggestServer::OnReadyRead(QTcpSocket* socket)
     if (headerEnd < 0) {
         if (buffer.size() > kMaxRequestBytes) {
             m_buffers.erase(it);
-            Send(socket, 400, "text/plain", "request too large\n");
+            Send(socket, Response{400, "text/plain", {}, "request too large\n"});
         }
         return;
     }
@@ -185,61 +238,130 @@ void CSuggestServer::OnReadyRead(QTcpSocket* socket)
     const qsizetype firstSpace = line.indexOf(' ');
     const qsizetype lastSpace = line.lastIndexOf(' ');
     if (firstSpace <= 0 || lastSpace <= firstSpace + 1 || !line.mid(lastSpace + 1).startsWith("HTTP/")) {
-        Send(socket, 400, "text/plain", "bad request line\n");
+        Send(socket, Response{400, "text/plain", {}, "bad request line\n"});
         return;
     }
     if (line.left(firstSpace) != "GET") {
-        Send(socket, 405, "text/plain", "only GET\n");
+        Send(socket, Response{405, "text/plain", {}, "only GET\n"});
         return;
     }
     Answer(socket, line.mid(firstSpace + 1, lastSpace - firstSpace - 1).trimmed());
 }
 
+std::optional<CSuggestServer::Response> CSuggestServer::GoogleRefusal(const QByteArray& target)
+{
+    if (m_options.refuseAfter < 0)
+        return std::nullopt;
+    if (m_refusalLifted)
+        return std::nullopt;
+    if (m_refusingSince >= 0 && m_options.retryAfterSeconds >= 0
+        && m_clock.elapsed() >= m_refusingSince + qint64(m_options.retryAfterSeconds) * 1000) {
+        // The refusal has lifted; Google answers from now on.
+        m_refusalLifted = true;
+        return std::nullopt;
+    }
+    if (m_refusingSince < 0) {
+        if (m_googleAnswers < m_options.refuseAfter)
+            return std::nullopt;
+        m_refusingSince = m_clock.elapsed();
+    }
+    Response r;
+    r.contentType = "text/html; charset=UTF-8";
+    if (m_options.retryAfterSeconds >= 0)
+        r.headers.append("Retry-After: " + QByteArray::number(m_options.retryAfterSeconds));
+    switch (m_options.refuseStyle) {
+    case ERefuseStyle::Title:
+        // Served with 200: the program recognises the page by its title, not by the status.
+        r.body = GoogleBlockPage();
+        break;
+    case ERefuseStyle::Status429:
+    case ERefuseStyle::Status503:
+        r.status = m_options.refuseStyle == ERefuseStyle::Status429 ? 429 : 503;
+        r.body = CaptchaPage();
+        break;
+    case ERefuseStyle::SorryRedirect:
+        r.status = 302;
+        r.headers = {"Location: /sorry/index?continue=" + target.toPercentEncoding()};
+        break;
+    case ERefuseStyle::Captcha:
+        r.body = CaptchaPage();
+        break;
+    }
+    return r;
+}
+
 void CSuggestServer::Answer(QTcpSocket* socket, const QByteArray& target)
 {
     const QByteArrayView path = QByteArrayView(target).first(target.contains('?') ? target.indexOf('?') : target.size());
-    int status = 200;
-    QByteArray contentType = "text/xml; charset=UTF-8";
-    QByteArray body;
+    Response r;
+    QByteArray tag;
+    QString query;
+    QByteArray format;
     if (path == "/complete/search") {
-        const QString query = QueryValue(target, "q");
-        Log("GOOGLE", query, target);
-        if (m_options.blockAfter >= 0 && m_googleAnswers >= m_options.blockAfter) {
-            // Served with 200: the program recognises the page by its title, not by the status.
-            contentType = "text/html; charset=UTF-8";
-            body = GoogleBlockPage();
-        } else {
-            ++m_googleAnswers;
-            body = GoogleAnswer(Completions(query));
-        }
-    } else if (path == "/qsml.aspx") {
-        const QString query = QueryValue(target, "query");
-        Log("BING", query, target);
-        body = BingAnswer(query, Completions(query));
+        tag = "GOOGLE";
+        query = QueryValue(target, "q");
+        format = QueryValue(target, "client") == QLatin1String("firefox") ? "firefox" : "toolbar";
+    } else if (path == "/qsml.aspx" || path == "/osjson.aspx") {
+        tag = "BING";
+        query = QueryValue(target, "query");
+        format = path == "/qsml.aspx" ? "qsml" : "osjson";
+    } else if (path == "/AS/Suggestions") {
+        tag = "BING";
+        query = QueryValue(target, "qry");
+        format = "as";
+    }
+    const QStringList& served = tag == "GOOGLE" ? m_options.googleFormats : m_options.bingFormats;
+    if (path == "/sorry/index") {
+        // Where a refusing Google sends its callers: a CAPTCHA that cannot be solved here.
+        Log("SORRY", QString(), target);
+        r.status = 429;
+        r.contentType = "text/html; charset=UTF-8";
+        if (m_options.retryAfterSeconds >= 0)
+            r.headers.append("Retry-After: " + QByteArray::number(m_options.retryAfterSeconds));
+        r.body = CaptchaPage();
+    } else if (tag.isEmpty() || !served.contains(QString::fromLatin1(format))) {
+        Log(tag.isEmpty() ? QByteArray("OTHER") : tag + "-404", query, target);
+        r.status = 404;
+        r.contentType = "text/plain";
+        r.body = "not found\n";
+    } else if (std::optional<Response> refusal = tag == "GOOGLE" ? GoogleRefusal(target) : std::nullopt) {
+        Log(tag + "-REFUSED", query, target);
+        r = *refusal;
     } else {
-        Log("OTHER", QString(), target);
-        status = 404;
-        contentType = "text/plain";
-        body = "not found\n";
+        Log(tag, query, target);
+        const QStringList suggestions = Completions(query);
+        if (tag == "GOOGLE")
+            ++m_googleAnswers;
+        if (format == "toolbar") {
+            r.body = GoogleAnswer(suggestions);
+        } else if (format == "qsml") {
+            r.body = BingAnswer(query, suggestions);
+        } else {
+            r.contentType = "application/json; charset=utf-8";
+            r.body = format == "as" ? BingAsAnswer(query, suggestions)
+                                    : OpenSearchAnswer(query, suggestions, format == "firefox");
+        }
     }
     if (m_options.delayMs <= 0) {
-        Send(socket, status, contentType, body);
+        Send(socket, r);
         return;
     }
     QPointer<QTcpSocket> guarded(socket);
-    QTimer::singleShot(m_options.delayMs, this, [this, guarded, status, contentType, body] {
+    QTimer::singleShot(m_options.delayMs, this, [this, guarded, r] {
         if (guarded)
-            Send(guarded, status, contentType, body);
+            Send(guarded, r);
     });
 }
 
-void CSuggestServer::Send(QTcpSocket* socket, int status, const QByteArray& contentType, const QByteArray& body)
+void CSuggestServer::Send(QTcpSocket* socket, const Response& r)
 {
-    QByteArray response = "HTTP/1.0 " + QByteArray::number(status) + ' ' + ReasonPhrase(status) + "\r\n";
-    response += "Content-Type: " + contentType + "\r\n";
-    response += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
+    QByteArray response = "HTTP/1.0 " + QByteArray::number(r.status) + ' ' + ReasonPhrase(r.status) + "\r\n";
+    response += "Content-Type: " + r.contentType + "\r\n";
+    for (const QByteArray& header : r.headers)
+        response += header + "\r\n";
+    response += "Content-Length: " + QByteArray::number(r.body.size()) + "\r\n";
     response += "Connection: close\r\n\r\n";
-    response += body;
+    response += r.body;
     socket->write(response);
     socket->disconnectFromHost();
 }
@@ -251,6 +373,6 @@ void CSuggestServer::Log(const QByteArray& engine, const QString& query, const Q
     QString clean = query;
     clean.replace(QLatin1Char('\t'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '))
         .replace(QLatin1Char('\r'), QLatin1Char(' '));
-    m_log.write(engine + '\t' + clean.toUtf8() + '\t' + target + '\n');
+    m_log.write(engine + '\t' + clean.toUtf8() + '\t' + target + '\t' + QByteArray::number(m_clock.elapsed()) + '\n');
     m_log.flush();
 }

@@ -13,9 +13,11 @@
 #include "data/UnicodeTextFile.h"
 #include "engine/HarvestEngine.h"
 #include "engine/Markets.h"
+#include "engine/RunState.h"
 #include "http/LookupScheduler.h"
 #include "tools/HarvestRun.h"
 #include "tools/ResultsOutput.h"
+#include "tools/ServiceCheck.h"
 
 #include <QCoreApplication>
 #include <QRegularExpression>
@@ -141,7 +143,11 @@ int Harvest(QStringList args)
     QString language = kLanguages.first();
     QString country = kCountries.first();
     std::optional<int> stopAt;
+    bool wait = true;
+    bool resume = false;
+    bool languageOrCountry = false;
     SHarvestOptions depth = SHarvestOptions::FromSettings();
+    bool depthGiven = false;
     QStringList seedWords;
     while (!args.isEmpty()) {
         const QString arg = args.takeFirst();
@@ -150,12 +156,14 @@ int Harvest(QStringList args)
                 return Usage(arg + QStringLiteral(" needs a value"));
             QString problem;
             const QString value = args.takeFirst();
+            depthGiven = true;
             if (!(arg == QLatin1String("--letters") ? depth.ParseLetters(value, problem) : depth.ParseExpand(value, problem)))
                 return Usage(problem);
         } else if (arg == QLatin1String("--language") || arg == QLatin1String("--country") || arg == QLatin1String("--stop-at")) {
             if (args.isEmpty())
                 return Usage(arg + QStringLiteral(" needs a value"));
             const QString value = args.takeFirst();
+            languageOrCountry = languageOrCountry || arg != QLatin1String("--stop-at");
             if (arg == QLatin1String("--language")) {
                 if (!kLanguages.contains(value))
                     return Usage(QStringLiteral("unknown language \"%1\"").arg(value));
@@ -171,6 +179,10 @@ int Harvest(QStringList args)
                     return Usage(QStringLiteral("--stop-at wants a number, not \"%1\"").arg(value));
                 stopAt = n;
             }
+        } else if (arg == QLatin1String("--no-wait")) {
+            wait = false;
+        } else if (arg == QLatin1String("--resume")) {
+            resume = true;
         } else if (arg == QLatin1String("--")) {
             seedWords += args;
             args.clear();
@@ -189,6 +201,18 @@ int Harvest(QStringList args)
         return Usage(QStringLiteral("the seed keyword is empty"));
     if (seed.compare(QLatin1String("<clear>"), Qt::CaseInsensitive) == 0)
         return Usage(QStringLiteral("\"<clear>\" clears the window's keyword history; it is no seed"));
+    if (resume && languageOrCountry)
+        return Usage(QStringLiteral("--resume goes on in the language and country of the unfinished run"));
+    if (resume && depthGiven)
+        return Usage(QStringLiteral("--resume goes on with the letters and modifiers of the unfinished run"));
+    std::optional<SRunState> unfinished;
+    if (resume) {
+        unfinished = LoadRunState();
+        if (!unfinished || unfinished->seed != seed) {
+            PrintLine(stderr, QStringLiteral("quenbrook-cli: there is no unfinished run for \"%1\"").arg(seed));
+            return 1;
+        }
+    }
 
     // The results go to the data folder, which one harvest at a time may write:
     // refuse before the run rather than lose it at the end.
@@ -216,13 +240,23 @@ int Harvest(QStringList args)
     engine.SetSeedText(seed);
     engine.SetLanguageText(language);
     engine.SetCountryText(country);
+    engine.SetWaitThroughPauses(wait);
     engine.SetOptions(depth);
     engine.SetStopAtCount(stopAt ? *stopAt : ReadSetting(Settings::kStopLookupsAtCount));
 
     CHarvestRun run(engine, scheduler, table, TickMs(), isatty(STDERR_FILENO) == 1);
     engine.SetView(&run);
     QObject::connect(&run, &CHarvestRun::Finished, QCoreApplication::instance(), &QCoreApplication::quit);
-    if (!engine.StartAnalysis()) {
+    if (unfinished) {
+        PrintLine(stderr, QStringLiteral("Continuing the unfinished run for \"%1\" (%2 lookups left)")
+                              .arg(seed)
+                              .arg(unfinished->LookupsLeft()));
+        if (!engine.ResumeRun(*unfinished)) {
+            PrintLine(stderr, QStringLiteral("quenbrook-cli: the unfinished run cannot go on: its letters or "
+                                             "modifier words have changed"));
+            return 1;
+        }
+    } else if (!engine.StartAnalysis()) {
         PrintLine(stderr, QStringLiteral("quenbrook-cli: the harvest did not start"));
         return 1;
     }
@@ -318,6 +352,16 @@ QString TakeListOptions(QStringList& args, ListOptions& options)
     }
     args = rest;
     return QString();
+}
+
+int Check(const QStringList& args)
+{
+    if (args.size() > 1)
+        return Usage(QStringLiteral("check takes at most one seed (in quotes)"));
+    const QString seed = args.isEmpty() ? QStringLiteral("test") : args.first().trimmed();
+    if (seed.isEmpty())
+        return Usage(QStringLiteral("the seed keyword is empty"));
+    return CheckServices(seed) ? 0 : 1;
 }
 
 int Show(QStringList args)
@@ -421,7 +465,9 @@ int Config(const QStringList& args)
 }
 
 const Command kCommands[] = {
-    {"harvest", "harvest [--language TEXT] [--country TEXT] [--stop-at N] [--letters LIST] [--expand LIST] SEED",
+    {"harvest", "harvest [--language TEXT] [--country TEXT] [--stop-at N] [--letters LIST] [--expand LIST]\n"
+                "        [--no-wait] SEED\n"
+                "harvest --resume [--stop-at N] [--no-wait] SEED",
      "Runs one harvest for SEED as the window's \"Analyze\" does, adds its keywords\n"
      "to the results table, sorts it by strength, saves it and prints it as show\n"
      "does. Status texts go to standard error, one a line; on a terminal a one-line\n"
@@ -441,8 +487,19 @@ const Command kCommands[] = {
      "                   comparisons (after it), or none (default: the settings\n"
      "                   \"Expand Questions\", \"Expand Prepositions\", \"Expand\n"
      "                   Comparisons\")\n"
+     "  --no-wait        a service that refuses ends its lookups for this run\n"
+     "                   instead of pausing until it takes lookups again\n"
+     "  --resume         continue the unfinished run of SEED (stopped, interrupted\n"
+     "                   or ended by refusals) with the lookups it had left, in its\n"
+     "                   language, country, letters and modifiers\n"
      "Give a seed that starts with \"-\" after \"--\".\n",
      false, [](QStringList args) { return Harvest(args); }},
+    {"check", "check [SEED]",
+     "Asks each suggestion service once in each of its answer formats (default\n"
+     "seed \"test\") and prints a line per service and format: address, status,\n"
+     "format recognised or not, number of suggestions, refusal detected or not.\n"
+     "Exits with 0 when each service has at least one working format, else 1.\n",
+     false, [](QStringList args) { return Check(args); }},
     {"show", "show [--format tsv|csv|json] [--sort COLUMN[:asc|desc]] [--limit N] [--filter TEXT]",
      "Prints the stored results table on standard output: a header line, then one\n"
      "line per row of the columns #, Keyword, Google, Bing, Count and Strength,\n"

@@ -24,6 +24,24 @@ bool ReadCorpus(const QString& path, QStringList& phrases, QString& errorText)
     return true;
 }
 
+// A comma-separated subset of the formats in list; false (with a message) for an unknown name.
+bool FormatList(const QCommandLineParser& parser, const QString& name, QStringList& list)
+{
+    if (!parser.isSet(name))
+        return true;
+    QStringList chosen;
+    for (const QString& format : parser.value(name).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        if (!list.contains(format.trimmed())) {
+            std::fprintf(stderr, "quenbrook-suggestd: --%s takes some of: %s\n", qPrintable(name),
+                         qPrintable(list.join(QLatin1Char(','))));
+            return false;
+        }
+        chosen.append(format.trimmed());
+    }
+    list = chosen;
+    return true;
+}
+
 int IntOption(const QCommandLineParser& parser, const QString& name, int fallback, int low, int high, bool& ok)
 {
     if (!parser.isSet(name))
@@ -55,7 +73,25 @@ int main(int argc, char** argv)
     parser.addOption({QStringLiteral("delay"), QStringLiteral("Milliseconds to wait before each answer."),
                       QStringLiteral("MS"), QStringLiteral("0")});
     parser.addOption({QStringLiteral("block-after"),
-                      QStringLiteral("Answer Google with its block page after N answers."), QStringLiteral("N")});
+                      QStringLiteral("Answer Google with its block page after N answers (--refuse-after N "
+                                     "--refuse-style title)."),
+                      QStringLiteral("N")});
+    parser.addOption({QStringLiteral("refuse-after"), QStringLiteral("Refuse Google after N answers."),
+                      QStringLiteral("N")});
+    parser.addOption({QStringLiteral("refuse-style"),
+                      QStringLiteral("How Google refuses: title (a 200 \"Sorry...\" page), 429, 503, sorry-redirect "
+                                     "(302 to /sorry/index, which answers 429) or captcha (a 200 CAPTCHA page)."),
+                      QStringLiteral("STYLE"), QStringLiteral("title")});
+    parser.addOption({QStringLiteral("retry-after"),
+                      QStringLiteral("Send Retry-After: SECONDS with each refusal; the refusal lifts for good "
+                                     "after that long. Without it Google refuses for good."),
+                      QStringLiteral("SECONDS")});
+    parser.addOption({QStringLiteral("google-formats"),
+                      QStringLiteral("Google formats served, comma-separated (toolbar,firefox); the others answer 404."),
+                      QStringLiteral("LIST")});
+    parser.addOption({QStringLiteral("bing-formats"),
+                      QStringLiteral("Bing formats served, comma-separated (qsml,as,osjson); the others answer 404."),
+                      QStringLiteral("LIST")});
     parser.addOption({QStringLiteral("log"), QStringLiteral("Append one line per request to FILE: service, query, target."),
                       QStringLiteral("FILE")});
     parser.process(app);
@@ -69,7 +105,16 @@ int main(int argc, char** argv)
     CSuggestServer::Options options;
     options.port = quint16(IntOption(parser, QStringLiteral("port"), 0, 0, 65535, ok));
     options.delayMs = IntOption(parser, QStringLiteral("delay"), 0, 0, 600000, ok);
-    options.blockAfter = IntOption(parser, QStringLiteral("block-after"), -1, 0, 1 << 30, ok);
+    options.refuseAfter = IntOption(parser, QStringLiteral("block-after"), -1, 0, 1 << 30, ok);
+    if (parser.isSet(QStringLiteral("refuse-after")))
+        options.refuseAfter = IntOption(parser, QStringLiteral("refuse-after"), -1, 0, 1 << 30, ok);
+    options.retryAfterSeconds = IntOption(parser, QStringLiteral("retry-after"), -1, 0, 86400, ok);
+    if (!CSuggestServer::RefuseStyleOf(parser.value(QStringLiteral("refuse-style")), options.refuseStyle)) {
+        std::fprintf(stderr, "quenbrook-suggestd: --refuse-style is one of title, 429, 503, sorry-redirect, captcha\n");
+        ok = false;
+    }
+    ok = FormatList(parser, QStringLiteral("google-formats"), options.googleFormats) && ok;
+    ok = FormatList(parser, QStringLiteral("bing-formats"), options.bingFormats) && ok;
     options.logPath = parser.value(QStringLiteral("log"));
     if (!ok)
         return 2;

@@ -24,6 +24,11 @@ public:
         defaults.append(defaultButton);
         return answer;
     }
+    QMessageBox::StandardButton AskYesNo(QWidget*, const QString& text) override
+    {
+        questions.append(text);
+        return answer == QMessageBox::Cancel ? QMessageBox::No : answer;
+    }
     void ShowStopMessage(QWidget*, const QString& text) override { stopMessages.append(text); }
     QAction* PopupMenu(QMenu* menu, const QPoint& screenPoint) override
     {

@@ -8,8 +8,11 @@
 #include "controls/XTHeaderCtrlEx.h"
 #include "controls/XTKwListCtrl.h"
 #include "controls/XTTabCtrlEx.h"
+#include "app/MainCommands.h"
 #include "data/SettingsEntries.h"
 #include "data/SettingsStore.h"
+#include "engine/RunState.h"
+#include "tests/app/CommandTestSupport.h"
 #include "tests/support/SettingsFixture.h"
 #include "tests/support/SpinUntil.h"
 
@@ -203,8 +206,12 @@ public:
     void AnswerAll()
     {
         for (QTcpSocket* socket : m_held) {
-            Request(socket);
-            socket->write("HTTP/1.0 200 OK\r\nContent-Type: text/xml\r\n\r\n<Text>red shoes sale</Text>");
+            // Each service in its first format: an answer of another shape would make it switch formats.
+            const bool google = Request(socket).contains("/complete/search");
+            socket->write(google ? "HTTP/1.0 200 OK\r\nContent-Type: text/xml\r\n\r\n<toplevel><CompleteSuggestion>"
+                                   "<suggestion data=\"red shoes sale\"/></CompleteSuggestion></toplevel>"
+                                 : "HTTP/1.0 200 OK\r\nContent-Type: text/xml\r\n\r\n"
+                                   "<SearchSuggestion><Text>red shoes sale</Text></SearchSuggestion>");
             socket->disconnectFromHost();
         }
         m_held.clear();
@@ -348,6 +355,58 @@ TEST_F(QuenbrookDlgRunTest, ClosingWaitsForTheLookupsInProgress)
     m_server.AnswerAll();
     ASSERT_TRUE(SpinUntil([&] { return dlg.HasEnded(); }, 5000));
     EXPECT_EQ(dlg.LookupsInProgress(), 0);
+}
+
+TEST_F(QuenbrookDlgRunTest, AnalyzeOffersToContinueTheUnfinishedRunOfTheSameSeed)
+{
+    SRunState kept;
+    kept.seed = QStringLiteral("red shoes");
+    kept.language = QStringLiteral("en:English");
+    kept.country = QStringLiteral("US");
+    kept.basePhrases = {QStringLiteral("red shoes"), QStringLiteral("shoes red"), QStringLiteral("red shoes sale")};
+    kept.google = {0, 3, std::nullopt};
+    kept.bing = {2, 0, std::nullopt};
+    for (const QMessageBox::StandardButton answer : {QMessageBox::Yes, QMessageBox::No}) {
+        ASSERT_TRUE(SaveRunState(kept));
+        CFakePrompts prompts;
+        prompts.answer = answer;
+        CQuenbrookDlg dlg;
+        dlg.Commands().SetPrompts(&prompts);
+        dlg.show();
+        dlg.KeywordBox()->setEditText(QStringLiteral("red shoes"));
+        dlg.OnCommand(IDC_ANALYZE);
+        ASSERT_EQ(prompts.questions.size(), 1);
+        EXPECT_EQ(prompts.questions[0], QStringLiteral("Continue the unfinished run for \"red shoes\" (105 lookups left)?"));
+        EXPECT_EQ(dlg.LookupsInProgress(), 2);
+        const CHarvestEngine& engine = dlg.Engine();
+        if (answer == QMessageBox::Yes) {
+            // Exactly where it stopped: Google at "red shoes+c", Bing at the third phrase alone.
+            EXPECT_EQ(engine.BasePhrases(), kept.basePhrases);
+            EXPECT_EQ(engine.Cursor(EHarvestService::Google).letter, 3);
+            EXPECT_EQ(engine.Cursor(EHarvestService::Bing).phrase, 2);
+            EXPECT_TRUE(LoadRunState().has_value());
+        } else {
+            // A fresh run; the kept one is dropped.
+            EXPECT_EQ(engine.BasePhrases(), (QStringList{QStringLiteral("red shoes"), QStringLiteral("shoes red")}));
+            EXPECT_EQ(engine.Cursor(EHarvestService::Google).letter, 0);
+            EXPECT_FALSE(LoadRunState().has_value());
+        }
+        ASSERT_TRUE(SpinUntil([&] { return m_server.Held() == 2; }, 5000));
+        dlg.OnCommand(IDC_STOP);
+        m_server.AnswerAll();
+        ASSERT_TRUE(SpinUntil([&] { return dlg.LookupsInProgress() == 0; }, 5000));
+    }
+    // Another seed is not asked about.
+    CFakePrompts prompts;
+    CQuenbrookDlg dlg;
+    dlg.Commands().SetPrompts(&prompts);
+    dlg.KeywordBox()->setEditText(QStringLiteral("blue shoes"));
+    dlg.OnCommand(IDC_ANALYZE);
+    EXPECT_TRUE(prompts.questions.isEmpty());
+    dlg.OnCommand(IDC_STOP);
+    ASSERT_TRUE(SpinUntil([&] { return m_server.Held() == 2; }, 5000));
+    m_server.AnswerAll();
+    ASSERT_TRUE(SpinUntil([&] { return dlg.LookupsInProgress() == 0; }, 5000));
 }
 
 TEST_F(QuenbrookDlgTest, IdleTickOnAListWithRowsEnablesSortAndSortsTheResults)

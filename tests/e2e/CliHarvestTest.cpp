@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QTcpServer>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -32,19 +33,65 @@ TEST_F(CliHarvest, WholeRunThroughBothServicesInChainOrder)
 
 }
 
-TEST_F(CliHarvest, BlockPageEndsGoogleAndBingGoesOn)
+TEST_F(CliHarvest, RefusedGooglePausesResumesAndMissesNothingWhileBingSwitchesFormat)
+{
+    // Google refuses after three answers with a redirect to its sorry page, which answers 429 with
+    // Retry-After; Bing is served only in the "as" format.
+    const QString pro = S("garden tools \"pro\", 2m");
+    StartService({S("garden tools"), S("garden tools set"), S("garden tools sale"), S("tools garden"), pro},
+                 {S("--refuse-after"), S("3"), S("--refuse-style"), S("sorry-redirect"), S("--retry-after"), S("2"),
+                  S("--bing-formats"), S("as")});
+    const CliResult run = home.Run({S("harvest"), S("garden tools")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    // The same table as a run that nobody refused: rows from before and after the pause, in both columns.
+    const QStringList expected{kHeader, S("1\tgarden tools\t1\t1\t2\t3.1"), S("2\tgarden tools set\t1\t1\t6\t3.1"),
+                               S("3\tgarden tools sale\t1\t1\t6\t3.1"), S("4\t") + pro + S("\t1\t1\t4\t3.1")};
+    EXPECT_EQ(Lines(run.out), expected);
+    const QStringList chain = WithLetters(S("garden tools"))
+                              + QStringList({S("tools garden"), S("garden tools set"), S("garden tools sale"), pro});
+    EXPECT_EQ(QueriesOf(logPath, "GOOGLE"), chain);
+    EXPECT_EQ(QueriesOf(logPath, "BING"), chain);
+
+    // The request log: the refused lookup, its sorry page, and no Google request until Retry-After has passed.
+    const QStringList log = Lines(ReadFileBytes(logPath));
+    qsizetype refused = -1;
+    for (qsizetype i = 0; i < log.size() && refused < 0; ++i)
+        if (log[i].startsWith(S("GOOGLE-REFUSED\t")))
+            refused = i;
+    ASSERT_GE(refused, 0);
+    EXPECT_EQ(log[refused].section(QLatin1Char('\t'), 1, 1), S("garden tools c"));
+    const qint64 refusedAt = log[refused].section(QLatin1Char('\t'), 3, 3).toLongLong();
+    qsizetype next = refused + 1;
+    while (next < log.size() && !log[next].startsWith(S("GOOGLE")))
+        ++next;
+    ASSERT_LT(next, log.size());
+    EXPECT_EQ(log[next].section(QLatin1Char('\t'), 1, 1), S("garden tools c"));
+    EXPECT_GE(log[next].section(QLatin1Char('\t'), 3, 3).toLongLong() - refusedAt, 2000);
+    EXPECT_TRUE(log.filter(S("SORRY\t")).size() == 1);
+    // Bing: qsml once (404), then everything in "as".
+    EXPECT_EQ(log.filter(S("BING-404\t")).size(), 1);
+
+    const QStringList err = Lines(run.err);
+    EXPECT_TRUE(err.contains(S("Google paused by the service, resuming in 0:02"))) << run.err.toStdString();
+    EXPECT_TRUE(err.contains(S("Google resumed"))) << run.err.toStdString();
+    EXPECT_TRUE(err.contains(S("Bing answers in the as format"))) << run.err.toStdString();
+}
+
+TEST_F(CliHarvest, NoWaitEndsARefusedServicesChainAndBingGoesOn)
 {
     StartService({S("garden tools"), S("garden tools set"), S("garden tools sale"), S("tools garden")},
                  {S("--block-after"), S("1")});
-    const CliResult run = home.Run({S("harvest"), S("garden tools")});
+    const CliResult run = home.Run({S("harvest"), S("--no-wait"), S("garden tools")});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     const QStringList expected{kHeader, S("1\tgarden tools\t1\t1\t2\t3.1"), S("2\tgarden tools set\t2\t1\t4\t2.6"),
                                S("3\tgarden tools sale\t3\t1\t4\t2.433333")};
     EXPECT_EQ(Lines(run.out), expected);
-    // The second Google lookup got the block page; none followed.
-    EXPECT_EQ(QueriesOf(logPath, "GOOGLE"), (QStringList{S("garden tools"), S("garden tools a")}));
+    // The second Google lookup was refused with the "Sorry..." page; none followed.
+    EXPECT_EQ(QueriesOf(logPath, "GOOGLE"), QStringList{S("garden tools")});
+    EXPECT_EQ(QueriesOf(logPath, "GOOGLE-REFUSED"), QStringList{S("garden tools a")});
     EXPECT_EQ(QueriesOf(logPath, "BING"),
               WithLetters(S("garden tools")) + QStringList({S("tools garden"), S("garden tools set"), S("garden tools sale")}));
+    EXPECT_TRUE(Lines(run.err).contains(S("Google refused a lookup; its lookups end for this run"))) << run.err.toStdString();
 }
 
 TEST_F(CliHarvest, FailedLookupsAreStatusTextsAndTheRunStillSucceeds)
@@ -78,13 +125,72 @@ TEST_F(CliHarvest, StopAtCountEndsTheRunEarly)
             phrases.append(S("kw %1%2").arg(QLatin1Char(c)).arg(d));
     // Google refuses at once; Bing answers slowly enough for the timer to see the count.
     StartService(phrases, {S("--block-after"), S("0"), S("--delay"), S("30")});
-    const CliResult run = home.Run({S("harvest"), S("--stop-at"), S("101"), S("kw")});
+    const CliResult run = home.Run({S("harvest"), S("--no-wait"), S("--stop-at"), S("101"), S("kw")});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     const int rows = int(Lines(run.out).size()) - 1;
     EXPECT_GT(rows, 101);
     EXPECT_LT(rows, 260);
     EXPECT_TRUE(Lines(run.err).contains(S("Lookups Stopped"))) << run.err.toStdString();
     EXPECT_LT(QueriesOf(logPath, "BING").size(), 27);
+}
+
+TEST_F(CliHarvest, RunEndedByARefusalIsResumedWithExactlyTheLookupsLeft)
+{
+    const QString pro = S("garden tools \"pro\", 2m");
+    StartService({S("garden tools"), S("garden tools set"), S("garden tools sale"), S("tools garden"), pro},
+                 {S("--refuse-after"), S("3"), S("--refuse-style"), S("429"), S("--retry-after"), S("1")});
+    const CliResult first = home.Run({S("harvest"), S("--no-wait"), S("garden tools")});
+    ASSERT_EQ(first.exitCode, 0) << first.err.toStdString();
+    const QString kept = QDir(home.DataFolder()).filePath(S("unfinished-run.json"));
+    ASSERT_TRUE(QFile::exists(kept));
+    QThread::msleep(1100);  // the service takes lookups again
+
+    const CliResult resumed = home.Run({S("harvest"), S("--resume"), S("garden tools")});
+    ASSERT_EQ(resumed.exitCode, 0) << resumed.err.toStdString();
+    // Google went on at its refused lookup; Bing had finished and asked nothing more.
+    EXPECT_TRUE(Lines(resumed.err).contains(S("Continuing the unfinished run for \"garden tools\" (132 lookups left)")))
+        << resumed.err.toStdString();
+    const QStringList chain = WithLetters(S("garden tools"))
+                              + QStringList({S("tools garden"), S("garden tools set"), S("garden tools sale"), pro});
+    EXPECT_EQ(QueriesOf(logPath, "GOOGLE"), chain);
+    EXPECT_EQ(QueriesOf(logPath, "GOOGLE-REFUSED"), QStringList{S("garden tools c")});
+    EXPECT_EQ(QueriesOf(logPath, "BING"), chain);
+    // Together the two runs merged what one undisturbed run merges.
+    const QStringList expected{kHeader, S("1\tgarden tools\t1\t1\t2\t3.1"), S("2\tgarden tools set\t1\t1\t6\t3.1"),
+                               S("3\tgarden tools sale\t1\t1\t6\t3.1"), S("4\t") + pro + S("\t1\t1\t4\t3.1")};
+    EXPECT_EQ(Lines(resumed.out), expected);
+    // A run that ends normally forgets the kept state.
+    EXPECT_FALSE(QFile::exists(kept));
+    const CliResult nothing = home.Run({S("harvest"), S("--resume"), S("garden tools")});
+    EXPECT_EQ(nothing.exitCode, 1);
+    EXPECT_TRUE(nothing.err.contains("no unfinished run")) << nothing.err.toStdString();
+}
+
+TEST_F(CliHarvest, CheckAsksEveryFormatOnceAndTellsWhichWork)
+{
+    StartService({S("test"), S("test drive"), S("test kit")},
+                 {S("--google-formats"), S("firefox"), S("--bing-formats"), S("as"), S("--refuse-after"), S("0"),
+                  S("--refuse-style"), S("captcha")});
+    CliResult check = home.Run({S("check")});
+    const QString port = QString::number(service->Port());
+    const QStringList lines = Lines(check.out);
+    ASSERT_EQ(lines.size(), 5) << check.out.toStdString();
+    // Google refuses everything here, so only Bing works: exit 1.
+    EXPECT_EQ(check.exitCode, 1);
+    EXPECT_EQ(lines[0], S("Google toolbar http://127.0.0.1:%1/complete/search?output=toolbar&q=test&hl=en&gl=us: "
+                          "status 404, format not recognised, 0 suggestions, no refusal").arg(port));
+    EXPECT_TRUE(lines[1].startsWith(S("Google firefox http://127.0.0.1:%1/complete/search?client=firefox").arg(port)));
+    EXPECT_TRUE(lines[1].endsWith(S(": status 200, format not recognised, 0 suggestions, refusal detected")));
+    EXPECT_TRUE(lines[2].endsWith(S(": status 404, format not recognised, 0 suggestions, no refusal")));
+    EXPECT_TRUE(lines[3].startsWith(S("Bing as http://127.0.0.1:%1/AS/Suggestions?qry=test&mkt=en-US&cvid=").arg(port)));
+    EXPECT_TRUE(lines[3].endsWith(S(": status 200, format recognised, 3 suggestions, no refusal")));
+    EXPECT_TRUE(lines[4].startsWith(S("Bing osjson ")));
+
+    // With Google answering again (a fresh service), each service has a working format: exit 0.
+    StartService({S("test"), S("test drive")}, {S("--google-formats"), S("firefox"), S("--bing-formats"), S("osjson")});
+    check = home.Run({S("check"), S("test d")});
+    EXPECT_EQ(check.exitCode, 0) << check.out.toStdString();
+    EXPECT_TRUE(Lines(check.out)[1].endsWith(S("status 200, format recognised, 1 suggestions, no refusal")));
 }
 
 TEST(Cli, BadUsageExitsWithTwo)
@@ -104,6 +210,10 @@ TEST(Cli, BadUsageExitsWithTwo)
         {S("export"), S("pdf"), S("x.pdf")},
         {S("export"), S("txt")},
         {S("config"), S("Settings")},
+        {S("check"), S("a"), S("b")},
+        {S("harvest"), S("--resume")},
+        {S("harvest"), S("--resume"), S("--country"), S("UK"), S("shoes")},
+        {S("harvest"), S("--resume"), S("--expand"), S("questions"), S("shoes")},
     };
     for (const QStringList& args : cases) {
         const CliResult r = home.Run(args, 10000);
@@ -133,7 +243,7 @@ TEST_F(CliHarvest, LanguageLettersAndDigitsFollowEachPhrase)
 {
     // Google refuses at once; Bing walks the German letters, then the digits.
     StartService({S("kaffee"), S("kaffeemaschine"), S("kaffee ähnlich"), S("kaffee 2 go")}, {S("--block-after"), S("0")});
-    const CliResult run = home.Run({S("harvest"), S("--letters"), S("language,digits"), S("--language"), S("de:German"), S("kaffee")});
+    const CliResult run = home.Run({S("harvest"), S("--no-wait"), S("--letters"), S("language,digits"), S("--language"), S("de:German"), S("kaffee")});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     QStringList expected{S("kaffee")};
     for (const char* letter : {"a", "ä", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l", "m", "n", "o", "ö", "p",
@@ -153,7 +263,7 @@ TEST_F(CliHarvest, ModifierLookupsAndTheirColumnThroughSaveShowAndExport)
     StartService({S("kaffeemaschine"), S("kaffeemaschine test"), S("kaffeemaschine für büro"),
                   S("wie kaffeemaschine entkalken"), S("wo kaffeemaschine kaufen")},
                  {S("--block-after"), S("0")});
-    const CliResult run = home.Run({S("harvest"), S("--expand"), S("questions,prepositions"), S("--letters"), S("language"),
+    const CliResult run = home.Run({S("harvest"), S("--no-wait"), S("--expand"), S("questions,prepositions"), S("--letters"), S("language"),
                                     S("--language"), S("de:German"), S("kaffeemaschine")});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
 

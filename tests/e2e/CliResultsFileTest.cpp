@@ -9,7 +9,7 @@ TEST_F(CliHarvest, SavedTableIsShownExportedAndGrowsOverRuns)
     // Google refuses at once, so Bing alone answers (quickly: it is never paced).
     StartService({S("garden tools"), S("garden tools set"), pro, S("tools garden")}, {S("--block-after"), S("0")});
 
-    const CliResult run = home.Run({S("harvest"), S("garden tools")});
+    const CliResult run = home.Run({S("harvest"), S("--no-wait"), S("garden tools")});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     const QStringList expected{kHeader, S("1\tgarden tools\t\t1\t1\t1.5"), S("2\tgarden tools set\t\t1\t2\t1.5"),
                                S("3\t") + pro + S("\t\t3\t1\t0.8333333")};
@@ -32,7 +32,7 @@ TEST_F(CliHarvest, SavedTableIsShownExportedAndGrowsOverRuns)
                                      "\"garden tools \"\"pro\"\", 2m\",-,x\r\n")));
 
     // A second run adds to the rows it finds: the counts grow.
-    const CliResult again = home.Run({S("harvest"), S("garden tools")});
+    const CliResult again = home.Run({S("harvest"), S("--no-wait"), S("garden tools")});
     ASSERT_EQ(again.exitCode, 0) << again.err.toStdString();
     const QStringList twice{kHeader, S("1\tgarden tools\t\t1\t2\t1.5"), S("2\tgarden tools set\t\t1\t4\t1.5"),
                             S("3\t") + pro + S("\t\t3\t2\t0.8333333")};
@@ -65,7 +65,7 @@ TEST_F(CliHarvest, DamagedResultsFileIsReportedAndReadAsFarAsItGoes)
 
     // A harvest goes on with what could be read.
     StartService({S("garden tools"), S("tools garden")});
-    const CliResult run = home.Run({S("harvest"), S("garden tools")});
+    const CliResult run = home.Run({S("harvest"), S("--no-wait"), S("garden tools")});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_TRUE(run.err.contains("past its end"));
     EXPECT_TRUE(Lines(run.out).contains(S("1\tgarden tools\t1\t1\t2\t3.1")));
@@ -77,7 +77,7 @@ TEST_F(CliHarvest, FilterChoosesTheRowsShownAndExportedAndLeavesTheFileAlone)
 {
     StartService({S("garden tools"), S("garden tools set"), S("garden tools sale"), S("tools garden")},
                  {S("--block-after"), S("0")});
-    ASSERT_EQ(home.Run({S("harvest"), S("garden tools")}).exitCode, 0);
+    ASSERT_EQ(home.Run({S("harvest"), S("--no-wait"), S("garden tools")}).exitCode, 0);
     const QByteArray stored = ReadFileBytes(QDir(home.DataFolder()).filePath(S("kwsuggestions.bin")));
     const QStringList all = Lines(home.Run({S("show")}).out);
     ASSERT_EQ(all.size(), 4);

@@ -34,11 +34,12 @@ TEST_F(CliHarvest, AFullDiskKeepsTheOldFilesAndFailsTheRun)
     const QByteArray oldResults = WriteOldResults(results);
     ASSERT_GT(oldResults.size(), 8192);
 
-    const CliResult run = home.RunWithFileSizeLimit(4, {S("harvest"), S("garden tools")});
+    const CliResult run = home.RunWithFileSizeLimit(4, {S("harvest"), S("--no-wait"), S("garden tools")});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_TRUE(run.err.contains(S("Could not write %1: File too large").arg(results).toUtf8())) << run.err.toStdString();
     EXPECT_EQ(ReadFileBytes(results), oldResults);
-    EXPECT_EQ(QDir(home.DataFolder()).entryList(QDir::Files), QStringList{kResultsFileName});
+    // Google's refusal left the run unfinished: it is kept beside the old results, and no temporary file stays.
+    EXPECT_EQ(QDir(home.DataFolder()).entryList(QDir::Files), (QStringList{kResultsFileName, S("unfinished-run.json")}));
 
     // The settings file: a larger one, written by config.
     const QString settings = home.Path(S("config/%1/Quenbrook.conf").arg(VendorName()));
@@ -70,7 +71,7 @@ TEST_F(CliHarvest, ASecondHarvestIsRefusedWhileTheDataFolderIsHeld)
     {
         CDataFolderLock held(folder);
         ASSERT_TRUE(held.TryLock());
-        const CliResult run = home.Run({S("harvest"), S("garden tools")});
+        const CliResult run = home.Run({S("harvest"), S("--no-wait"), S("garden tools")});
         EXPECT_EQ(run.exitCode, 1);
         EXPECT_TRUE(run.err.contains(S("(process %1)").arg(QCoreApplication::applicationPid()).toUtf8()))
             << run.err.toStdString();
@@ -87,7 +88,7 @@ TEST_F(CliHarvest, ASecondHarvestIsRefusedWhileTheDataFolderIsHeld)
     ASSERT_TRUE(ended.waitForFinished());
     ASSERT_TRUE(WriteUtf8File(folder + S("quenbrook.lock"),
                               S("%1\nquenbrook\n%2\n").arg(endedPid).arg(QSysInfo::machineHostName())));
-    const CliResult run = home.Run({S("harvest"), S("garden tools")});
+    const CliResult run = home.Run({S("harvest"), S("--no-wait"), S("garden tools")});
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_TRUE(QFile::exists(folder + kResultsFileName));
 }
@@ -95,7 +96,7 @@ TEST_F(CliHarvest, ASecondHarvestIsRefusedWhileTheDataFolderIsHeld)
 TEST_F(CliHarvest, ADataFolderThatCannotBeMadeFailsTheRunWithItsReason)
 {
     ASSERT_TRUE(WriteUtf8File(home.Path(S("data")), S("a file where the folder would be")));
-    const CliResult run = home.Run({S("harvest"), S("garden tools")});
+    const CliResult run = home.Run({S("harvest"), S("--no-wait"), S("garden tools")});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_TRUE(run.err.contains(S("cannot create the folder %1: Not a directory").arg(home.DataFolder()).toUtf8()))
         << run.err.toStdString();

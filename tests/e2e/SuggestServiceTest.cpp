@@ -1,6 +1,7 @@
 #include "tests/e2e/E2eSupport.h"
 
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -61,14 +62,82 @@ TEST(SuggestService, BlockPageAfterNGoogleAnswersAndRequestLog)
     const HttpAnswer blocked = HttpGet(service.Port(), QByteArray(kGoogle) + "garden+tools");
     EXPECT_EQ(blocked.status, 200);
     EXPECT_TRUE(blocked.body.contains("<title>Sorry...</title>"));
+    EXPECT_FALSE(blocked.headers.contains("Retry-After"));
     EXPECT_FALSE(HttpGet(service.Port(), QByteArray(kBing) + "garden").body.contains("Sorry"));
 
-    EXPECT_EQ(Lines(ReadFileBytes(log)),
+    // Service, decoded query, target, then the service's milliseconds.
+    QStringList withoutTimes;
+    for (const QString& line : Lines(ReadFileBytes(log)))
+        withoutTimes.append(line.section(QLatin1Char('\t'), 0, 2));
+    EXPECT_EQ(withoutTimes,
               (QStringList{QStringLiteral("GOOGLE\tred shoes\t") + QLatin1String(kGoogle) + QStringLiteral("red+shoes"),
                            QStringLiteral("BING\tred shoes\t") + QLatin1String(kBing) + QStringLiteral("red+shoes"),
                            QStringLiteral("GOOGLE\tgarden\t") + QLatin1String(kGoogle) + QStringLiteral("garden"),
-                           QStringLiteral("GOOGLE\tgarden tools\t") + QLatin1String(kGoogle) + QStringLiteral("garden+tools"),
+                           QStringLiteral("GOOGLE-REFUSED\tgarden tools\t") + QLatin1String(kGoogle) + QStringLiteral("garden+tools"),
                            QStringLiteral("BING\tgarden\t") + QLatin1String(kBing) + QStringLiteral("garden")}));
+}
+
+TEST(SuggestService, RefusesInEachStyleAndLiftsTheRefusalAfterRetryAfter)
+{
+    struct Case {
+        const char* style;
+        int status;
+        const char* inBody;
+    };
+    const Case cases[] = {{"title", 200, "<title>Sorry...</title>"},
+                          {"429", 429, "id=\"captcha-form\""},
+                          {"503", 503, "id=\"captcha-form\""},
+                          {"captcha", 200, "id=\"captcha-form\""},
+                          {"sorry-redirect", 302, ""}};
+    for (const Case& c : cases) {
+        CSuggestService service({QStringLiteral("--refuse-after"), QStringLiteral("1"), QStringLiteral("--refuse-style"),
+                                 QString::fromLatin1(c.style), QStringLiteral("--retry-after"), QStringLiteral("1")});
+        ASSERT_NE(service.Port(), 0) << service.StandardError().toStdString();
+        EXPECT_EQ(HttpGet(service.Port(), QByteArray(kGoogle) + "red").status, 200);
+        const HttpAnswer refused = HttpGet(service.Port(), QByteArray(kGoogle) + "red+shoes");
+        EXPECT_EQ(refused.status, c.status) << c.style;
+        EXPECT_TRUE(refused.body.contains(c.inBody)) << c.style;
+        // The redirect itself carries none: the sorry page it leads to does.
+        EXPECT_EQ(refused.headers.contains("Retry-After: 1\r\n"), c.status != 302) << c.style;
+        // Bing is never refused.
+        EXPECT_EQ(HttpGet(service.Port(), QByteArray(kBing) + "red").status, 200);
+        if (c.status == 302) {
+            const QByteArray location = refused.headers.mid(refused.headers.indexOf("Location: ") + 10).split('\r').first();
+            EXPECT_TRUE(location.startsWith("/sorry/index?continue=%2Fcomplete%2Fsearch")) << location.toStdString();
+            const HttpAnswer sorry = HttpGet(service.Port(), location);
+            EXPECT_EQ(sorry.status, 429);
+            EXPECT_TRUE(sorry.headers.contains("Retry-After: 1\r\n"));
+        }
+    }
+    // After the Retry-After time the lookups are answered again, for good.
+    CSuggestService service({QStringLiteral("--refuse-after"), QStringLiteral("0"), QStringLiteral("--refuse-style"),
+                             QStringLiteral("429"), QStringLiteral("--retry-after"), QStringLiteral("1")});
+    ASSERT_NE(service.Port(), 0);
+    EXPECT_EQ(HttpGet(service.Port(), QByteArray(kGoogle) + "red").status, 429);
+    QThread::msleep(1100);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(HttpGet(service.Port(), QByteArray(kGoogle) + "red").status, 200);
+}
+
+TEST(SuggestService, ServesTheNamedFormatsOnly)
+{
+    CSuggestService service({QStringLiteral("--google-formats"), QStringLiteral("firefox"),
+                             QStringLiteral("--bing-formats"), QStringLiteral("as,osjson")});
+    ASSERT_NE(service.Port(), 0) << service.StandardError().toStdString();
+    EXPECT_EQ(HttpGet(service.Port(), QByteArray(kGoogle) + "garden+tools").status, 404);
+    EXPECT_EQ(HttpGet(service.Port(), QByteArray(kBing) + "garden+tools").status, 404);
+    const HttpAnswer firefox = HttpGet(service.Port(), "/complete/search?client=firefox&q=garden+tools+w&hl=en");
+    EXPECT_EQ(firefox.status, 200);
+    EXPECT_TRUE(firefox.body.startsWith("[\"garden tools w\",[\"garden tools walmart\""));
+    const HttpAnswer as = HttpGet(service.Port(), "/AS/Suggestions?qry=garden+tools+w&mkt=en-US&cvid=X&csr=1");
+    EXPECT_TRUE(as.body.contains("\"q\":\"\xee\x80\x80garden tools w\xee\x80\x81" "almart\"")) << as.body.toStdString();
+    const HttpAnswer osjson = HttpGet(service.Port(), "/osjson.aspx?query=garden+tools+w&market=en-US");
+    EXPECT_TRUE(osjson.body.startsWith("[\"garden tools w\",[\"garden tools walmart\"")) << osjson.body.toStdString();
+
+    for (const char* bad : {"--refuse-style", "--bing-formats", "--google-formats"}) {
+        CSuggestService wrong({QString::fromLatin1(bad), QStringLiteral("nope")});
+        EXPECT_EQ(wrong.Port(), 0) << bad;
+    }
 }
 
 TEST(SuggestService, BuiltInCorpusCompletesTheBareHeadAndLetters)

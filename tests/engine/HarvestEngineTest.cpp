@@ -1,9 +1,18 @@
 #include "data/GenericTableData.h"
+#include "data/ListFiles.h"
+#include "data/SafeWrite.h"
 #include "data/SettingsStore.h"
 #include "engine/HarvestEngine.h"
+#include "engine/RunState.h"
 #include "tests/support/ManualClock.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QScopeGuard>
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 QString S(const char* utf8) { return QString::fromUtf8(utf8); }
@@ -85,8 +94,11 @@ protected:
     {
         WriteProfileString(S("Settings"), S("Google Suggest Host"), S("g.test"));
         WriteProfileString(S("Settings"), S("Bing Suggest Host"), S("b.test:81"));
+        WriteProfileString(S("Settings"), S("Google Suggest Format"), S("auto"));
+        WriteProfileString(S("Settings"), S("Bing Suggest Format"), S("auto"));
         m_previousClock = CClock::SetInstance(&clock);
         engine.SetView(&view);
+        RemoveRunState();
     }
     void TearDown() override { CClock::SetInstance(m_previousClock); }
 
@@ -114,6 +126,20 @@ protected:
         const SLookup l = starter.started[i];
         engine.OnLookupResult(l.context, l.tag, content, QString(), success);
         starter.running.removeOne(i);
+    }
+    // The same with what the job saw.
+    void AnswerWith(const char* tag, const QString& content, bool success, const SLookupReply& reply)
+    {
+        const qsizetype i = RunningOf(tag);
+        ASSERT_GE(i, 0) << "no running " << tag << " lookup";
+        const SLookupReply copy = reply;
+        const SLookup l = starter.started[i];
+        engine.OnLookupReply(l.context, l.tag, content, QString(), success, copy);
+        starter.running.removeOne(i);
+    }
+    void Answer(const char* tag, const QString& content, bool success, int status)
+    {
+        AnswerWith(tag, content, success, SLookupReply{status, {}, QString()});
     }
     void AnswerGoogle(const QStringList& items) { Answer("GOOGLE", GoogleAnswer(items)); }
     void AnswerBing(const QStringList& items) { Answer("BING", BingAnswer(items)); }
@@ -300,22 +326,229 @@ TEST_F(HarvestEngineTest, FailedLookupEndsItsChainWithItsText)
     EXPECT_EQ(BingQueries().last(), S("red shoes+a"));
 }
 
-TEST_F(HarvestEngineTest, BlockPageStopsGoogleForTheProgramRun)
+TEST_F(HarvestEngineTest, RefusedServicePausesAndAsksTheRefusedLookupAgain)
 {
     ASSERT_TRUE(Analyze("red shoes"));
-    const int statuses = int(view.statuses.size());
+    AnswerGoogle({S("red shoes"), S("red shoes sale")});
+    // "red shoes+a" is refused with the old block page: Google pauses for 180 s, Bing goes on.
     Answer("GOOGLE", S("<html><head><TITLE>sorry...</title></head></html>"));
-    EXPECT_TRUE(engine.IsGoogleBlocked());
-    EXPECT_EQ(view.statuses.size(), statuses);  // silently
-    EXPECT_EQ(table.GetSize(), 0);
-    AnswerBing({S("red shoes")});
+    EXPECT_TRUE(engine.IsPaused(EHarvestService::Google));
+    EXPECT_FALSE(engine.IsPaused(EHarvestService::Bing));
+    EXPECT_EQ(engine.PauseRemainingMs(EHarvestService::Google), 180000);
+    EXPECT_EQ(view.statuses.last(), S("Google paused by the service, resuming in 3:00"));
+    EXPECT_EQ(table.FindRow(S("Keyword"), CVariant::Text(S("sorry..."))), -1);
+    AnswerBing({S("red shoes"), S("red shoes blue")});
+    const qsizetype googleAsked = GoogleQueries().size();
+
+    // While paused the timer sends Google nothing and counts down; the run stays busy.
+    auto schedule = [this](QStringList& pending, const QString& type) { return starter.ScheduleNext(pending, type); };
+    clock.Advance(25000);
+    starter.running.clear();
+    CHarvestEngine::STickResult tick = engine.OnTimerTick(1, schedule);
+    EXPECT_TRUE(tick.busy);
+    EXPECT_EQ(view.statuses.last(), S("Google paused by the service, resuming in 2:35"));
+    EXPECT_EQ(GoogleQueries().size(), googleAsked);
+    EXPECT_TRUE(engine.PendingLookups().isEmpty());
+
+    clock.Advance(155000);
+    engine.OnTimerTick(1, schedule);
+    EXPECT_FALSE(engine.IsPaused(EHarvestService::Google));
+    EXPECT_TRUE(view.statuses.contains(S("Google resumed")));
+    ASSERT_EQ(GoogleQueries().size(), googleAsked + 1);
+    EXPECT_EQ(GoogleQueries().last(), S("red shoes+a"));
+    AnswerGoogle({S("red shoes and more")});
+    DrainPending();
+    EXPECT_EQ(GoogleQueries().last(), S("red shoes+b"));
+    EXPECT_GE(table.FindRow(S("Keyword"), CVariant::Text(S("red shoes and more"))), 0);
+}
+
+TEST_F(HarvestEngineTest, PausesFollowRetryAfterOrDoubleAndTheFifthRefusalEndsTheChain)
+{
+    ASSERT_TRUE(Analyze("red shoes"));
+    auto tickUntilResumed = [this] {
+        const qint64 wait = engine.PauseRemainingMs(EHarvestService::Google);
+        clock.Advance(wait);
+        engine.OnTimerTick(0, [this](QStringList& p, const QString& t) { return starter.ScheduleNext(p, t); });
+        return wait;
+    };
+    SLookupReply tooMany{429, {}, S("HTTP/1.0 429 X\r\nRetry-After: 7\r\n\r\n")};
+    SLookupReply sorry{302, {S("http://g.test/sorry/index?continue=x")}, S("HTTP/1.0 200 OK\r\n\r\n")};
+    // Retry-After wins; without it 180 s for the first refusal of the program run, doubling.
+    AnswerWith("GOOGLE", S("Error: 429"), false, tooMany);
+    EXPECT_EQ(tickUntilResumed(), 7000);
+    AnswerWith("GOOGLE", S("<html>whatever</html>"), true, sorry);
+    EXPECT_EQ(tickUntilResumed(), 360000);
+    AnswerWith("GOOGLE", S("Error: 503"), false, SLookupReply{503, {}, S("HTTP/1.0 503 X\r\n\r\n")});
+    EXPECT_EQ(tickUntilResumed(), 720000);
+    AnswerWith("GOOGLE", S("Error: 429"), false, SLookupReply{429, {}, QString()});
+    EXPECT_EQ(tickUntilResumed(), 1440000);
+    EXPECT_EQ(GoogleQueries(), QStringList(5, S("red shoes")));
+    // The fifth refusal of the run ends Google's chain, and says so.
+    AnswerWith("GOOGLE", S("Error: 429"), false, tooMany);
+    EXPECT_TRUE(engine.IsChainEnded(EHarvestService::Google));
+    EXPECT_FALSE(engine.IsPaused(EHarvestService::Google));
+    EXPECT_EQ(view.statuses.last(), S("Google refused 5 lookups; its lookups end for this run"));
+    EXPECT_EQ(engine.Refusals(EHarvestService::Google), 5);
+    EXPECT_EQ(GoogleQueries().size(), 5);
+    // Bing goes on; a Bing 429 pauses Bing only, with the next doubling of its own.
+    AnswerWith("BING", S("Error: 429"), false, SLookupReply{429, {}, QString()});
+    EXPECT_EQ(engine.PauseRemainingMs(EHarvestService::Bing), 180000);
+}
+
+TEST_F(HarvestEngineTest, StopEndsAPauseAndNoWaitEndsTheChainInstead)
+{
+    ASSERT_TRUE(Analyze("red shoes"));
+    Answer("GOOGLE", S("Error: 429"), false, 429);
+    ASSERT_TRUE(engine.IsPaused(EHarvestService::Google));
     AnswerBing({});
+    starter.running.clear();
+    EXPECT_TRUE(engine.IsBusy());
+    engine.StopLookups();
+    EXPECT_FALSE(engine.IsPaused(EHarvestService::Google));
     EXPECT_FALSE(engine.IsBusy());
-    // The next run asks Bing only.
-    const qsizetype before = starter.started.size();
-    ASSERT_TRUE(Analyze("garden tools"));
-    ASSERT_EQ(starter.started.size(), before + 1);
-    EXPECT_EQ(starter.started.last().tag, S("BING"));
+    EXPECT_EQ(view.statuses.last(), S("Lookups Stopped"));
+    const qsizetype asked = starter.started.size();
+    clock.Advance(3600000);
+    engine.OnTimerTick(0, [this](QStringList& p, const QString& t) { return starter.ScheduleNext(p, t); });
+    EXPECT_EQ(starter.started.size(), asked);
+
+    engine.SetWaitThroughPauses(false);
+    ASSERT_TRUE(Analyze("blue shoes"));
+    Answer("GOOGLE", S("Error: 503"), false, 503);
+    EXPECT_FALSE(engine.IsPaused(EHarvestService::Google));
+    EXPECT_TRUE(engine.IsChainEnded(EHarvestService::Google));
+    EXPECT_EQ(view.statuses.last(), S("Google refused a lookup; its lookups end for this run"));
+}
+
+TEST_F(HarvestEngineTest, AutoFormatGivesWayToTheNextFormatWithTheSameLookup)
+{
+    ASSERT_TRUE(Analyze("red shoes"));
+    // qsml has gone (404): the same lookup is asked in the "as" format.
+    Answer("BING", S("Error: 404"), false, 404);
+    EXPECT_EQ(view.statuses.last(), S("Bing does not answer in the qsml format; trying the as format"));
+    ASSERT_EQ(BingQueries().size(), 2);
+    EXPECT_TRUE(starter.started.last().address.startsWith(S("http://b.test:81/AS/Suggestions?qry=red shoes&mkt=en-US&cvid=")));
+    Answer("BING", S("{\"s\":[{\"q\":\"red shoes\"},{\"q\":\"red shoes blue\"}]}"));
+    EXPECT_EQ(view.statuses.last(), S("Bing answers in the as format"));
+    EXPECT_EQ(table.GetValue(table.FindRow(S("Keyword"), CVariant::Text(S("red shoes blue"))), S("Bing")).AsUI1(), 2);
+    EXPECT_TRUE(starter.started.last().address.contains(S("qry=red shoes+a&")));
+    EXPECT_EQ(engine.AnswerFormatName(EHarvestService::Bing), S("as"));
+    // An answer of another shape drops "as" too; osjson is the last one.
+    Answer("BING", S("<html>moved</html>"));
+    EXPECT_TRUE(starter.started.last().address.startsWith(S("http://b.test:81/osjson.aspx?query=red shoes+a&market=en-US")));
+    Answer("BING", S("Error: 410"), false, 410);
+    EXPECT_TRUE(engine.IsChainEnded(EHarvestService::Bing));
+    EXPECT_EQ(view.statuses.last(), S("Bing answers in none of its formats; its lookups end"));
+    EXPECT_EQ(RunningOf("BING"), -1);
+    // Google is not touched by any of it; a network failure is no reason to drop a format.
+    Answer("GOOGLE", S("Couldn't connect to server"), false, 0);
+    EXPECT_EQ(view.statuses.last(), S("Couldn't connect to server"));
+    EXPECT_EQ(engine.AnswerFormatName(EHarvestService::Google), S("toolbar"));
+    // The drops last for the program run.
+    starter.running.clear();
+    ASSERT_TRUE(Analyze("blue shoes"));
+    EXPECT_EQ(BingQueries().size(), 4);
+}
+
+TEST_F(HarvestEngineTest, FixedFormatAndTheDefaultHostOfEachFormat)
+{
+    WriteProfileString(S("Settings"), S("Google Suggest Format"), S("firefox"));
+    WriteProfileString(S("Settings"), S("Bing Suggest Host"), S("api.bing.com"));
+    WriteProfileString(S("Settings"), S("Bing Suggest Format"), S("as"));
+    ASSERT_TRUE(Analyze("red shoes"));
+    EXPECT_TRUE(starter.started[0].address.startsWith(S("http://www.bing.com/AS/Suggestions?qry=red shoes&")));
+    EXPECT_EQ(starter.started[1].address, S("http://g.test/complete/search?client=firefox&q=red shoes&hl=en&gl=us"));
+    // A fixed format is never dropped: an answer of another shape counts as an empty one.
+    Answer("GOOGLE", GoogleAnswer({S("red shoes x")}));
+    EXPECT_EQ(GoogleQueries().last(), S("shoes red"));
+    Answer("BING", S("Error: 404"), false, 404);
+    EXPECT_EQ(view.statuses.last(), S("Error: 404"));
+    EXPECT_EQ(RunningOf("BING"), -1);
+}
+
+TEST_F(HarvestEngineTest, StoppedRunIsKeptAndGoesOnAfterARestartWithTheLookupsLeft)
+{
+    ASSERT_TRUE(Analyze("red shoes"));
+    AnswerGoogle({S("red shoes"), S("red shoes sale")});  // phrases grow; Google goes on with "red shoes+a"
+    AnswerBing({S("red shoes")});                          // Bing skips the letters: "shoes red" next
+    AnswerWith("GOOGLE", S("Error: 429"), false, SLookupReply{429, {}, S("HTTP/1.0 429 X\r\nRetry-After: 600\r\n")});
+    EXPECT_FALSE(LoadRunState().has_value());  // a run that goes on keeps nothing
+    engine.StopLookups();
+    // The Bing lookup in flight still answers and moves its cursor; the kept run follows.
+    AnswerBing({S("shoes red blue")});
+    std::optional<SRunState> saved = LoadRunState();
+    ASSERT_TRUE(saved.has_value());
+    EXPECT_EQ(saved->seed, S("red shoes"));
+    EXPECT_EQ(saved->language, S("en:English"));
+    EXPECT_EQ(saved->country, S("US"));
+    EXPECT_EQ(saved->basePhrases, (QStringList{S("red shoes"), S("shoes red"), S("red shoes sale")}));
+    EXPECT_EQ(saved->google.phrase, 0);
+    EXPECT_EQ(saved->google.letter, 1);
+    EXPECT_EQ(saved->bing.phrase, 1);
+    EXPECT_EQ(saved->bing.letter, 1);
+    EXPECT_EQ(saved->google.pausedUntilEpochMs, clock.EpochMs() + 600000);
+    EXPECT_FALSE(saved->bing.pausedUntilEpochMs.has_value());
+    EXPECT_EQ(saved->LookupsLeft(), (26 + 2 * 27) + (26 + 27));
+
+    // A restart 100 s later: Bing goes on at once, Google when its pause is over.
+    clock.Advance(100000);
+    CFakeStarter restarted;
+    CGenericTableData rows;
+    CHarvestEngine again(restarted, rows, &view);
+    ASSERT_TRUE(again.ResumeRun(*saved));
+    ASSERT_EQ(restarted.started.size(), 1);
+    EXPECT_EQ(QueryOf(restarted.started[0].address), S("shoes red+a"));
+    EXPECT_EQ(restarted.started[0].context, S("red shoes"));
+    EXPECT_EQ(again.PauseRemainingMs(EHarvestService::Google), 500000);
+    EXPECT_EQ(again.LookupsPlanned(EHarvestService::Google), 80);
+    clock.Advance(500000);
+    again.OnTimerTick(0, [&](QStringList& p, const QString& t) { return restarted.ScheduleNext(p, t); });
+    ASSERT_EQ(restarted.started.size(), 2);
+    EXPECT_EQ(QueryOf(restarted.started[1].address), S("red shoes+a"));
+    EXPECT_EQ(restarted.started[1].tag, S("GOOGLE"));
+}
+
+TEST_F(HarvestEngineTest, RunThatEndsNormallyForgetsItsKeptState)
+{
+    ASSERT_TRUE(Analyze("shoes"));
+    engine.StopLookups();
+    ASSERT_TRUE(LoadRunState().has_value());
+    EXPECT_EQ(LoadRunState()->LookupsLeft(), 2 * 27);
+    starter.running.clear();
+    // Another seed's run leaves it alone; the same seed's run that ends removes it.
+    ASSERT_TRUE(Analyze("boots"));
+    AnswerGoogle({});
+    AnswerBing({});
+    engine.OnTimerTick(0, {});
+    EXPECT_TRUE(LoadRunState().has_value());
+    ASSERT_TRUE(Analyze("shoes"));
+    DrainPending();  // the third Google lookup of the program waits in the queue
+    AnswerGoogle({});
+    AnswerBing({});
+    engine.OnTimerTick(0, {});
+    EXPECT_FALSE(LoadRunState().has_value());
+}
+
+TEST(RunState, JsonRoundTripAndDamagedFiles)
+{
+    SRunState state;
+    state.seed = QStringLiteral("caf\u00e9 \"x\"");
+    state.language = QStringLiteral("de:German");
+    state.country = QStringLiteral("-");
+    state.basePhrases = {state.seed, QString()};
+    state.google = {1, 27, 1767225600123};
+    state.bing = {2, 0, std::nullopt};
+    const std::optional<SRunState> back = RunStateFromJson(RunStateJson(state));
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(back->seed, state.seed);
+    EXPECT_EQ(back->basePhrases, state.basePhrases);
+    EXPECT_EQ(back->google.letter, 27);
+    EXPECT_EQ(back->google.pausedUntilEpochMs, 1767225600123);
+    EXPECT_FALSE(back->bing.pausedUntilEpochMs.has_value());
+    EXPECT_EQ(back->LookupsLeft(), 0);
+    for (const char* bad : {"", "{", "[]", "{\"seed\":1}", "{\"seed\":\"a\",\"basePhrases\":[1]}",
+                            "{\"seed\":\"a\",\"basePhrases\":[],\"google\":{}}"})
+        EXPECT_FALSE(RunStateFromJson(QByteArray(bad)).has_value()) << bad;
 }
 
 TEST_F(HarvestEngineTest, StopLetsRunningLookupsAnswerAndRequestsNothingMore)
@@ -595,4 +828,98 @@ TEST_F(HarvestEngineTest, PhrasesAddedLaterLeaveAChainInItsModifierLookups)
     AnswerBing({S("shoes vs boots")});
     EXPECT_EQ(BingQueries().last(), S("shoes+versus"));
     EXPECT_EQ(table.GetText(table.FindRow(S("Keyword"), CVariant::Text(S("shoes vs boots"))), S("Modifier")), S("vs"));
+}
+
+TEST_F(HarvestEngineTest, RefusedLookupCountsOnceAndItsPauseCountsDownInTheProgress)
+{
+    ASSERT_TRUE(Analyze("red shoes"));
+    AnswerGoogle({S("red shoes"), S("red shoes sale")});
+    const SServiceProgress before = engine.ServiceProgress(EHarvestService::Google);
+    EXPECT_EQ(before.done, 1);
+    // The refused "red shoes+a" is neither done nor failed, and stays in the plan through the pause.
+    AnswerWith("GOOGLE", S("Error: 429"), false, SLookupReply{429, {}, S("HTTP/1.0 429 X\r\nRetry-After: 30\r\n")});
+    ASSERT_TRUE(engine.IsPaused(EHarvestService::Google));
+    EXPECT_EQ(engine.ServiceProgress(EHarvestService::Google).done, 1);
+    EXPECT_EQ(engine.ServiceProgress(EHarvestService::Google).failed, 0);
+    EXPECT_EQ(engine.ServiceProgress(EHarvestService::Google).planned, before.planned);
+    // The progress line counts the pause down.
+    EXPECT_EQ(engine.ServiceProgress(EHarvestService::Google).pauseLeftMs, 30000);
+    EXPECT_EQ(engine.ServiceProgress(EHarvestService::Bing).pauseLeftMs, 0);
+    clock.Advance(12500);
+    EXPECT_EQ(engine.ServiceProgress(EHarvestService::Google).pauseLeftMs, 17500);
+    EXPECT_TRUE(RunProgressText(engine.RunProgress()).startsWith(S("Google 1/81 (paused 18 s), Bing 0/81")))
+        << RunProgressText(engine.RunProgress()).toStdString();
+    clock.Advance(17500);
+    engine.OnTimerTick(0, [this](QStringList& p, const QString& t) { return starter.ScheduleNext(p, t); });
+    ASSERT_EQ(GoogleQueries().last(), S("red shoes+a"));
+    AnswerGoogle({S("red shoes and more")});
+    EXPECT_EQ(engine.ServiceProgress(EHarvestService::Google).done, 2);
+    EXPECT_EQ(engine.ServiceProgress(EHarvestService::Google).pauseLeftMs, 0);
+    EXPECT_EQ(engine.ServiceProgress(EHarvestService::Google).planned, before.planned);
+}
+
+TEST_F(HarvestEngineTest, ResumeGoesOnInTheModifierLookupsWithTheWalkOfTheStoppedRun)
+{
+    SHarvestOptions options;
+    options.digits = true;
+    options.comparisons = true;
+    engine.SetOptions(options);
+    ASSERT_TRUE(Analyze("shoes"));
+    const int modifiers = engine.Walk().ModifierCount();
+    ASSERT_GT(modifiers, 1);
+    AnswerBing({});   // Bing's only phrase gives nothing: its first modifier lookup follows
+    AnswerBing({});
+    ASSERT_EQ(BingQueries().last(), S("shoes+versus"));
+    engine.StopLookups();
+    AnswerBing({S("shoes versus boots")});   // in flight at Stop: still merged, the cursor moves on
+
+    std::optional<SRunState> saved = LoadRunState();
+    ASSERT_TRUE(saved.has_value());
+    EXPECT_EQ(saved->letterCount, 36);
+    EXPECT_EQ(saved->modifierCount, modifiers);
+    EXPECT_EQ(saved->bing.modifier, 2);
+    EXPECT_EQ(saved->google.modifier, -1);
+    EXPECT_TRUE(saved->options == options);
+    EXPECT_EQ(saved->LookupsLeft(), (37 + modifiers) + (modifiers - 2));
+
+    // The resumed run walks the digits and the modifiers even though the next run's options are plain.
+    CFakeStarter restarted;
+    CGenericTableData rows;
+    CHarvestEngine again(restarted, rows, &view);
+    ASSERT_TRUE(again.ResumeRun(*saved));
+    ASSERT_EQ(restarted.started.size(), 2);
+    EXPECT_EQ(QueryOf(restarted.started[0].address), S("shoes+or"));
+    EXPECT_EQ(QueryOf(restarted.started[1].address), S("shoes"));
+    EXPECT_EQ(again.Walk().LetterCount(), 36);
+    EXPECT_EQ(again.LookupsLeft(EHarvestService::Bing), modifiers - 2);
+    EXPECT_EQ(again.CurrentRunState().bing.modifier, 2);
+
+    // Modifier words edited since: the cursor would point elsewhere, so the run does not go on.
+    WriteModifiers(EModifierSet::Comparisons, S("en"), {S("vs")});
+    CFakeStarter other;
+    CHarvestEngine refused(other, rows, &view);
+    EXPECT_FALSE(refused.ResumeRun(*saved));
+    EXPECT_TRUE(other.started.isEmpty());
+    EXPECT_FALSE(refused.IsRunGoingOn());
+    WriteModifiers(EModifierSet::Comparisons, S("en"), DefaultModifiers(EModifierSet::Comparisons, S("en")));
+}
+
+TEST_F(HarvestEngineTest, UnfinishedRunThatCannotBeWrittenSaysWhy)
+{
+    // A folder in the file's place: the rename over it fails for any user.
+    const QString path = GetDataFolder() + kRunStateFileName;
+    ASSERT_TRUE(QDir().mkpath(path));
+    const auto cleanUp = qScopeGuard([&] { QDir(path).removeRecursively(); });
+    ASSERT_TRUE(Analyze("shoes"));
+    engine.StopLookups();
+    const QString expected = S("The unfinished run could not be kept in the data folder: Could not write ") + path;
+    const bool reported = std::any_of(view.statuses.begin(), view.statuses.end(),
+                                      [&](const QString& s) { return s.startsWith(expected); });
+    EXPECT_TRUE(reported) << view.statuses.join(S(" | ")).toStdString();
+    EXPECT_TRUE(QFileInfo(path).isDir());
+
+    SWriteFailure failure;
+    EXPECT_FALSE(SaveRunState(engine.CurrentRunState(), &failure));
+    EXPECT_EQ(failure.path, path);
+    EXPECT_FALSE(failure.reason.isEmpty());
 }

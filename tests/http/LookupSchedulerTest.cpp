@@ -17,6 +17,7 @@ struct Result {
     QString part1, part2, content, detail;
     bool success;
     int inProgress;
+    SLookupReply reply;
 };
 struct Status {
     QString part1, part2, text;
@@ -31,7 +32,14 @@ public:
     bool OnLookupResult(const QString& part1, const QString& part2, const QString& content, const QString& detail,
                         bool success) override
     {
-        results.append({part1, part2, content, detail, success, scheduler ? scheduler->LookupsInProgress() : -1});
+        results.append({part1, part2, content, detail, success, scheduler ? scheduler->LookupsInProgress() : -1, {}});
+        return true;
+    }
+    bool OnLookupReply(const QString& part1, const QString& part2, const QString& content, const QString& detail,
+                       bool success, const SLookupReply& reply) override
+    {
+        OnLookupResult(part1, part2, content, detail, success);
+        results.last().reply = reply;
         return true;
     }
     void OnLookupStatus(const QString& part1, const QString& part2, const QString& text) override
@@ -271,6 +279,35 @@ TEST_F(LookupSchedulerTest, FinishedLookupsReachTheHooksAndPaceTheirHost)
     EXPECT_TRUE(hooks.results[1].detail.startsWith("HTTP/1.0 404"));
     EXPECT_FALSE(hooks.results[1].success);
     EXPECT_EQ(scheduler->GetHostLastTime(CLookupScheduler::HostOfUrl(server.Url())), clock.NowMs());
+}
+
+TEST_F(LookupSchedulerTest, HooksSeeTheFinalStatusTheRedirectsAndTheHeaderBlock)
+{
+    // A refusal as services give it today: a redirect to a "sorry" page that answers 429.
+    CLoopbackHttpServer server([](const Request& r) {
+        if (r.target.startsWith("/complete"))
+            return Reply::Http(302, {"Location: /sorry/index?continue=x"});
+        if (r.target.startsWith("/sorry/"))
+            return Reply::Http(429, {"Retry-After: 120", "Content-Type: text/html"}, "<html>captcha</html>");
+        return Reply::Http(200, {"Content-Type: text/xml"}, "<a/>");
+    });
+    scheduler->StartLookup(server.Url("/complete/search?q=a"), "ctx", "GOOGLE", 524288, "*");
+    scheduler->StartLookup(server.Url("/plain"), "ctx", "BING", 524288, "*");
+    ASSERT_TRUE(SpinUntil([&] { return hooks.results.size() == 2; }));
+    for (const Result& r : hooks.results) {
+        if (r.part2 == "GOOGLE") {
+            EXPECT_FALSE(r.success);
+            EXPECT_EQ(r.content, "Error: 429");
+            EXPECT_EQ(r.reply.status, 429);
+            EXPECT_EQ(r.reply.redirects, QStringList{server.Url("/sorry/index?continue=x")});
+            EXPECT_TRUE(r.reply.headers.contains("Retry-After: 120\r\n"));
+        } else {
+            EXPECT_TRUE(r.success);
+            EXPECT_EQ(r.reply.status, 200);
+            EXPECT_TRUE(r.reply.redirects.isEmpty());
+            EXPECT_TRUE(r.reply.headers.startsWith("HTTP/1.0 200"));
+        }
+    }
 }
 
 TEST_F(LookupSchedulerTest, ReportHandlerGivesTheHooksTheirTexts)

@@ -1,0 +1,172 @@
+#include "engine/AnswerFormats.h"
+
+#include "data/SettingsEntries.h"
+
+#include "text/AsciiCase.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRandomGenerator>
+
+namespace {
+const QString kDroppedSuggestion = QStringLiteral("See how Live Search has evolved");
+
+void Append(QString item, QStringList& items)
+{
+    if (!EqualsNoCase(item, kDroppedSuggestion))
+        items.append(std::move(item));
+}
+
+bool ParseXml(const QString& answer, const char* root, const char* start, const char* end, QStringList& items)
+{
+    if (!ContainsNoCase(answer, QLatin1String(root)))
+        return false;
+    QStringList found;
+    ExtractBetween(answer, QLatin1String(start), QLatin1String(end), found);
+    items += found;
+    return true;
+}
+
+bool ParseToolbar(const QString& answer, QStringList& items)
+{
+    return ParseXml(answer, "<toplevel", kGoogleItemStart, kGoogleItemEnd, items);
+}
+
+bool ParseQsml(const QString& answer, QStringList& items)
+{
+    return ParseXml(answer, "<SearchSuggestion", kBingItemStart, kBingItemEnd, items);
+}
+
+// ["query", ["s1", "s2", ...], ...]: the open-search form that both services know.
+bool ParseOpenSearch(const QString& answer, QStringList& items)
+{
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(answer.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || !doc.isArray())
+        return false;
+    const QJsonArray top = doc.array();
+    if (top.size() < 2 || !top[0].isString() || !top[1].isArray())
+        return false;
+    const QJsonArray suggestions = top[1].toArray();
+    for (const QJsonValue& v : suggestions)
+        if (!v.isString())
+            return false;
+    for (const QJsonValue& v : suggestions)
+        Append(v.toString(), items);
+    return true;
+}
+
+// {"s":[{"q":"s1"},...]}; the texts carry highlight marks U+E000 and U+E001 around the typed part.
+bool ParseBingAs(const QString& answer, QStringList& items)
+{
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(answer.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject())
+        return false;
+    const QJsonValue s = doc.object().value(QLatin1String("s"));
+    if (s.isUndefined())
+        return true; // no suggestions at all
+    if (!s.isArray())
+        return false;
+    QStringList found;
+    for (const QJsonValue& entry : s.toArray()) {
+        const QJsonValue q = entry.toObject().value(QLatin1String("q"));
+        if (!q.isString())
+            return false;
+        QString text = q.toString();
+        text.remove(QChar(0xE000)).remove(QChar(0xE001));
+        found.append(text);
+    }
+    for (QString& text : found)
+        Append(std::move(text), items);
+    return true;
+}
+
+QString BuildFirefoxAddress(const QString& host, const QString& query, const QString& language, const QString& country)
+{
+    return QStringLiteral("http://") + host + QStringLiteral("/complete/search?client=firefox&q=") + query
+           + GoogleLanguageAndCountry(language, country);
+}
+
+// The service wants a fresh conversation id of 32 letters and digits with every lookup.
+QString ConversationId()
+{
+    static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    QString id;
+    for (int i = 0; i < 32; ++i)
+        id += QLatin1Char(kAlphabet[QRandomGenerator::global()->bounded(36)]);
+    return id;
+}
+
+QString BuildBingAsAddress(const QString& host, const QString& query, const QString& language, const QString& country)
+{
+    QString address = QStringLiteral("http://") + host + QStringLiteral("/AS/Suggestions?qry=") + query;
+    const QString market = BingMarket(language, country);
+    if (!market.isEmpty())
+        address += QStringLiteral("&mkt=") + market;
+    return address + QStringLiteral("&cvid=") + ConversationId() + QStringLiteral("&csr=1");
+}
+
+QString BuildOsjsonAddress(const QString& host, const QString& query, const QString& language, const QString& country)
+{
+    QString address = QStringLiteral("http://") + host + QStringLiteral("/osjson.aspx?query=") + query;
+    const QString market = BingMarket(language, country);
+    if (!market.isEmpty())
+        address += QStringLiteral("&market=") + market;
+    return address;
+}
+} // namespace
+
+const QList<SAnswerFormat>& AnswerFormats(EHarvestService service)
+{
+    static const QList<SAnswerFormat> google{
+        {"toolbar", EHarvestService::Google, Settings::kGoogleSuggestHost.defaultValue, &BuildGoogleAddress, &ParseToolbar},
+        {"firefox", EHarvestService::Google, Settings::kGoogleSuggestHost.defaultValue, &BuildFirefoxAddress, &ParseOpenSearch},
+    };
+    static const QList<SAnswerFormat> bing{
+        {"qsml", EHarvestService::Bing, Settings::kBingSuggestHost.defaultValue, &BuildBingAddress, &ParseQsml},
+        {"as", EHarvestService::Bing, "www.bing.com", &BuildBingAsAddress, &ParseBingAs},
+        {"osjson", EHarvestService::Bing, Settings::kBingSuggestHost.defaultValue, &BuildOsjsonAddress, &ParseOpenSearch},
+    };
+    return service == EHarvestService::Google ? google : bing;
+}
+
+int AnswerFormatIndex(EHarvestService service, const QString& name)
+{
+    const QList<SAnswerFormat>& formats = AnswerFormats(service);
+    for (qsizetype i = 0; i < formats.size(); ++i)
+        if (name == QLatin1String(formats[i].name))
+            return int(i);
+    return -1;
+}
+
+QString HostForFormat(const SAnswerFormat& format, const QString& configuredHost)
+{
+    const char* serviceDefault =
+        format.service == EHarvestService::Google ? Settings::kGoogleSuggestHost.defaultValue : Settings::kBingSuggestHost.defaultValue;
+    return configuredHost.isEmpty() || EqualsNoCase(configuredHost, QString::fromLatin1(serviceDefault))
+               ? QString::fromLatin1(format.defaultHost)
+               : configuredHost;
+}
+
+QString ServiceName(EHarvestService service)
+{
+    return service == EHarvestService::Google ? QStringLiteral("Google") : QStringLiteral("Bing");
+}
+
+QString ServiceTag(EHarvestService service)
+{
+    return QString::fromLatin1(service == EHarvestService::Google ? kEngineGoogle : kEngineBing);
+}
+
+bool ServiceOfTag(const QString& tag, EHarvestService& service)
+{
+    if (EqualsNoCase(tag, QString::fromLatin1(kEngineGoogle)))
+        service = EHarvestService::Google;
+    else if (EqualsNoCase(tag, QString::fromLatin1(kEngineBing)))
+        service = EHarvestService::Bing;
+    else
+        return false;
+    return true;
+}

@@ -1,0 +1,34 @@
+#pragma once
+#include "engine/SuggestServices.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// One way of asking a suggestion service and reading its answer. Services move
+// their endpoints and change their answers, so each service has a short list
+// of formats, today's first.
+struct SAnswerFormat {
+    const char* name;          // the value that the "... Suggest Format" setting names it by
+    EHarvestService service;
+    const char* defaultHost;
+    // The request address of one query text; host is a host name with an optional ":port".
+    QString (*buildAddress)(const QString& host, const QString& query, const QString& language,
+                            const QString& country);
+    // Appends the suggestions of an answer to items; false when the answer is not of this format's shape.
+    bool (*parse)(const QString& answer, QStringList& items);
+};
+
+// The formats of a service in the order "auto" tries them.
+const QList<SAnswerFormat>& AnswerFormats(EHarvestService service);
+// Index of the format of that name in AnswerFormats, or -1.
+int AnswerFormatIndex(EHarvestService service, const QString& name);
+// The host a format is asked at: its own default host, unless the service's "... Suggest Host"
+// setting holds anything but the service's default, which then replaces the host of every format.
+QString HostForFormat(const SAnswerFormat& format, const QString& configuredHost);
+// "Google" or "Bing": the service as the status line and the results columns name it.
+QString ServiceName(EHarvestService service);
+// The service of an engine tag (letter case ignored); false for any other tag.
+bool ServiceOfTag(const QString& tag, EHarvestService& service);
+// The engine tag of a service.
+QString ServiceTag(EHarvestService service);

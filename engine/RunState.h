@@ -1,0 +1,58 @@
+#pragma once
+#include "engine/HarvestOptions.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+struct SWriteFailure;
+// What a harvest that ended unfinished (Stop, closing the window, Ctrl-C, a
+// chain ended by refusals) keeps in the data folder, so that it can go on
+// after a restart exactly where it stopped. A chain's pending lookup is its
+// cursor: each chain has at most one lookup in flight or queued, and its
+// cursor moves only when that lookup is answered.
+struct SRunState {
+    struct SChain {
+        int phrase = 0;
+        int letter = 0;
+        std::optional<qint64> pausedUntilEpochMs;  // the service's pause, in wall time
+        int modifier = -1;  // -1 while walking the phrases; then the next modifier lookup
+    };
+    QString seed;
+    QString language;
+    QString country;
+    QStringList basePhrases;
+    // The depth of the run, and the size of the walk it gave, so that a resume
+    // can tell when the letters or modifier words have changed since.
+    SHarvestOptions options;
+    int letterCount = 26;
+    int modifierCount = 0;
+    SChain google;
+    SChain bing;
+
+    // Lookups still to come over both chains: the rest of each walk, then the modifier lookups.
+    int LookupsLeft() const;
+    bool SameRun(const QString& seedText, const QString& languageText, const QString& countryText) const
+    {
+        return seed == seedText && language == languageText && country == countryText;
+    }
+};
+
+inline const QString kRunStateFileName = QStringLiteral("unfinished-run.json");
+
+// Lookups left for a chain whose cursor stands at phrase and letter (or at a
+// modifier lookup), when each phrase is asked alone and with letterCount letters
+// and the seed then with modifierCount modifiers.
+int LookupsLeftFrom(int phraseCount, int phrase, int letter, int letterCount = 26, int modifierCount = 0,
+                    int modifier = -1);
+
+// The JSON form of a saved run, and back; none for text that is not one.
+QByteArray RunStateJson(const SRunState& state);
+std::optional<SRunState> RunStateFromJson(const QByteArray& json);
+
+// The saved run of the data folder. Saving replaces the file only once all of
+// it is written; false (and why, in failure) when it could not be written.
+bool SaveRunState(const SRunState& state, SWriteFailure* failure = nullptr);
+std::optional<SRunState> LoadRunState();
+void RemoveRunState();

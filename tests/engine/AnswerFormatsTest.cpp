@@ -1,0 +1,166 @@
+#include "engine/AnswerFormats.h"
+#include "engine/Refusals.h"
+
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+namespace {
+QString S(const char* utf8) { return QString::fromUtf8(utf8); }
+
+const SAnswerFormat& Format(EHarvestService service, const char* name)
+{
+    const int i = AnswerFormatIndex(service, S(name));
+    EXPECT_GE(i, 0) << name;
+    return AnswerFormats(service)[qMax(i, 0)];
+}
+}
+
+TEST(AnswerFormats, OrderHostsAndAddresses)
+{
+    QStringList google, bing;
+    for (const SAnswerFormat& f : AnswerFormats(EHarvestService::Google))
+        google.append(S(f.name));
+    for (const SAnswerFormat& f : AnswerFormats(EHarvestService::Bing))
+        bing.append(S(f.name));
+    EXPECT_EQ(google, (QStringList{S("toolbar"), S("firefox")}));
+    EXPECT_EQ(bing, (QStringList{S("qsml"), S("as"), S("osjson")}));
+    EXPECT_EQ(AnswerFormatIndex(EHarvestService::Bing, S("AS")), -1);
+    EXPECT_STREQ(Format(EHarvestService::Bing, "as").defaultHost, "www.bing.com");
+
+    const QString en = S("en:English"), de = S("de:German");
+    EXPECT_EQ(Format(EHarvestService::Google, "firefox").buildAddress(S("h"), S("red shoes+a"), de, S("UK")),
+              S("http://h/complete/search?client=firefox&q=red shoes+a&hl=de&gl=uk"));
+    EXPECT_EQ(Format(EHarvestService::Bing, "osjson").buildAddress(S("h:81"), S("red"), en, S("US")),
+              S("http://h:81/osjson.aspx?query=red&market=en-US"));
+    EXPECT_EQ(Format(EHarvestService::Bing, "osjson").buildAddress(S("h"), S("red"), en, S("-")),
+              S("http://h/osjson.aspx?query=red"));
+    const QString as = Format(EHarvestService::Bing, "as").buildAddress(S("h"), S("red"), de, S("DE"));
+    EXPECT_TRUE(QRegularExpression(S("^http://h/AS/Suggestions\\?qry=red&mkt=de-DE&cvid=[A-Z0-9]{32}&csr=1$"))
+                    .match(as).hasMatch())
+        << as.toStdString();
+    // A fresh conversation id each time.
+    EXPECT_NE(as, Format(EHarvestService::Bing, "as").buildAddress(S("h"), S("red"), de, S("DE")));
+}
+
+TEST(AnswerFormats, ParsersOnRecordedAnswersAndOnMalformedOnes)
+{
+    struct Case {
+        EHarvestService service;
+        const char* format;
+        const char* answer;
+        bool shaped;
+        QStringList items;
+    };
+    const auto G = EHarvestService::Google;
+    const auto B = EHarvestService::Bing;
+    const Case cases[] = {
+        {G, "toolbar", "<?xml version=\"1.0\"?><toplevel><CompleteSuggestion><suggestion data=\"red &amp; blue\"/>"
+                       "</CompleteSuggestion></toplevel>", true, {S("red & blue")}},
+        {G, "toolbar", "<toplevel/>", true, {}},
+        {G, "toolbar", "[\"red\",[\"red shoes\"]]", false, {}},
+        {G, "firefox", "[\"red\",[\"red shoes\",\"red \\u00e9t\\u00e9\"],[],{\"google:suggesttype\":[\"QUERY\"]}]", true,
+         {S("red shoes"), S("red été")}},
+        {G, "firefox", "[\"red\",[]]", true, {}},
+        {G, "firefox", "[\"red\",[\"a\",3]]", false, {}},
+        {G, "firefox", "[\"red\",\"red shoes\"]", false, {}},
+        {G, "firefox", "[\"red\",[\"a\"", false, {}},
+        {G, "firefox", "<toplevel/>", false, {}},
+        {B, "qsml", "<SearchSuggestion><Section><Item><Text>red</Text></Item></Section></SearchSuggestion>", true,
+         {S("red")}},
+        {B, "qsml", "<html><body>gone</body></html>", false, {}},
+        {B, "as", "{\"s\":[{\"q\":\"\xee\x80\x80red\xee\x80\x81 shoes\",\"id\":1},{\"q\":\"red boots\"}],\"cvid\":\"X\"}",
+         true, {S("red shoes"), S("red boots")}},
+        {B, "as", "{}", true, {}},
+        {B, "as", "{\"s\":{\"q\":\"red\"}}", false, {}},
+        {B, "as", "{\"s\":[{\"text\":\"red\"}]}", false, {}},
+        {B, "as", "[\"red\",[\"red shoes\"]]", false, {}},
+        {B, "osjson", "[\"red\",[\"red shoes\",\"See how Live Search has evolved\"]]", true, {S("red shoes")}},
+        {B, "osjson", "", false, {}},
+        {B, "osjson", "null", false, {}},
+    };
+    for (const Case& c : cases) {
+        QStringList items;
+        const bool shaped = Format(c.service, c.format).parse(S(c.answer), items);
+        EXPECT_EQ(shaped, c.shaped) << c.format << ": " << c.answer;
+        if (c.shaped) {
+            EXPECT_EQ(items, c.items) << c.format << ": " << c.answer;
+        }
+    }
+}
+
+TEST(Refusals, EveryFormOfRefusalAndWhatIsNone)
+{
+    struct Case {
+        EHarvestService service;
+        const char* content;
+        bool success;
+        int status;
+        QStringList redirects;
+        const char* headers;
+        bool refused;
+    };
+    const auto G = EHarvestService::Google;
+    const auto B = EHarvestService::Bing;
+    const QString captcha = S("<html><body><form id=\"captcha-form\" action=\"index\"></form></body></html>");
+    const Case cases[] = {
+        {G, "Error: 429", false, 429, {}, "", true},
+        {G, "Error: 503", false, 503, {}, "", true},
+        {B, "Error: 429", false, 429, {}, "", true},
+        {B, "Error: 503", false, 503, {}, "", true},
+        {G, "Error: 500", false, 500, {}, "", false},
+        {B, "Error: 404", false, 404, {}, "", false},
+        {G, "Error: 404", false, 404, {S("http://g.test/sorry/index?continue=x")}, "", true},
+        {G, "<toplevel/>", true, 200, {S("http://sorry.g.test/x")}, "", true},
+        {G, "<toplevel/>", true, 200, {S("http://SORRY.g.test/x")}, "", true},
+        {G, "<toplevel/>", true, 200, {S("http://g.test/complete/sorry/x")}, "", false},
+        {B, "Error: 404", false, 404, {S("http://b.test/sorry/index")}, "", false},
+        {G, "<html><head><title>SORRY...</title></head></html>", true, 200, {}, "", true},
+        // Only the letters A to Z fold: a long s is no "s".
+        {G, "<html><head><title>\xc5\xbforry...</title></head></html>", true, 200, {}, "", false},
+        {B, "<html><head><title>Sorry...</title></head></html>", true, 200, {}, "", false},
+        {G, "<html><a href=\"/sorry/index?continue=x\">go</a></html>", true, 200, {}, "", true},
+        {G, "<div>/sorry/index</div>", true, 200, {}, "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n", true},
+        {G, "<div>/sorry/index</div>", true, 200, {}, "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n", false},
+        {G, "[\"/sorry/index\",[]]", true, 200, {}, "HTTP/1.0 200 OK\r\nContent-Type: application/json\r\n", false},
+    };
+    for (const Case& c : cases) {
+        const SLookupReply reply{c.status, c.redirects, S(c.headers)};
+        EXPECT_EQ(IsRefusal(c.service, S(c.content), c.success, reply), c.refused) << c.content << " " << c.status;
+    }
+    const SLookupReply ok{200, {}, QString()};
+    EXPECT_TRUE(IsRefusal(G, captcha, true, ok));
+    // A long page that mentions the form is an answer, not a refusal.
+    EXPECT_FALSE(IsRefusal(G, captcha + QString(4096, QLatin1Char(' ')), true, ok));
+}
+
+TEST(Refusals, RetryAfterInSecondsOrAsADateAndTheDefaultPauses)
+{
+    const qint64 now = 1445412480000; // Wed, 21 Oct 2015 07:28:00 GMT
+    struct Case {
+        const char* headers;
+        std::optional<qint64> ms;
+    };
+    const Case cases[] = {
+        {"HTTP/1.0 429 X\r\nRetry-After: 120\r\n", 120000},
+        {"HTTP/1.0 429 X\r\nretry-after:0\r\n", 0},
+        {"HTTP/1.0 429 X\r\nRetry-After: 7200\r\n", 3600000},
+        {"HTTP/1.0 429 X\r\nRetry-After: 99999999999999999999\r\n", 3600000},
+        {"HTTP/1.0 429 X\r\nRetry-After: Wed, 21 Oct 2015 07:30:35 GMT\r\n", 155000},
+        {"HTTP/1.0 429 X\r\nRetry-After: Wednesday, 21-Oct-15 07:29:00 GMT\r\n", 60000},
+        {"HTTP/1.0 429 X\r\nRetry-After: Wed Oct 21 07:28:30 2015\r\n", 30000},
+        {"HTTP/1.0 429 X\r\nRetry-After: Wed, 21 Oct 2015 06:00:00 GMT\r\n", 0},
+        {"HTTP/1.0 429 X\r\nRetry-After: Thu, 22 Oct 2015 07:28:00 GMT\r\n", 3600000},
+        {"HTTP/1.0 429 X\r\nRetry-After: -5\r\n", std::nullopt},
+        {"HTTP/1.0 429 X\r\nRetry-After: soon\r\n", std::nullopt},
+        {"HTTP/1.0 429 X\r\nX-Retry-After: 5\r\n", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(RetryAfterMs(S(c.headers), now), c.ms) << c.headers;
+
+    const qint64 expected[] = {180000, 360000, 720000, 1440000, 2880000, 3600000, 3600000};
+    for (int n = 1; n <= 7; ++n)
+        EXPECT_EQ(DefaultPauseMs(n), expected[n - 1]) << n;
+    EXPECT_EQ(DefaultPauseMs(1000), 3600000);
+}

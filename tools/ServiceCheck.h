@@ -1,0 +1,8 @@
+#pragma once
+#include <QString>
+
+// quenbrook-cli check: asks each suggestion service once in each of its answer
+// formats and prints one line per service and format (address, status, whether
+// the answer has the format's shape, how many suggestions, whether it is a
+// refusal). True when each service has at least one format that answers.
+bool CheckServices(const QString& seed);
