@@ -373,6 +373,8 @@ TEST_F(QuenbrookDlgRunTest, AnalyzeOffersToContinueTheUnfinishedRunOfTheSameSeed
         CQuenbrookDlg dlg;
         dlg.Commands().SetPrompts(&prompts);
         dlg.show();
+        // The previous round's window saved its rows: Analyze waits for them to load.
+        ASSERT_TRUE(SpinUntil([&] { return !dlg.IsLoadingResults(); }));
         dlg.KeywordBox()->setEditText(QStringLiteral("red shoes"));
         dlg.OnCommand(IDC_ANALYZE);
         ASSERT_EQ(prompts.questions.size(), 1);
@@ -400,6 +402,7 @@ TEST_F(QuenbrookDlgRunTest, AnalyzeOffersToContinueTheUnfinishedRunOfTheSameSeed
     CFakePrompts prompts;
     CQuenbrookDlg dlg;
     dlg.Commands().SetPrompts(&prompts);
+    ASSERT_TRUE(SpinUntil([&] { return !dlg.IsLoadingResults(); }));
     dlg.KeywordBox()->setEditText(QStringLiteral("blue shoes"));
     dlg.OnCommand(IDC_ANALYZE);
     EXPECT_TRUE(prompts.questions.isEmpty());
