@@ -3,8 +3,8 @@
 #include "app/AppDialog.h"
 #include "app/CommandIds.h"
 #include "app/DialogTemplate.h"
-#include "web/BrowserLauncher.h"
 #include "text/VendorTexts.h"
+#include "web/BrowserLauncher.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -15,8 +15,15 @@
 #include <QVBoxLayout>
 
 namespace {
-enum AboutId { IDC_PICTURE = 1400, IDC_COBRAND = 1401, IDC_NOTICE = 1408, IDC_BUILD_LINK = 1409,
-               IDC_HOME_LINK = 1411, IDC_PRODUCT = 1413, IDC_LABEL = 1415 };
+enum AboutId {
+    IDC_PICTURE = 1400,
+    IDC_COBRAND = 1401,
+    IDC_NOTICE = 1408,
+    IDC_BUILD_LINK = 1409,
+    IDC_HOME_LINK = 1411,
+    IDC_PRODUCT = 1413,
+    IDC_LABEL = 1415
+};
 
 QLabel* MakeLabel(QWidget* parent, int id, const QString& text)
 {
@@ -38,7 +45,10 @@ QLabel* MakeLink(QWidget* parent, int id, const QString& text, const QString& ur
 }
 
 // The links go straight to the browser, like every page the program opens.
-bool OpenInBrowser(const QString& url) { return BrowserLauncher().OpenAddress(url); }
+bool OpenInBrowser(const QString& url)
+{
+    return BrowserLauncher().OpenAddress(url);
+}
 }
 
 CAboutTexts CAboutTexts::FromStore()
@@ -69,7 +79,10 @@ QString CAboutDlg::NoticeText(const QString& format, const QString& argument)
     return text;
 }
 
-QString CAboutDlg::BuildDateText() { return QStringLiteral(" Build Date: %1").arg(BuildDate()); }
+QString CAboutDlg::BuildDateText()
+{
+    return QStringLiteral(" Build Date: %1").arg(BuildDate());
+}
 
 CAboutDlg::CAboutDlg(QWidget* parent, const CAboutTexts& texts, UrlOpener opener)
     : QDialog(parent), m_opener(opener ? std::move(opener) : UrlOpener(OpenInBrowser))
@@ -129,7 +142,10 @@ CAboutDlg::CAboutDlg(QWidget* parent, const CAboutTexts& texts, UrlOpener opener
     setFixedSize(sizeHint().expandedTo(QSize(420, 0)));
 }
 
-QLabel* CAboutDlg::Control(int id) const { return qobject_cast<QLabel*>(FindControl(this, id)); }
+QLabel* CAboutDlg::Control(int id) const
+{
+    return qobject_cast<QLabel*>(FindControl(this, id));
+}
 
 void CAboutDlg::OpenLink(const QString& url)
 {

@@ -14,12 +14,12 @@ struct CAboutTexts {
     QString coBrand;
     QString noticeFormat;
     QString noticeArgument;
-    QString label;           // replaces "Unicode Version"
+    QString label;   // replaces "Unicode Version"
     QString updateTooltip;
     QString homeTooltip;
-    QString updateLink;      // vendor page "update"
-    QString homeLink;        // vendor page "chome"
-    QString homeText;        // the vendor's web address as the link shows it
+    QString updateLink;   // vendor page "update"
+    QString homeLink;     // vendor page "chome"
+    QString homeText;     // the vendor's web address as the link shows it
 
     static CAboutTexts FromStore();
 };

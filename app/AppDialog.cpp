@@ -64,7 +64,10 @@ int CAppDialog::ScheduleNextLookup(QStringList& pending, const QString& acceptTy
     return m_scheduler->ScheduleNextLookup(pending, acceptType);
 }
 
-int CAppDialog::LookupsInProgress() const { return m_scheduler->LookupsInProgress(); }
+int CAppDialog::LookupsInProgress() const
+{
+    return m_scheduler->LookupsInProgress();
+}
 
 bool CAppDialog::Initialize()
 {
@@ -153,28 +156,32 @@ void CAppDialog::SetStatusText(const QString& text)
         m_statusLine->setText(text);
 }
 
-QString CAppDialog::StatusText() const { return m_statusLine ? m_statusLine->text() : QString(); }
+QString CAppDialog::StatusText() const
+{
+    return m_statusLine ? m_statusLine->text() : QString();
+}
 
-bool CAppDialog::OnLookupResult(const QString&, const QString&, const QString&, const QString&, bool) { return false; }
+bool CAppDialog::OnLookupResult(const QString&, const QString&, const QString&, const QString&, bool)
+{
+    return false;
+}
 
-void CAppDialog::OnLookupStatus(const QString&, const QString&, const QString& text) { SetStatusText(text); }
+void CAppDialog::OnLookupStatus(const QString&, const QString&, const QString& text)
+{
+    SetStatusText(text);
+}
 
 bool CAppDialog::OnCommand(int id)
 {
     switch (id) {
-    case ID_APP_ABOUT:
-        ShowAbout();
-        return true;
+    case ID_APP_ABOUT: ShowAbout(); return true;
     case ID_APP_TRAY:
-    case ID_TRAY_RESTORE:
-        OnTrayCommand();
-        return true;
+    case ID_TRAY_RESTORE: OnTrayCommand(); return true;
     case ID_APP_EXIT:
         m_exitRequested = true;
         close();
         return true;
-    default:
-        return false;
+    default: return false;
     }
 }
 
@@ -203,7 +210,10 @@ void CAppDialog::OnTrayCommand()
     hide();
 }
 
-bool CAppDialog::TrayAvailable() const { return QSystemTrayIcon::isSystemTrayAvailable(); }
+bool CAppDialog::TrayAvailable() const
+{
+    return QSystemTrayIcon::isSystemTrayAvailable();
+}
 
 void CAppDialog::ShowAbout()
 {
@@ -213,7 +223,8 @@ void CAppDialog::ShowAbout()
 
 void CAppDialog::PostCommand(int id)
 {
-    QMetaObject::invokeMethod(this, [this, id] { OnCommand(id); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, id] { OnCommand(id); }, Qt::QueuedConnection);
 }
 
 void CAppDialog::PostCloseRequest()
@@ -230,7 +241,10 @@ void CAppDialog::OnCancel()
     }
 }
 
-void CAppDialog::reject() { OnCancel(); }
+void CAppDialog::reject()
+{
+    OnCancel();
+}
 
 void CAppDialog::done(int result)
 {
@@ -323,7 +337,10 @@ void CAppDialog::SetResize(int id, QPointF topLeft, QPointF bottomRight)
     m_layout.SetAnchors(GetDlgItem(id), topLeft, bottomRight);
 }
 
-QString CAppDialog::PicturePath(int id) { return QStringLiteral(":/icon/%1").arg(id); }
+QString CAppDialog::PicturePath(int id)
+{
+    return QStringLiteral(":/icon/%1").arg(id);
+}
 
 QFont CAppDialog::MakeFont(const QString& face, int height, int weight)
 {

@@ -33,16 +33,16 @@ public:
     bool IsInitialized() const { return m_initialized; }
 
     virtual bool InitDialogShell();
-    virtual void OnBeforeClose() {}
+    virtual void OnBeforeClose() { }
     virtual void SetStatusText(const QString& text);
-    virtual void SetupLayout() {}
+    virtual void SetupLayout() { }
     virtual bool CanCloseNow() { return m_exitRequested; }
     // Handles command id; false when the id is not a command of this window.
     virtual bool OnCommand(int id);
 
     // ILookupHooks: the base ignores results and shows status texts in the status line.
-    bool OnLookupResult(const QString& part1, const QString& part2, const QString& content,
-                        const QString& detail, bool success) override;
+    bool OnLookupResult(const QString& part1, const QString& part2, const QString& content, const QString& detail,
+                        bool success) override;
     void OnLookupStatus(const QString& part1, const QString& part2, const QString& text) override;
 
     // The lookup machinery: lookups started at once or from a pending list, their reports

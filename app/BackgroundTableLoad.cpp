@@ -11,7 +11,7 @@ namespace {
 // The worker may not show anything itself: it only notes what it would have said.
 class CRecordingSink : public CMessageSink {
 public:
-    explicit CRecordingSink(QStringList& messages) : m_messages(messages) {}
+    explicit CRecordingSink(QStringList& messages) : m_messages(messages) { }
     void ShowMessage(const QString& text) override { m_messages.append(text); }
 
 private:
@@ -19,9 +19,12 @@ private:
 };
 }
 
-CBackgroundTableLoad::CBackgroundTableLoad(QObject* parent) : QObject(parent) {}
+CBackgroundTableLoad::CBackgroundTableLoad(QObject* parent) : QObject(parent) { }
 
-CBackgroundTableLoad::~CBackgroundTableLoad() { Wait(); }
+CBackgroundTableLoad::~CBackgroundTableLoad()
+{
+    Wait();
+}
 
 void CBackgroundTableLoad::Start(const QString& path)
 {

@@ -4,8 +4,8 @@
 // the numbers the dialog templates and menus have always used, so settings,
 // menus and command handlers agree on them.
 enum CommandId : int {
-    IDCANCEL_ = 2,               // the template's cancel button, hidden by the dialog base
-    ID_TRAY_RESTORE = 401,       // tray menu "&Restore Window..."
+    IDCANCEL_ = 2,           // the template's cancel button, hidden by the dialog base
+    ID_TRAY_RESTORE = 401,   // tray menu "&Restore Window..."
     IDC_RESULTS_LIST = 800,
     IDC_TAB = 1000,
     IDC_KEYWORD = 1001,
@@ -28,8 +28,8 @@ enum CommandId : int {
     IDC_SORT = 1053,
     IDC_COUNTER = 1054,
     IDC_BANNER = 1056,
-    IDC_PROGRESS = 1057,         // the run's progress bar, beside the counter
-    IDC_PROGRESS_TEXT = 1058,    // the run's lookups per service, time left and failures
+    IDC_PROGRESS = 1057,        // the run's progress bar, beside the counter
+    IDC_PROGRESS_TEXT = 1058,   // the run's lookups per service, time left and failures
     IDC_STATUS_LINE = 1422,
     ID_APP_ABOUT = 1429,         // "About" button and the "About..." menu entry
     ID_APP_TRAY = 1430,          // "Tray" button

@@ -72,7 +72,8 @@ QWidget* MakeControl(const CDialogItem& item, QWidget* parent)
     case CDialogItem::Static:
     case CDialogItem::StaticCentred: {
         auto* label = new QLabel(item.text, parent);
-        label->setAlignment(Qt::AlignLeft | (item.kind == CDialogItem::StaticCentred ? Qt::AlignVCenter : Qt::AlignTop));
+        label->setAlignment(Qt::AlignLeft
+                            | (item.kind == CDialogItem::StaticCentred ? Qt::AlignVCenter : Qt::AlignTop));
         return label;
     }
     case CDialogItem::Picture: {
@@ -88,16 +89,13 @@ QWidget* MakeControl(const CDialogItem& item, QWidget* parent)
         button->setDefault(item.kind == CDialogItem::DefPushButton);
         return button;
     }
-    case CDialogItem::GroupBox:
-        return new QGroupBox(item.text, parent);
+    case CDialogItem::GroupBox: return new QGroupBox(item.text, parent);
     case CDialogItem::ComboDropDown: {
         auto* combo = new CPersistentComboBox(parent);
         return combo;
     }
-    case CDialogItem::ComboDropList:
-        return new QComboBox(parent);
-    case CDialogItem::TabControl:
-        return new CXTTabCtrlEx(parent);
+    case CDialogItem::ComboDropList: return new QComboBox(parent);
+    case CDialogItem::TabControl: return new CXTTabCtrlEx(parent);
     }
     return new QWidget(parent);
 }

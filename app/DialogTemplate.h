@@ -19,10 +19,10 @@ struct CDialogItem {
         ComboDropList,   // combo box without edit field
         TabControl,      // our tab control
     };
-    int id = -1;         // -1: no id
+    int id = -1;   // -1: no id
     Kind kind = Static;
     QString text;
-    QRect rect;          // dialog units: x, y, width, height
+    QRect rect;   // dialog units: x, y, width, height
 };
 
 // A dialog template: caption, font and size in dialog units, and its controls.
@@ -30,7 +30,7 @@ struct CDialogTemplate {
     QString caption;
     QString fontFace;
     int fontPointSize = 8;
-    QSize size;          // dialog units
+    QSize size;   // dialog units
     QList<CDialogItem> items;
 
     QFont Font() const;
@@ -45,7 +45,7 @@ QRect MapDialogRect(const QRect& dialogUnits, const QSize& baseUnits);
 // Numeric control ids stand on the widgets as a property, so a dialog finds
 // its controls by number as the templates and menus name them.
 void SetControlId(QWidget* widget, int id);
-int ControlId(const QWidget* widget);   // -1 when it has none
+int ControlId(const QWidget* widget);                  // -1 when it has none
 QWidget* FindControl(const QWidget* dialog, int id);   // first descendant with that id, or nullptr
 
 // Creates the template's controls as children of the dialog, sized to the dialog font,

@@ -3,8 +3,8 @@
 #include "app/UserPrompts.h"
 #include "controls/XTListCtrlEx.h"
 #include "data/SafeWrite.h"
-#include "data/SettingsStore.h"
 #include "data/SettingsEntries.h"
+#include "data/SettingsStore.h"
 #include "data/UnicodeTextFile.h"
 
 #include <QCoreApplication>

@@ -14,9 +14,9 @@
 #include "data/ResultColumns.h"
 #include "engine/SuggestServices.h"
 #include "text/AsciiCase.h"
+#include "text/VendorTexts.h"
 #include "web/BrowserLauncher.h"
 #include "web/SearchAddresses.h"
-#include "text/VendorTexts.h"
 
 #include <QAbstractButton>
 #include <QMenu>
@@ -29,9 +29,12 @@ namespace {
 const QString kKeyword = QString::fromLatin1(ResultColumns::kKeyword);
 }
 
-CMainCommands::CMainCommands(CQuenbrookDlg& dlg) : m_dlg(dlg), m_prompts(&DesktopUserPrompts()) {}
+CMainCommands::CMainCommands(CQuenbrookDlg& dlg) : m_dlg(dlg), m_prompts(&DesktopUserPrompts()) { }
 
-void CMainCommands::SetPrompts(CUserPrompts* prompts) { m_prompts = prompts ? prompts : &DesktopUserPrompts(); }
+void CMainCommands::SetPrompts(CUserPrompts* prompts)
+{
+    m_prompts = prompts ? prompts : &DesktopUserPrompts();
+}
 
 QString CMainCommands::WipeQuestion(bool myKeywords)
 {
@@ -39,7 +42,10 @@ QString CMainCommands::WipeQuestion(bool myKeywords)
                       : QStringLiteral("Wipe All current results.\n\nAre you sure?");
 }
 
-QString CMainCommands::OpenInBrowserHint() { return QStringLiteral("Select one keyword to open it in the browser"); }
+QString CMainCommands::OpenInBrowserHint()
+{
+    return QStringLiteral("Select one keyword to open it in the browser");
+}
 
 void CMainCommands::AttachMenus()
 {
@@ -47,9 +53,15 @@ void CMainCommands::AttachMenus()
     m_dlg.MyKeywordsList()->SetContextMenu(IDR_MY_KEYWORDS, LoadMenu(IDR_MY_KEYWORDS, m_dlg.MyKeywordsList()));
 }
 
-bool CMainCommands::OnMyKeywordsTab() const { return m_dlg.Tabs() && m_dlg.Tabs()->currentIndex() == 1; }
+bool CMainCommands::OnMyKeywordsTab() const
+{
+    return m_dlg.Tabs() && m_dlg.Tabs()->currentIndex() == 1;
+}
 
-CXTListCtrlEx& CMainCommands::CurrentList() const { return *m_dlg.CurrentList(); }
+CXTListCtrlEx& CMainCommands::CurrentList() const
+{
+    return *m_dlg.CurrentList();
+}
 
 bool CMainCommands::NeedsResultsTable(int id, bool onMyKeywordsTab)
 {
@@ -57,8 +69,7 @@ bool CMainCommands::NeedsResultsTable(int id, bool onMyKeywordsTab)
     // A run and the strength sort write the results, whichever tab is on show.
     case IDC_ANALYZE:
     case IDC_SORT:
-    case ID_ANALYZE_KEYWORD:
-        return true;
+    case ID_ANALYZE_KEYWORD: return true;
     // The list commands act on the list of the tab on show.
     case IDC_WIPE:
     case IDC_COPY:
@@ -71,84 +82,42 @@ bool CMainCommands::NeedsResultsTable(int id, bool onMyKeywordsTab)
     case ID_COPY_SELECTED_KEYWORDS:
     case ID_COPY_ALL_ROWS:
     case ID_COPY_SELECTED_ROWS:
-    case ID_DELETE_SELECTED:
-        return !onMyKeywordsTab;
-    default:
-        return false;
+    case ID_DELETE_SELECTED: return !onMyKeywordsTab;
+    default: return false;
     }
 }
 
 bool CMainCommands::OnCommand(int id)
 {
     switch (id) {
-    case IDC_WIPE:
-        OnWipe();
-        break;
-    case IDC_COPY:
-        OnCopyKeywords();
-        break;
-    case IDC_EXPORT:
-        OnExportMenu();
-        break;
-    case ID_EXPORT_TEXT_FILE:
-        OnExportKeywords(false);
-        break;
-    case ID_EXPORT_BAR_LIST:
-        OnExportKeywords(true);
-        break;
-    case ID_EXPORT_CSV_FILE:
-        OnExportCsv();
-        break;
-    case ID_EXPORT_TO_MY_KEYWORDS:
-        OnToMyKeywords();
-        break;
+    case IDC_WIPE: OnWipe(); break;
+    case IDC_COPY: OnCopyKeywords(); break;
+    case IDC_EXPORT: OnExportMenu(); break;
+    case ID_EXPORT_TEXT_FILE: OnExportKeywords(false); break;
+    case ID_EXPORT_BAR_LIST: OnExportKeywords(true); break;
+    case ID_EXPORT_CSV_FILE: OnExportCsv(); break;
+    case ID_EXPORT_TO_MY_KEYWORDS: OnToMyKeywords(); break;
     case IDC_CONFIG:
-    case ID_COLORS_AND_FONTS:
-        CurrentList().EditColorsAndFont();
-        break;
-    case ID_COPY_ALL_KEYWORDS:
-        CurrentList().CopyAllRows(kKeyword);
-        break;
-    case ID_COPY_SELECTED_KEYWORDS:
-        CurrentList().CopySelectedRows(QStringLiteral("keyword"));
-        break;
-    case ID_COPY_ALL_ROWS:
-        CurrentList().CopyAllRows(QStringLiteral("Keyword,Google,Bing,Yahoo"));
-        break;
-    case ID_COPY_SELECTED_ROWS:
-        CurrentList().CopySelectedRows(QStringLiteral("Keyword,Google,Bing,Yahoo"));
-        break;
-    case ID_SELECT_ALL:
-        CurrentList().SelectAllRows();
-        break;
-    case ID_UNSELECT_ALL:
-        CurrentList().UnselectAllRows();
-        break;
-    case ID_INVERT_SELECTION:
-        CurrentList().InvertSelection();
-        break;
-    case ID_DELETE_SELECTED:
-        OnDeleteSelected();
-        break;
+    case ID_COLORS_AND_FONTS: CurrentList().EditColorsAndFont(); break;
+    case ID_COPY_ALL_KEYWORDS: CurrentList().CopyAllRows(kKeyword); break;
+    case ID_COPY_SELECTED_KEYWORDS: CurrentList().CopySelectedRows(QStringLiteral("keyword")); break;
+    case ID_COPY_ALL_ROWS: CurrentList().CopyAllRows(QStringLiteral("Keyword,Google,Bing,Yahoo")); break;
+    case ID_COPY_SELECTED_ROWS: CurrentList().CopySelectedRows(QStringLiteral("Keyword,Google,Bing,Yahoo")); break;
+    case ID_SELECT_ALL: CurrentList().SelectAllRows(); break;
+    case ID_UNSELECT_ALL: CurrentList().UnselectAllRows(); break;
+    case ID_INVERT_SELECTION: CurrentList().InvertSelection(); break;
+    case ID_DELETE_SELECTED: OnDeleteSelected(); break;
     case ID_OPEN_GOOGLE:
     case ID_OPEN_YAHOO:
-    case ID_OPEN_BING:
-        OnOpenInBrowser(id);
-        break;
-    case ID_ANALYZE_KEYWORD:
-        OnAnalyzeKeyword();
-        break;
-    case IDC_MORE:
-        OnMore();
-        break;
-    default:
-        return false;
+    case ID_OPEN_BING: OnOpenInBrowser(id); break;
+    case ID_ANALYZE_KEYWORD: OnAnalyzeKeyword(); break;
+    case IDC_MORE: OnMore(); break;
+    default: return false;
     }
     return true;
 }
 
-template <typename Action>
-void CMainCommands::WithSelectedOrAllRows(CXTListCtrlEx& list, Action action)
+template <typename Action> void CMainCommands::WithSelectedOrAllRows(CXTListCtrlEx& list, Action action)
 {
     if (list.GetItemCount() == 0)
         return;
@@ -230,11 +199,15 @@ void CMainCommands::OnExportCsv()
             columns.append(modifier);
         QList<int> rows;
         list.GetSelectedRows(rows);
-        SaveTextAsCsv(*m_prompts, &m_dlg, CsvExportText(rows.size(), [&](qsizetype i, qsizetype c) -> std::optional<QString> {
-            if (columns[c] < 0)
-                return std::nullopt;
-            return list.GetItemText(rows[i], columns[c]);
-        }, modifier >= 0));
+        SaveTextAsCsv(*m_prompts, &m_dlg,
+                      CsvExportText(
+                          rows.size(),
+                          [&](qsizetype i, qsizetype c) -> std::optional<QString> {
+                              if (columns[c] < 0)
+                                  return std::nullopt;
+                              return list.GetItemText(rows[i], columns[c]);
+                          },
+                          modifier >= 0));
     });
 }
 
@@ -301,12 +274,8 @@ void CMainCommands::OnOpenInBrowser(int id)
     const QString region = ShortLanguageCode(m_dlg.LanguageText());
     QString address;
     switch (id) {
-    case ID_OPEN_GOOGLE:
-        address = BuildGoogleBrowserAddress(keyword, kBrowserResultCount, region);
-        break;
-    case ID_OPEN_YAHOO:
-        address = BuildYahooSearchAddress(keyword, kBrowserResultCount, region);
-        break;
+    case ID_OPEN_GOOGLE: address = BuildGoogleBrowserAddress(keyword, kBrowserResultCount, region); break;
+    case ID_OPEN_YAHOO: address = BuildYahooSearchAddress(keyword, kBrowserResultCount, region); break;
     default:
         // The browser shows the page, not the feed.
         address = BuildBingSearchAddress(keyword, kBrowserResultCount, region).remove(QStringLiteral("&format=rss"));
@@ -326,4 +295,7 @@ void CMainCommands::OnAnalyzeKeyword()
     m_dlg.PostCommand(IDC_ANALYZE);
 }
 
-void CMainCommands::OnMore() { OpenUrlInBrowser(MakeVendorLink(QStringLiteral("more"))); }
+void CMainCommands::OnMore()
+{
+    OpenUrlInBrowser(MakeVendorLink(QStringLiteral("more")));
+}

@@ -36,8 +36,7 @@ private:
     bool OnMyKeywordsTab() const;
     // Runs action on the selected rows of list; with none selected, on all rows, which are
     // unselected again afterwards. Nothing for an empty list.
-    template <typename Action>
-    void WithSelectedOrAllRows(CXTListCtrlEx& list, Action action);
+    template <typename Action> void WithSelectedOrAllRows(CXTListCtrlEx& list, Action action);
 
     void OnWipe();
     void OnCopyKeywords();

@@ -74,17 +74,10 @@ QMenu* LoadMenu(int menuId, QWidget* parent)
 {
     void (*fill)(QMenu*) = nullptr;
     switch (menuId) {
-    case IDR_KEYWORDS:
-        fill = FillKeywordsMenu;
-        break;
-    case IDR_MY_KEYWORDS:
-        fill = FillMyKeywordsMenu;
-        break;
-    case IDR_EXPORT:
-        fill = FillExportMenu;
-        break;
-    default:
-        return nullptr;
+    case IDR_KEYWORDS: fill = FillKeywordsMenu; break;
+    case IDR_MY_KEYWORDS: fill = FillMyKeywordsMenu; break;
+    case IDR_EXPORT: fill = FillExportMenu; break;
+    default: return nullptr;
     }
     auto* menu = new QMenu(parent);
     fill(menu);

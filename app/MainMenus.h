@@ -6,9 +6,9 @@ class QWidget;
 
 // The main window's menus and the numbers of their commands.
 enum MenuId : int {
-    IDR_KEYWORDS = 129,    // context menu of the results list
-    IDR_MY_KEYWORDS = 130, // context menu of the My Keywords list
-    IDR_EXPORT = 131,      // the "Export" button's menu
+    IDR_KEYWORDS = 129,      // context menu of the results list
+    IDR_MY_KEYWORDS = 130,   // context menu of the My Keywords list
+    IDR_EXPORT = 131,        // the "Export" button's menu
 };
 
 enum MenuCommandId : int {

@@ -1,13 +1,11 @@
 #include "app/QuenbrookDlg.h"
 
-#include "data/ResultColumns.h"
 #include "app/BackgroundTableLoad.h"
 #include "app/CommandIds.h"
 #include "app/HarvestOptionsDlg.h"
 #include "app/MainCommands.h"
-#include "app/UserPrompts.h"
 #include "app/MainTemplate.h"
-#include "engine/RunProgress.h"
+#include "app/UserPrompts.h"
 #include "controls/InputKeywordList.h"
 #include "controls/ListFilterBox.h"
 #include "controls/PersistentComboBox.h"
@@ -15,9 +13,11 @@
 #include "controls/XTKwListCtrl.h"
 #include "controls/XTTabCtrlEx.h"
 #include "data/ListFiles.h"
+#include "data/ResultColumns.h"
 #include "data/SettingsEntries.h"
 #include "data/SettingsStore.h"
 #include "engine/Markets.h"
+#include "engine/RunProgress.h"
 #include "engine/RunState.h"
 #include "http/LookupScheduler.h"
 
@@ -153,7 +153,10 @@ void CQuenbrookDlg::PostOwnCommand(int id)
     PostCommand(id);
 }
 
-QAbstractButton* CQuenbrookDlg::Button(int id) const { return qobject_cast<QAbstractButton*>(GetDlgItem(id)); }
+QAbstractButton* CQuenbrookDlg::Button(int id) const
+{
+    return qobject_cast<QAbstractButton*>(GetDlgItem(id));
+}
 
 void CQuenbrookDlg::UpdateData(bool fromControls)
 {
@@ -172,9 +175,15 @@ void CQuenbrookDlg::UpdateData(bool fromControls)
     }
 }
 
-const QStringList& CQuenbrookDlg::Languages() { return MarketLanguages(); }
+const QStringList& CQuenbrookDlg::Languages()
+{
+    return MarketLanguages();
+}
 
-const QStringList& CQuenbrookDlg::Countries() { return MarketCountries(); }
+const QStringList& CQuenbrookDlg::Countries()
+{
+    return MarketCountries();
+}
 
 bool CQuenbrookDlg::OnInitDialog()
 {
@@ -215,7 +224,8 @@ bool CQuenbrookDlg::OnInitDialog()
     m_myKeywordsList->GetHeaderCtrl()->SetLook(std::make_unique<CXTPHeaderCtrlThemeContent>());
     m_resultsList->GetHeaderCtrl()->SetFitting(true);
     // The lists' context menus send their commands to this window.
-    for (CXTListCtrlEx* list : {static_cast<CXTListCtrlEx*>(m_resultsList), static_cast<CXTListCtrlEx*>(m_myKeywordsList)})
+    for (CXTListCtrlEx* list :
+         {static_cast<CXTListCtrlEx*>(m_resultsList), static_cast<CXTListCtrlEx*>(m_myKeywordsList)})
         connect(list, &CXTListCtrlEx::CommandRequested, this, [this](int command) { OnCommand(command); });
     m_commands->AttachMenus();
 
@@ -327,14 +337,18 @@ CXTListCtrlEx* CQuenbrookDlg::CurrentList() const
 }
 
 // All rows of the list on show, filtered or not: Wipe and the run's end go by them.
-int CQuenbrookDlg::CurrentListRows() const { return CurrentList()->GetTotalCount(); }
+int CQuenbrookDlg::CurrentListRows() const
+{
+    return CurrentList()->GetTotalCount();
+}
 
 void CQuenbrookDlg::UpdateCounter()
 {
     const CXTListCtrlEx* list = CurrentList();
     const int total = list->GetTotalCount();
-    m_counter->setText(list->Filter().IsActive() ? QStringLiteral("%1 of %2 Keywords").arg(list->GetItemCount()).arg(total)
-                                                 : QStringLiteral("%1 Keywords").arg(total));
+    m_counter->setText(list->Filter().IsActive()
+                           ? QStringLiteral("%1 of %2 Keywords").arg(list->GetItemCount()).arg(total)
+                           : QStringLiteral("%1 Keywords").arg(total));
 }
 
 void CQuenbrookDlg::ShowFilterBoxOfTab(int tab)
@@ -343,7 +357,10 @@ void CQuenbrookDlg::ShowFilterBoxOfTab(int tab)
     m_myKeywordsFilter->setVisible(tab == 1);
 }
 
-QStringList& CQuenbrookDlg::MyKeywords() { return m_myKeywordsList->Keywords(); }
+QStringList& CQuenbrookDlg::MyKeywords()
+{
+    return m_myKeywordsList->Keywords();
+}
 
 void CQuenbrookDlg::SetEnabledIfChanged(QWidget* control, bool enabled)
 {
@@ -358,9 +375,8 @@ void CQuenbrookDlg::OnTimer()
     SetEnabledIfChanged(m_stop, busy);
     SetEnabledIfChanged(m_analyze, !busy && !CommandWaitsForResults(IDC_ANALYZE));
     UpdateListButtons();
-    const CHarvestEngine::STickResult tick = m_engine.OnTimerTick(rows, [this](QStringList& pending, const QString& type) {
-        return ScheduleNextLookup(pending, type);
-    });
+    const CHarvestEngine::STickResult tick = m_engine.OnTimerTick(
+        rows, [this](QStringList& pending, const QString& type) { return ScheduleNextLookup(pending, type); });
     SetEnabledIfChanged(m_sort, m_engine.CanSort() && !CommandWaitsForResults(IDC_SORT));
     if (tick.postSort)
         PostOwnCommand(IDC_SORT);
@@ -406,20 +422,11 @@ bool CQuenbrookDlg::RunCommand(int id)
     if (CommandWaitsForResults(id))
         return true;
     switch (id) {
-    case IDC_ANALYZE:
-        OnAnalyze();
-        return true;
-    case IDC_STOP:
-        OnStop();
-        return true;
-    case IDC_SORT:
-        OnSort();
-        return true;
-    case ID_HARVEST_OPTIONS:
-        OnHarvestOptions();
-        return true;
-    default:
-        return m_commands->OnCommand(id) || CAppDialog::OnCommand(id);
+    case IDC_ANALYZE: OnAnalyze(); return true;
+    case IDC_STOP: OnStop(); return true;
+    case IDC_SORT: OnSort(); return true;
+    case ID_HARVEST_OPTIONS: OnHarvestOptions(); return true;
+    default: return m_commands->OnCommand(id) || CAppDialog::OnCommand(id);
     }
 }
 
@@ -451,7 +458,10 @@ void CQuenbrookDlg::OnAnalyze()
     UpdateProgress();
 }
 
-void CQuenbrookDlg::OnStop() { m_engine.StopLookups(); }
+void CQuenbrookDlg::OnStop()
+{
+    m_engine.StopLookups();
+}
 
 void CQuenbrookDlg::OnSort()
 {
@@ -467,7 +477,9 @@ void CQuenbrookDlg::OnHarvestOptions()
 
 QString CQuenbrookDlg::ResultsColumns() const
 {
-    return m_results.FindHeading(kModifier) >= 0 ? kResultsColumns + QLatin1Char(',') + kModifier + QStringLiteral(":w80") : kResultsColumns;
+    return m_results.FindHeading(kModifier) >= 0
+        ? kResultsColumns + QLatin1Char(',') + kModifier + QStringLiteral(":w80")
+        : kResultsColumns;
 }
 
 bool CQuenbrookDlg::OnLookupResult(const QString& part1, const QString& part2, const QString& content,
@@ -486,7 +498,10 @@ bool CQuenbrookDlg::OnLookupReply(const QString& part1, const QString& part2, co
     return result;
 }
 
-void CQuenbrookDlg::SetStatusText(const QString& text) { CAppDialog::SetStatusText(text); }
+void CQuenbrookDlg::SetStatusText(const QString& text)
+{
+    CAppDialog::SetStatusText(text);
+}
 
 void CQuenbrookDlg::RefreshItemCount()
 {
@@ -499,7 +514,10 @@ void CQuenbrookDlg::RefreshItemCount()
 
 // The engine has sorted the table by strength; the list takes the strength order (its sort of
 // the already sorted rows moves none) and shows it.
-void CQuenbrookDlg::OnResultsSorted() { m_resultsList->SortByColumn(CXTKwListCtrl::kStrengthSortColumn, true); }
+void CQuenbrookDlg::OnResultsSorted()
+{
+    m_resultsList->SortByColumn(CXTKwListCtrl::kStrengthSortColumn, true);
+}
 
 void CQuenbrookDlg::RefreshMyKeywords()
 {
@@ -507,7 +525,10 @@ void CQuenbrookDlg::RefreshMyKeywords()
     UpdateListButtons();
 }
 
-void CQuenbrookDlg::EnableStop(bool enable) { SetEnabledIfChanged(m_stop, enable); }
+void CQuenbrookDlg::EnableStop(bool enable)
+{
+    SetEnabledIfChanged(m_stop, enable);
+}
 
 bool CQuenbrookDlg::CanCloseNow()
 {

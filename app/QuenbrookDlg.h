@@ -1,9 +1,9 @@
 #pragma once
-#include <QHash>
 #include "app/AppDialog.h"
 #include "data/GenericTableData.h"
 #include "data/MessageSink.h"
 #include "engine/HarvestEngine.h"
+#include <QHash>
 
 #include <QString>
 
@@ -38,8 +38,8 @@ public:
     bool OnCommand(int id) override;
     void SetupLayout() override;
     bool CanCloseNow() override;
-    bool OnLookupResult(const QString& part1, const QString& part2, const QString& content,
-                        const QString& detail, bool success) override;
+    bool OnLookupResult(const QString& part1, const QString& part2, const QString& content, const QString& detail,
+                        bool success) override;
     bool OnLookupReply(const QString& part1, const QString& part2, const QString& content, const QString& detail,
                        bool success, const SLookupReply& reply) override;
 

@@ -12,8 +12,7 @@
 QString InstanceServerName(const QString& dataFolder)
 {
     const QString name = QStringLiteral("quenbrook-")
-                         + QString::fromLatin1(
-                             QCryptographicHash::hash(dataFolder.toUtf8(), QCryptographicHash::Sha1).toHex().left(16));
+        + QString::fromLatin1(QCryptographicHash::hash(dataFolder.toUtf8(), QCryptographicHash::Sha1).toHex().left(16));
     const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     return runtime.isEmpty() ? name : runtime + QLatin1Char('/') + name;
 }

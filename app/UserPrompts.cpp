@@ -38,7 +38,10 @@ void CUserPrompts::ShowStopMessage(QWidget* parent, const QString& text)
     QMessageBox::critical(parent, title, text);
 }
 
-QAction* CUserPrompts::PopupMenu(QMenu* menu, const QPoint& screenPoint) { return menu->exec(screenPoint); }
+QAction* CUserPrompts::PopupMenu(QMenu* menu, const QPoint& screenPoint)
+{
+    return menu->exec(screenPoint);
+}
 
 QString CUserPrompts::FileDialogFilter(const QString& filter)
 {
@@ -51,7 +54,7 @@ QString CUserPrompts::FileDialogFilter(const QString& filter)
             break;
         // The file dialog reads the patterns from the parentheses of the description.
         filters.append(description.contains(QLatin1Char('(')) ? description
-                                                               : QStringLiteral("%1 (%2)").arg(description, pattern));
+                                                              : QStringLiteral("%1 (%2)").arg(description, pattern));
     }
     return filters.join(QLatin1String(";;"));
 }

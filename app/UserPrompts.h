@@ -9,9 +9,9 @@ class QWidget;
 
 // What the save-file dialog is asked for.
 struct SSaveFileRequest {
-    QString initialPath;      // a folder followed by "*." and the extension: the dialog opens there
-    QString defaultExtension; // added to a name typed without one
-    QString filter;           // pairs of description and pattern separated by "|", as "Text Files (*.txt)|*.txt||"
+    QString initialPath;        // a folder followed by "*." and the extension: the dialog opens there
+    QString defaultExtension;   // added to a name typed without one
+    QString filter;             // pairs of description and pattern separated by "|", as "Text Files (*.txt)|*.txt||"
     QString title;
 };
 

@@ -12,7 +12,10 @@ void Put(QByteArray& out, qint32 v)
     qToLittleEndian<qint32>(v, b);
     out.append(b, 4);
 }
-qint32 Get(const QByteArray& in, int at) { return qFromLittleEndian<qint32>(in.constData() + at); }
+qint32 Get(const QByteArray& in, int at)
+{
+    return qFromLittleEndian<qint32>(in.constData() + at);
+}
 }
 
 QByteArray CWindowPlacement::ToBytes() const

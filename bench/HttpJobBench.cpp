@@ -25,7 +25,7 @@ QByteArray Answer()
     QByteArray body = "<?xml version=\"1.0\"?><toplevel>";
     for (int i = 0; i < 10; ++i)
         body += "<CompleteSuggestion><suggestion data=\"red shoes " + QByteArray::number(i)
-                + "\"/></CompleteSuggestion>";
+            + "\"/></CompleteSuggestion>";
     return body + "</toplevel>";
 }
 
@@ -49,7 +49,10 @@ public:
     }
 };
 
-QString JobUrl() { return Server().Url(QStringLiteral("/complete/search?output=toolbar&q=red shoes")); }
+QString JobUrl()
+{
+    return Server().Url(QStringLiteral("/complete/search?output=toolbar&q=red shoes"));
+}
 std::string BareUrl()
 {
     return Server().Url(QStringLiteral("/complete/search?output=toolbar&q=red%20shoes")).toStdString();
@@ -139,7 +142,7 @@ void BM_JobAgainstBareGet(benchmark::State& state)
     state.counters["job/bare"] = double(jobTime.count()) / double(bareTime.count());
 }
 BENCHMARK(BM_JobAgainstBareGet)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(3.0);
-} // namespace
+}   // namespace
 
 int main(int argc, char** argv)
 {

@@ -11,8 +11,8 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QRandomGenerator>
-#include <QSet>
 #include <QScrollBar>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -32,7 +32,7 @@ void Fill(CGenericTableData& table, int rows, bool sharedStems = false)
     QRandomGenerator random(7);
     QStringList vocabulary;
     if (sharedStems) {
-        vocabulary = {QStringLiteral("red"), QStringLiteral("shoes"), QStringLiteral("sale"),
+        vocabulary = {QStringLiteral("red"),   QStringLiteral("shoes"),   QStringLiteral("sale"),
                       QStringLiteral("cheap"), QStringLiteral("Running"), QStringLiteral("women")};
     } else {
         for (int w = 0; w < 5000; ++w) {
@@ -85,7 +85,7 @@ CGenericTableData& TableOf(int rows)
 std::unique_ptr<CXTKwListCtrl> ShownList(CGenericTableData& table)
 {
     auto list = std::make_unique<CXTKwListCtrl>();
-    list->SetSectionName(QString()); // keep the benchmark out of the settings
+    list->SetSectionName(QString());   // keep the benchmark out of the settings
     list->AttachTable(&table, kResultsSpec);
     list->GetHeaderCtrl()->SetFitting(true);
     list->resize(800, 600);
@@ -166,8 +166,8 @@ void BM_HeadingClickSortByKeyword(benchmark::State& state)
     const int keyword = list->FindColumn(QStringLiteral("Keyword"));
     for (auto _ : state) {
         state.PauseTiming();
-        table.SortByColumn(QStringLiteral("SID"), false); // back to the random merge order
-        list->SortByColumn(0, true);                       // some other column sorted last
+        table.SortByColumn(QStringLiteral("SID"), false);   // back to the random merge order
+        list->SortByColumn(0, true);                        // some other column sorted last
         state.ResumeTiming();
         emit list->horizontalHeader()->sectionClicked(keyword);
         list->viewport()->repaint();
@@ -237,7 +237,7 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir settings; // the lists read and write their sections here
+    QTemporaryDir settings;   // the lists read and write their sections here
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(settings.path()));
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);

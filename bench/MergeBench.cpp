@@ -15,7 +15,10 @@ public:
     int LookupsInProgress() const override { return 0; }
 };
 
-QString Keyword(int i) { return QStringLiteral("red shoes %1 sale").arg(i); }
+QString Keyword(int i)
+{
+    return QStringLiteral("red shoes %1 sale").arg(i);
+}
 
 // One table per size, filled once as merges would fill it.
 CGenericTableData& TableOf(int rows)
@@ -45,7 +48,7 @@ void BM_MergeKnownSuggestions(benchmark::State& state)
     QStringList items;
     for (int i = 0; i < 10; ++i)
         items.append(Keyword(int((i * 7919LL * rows / 10 + i) % rows)));
-    table.FindRow(QStringLiteral("Keyword"), CVariant::Text(items.first()));  // build the index outside the loop
+    table.FindRow(QStringLiteral("Keyword"), CVariant::Text(items.first()));   // build the index outside the loop
     for (auto _ : state)
         benchmark::DoNotOptimize(engine.MergeSuggestions(items, QStringLiteral("Bing")));
     state.SetItemsProcessed(state.iterations() * items.size());

@@ -10,10 +10,10 @@
 
 #include <QElapsedTimer>
 
-#include <algorithm>
-#include <cstdlib>
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <cstdlib>
 
 #include <malloc.h>
 
@@ -183,7 +183,7 @@ void BM_FindRow(benchmark::State& state)
         probes.push_back(CVariant::Text(table.GetValue(r, kKeyword).TextValue()));
         expected.push_back(r);
     }
-    if (table.FindRow(kKeyword, probes[0]) != expected[0]) // also builds the index
+    if (table.FindRow(kKeyword, probes[0]) != expected[0])   // also builds the index
         state.SkipWithError("wrong row");
     std::size_t i = 0;
     for (auto _ : state) {
@@ -199,7 +199,7 @@ void BM_FindRowWhileMerging(benchmark::State& state)
 {
     auto table = MakeResults(int(state.range(0)));
     const std::vector<QString> fresh = MakeKeywords(1 << 16, 99);
-    table->FindRow(kKeyword, CVariant::Text(fresh[0])); // builds the index
+    table->FindRow(kKeyword, CVariant::Text(fresh[0]));   // builds the index
     std::size_t i = 0;
     for (auto _ : state) {
         const CVariant keyword = CVariant::Text(fresh[i % fresh.size()]);
@@ -220,13 +220,19 @@ void BM_SortByColumn(benchmark::State& state, const QString& column)
     auto table = MakeResults(int(state.range(0)));
     for (auto _ : state) {
         state.PauseTiming();
-        table->SortByColumn(QStringLiteral("SID"), false); // back to the harvest order
+        table->SortByColumn(QStringLiteral("SID"), false);   // back to the harvest order
         state.ResumeTiming();
         table->SortByColumn(column, true);
     }
 }
-BENCHMARK_CAPTURE(BM_SortByColumn, Strength, QStringLiteral("Strength"))->Arg(1000000)->Iterations(2)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_SortByColumn, Keyword, QStringLiteral("Keyword"))->Arg(1000000)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SortByColumn, Strength, QStringLiteral("Strength"))
+    ->Arg(1000000)
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SortByColumn, Keyword, QStringLiteral("Keyword"))
+    ->Arg(1000000)
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond);
 
 // quenbrook-cli show: formatting every row and writing it (to /dev/null, so
 // the figure is the program's own work, not a terminal's or a pipe's).

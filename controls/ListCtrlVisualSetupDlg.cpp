@@ -85,7 +85,8 @@ CColorPicker* CListCtrlVisualSetupDlg::AddPicker(ControlId id, const QString& ca
     picker->setObjectName(QString::number(id));
     group->layout()->addWidget(picker);
     m_pickers.insert(id, picker);
-    connect(picker, &CColorPicker::ColorSelected, this, [this, id](const QColor& color) { OnColorSelected(id, color); });
+    connect(picker, &CColorPicker::ColorSelected, this,
+            [this, id](const QColor& color) { OnColorSelected(id, color); });
     return picker;
 }
 
@@ -99,7 +100,7 @@ void CListCtrlVisualSetupDlg::showEvent(QShowEvent* event)
 void CListCtrlVisualSetupDlg::OnInitDialog()
 {
     m_initialised = true;
-    std::uint32_t fontColor = 0; // the rows' colours stand for it
+    std::uint32_t fontColor = 0;   // the rows' colours stand for it
     LoadFontSetting(m_logFont, m_sectionName, fontColor);
     m_odd.text = std::uint32_t(ReadSetting(Settings::kRowTextOdd, m_sectionName));
     m_even.text = std::uint32_t(ReadSetting(Settings::kRowTextEven, m_sectionName));

@@ -22,11 +22,11 @@ struct FamilyHint {
     QFont::StyleHint hint;
 };
 constexpr FamilyHint kFamilies[] = {
-    {0x10, QFont::Serif},      // roman
-    {0x20, QFont::SansSerif},  // swiss
-    {0x30, QFont::TypeWriter}, // modern
-    {0x40, QFont::Cursive},    // script
-    {0x50, QFont::Decorative}, // decorative
+    {0x10, QFont::Serif},        // roman
+    {0x20, QFont::SansSerif},    // swiss
+    {0x30, QFont::TypeWriter},   // modern
+    {0x40, QFont::Cursive},      // script
+    {0x50, QFont::Decorative},   // decorative
 };
 
 void SetFace(CLogFont& logFont, const QString& face)

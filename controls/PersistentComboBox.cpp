@@ -5,8 +5,7 @@
 
 #include <QLineEdit>
 
-CPersistentComboBox::CPersistentComboBox(QWidget* parent)
-    : QComboBox(parent)
+CPersistentComboBox::CPersistentComboBox(QWidget* parent) : QComboBox(parent)
 {
     setEditable(true);
     // The history is put in order by the box itself; typing Enter must not add entries of its own.

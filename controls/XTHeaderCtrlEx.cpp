@@ -65,7 +65,7 @@ void CXTHeaderCtrlEx::SaveColumnLayout() const
         return;
     QString layout = GetColumnLayout();
     if (layout.isNull())
-        layout = QStringLiteral(""); // an empty layout is written, not removed
+        layout = QStringLiteral("");   // an empty layout is written, not removed
     WriteSetting(Settings::kColumns, m_sectionName, layout);
 }
 
@@ -108,7 +108,7 @@ void CXTHeaderCtrlEx::SetFitting(bool on)
 }
 
 std::optional<QList<int>> CXTHeaderCtrlEx::FittedWidths(int headerWidth, int scrollBarWidth, const QList<int>& widths,
-                                                          const QSet<int>& fixed, int minWidth)
+                                                        const QSet<int>& fixed, int minWidth)
 {
     long long available = (long long)headerWidth - scrollBarWidth;
     int free = 0;
@@ -191,7 +191,7 @@ void CXTHeaderCtrlEx::FitFixedCaptions()
         if (!GetColumnHeading(column, heading))
             continue;
         const int needed = metrics.horizontalAdvance(CXTPHeaderCtrlThemeContent::CaptionAlias(heading))
-                           + 2 * CXTPHeaderCtrlThemeContent::kSideMargin + CXTPHeaderCtrlThemeContent::kArrowRoom;
+            + 2 * CXTPHeaderCtrlThemeContent::kSideMargin + CXTPHeaderCtrlThemeContent::kArrowRoom;
         if (sectionSize(column) < needed) {
             resizeSection(column, needed);
             grown = true;
@@ -316,9 +316,9 @@ void CXTHeaderCtrlEx::OnHeadingMenuCommand(int command)
     case kAlignRight: {
         if (!model())
             return;
-        const Qt::Alignment horizontal = command == kAlignLeft     ? Qt::AlignLeft
-                                         : command == kAlignCenter ? Qt::AlignHCenter
-                                                                   : Qt::AlignRight;
+        const Qt::Alignment horizontal = command == kAlignLeft ? Qt::AlignLeft
+            : command == kAlignCenter                          ? Qt::AlignHCenter
+                                                               : Qt::AlignRight;
         const QVariant value = model()->headerData(column, Qt::Horizontal, Qt::TextAlignmentRole);
         const Qt::Alignment old = value.isValid() ? Qt::Alignment(value.toInt()) : defaultAlignment();
         const Qt::Alignment changed = (old & ~Qt::AlignHorizontal_Mask) | horizontal;

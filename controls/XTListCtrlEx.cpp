@@ -1,6 +1,5 @@
 #include "controls/XTListCtrlEx.h"
 
-#include "data/ResultColumns.h"
 #include "controls/ClipboardText.h"
 #include "controls/ColumnSpec.h"
 #include "controls/ListCtrlVisualSetupDlg.h"
@@ -12,6 +11,7 @@
 #include "data/GenericHeadings.h"
 #include "data/GenericTableData.h"
 #include "data/KeyedRowSelection.h"
+#include "data/ResultColumns.h"
 #include "data/SettingsEntries.h"
 #include "data/SettingsStore.h"
 #include "data/TableExportTexts.h"
@@ -44,7 +44,8 @@ void ConnectMenuActions(QMenu* menu, CXTListCtrlEx* list)
         bool isCommand = false;
         const int command = action->data().toInt(&isCommand);
         if (isCommand && command != 0)
-            QObject::connect(action, &QAction::triggered, list, [list, command] { emit list->CommandRequested(command); });
+            QObject::connect(action, &QAction::triggered, list,
+                             [list, command] { emit list->CommandRequested(command); });
     }
 }
 }
@@ -301,7 +302,7 @@ void CXTListCtrlEx::LoadColorsAndFont(bool redraw)
     m_even.back = std::uint32_t(ReadSetting(Settings::kRowBackEven, section));
     m_special.back = std::uint32_t(ReadSetting(Settings::kRowBackSpecial, section));
     CLogFont logFont;
-    std::uint32_t fontColor = 0; // the rows have colours of their own
+    std::uint32_t fontColor = 0;   // the rows have colours of their own
     LoadFontSetting(logFont, section, fontColor);
     SetListFont(QFontFromLogFont(logFont));
     if (redraw)
@@ -312,7 +313,7 @@ void CXTListCtrlEx::SaveColors() const
 {
     const QString section = GetSectionName();
     if (section.isEmpty())
-        return; // a list without a name keeps no settings
+        return;   // a list without a name keeps no settings
     WriteSetting(Settings::kRowTextOdd, section, int(m_odd.text));
     WriteSetting(Settings::kRowTextEven, section, int(m_even.text));
     WriteSetting(Settings::kRowTextSpecial, section, int(m_special.text));
@@ -437,7 +438,7 @@ void CXTListCtrlEx::SetContextMenu(int menuId, QMenu* menu)
 {
     m_menuId = menuId;
     if (menu == m_menu)
-        return; // its actions are connected already
+        return;   // its actions are connected already
     if (m_menu)
         m_menu->deleteLater();
     m_menu = menu;
@@ -473,7 +474,7 @@ QString CXTListCtrlEx::RowKey(int row) const
 void CXTListCtrlEx::KeepSelectionThrough(const std::function<void()>& move)
 {
     if (m_keepingSelection) {
-        move(); // the outer call finds the rows again
+        move();   // the outer call finds the rows again
         return;
     }
     m_keepingSelection = true;
@@ -542,7 +543,7 @@ void CXTListCtrlEx::RefreshItemCount()
         SetItemCount(m_table->GetRowCount());
 }
 
-void CXTListCtrlEx::OnRowSelected(int) {}
+void CXTListCtrlEx::OnRowSelected(int) { }
 
 QString CXTListCtrlEx::GetRowText(int row, int column) const
 {
@@ -557,7 +558,7 @@ int CXTListCtrlEx::GetRowImage(int, int) const
     return -1;
 }
 
-void CXTListCtrlEx::OnHeaderAttached() {}
+void CXTListCtrlEx::OnHeaderAttached() { }
 
 QString CXTListCtrlEx::ListRowsText(const QList<int>& rows, const QString& columnList) const
 {
@@ -597,7 +598,8 @@ int CXTListCtrlEx::CopySelectedRows(const QString& columnList)
 {
     QList<int> rows;
     GetSelectedRows(rows);
-    const QString text = m_table ? TableRowsText(*m_table, columnList, SourceRows(rows)) : ListRowsText(rows, columnList);
+    const QString text
+        = m_table ? TableRowsText(*m_table, columnList, SourceRows(rows)) : ListRowsText(rows, columnList);
     if (!text.isEmpty())
         CopyTextToClipboard(text);
     return m_table ? int(rows.size()) : GetItemCount();
@@ -606,7 +608,8 @@ int CXTListCtrlEx::CopySelectedRows(const QString& columnList)
 int CXTListCtrlEx::CopyAllRows(const QString& columnList)
 {
     const QList<int> rows = AllRows(GetItemCount());
-    const QString text = m_table ? TableRowsText(*m_table, columnList, SourceRows(rows)) : ListRowsText(rows, columnList);
+    const QString text
+        = m_table ? TableRowsText(*m_table, columnList, SourceRows(rows)) : ListRowsText(rows, columnList);
     if (!text.isEmpty())
         CopyTextToClipboard(text);
     return int(rows.size());

@@ -198,5 +198,5 @@ private:
     QPointer<QMenu> m_menu;
     int m_totalRows = 0;
     CKeywordFilter m_filter;
-    std::vector<int> m_shown;  // rows of the list that the view shows, while the filter is active
+    std::vector<int> m_shown;   // rows of the list that the view shows, while the filter is active
 };

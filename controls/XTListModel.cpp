@@ -5,7 +5,7 @@
 
 #include <QPalette>
 
-CXTListModel::CXTListModel(CXTListCtrlEx* list) : QAbstractTableModel(list), m_list(list) {}
+CXTListModel::CXTListModel(CXTListCtrlEx* list) : QAbstractTableModel(list), m_list(list) { }
 
 int CXTListModel::rowCount(const QModelIndex& parent) const
 {

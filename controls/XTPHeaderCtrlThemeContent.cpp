@@ -10,18 +10,16 @@
 #include <QPolygon>
 
 CXTPHeaderCtrlThemeContent::CXTPHeaderCtrlThemeContent()
-    : m_text(80, 80, 80),
-      m_background(QApplication::palette().color(QPalette::Button)),
-      m_separator(180, 180, 228),
-      m_line(200, 200, 210),
-      m_highlight(QApplication::palette().color(QPalette::Light))
+    : m_text(80, 80, 80), m_background(QApplication::palette().color(QPalette::Button)), m_separator(180, 180, 228),
+      m_line(200, 200, 210), m_highlight(QApplication::palette().color(QPalette::Light))
 {
 }
 
 QString CXTPHeaderCtrlThemeContent::CaptionAlias(const QString& heading)
 {
-    const QString alias =
-        GetProfileString(Settings::kHeadingAlias.Section(), Settings::kHeadingAlias.Entry() + heading, heading).trimmed();
+    const QString alias
+        = GetProfileString(Settings::kHeadingAlias.Section(), Settings::kHeadingAlias.Entry() + heading, heading)
+              .trimmed();
     return alias.isEmpty() ? heading : alias;
 }
 

@@ -34,8 +34,8 @@ public:
     virtual void DrawItemFrame(QPainter& painter, const QRect& itemRect, bool pressed) const;
     // One caption on one line, vertically centred, elided at the end, leaving
     // room at the right for the sort arrow when the heading shows it.
-    virtual void DrawItemText(QPainter& painter, const QRect& itemRect, const QString& caption,
-                              Qt::Alignment alignment, const QFont& font, bool sortArrow) const;
+    virtual void DrawItemText(QPainter& painter, const QRect& itemRect, const QString& caption, Qt::Alignment alignment,
+                              const QFont& font, bool sortArrow) const;
     virtual void DrawSortArrow(QPainter& painter, const QRect& itemRect, bool ascending) const;
 
 private:

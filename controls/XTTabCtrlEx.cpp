@@ -3,14 +3,16 @@
 #include <QBitmap>
 #include <QPixmap>
 
-CXTTabCtrlEx::CXTTabCtrlEx(QWidget* parent)
-    : QTabWidget(parent)
+CXTTabCtrlEx::CXTTabCtrlEx(QWidget* parent) : QTabWidget(parent)
 {
     setDocumentMode(false);
     setUsesScrollButtons(true);
 }
 
-int CXTTabCtrlEx::InitTabImages() { return InitTabImagesFrom(QString::fromLatin1(kDefaultImages), 6); }
+int CXTTabCtrlEx::InitTabImages()
+{
+    return InitTabImagesFrom(QString::fromLatin1(kDefaultImages), 6);
+}
 
 int CXTTabCtrlEx::InitTabImagesFrom(const QString& path, int imageCount)
 {

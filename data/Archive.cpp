@@ -17,7 +17,7 @@ constexpr std::uint16_t kNewClassTag = 0xFFFF;
 constexpr std::uint16_t kClassTag = 0x8000;
 constexpr std::uint16_t kBigObjectTag = 0x7FFF;
 constexpr std::uint32_t kBigClassTag = 0x80000000u;
-constexpr std::size_t kMaxClassName = 64; // a name of 64 or more bytes is no class of ours
+constexpr std::size_t kMaxClassName = 64;   // a name of 64 or more bytes is no class of ours
 }
 
 const char* CArchiveException::what() const noexcept
@@ -45,8 +45,7 @@ QString ArchiveMessage(CArchiveException::Cause cause, const QString& path)
 }
 
 CArchive::CArchive(QIODevice& device, Mode mode, const QString& path, CMessageSink* sink)
-    : m_device(device), m_mode(mode), m_path(path), m_sink(sink),
-      m_sequential(device.isSequential())
+    : m_device(device), m_mode(mode), m_path(path), m_sink(sink), m_sequential(device.isSequential())
 {
     if (mode == store) {
         m_buffer.Reset(kFirstStoreBuffer);
@@ -83,7 +82,7 @@ void CArchive::FlushBuffer()
         m_writeFailed = true;
     m_used = 0;
     if (m_buffer.size() < kMaxBuffer)
-        m_buffer.Reset(m_buffer.size() * 2); // a big file: fewer, larger writes
+        m_buffer.Reset(m_buffer.size() * 2);   // a big file: fewer, larger writes
 }
 
 bool CArchive::Flush()
@@ -110,7 +109,7 @@ void CArchive::WriteString(QStringView text)
 {
     const std::uint64_t length = std::uint64_t(text.size());
     WriteByte(0xFF);
-    WriteWord(0xFFFE); // what follows is UTF-16
+    WriteWord(0xFFFE);   // what follows is UTF-16
     if (length < 0xFF) {
         WriteByte(std::uint8_t(length));
     } else if (length < 0xFFFE) {
@@ -146,7 +145,8 @@ void CArchive::WriteCount(std::uint32_t count)
 
 void CArchive::WriteObjectTagSlow(const CArchiveClass& cls)
 {
-    const auto written = std::find_if(m_written.begin(), m_written.end(), [&](const WrittenClass& w) { return w.cls == &cls; });
+    const auto written
+        = std::find_if(m_written.begin(), m_written.end(), [&](const WrittenClass& w) { return w.cls == &cls; });
     if (written == m_written.end()) {
         const std::size_t length = std::strlen(cls.name);
         WriteWord(kNewClassTag);
@@ -154,12 +154,13 @@ void CArchive::WriteObjectTagSlow(const CArchiveClass& cls)
         WriteWord(std::uint16_t(length));
         WriteBytes(cls.name, length);
         const std::uint64_t number = ++m_mapCount;
-        m_written.push_back({&cls, number, number < kBigObjectTag ? std::uint16_t(kClassTag | number) : std::uint16_t(0)});
+        m_written.push_back(
+            {&cls, number, number < kBigObjectTag ? std::uint16_t(kClassTag | number) : std::uint16_t(0)});
     } else {
         WriteWord(kBigObjectTag);
         WriteDWord(std::uint32_t(kBigClassTag | written->number));
     }
-    ++m_mapCount; // the object itself
+    ++m_mapCount;   // the object itself
 }
 
 // ---- loading ----
@@ -291,7 +292,7 @@ std::uint32_t CArchive::ReadCount()
 bool CArchive::ReadObjectTagSlow(std::uint16_t tag, const CArchiveClass& requested)
 {
     if (tag == kNewClassTag) {
-        ReadWord(); // the schema: every schema is read alike
+        ReadWord();   // the schema: every schema is read alike
         const std::uint16_t length = ReadWord();
         if (length >= kMaxClassName)
             throw CArchiveException(CArchiveException::badClass);
@@ -327,6 +328,6 @@ bool CArchive::ReadObjectTagSlow(std::uint16_t tag, const CArchiveClass& request
         if (found->second != &requested)
             throw CArchiveException(CArchiveException::badClass);
     }
-    ++m_mapCount; // the object itself
+    ++m_mapCount;   // the object itself
     return true;
 }

@@ -20,13 +20,13 @@ class QIODevice;
 class CArchiveException : public std::exception {
 public:
     enum Cause {
-        generic,   // any other failure
-        endOfFile, // the file ends before the data does
-        badIndex,  // a class reference or object number that does not exist
-        badClass,  // an unregistered class, or an object of another class than requested
-        badSchema, // an incorrect schema
+        generic,     // any other failure
+        endOfFile,   // the file ends before the data does
+        badIndex,    // a class reference or object number that does not exist
+        badClass,    // an unregistered class, or an object of another class than requested
+        badSchema,   // an incorrect schema
     };
-    explicit CArchiveException(Cause cause) : m_cause(cause) {}
+    explicit CArchiveException(Cause cause) : m_cause(cause) { }
     Cause GetCause() const { return m_cause; }
     const char* what() const noexcept override;
 
@@ -150,16 +150,14 @@ public:
     std::size_t Plausible(std::uint64_t count, std::uint64_t itemSize) const;
 
 private:
-    template <typename T>
-    void WriteValue(T v)
+    template <typename T> void WriteValue(T v)
     {
         if (m_buffer.size() - m_used < sizeof v)
             FlushBuffer();
         std::memcpy(m_buffer.data() + m_used, &v, sizeof v);
         m_used += sizeof v;
     }
-    template <typename T>
-    T ReadValue()
+    template <typename T> T ReadValue()
     {
         T v;
         if (std::size_t(m_end - m_pos) >= sizeof v) {
@@ -196,23 +194,23 @@ private:
         }
     };
     Buffer m_buffer;
-    std::size_t m_used = 0; // storing: bytes waiting in the buffer
-    std::size_t m_pos = 0;  // loading: the window [m_pos, m_end) of the buffer
+    std::size_t m_used = 0;   // storing: bytes waiting in the buffer
+    std::size_t m_pos = 0;    // loading: the window [m_pos, m_end) of the buffer
     std::size_t m_end = 0;
     bool m_writeFailed = false;
     bool m_sequential = false;
-    qint64 m_deviceSize = 0; // loading: asking the file each time costs a system call
-    qint64 m_deviceRead = 0; // loading: where the device stands
+    qint64 m_deviceSize = 0;   // loading: asking the file each time costs a system call
+    qint64 m_deviceRead = 0;   // loading: where the device stands
 
     // One counter numbers class descriptions and objects alike, from 1.
     std::uint64_t m_mapCount = 0;
-    std::vector<std::pair<std::uint64_t, const CArchiveClass*>> m_classes; // loading: by number
-    std::vector<const CArchiveClass*> m_classByNumber; // loading: the same for numbers below 0x7FFF
+    std::vector<std::pair<std::uint64_t, const CArchiveClass*>> m_classes;   // loading: by number
+    std::vector<const CArchiveClass*> m_classByNumber;   // loading: the same for numbers below 0x7FFF
     struct WrittenClass {
         const CArchiveClass* cls;
         std::uint64_t number;
-        std::uint16_t tag; // the WORD that refers to it, 0 when it takes the long form
+        std::uint16_t tag;   // the WORD that refers to it, 0 when it takes the long form
     };
-    std::vector<WrittenClass> m_written; // storing
+    std::vector<WrittenClass> m_written;   // storing
     std::unique_ptr<CCodePageDecoder> m_decoder;
 };

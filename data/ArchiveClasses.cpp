@@ -11,7 +11,7 @@ const CArchiveClass kPivotedTableDataClass{"CPivotedTableData", 1};
 const CArchiveClass* FindArchiveClass(QByteArrayView name)
 {
     static const CArchiveClass* const registered[] = {
-        &kGenericDataClass,       &kGenericDataRowClass,   &kGenericHeadingsClass,        &kSortableObArrayClass,
+        &kGenericDataClass,      &kGenericDataRowClass,         &kGenericHeadingsClass,  &kSortableObArrayClass,
         &kGenericTableDataClass, &kSimplePivotedTableDataClass, &kPivotedTableDataClass,
     };
     for (const CArchiveClass* c : registered) {

@@ -68,7 +68,7 @@ void CBackgroundFileWriter::Run()
             block = std::move(m_pending.front());
             m_pending.pop_front();
             if (m_failed)
-                continue; // dropped: the file is given up anyway
+                continue;   // dropped: the file is given up anyway
         }
         m_changed.notify_all();
         const qint64 size = qint64(block.size());

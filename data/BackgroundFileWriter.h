@@ -37,7 +37,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::deque<std::vector<char>> m_pending;
-    std::vector<std::vector<char>> m_spare; // written blocks, kept for their room
+    std::vector<std::vector<char>> m_spare;   // written blocks, kept for their room
     bool m_closing = false;
     bool m_failed = false;
     QString m_reason;

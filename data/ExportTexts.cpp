@@ -8,7 +8,7 @@ const QString kLineEnd = QStringLiteral("\r\n");
 bool IsColumnListSeparator(QChar c)
 {
     return c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QLatin1Char('\t') || c == QLatin1Char(';')
-           || c == QLatin1Char(',');
+        || c == QLatin1Char(',');
 }
 
 QString JoinedRows(const QList<QStringList>& rows, QChar separator)
@@ -52,12 +52,15 @@ QString BarListText(const QStringList& keywords)
     return text;
 }
 
-QString CsvHeaderLine() { return QStringLiteral("Keyword,Google #,Bing #"); }
+QString CsvHeaderLine()
+{
+    return QStringLiteral("Keyword,Google #,Bing #");
+}
 
 QString CsvField(const QString& text)
 {
     const bool needsQuotes = text.contains(QLatin1Char(',')) || text.contains(QLatin1Char('"'))
-                             || text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n'));
+        || text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n'));
     if (!needsQuotes)
         return text;
     QString quoted = text;
@@ -65,9 +68,15 @@ QString CsvField(const QString& text)
     return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
-QString CsvHeaderLineWithModifier() { return CsvHeaderLine() + QStringLiteral(",Modifier"); }
+QString CsvHeaderLineWithModifier()
+{
+    return CsvHeaderLine() + QStringLiteral(",Modifier");
+}
 
-QString CsvText(const QList<QStringList>& rows) { return CsvText(rows, CsvHeaderLine()); }
+QString CsvText(const QList<QStringList>& rows)
+{
+    return CsvText(rows, CsvHeaderLine());
+}
 
 QString CsvText(const QList<QStringList>& rows, const QString& headerLine)
 {
@@ -85,12 +94,14 @@ QString CsvText(const QList<QStringList>& rows, const QString& headerLine)
 
 const QStringList& CsvColumns()
 {
-    static const QStringList columns{QString::fromLatin1(ResultColumns::kKeyword), QString::fromLatin1(ResultColumns::kGoogle),
+    static const QStringList columns{QString::fromLatin1(ResultColumns::kKeyword),
+                                     QString::fromLatin1(ResultColumns::kGoogle),
                                      QString::fromLatin1(ResultColumns::kBing)};
     return columns;
 }
 
-QString CsvExportText(qsizetype rowCount, const std::function<std::optional<QString>(qsizetype row, qsizetype column)>& shown,
+QString CsvExportText(qsizetype rowCount,
+                      const std::function<std::optional<QString>(qsizetype row, qsizetype column)>& shown,
                       bool withModifier)
 {
     QList<QStringList> fieldRows;
@@ -109,6 +120,12 @@ QString CsvExportText(qsizetype rowCount, const std::function<std::optional<QStr
     return withModifier ? CsvText(fieldRows, CsvHeaderLineWithModifier()) : CsvText(fieldRows);
 }
 
-QString TableRowsText(const QList<QStringList>& rows) { return JoinedRows(rows, QLatin1Char('\t')); }
+QString TableRowsText(const QList<QStringList>& rows)
+{
+    return JoinedRows(rows, QLatin1Char('\t'));
+}
 
-QString ListRowsText(const QList<QStringList>& rows) { return JoinedRows(rows, QLatin1Char(',')); }
+QString ListRowsText(const QList<QStringList>& rows)
+{
+    return JoinedRows(rows, QLatin1Char(','));
+}

@@ -34,7 +34,8 @@ QString CsvHeaderLineWithModifier();
 // column the list does not have (no value) gives an empty field. withModifier
 // adds the "Modifier" field (column index CsvColumns().size()), empty as it is.
 const QStringList& CsvColumns();
-QString CsvExportText(qsizetype rowCount, const std::function<std::optional<QString>(qsizetype row, qsizetype column)>& shown,
+QString CsvExportText(qsizetype rowCount,
+                      const std::function<std::optional<QString>(qsizetype row, qsizetype column)>& shown,
                       bool withModifier = false);
 
 // Rows of fields separated by TAB (table rows) or "," (list rows), each row ending in CR LF.

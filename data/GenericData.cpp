@@ -4,8 +4,7 @@
 #include "text/AsciiCase.h"
 
 namespace {
-template <typename T>
-int CompareNumbersLargestFirst(T a, T b)
+template <typename T> int CompareNumbersLargestFirst(T a, T b)
 {
     if (a < b)
         return 1;
@@ -58,8 +57,7 @@ int CGenericData::CompareTo(const CVariant& a, bool caseSensitive) const
                                  : CompareNoCase(a.TextView(), b.TextView());
         }
         const QString textA = TextOf(a);
-        return caseSensitive ? CompareTextsExactly(textA, b.TextView())
-                             : CompareNoCase(textA, b.TextView());
+        return caseSensitive ? CompareTextsExactly(textA, b.TextView()) : CompareNoCase(textA, b.TextView());
     }
     default: return 0;
     }
@@ -72,8 +70,7 @@ bool HasNoPayload(std::uint16_t vt)
         || vt == VT_DECIMAL || vt == 15;
 }
 
-template <typename T>
-unsigned char* Put(unsigned char* at, T value)
+template <typename T> unsigned char* Put(unsigned char* at, T value)
 {
     value = qToLittleEndian(value);
     std::memcpy(at, &value, sizeof value);
@@ -94,10 +91,20 @@ void WriteValue(CArchive& ar, const CVariant& v, std::uint16_t tag = 0)
     at = Put(at, vt);
     if (!HasNoPayload(vt)) {
         switch (vt) {
-        case VT_I2: case VT_BOOL: case VT_UI2: at = Put(at, v.AsUI2()); break;
-        case VT_I4: case VT_ERROR: case VT_UI4: case VT_R4: at = Put(at, v.AsUI4()); break;
-        case VT_R8: case VT_DATE: case VT_I8: case VT_UI8: case VT_CY: at = Put(at, v.AsUI8()); break;
-        case VT_I1: case VT_UI1: *at++ = v.AsUI1(); break;
+        case VT_I2:
+        case VT_BOOL:
+        case VT_UI2: at = Put(at, v.AsUI2()); break;
+        case VT_I4:
+        case VT_ERROR:
+        case VT_UI4:
+        case VT_R4: at = Put(at, v.AsUI4()); break;
+        case VT_R8:
+        case VT_DATE:
+        case VT_I8:
+        case VT_UI8:
+        case VT_CY: at = Put(at, v.AsUI8()); break;
+        case VT_I1:
+        case VT_UI1: *at++ = v.AsUI1(); break;
         case VT_BSTR: {
             const QStringView text = v.TextView();
             at = Put(at, std::uint32_t(text.size()) * 2);
@@ -110,7 +117,7 @@ void WriteValue(CArchive& ar, const CVariant& v, std::uint16_t tag = 0)
 #endif
             return;
         }
-        default: break; // interface pointers are never stored
+        default: break;   // interface pointers are never stored
         }
     }
     ar.Advance(std::size_t(at - start));
@@ -163,7 +170,7 @@ CVariant ReadValue(CArchive& ar)
             data[i] = qFromLittleEndian(data[i]);
 #endif
         if (byteLength % 2)
-            ar.ReadByte(); // half a code unit: dropped
+            ar.ReadByte();   // half a code unit: dropped
         return text;
     }
     default:
@@ -187,7 +194,8 @@ void WriteCells(CArchive& ar, const CGenericData* cells, std::uint32_t count)
     }
 }
 
-bool WriteTaggedRow(CArchive& ar, std::uint16_t rowTag, std::uint16_t cellTag, const CGenericData* cells, std::uint32_t count)
+bool WriteTaggedRow(CArchive& ar, std::uint16_t rowTag, std::uint16_t cellTag, const CGenericData* cells,
+                    std::uint32_t count)
 {
 #if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
     std::size_t total = 2 + 4;
@@ -198,12 +206,22 @@ bool WriteTaggedRow(CArchive& ar, std::uint16_t rowTag, std::uint16_t cellTag, c
         if (HasNoPayload(vt))
             continue;
         switch (vt) {
-        case VT_I2: case VT_BOOL: case VT_UI2: total += 2; break;
-        case VT_I4: case VT_ERROR: case VT_UI4: case VT_R4: total += 4; break;
-        case VT_R8: case VT_DATE: case VT_I8: case VT_UI8: case VT_CY: total += 8; break;
-        case VT_I1: case VT_UI1: total += 1; break;
+        case VT_I2:
+        case VT_BOOL:
+        case VT_UI2: total += 2; break;
+        case VT_I4:
+        case VT_ERROR:
+        case VT_UI4:
+        case VT_R4: total += 4; break;
+        case VT_R8:
+        case VT_DATE:
+        case VT_I8:
+        case VT_UI8:
+        case VT_CY: total += 8; break;
+        case VT_I1:
+        case VT_UI1: total += 1; break;
         case VT_BSTR: total += 4 + std::size_t(v.TextView().size()) * 2; break;
-        default: return false; // interface pointers: the general path
+        default: return false;   // interface pointers: the general path
         }
     }
     unsigned char* const start = ar.RoomFor(total);
@@ -219,10 +237,20 @@ bool WriteTaggedRow(CArchive& ar, std::uint16_t rowTag, std::uint16_t cellTag, c
         if (HasNoPayload(vt))
             continue;
         switch (vt) {
-        case VT_I2: case VT_BOOL: case VT_UI2: at = Put(at, v.AsUI2()); break;
-        case VT_I4: case VT_ERROR: case VT_UI4: case VT_R4: at = Put(at, v.AsUI4()); break;
-        case VT_R8: case VT_DATE: case VT_I8: case VT_UI8: case VT_CY: at = Put(at, v.AsUI8()); break;
-        case VT_I1: case VT_UI1: *at++ = v.AsUI1(); break;
+        case VT_I2:
+        case VT_BOOL:
+        case VT_UI2: at = Put(at, v.AsUI2()); break;
+        case VT_I4:
+        case VT_ERROR:
+        case VT_UI4:
+        case VT_R4: at = Put(at, v.AsUI4()); break;
+        case VT_R8:
+        case VT_DATE:
+        case VT_I8:
+        case VT_UI8:
+        case VT_CY: at = Put(at, v.AsUI8()); break;
+        case VT_I1:
+        case VT_UI1: *at++ = v.AsUI1(); break;
         case VT_BSTR: {
             const QStringView text = v.TextView();
             const std::size_t bytes = std::size_t(text.size()) * 2;
@@ -239,7 +267,11 @@ bool WriteTaggedRow(CArchive& ar, std::uint16_t rowTag, std::uint16_t cellTag, c
     ar.CountObjects(1 + std::uint64_t(count));
     return true;
 #else
-    Q_UNUSED(ar); Q_UNUSED(rowTag); Q_UNUSED(cellTag); Q_UNUSED(cells); Q_UNUSED(count);
+    Q_UNUSED(ar);
+    Q_UNUSED(rowTag);
+    Q_UNUSED(cellTag);
+    Q_UNUSED(cells);
+    Q_UNUSED(count);
     return false;
 #endif
 }
@@ -254,6 +286,6 @@ void CGenericData::Serialize(CArchive& ar)
     try {
         m_value = ReadValue(ar);
     } catch (const CArchiveException& e) {
-        ar.ReportException(e); // the cell stays empty
+        ar.ReportException(e);   // the cell stays empty
     }
 }

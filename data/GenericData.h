@@ -9,7 +9,7 @@ class CArchive;
 class CGenericData {
 public:
     CGenericData() noexcept = default;
-    explicit CGenericData(const CVariant& value) : m_value(value) {}
+    explicit CGenericData(const CVariant& value) : m_value(value) { }
 
     CGenericData& operator=(const CVariant& value)
     {
@@ -38,7 +38,8 @@ void WriteCells(CArchive& ar, const CGenericData* cells, std::uint32_t count);
 // A whole row at once when its class and its cells' class were written
 // before (rowTag and cellTag refer to them): the row's tag, count and tagged
 // cells. False, writing nothing, when the general path must do it.
-bool WriteTaggedRow(CArchive& ar, std::uint16_t rowTag, std::uint16_t cellTag, const CGenericData* cells, std::uint32_t count);
+bool WriteTaggedRow(CArchive& ar, std::uint16_t rowTag, std::uint16_t cellTag, const CGenericData* cells,
+                    std::uint32_t count);
 
 // The exact text comparison of the cell comparison (CompareNoCase's twin), on
 // code units; the end of a text counts as a zero unit and a zero unit ends the comparison.

@@ -72,10 +72,14 @@ private:
             alignas(CGenericData) unsigned char inlineCells[kInlineCells * sizeof(CGenericData)];
             CGenericData* heap;
         };
-        Repr() : heap(nullptr) {}
+        Repr() : heap(nullptr) { }
     };
 
-    CGenericData* Cells() { return m_repr.capacity > kInlineCells ? m_repr.heap : std::launder(reinterpret_cast<CGenericData*>(m_repr.inlineCells)); }
+    CGenericData* Cells()
+    {
+        return m_repr.capacity > kInlineCells ? m_repr.heap
+                                              : std::launder(reinterpret_cast<CGenericData*>(m_repr.inlineCells));
+    }
     const CGenericData* Cells() const { return const_cast<CGenericDataRow*>(this)->Cells(); }
     // Exactly count cells of room (rows gain columns one at a time and a
     // million rows add up).

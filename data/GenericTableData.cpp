@@ -7,10 +7,7 @@
 #include <algorithm>
 #include <climits>
 
-CGenericTableData::CGenericTableData()
-    : m_finder(std::make_unique<CRowFinder>())
-{
-}
+CGenericTableData::CGenericTableData() : m_finder(std::make_unique<CRowFinder>()) { }
 
 CGenericTableData::~CGenericTableData()
 {
@@ -142,9 +139,7 @@ void CGenericTableData::RemoveAllRows(bool alsoColumns)
     OnRowsChanged(true);
 }
 
-void CGenericTableData::OnRowsChanged(bool)
-{
-}
+void CGenericTableData::OnRowsChanged(bool) { }
 
 int CGenericTableData::CompareRows(const CGenericDataRow& x, const CGenericDataRow& y, std::intptr_t column)
 {
@@ -163,7 +158,7 @@ void CGenericTableData::SortByColumn(const QString& column, bool ascending)
 {
     const int c = FindHeading(column);
     if (c < 0 || GetSize() < 2)
-        return; // every pair compares equal: nothing would move
+        return;   // every pair compares equal: nothing would move
     // The same steps as Sort with CompareRows (or its negation), on sort keys.
     SortRowsByColumn(m_elements, c, !ascending);
     RowsMoved();

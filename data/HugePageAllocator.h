@@ -9,16 +9,12 @@
 // them, smaller ones as usual. Big arrays that are read at random (a
 // million-row table, its find index) then cost a cache miss per access, not
 // also a page-table walk, and fill with far fewer page faults.
-template <typename T>
-struct CHugePageAllocator {
+template <typename T> struct CHugePageAllocator {
     using value_type = T;
     static constexpr std::size_t kHugePage = 2 * 1024 * 1024;
 
     CHugePageAllocator() = default;
-    template <typename U>
-    CHugePageAllocator(const CHugePageAllocator<U>&) noexcept
-    {
-    }
+    template <typename U> CHugePageAllocator(const CHugePageAllocator<U>&) noexcept { }
 
     T* allocate(std::size_t n)
     {
@@ -29,7 +25,7 @@ struct CHugePageAllocator {
         if (!p)
             throw std::bad_alloc();
 #ifdef MADV_HUGEPAGE
-        madvise(p, bytes, MADV_HUGEPAGE); // advice only: without huge pages nothing changes
+        madvise(p, bytes, MADV_HUGEPAGE);   // advice only: without huge pages nothing changes
 #endif
         return static_cast<T*>(p);
     }
@@ -42,8 +38,7 @@ struct CHugePageAllocator {
             std::free(p);
     }
 
-    template <typename U>
-    bool operator==(const CHugePageAllocator<U>&) const noexcept
+    template <typename U> bool operator==(const CHugePageAllocator<U>&) const noexcept
     {
         return true;
     }

@@ -20,9 +20,9 @@ public:
     QList<int> Find(int rowCount, const KeyOf& keyOf, int* current) const;
 
 private:
-    bool m_all = false;                  // every row was picked: no key is needed
-    QHash<QString, int> m_picked;        // key -> how many rows with it were picked
+    bool m_all = false;             // every row was picked: no key is needed
+    QHash<QString, int> m_picked;   // key -> how many rows with it were picked
     bool m_hasCurrent = false;
     QString m_currentKey;
-    int m_currentOccurrence = 0;         // the focus row was the n-th row with its key
+    int m_currentOccurrence = 0;   // the focus row was the n-th row with its key
 };

@@ -1,7 +1,7 @@
 #include "data/KeywordFilter.h"
 
-#include "data/ResultColumns.h"
 #include "data/GenericTableData.h"
+#include "data/ResultColumns.h"
 #include "text/AsciiCase.h"
 
 #include <algorithm>
@@ -43,8 +43,7 @@ bool ContainsFolded(QStringView text, const std::u16string& word)
 // typing into the box of a list of a million rows stays quick.
 constexpr int kRowsPerThread = 100000;
 
-template <typename TextOf>
-std::vector<int> RowsPassing(int rows, const CKeywordFilter& filter, TextOf textOf)
+template <typename TextOf> std::vector<int> RowsPassing(int rows, const CKeywordFilter& filter, TextOf textOf)
 {
     std::vector<int> shown;
     if (!filter.IsActive()) {
@@ -105,7 +104,7 @@ CKeywordFilter::CKeywordFilter(const QString& text) : m_text(text)
     }
     for (const QString& word : trimmed.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
         if (word.startsWith(QLatin1Char('-'))) {
-            if (word.size() > 1)  // a lone "-" excludes nothing
+            if (word.size() > 1)   // a lone "-" excludes nothing
                 m_excluded.push_back(Folded(QStringView(word).mid(1)));
         } else {
             m_required.push_back(Folded(word));

@@ -30,7 +30,7 @@ public:
 
 private:
     QString m_text;
-    std::vector<std::u16string> m_required;  // folded to lower case
+    std::vector<std::u16string> m_required;   // folded to lower case
     std::vector<std::u16string> m_excluded;
     std::optional<QRegularExpression> m_expression;
     QString m_error;

@@ -6,7 +6,7 @@
 // A list's text font as the settings keep it: the fields of the platform's
 // font description. A negative height selects the character height.
 struct CLogFont {
-    static constexpr std::size_t kFaceSize = 32; // the face name holds at most 31 characters
+    static constexpr std::size_t kFaceSize = 32;   // the face name holds at most 31 characters
 
     std::int32_t lfHeight = 0;
     std::int32_t lfWidth = 0;

@@ -118,13 +118,13 @@ void CRowFinder::Remove(const CRowArray& rows, int row, const CVariant& old)
         return;
     }
     if (m_slots[at].row != row)
-        return; // an earlier row holds the value too and stays the first match
+        return;   // an earlier row holds the value too and stays the first match
     if (std::size_t(row) + 1 == rows.size())
-        Erase(at); // no later row can hold it
+        Erase(at);   // no later row can hold it
     else
-        Invalidate(); // a later row might: only a scan can tell
+        Invalidate();   // a later row might: only a scan can tell
     if (m_column >= 0 && m_poolLive * 2 < m_pool.size())
-        Invalidate(); // mostly texts no slot uses: start afresh at the next find
+        Invalidate();   // mostly texts no slot uses: start afresh at the next find
 }
 
 void CRowFinder::Add(const CRowArray& rows, int row, const CVariant& added)

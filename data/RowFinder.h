@@ -31,8 +31,8 @@ public:
 private:
     struct Slot {
         std::uint32_t hash;
-        std::int32_t row; // -1: free
-        std::uint64_t key; // 0: compare with the row's cell; else 1 + the text's place in the pool
+        std::int32_t row;    // -1: free
+        std::uint64_t key;   // 0: compare with the row's cell; else 1 + the text's place in the pool
     };
 
     void Build(const CRowArray& rows, int column);

@@ -22,16 +22,14 @@ inline std::uint32_t Fold(char16_t c)
     return AsciiLowerChar(c);
 }
 
-template <typename T>
-T Read(std::uint64_t bits)
+template <typename T> T Read(std::uint64_t bits)
 {
     T value;
     std::memcpy(&value, &bits, sizeof value);
     return value;
 }
 
-template <typename T>
-int LargestFirst(std::uint64_t a, std::uint64_t b)
+template <typename T> int LargestFirst(std::uint64_t a, std::uint64_t b)
 {
     const T x = Read<T>(a);
     const T y = Read<T>(b);
@@ -150,8 +148,7 @@ void SetPrefixes(SortKey& k, qsizetype from)
 // Whether Compare is a consistent order over these keys, so that a general
 // sort may rank them: it is when all cells hold one type (numbers without
 // NaN, which compares equal to everything) or none.
-template <typename Keys>
-bool RanksConsistently(const Keys& keys)
+template <typename Keys> bool RanksConsistently(const Keys& keys)
 {
     std::uint16_t type = VT_EMPTY;
     for (const SortKey& k : keys) {
@@ -214,8 +211,7 @@ void OrderInParts(Keys& keys, std::vector<bool>& startsRun, qsizetype skip, Shal
 // Shell sort then runs on the ranks alone, in the rows' first order. Its
 // comparisons come out as they would on the keys, so ties end where they
 // would. Without ties the order is unique and the fast sort already has it.
-template <typename Keys, typename Shallow>
-void SortByRanks(Keys& keys, qsizetype skip, Shallow shallow)
+template <typename Keys, typename Shallow> void SortByRanks(Keys& keys, qsizetype skip, Shallow shallow)
 {
     std::vector<bool> startsRun(keys.size());
     OrderInParts(keys, startsRun, skip, shallow);
@@ -233,9 +229,8 @@ void SortByRanks(Keys& keys, qsizetype skip, Shallow shallow)
     }
     if (!ties)
         return;
-    ShellSort(ranked.data(), int(ranked.size()), [](const RankedRow& x, const RankedRow& y) {
-        return x.rank < y.rank ? -1 : (y.rank < x.rank ? 1 : 0);
-    });
+    ShellSort(ranked.data(), int(ranked.size()),
+              [](const RankedRow& x, const RankedRow& y) { return x.rank < y.rank ? -1 : (y.rank < x.rank ? 1 : 0); });
     for (std::size_t i = 0; i < keys.size(); ++i)
         keys[i].row = ranked[i].row;
 }
@@ -263,9 +258,8 @@ void SortRowsByColumn(CRowArray& rows, int column, bool descending)
             SetPrefixes(k, skip);
     }
 
-    const auto compare = [descending](const SortKey& x, const SortKey& y) {
-        return descending ? -Compare(x, y) : Compare(x, y);
-    };
+    const auto compare
+        = [descending](const SortKey& x, const SortKey& y) { return descending ? -Compare(x, y) : Compare(x, y); };
     if (RanksConsistently(keys)) {
         SortByRanks(keys, skip, [descending](const SortKey& x, const SortKey& y) {
             return descending ? -CompareShallow(x, y) : CompareShallow(x, y);

@@ -59,7 +59,7 @@ bool Write(const QString& path, SWriteFailure* failure,
         written = false;
     }
     if (!written) {
-        file.cancelWriting(); // the temporary file goes with the object
+        file.cancelWriting();   // the temporary file goes with the object
         return Fail(failure, path, reason, true);
     }
     if (!file.commit())
@@ -100,9 +100,8 @@ bool WriteFileSafely(const QString& path, const QByteArray& bytes, SWriteFailure
 bool WriteFileSafely(const QString& path, const std::function<bool(QIODevice&)>& produce, SWriteFailure* failure)
 {
     return Write(path, failure, [&](QIODevice& device, int handle, QString& reason) {
-        CBackgroundFileWriter writer(handle, [&](const char* data, qint64 size, QString& why) {
-            return WriteAll(device, data, size, why);
-        });
+        CBackgroundFileWriter writer(
+            handle, [&](const char* data, qint64 size, QString& why) { return WriteAll(device, data, size, why); });
         const bool produced = produce(writer);
         const bool written = writer.Finish(&reason);
         if (written && !produced)

@@ -65,7 +65,7 @@ bool ParseValue(QStringView value, QVariant& out)
         const uint number = digits.size() == 8 ? digits.toUInt(&ok, 16) : 0;
         if (!ok)
             return false;
-        out = int(number); // two's complement, as the registry keeps it
+        out = int(number);   // two's complement, as the registry keeps it
         return true;
     }
     if (value.startsWith(u"hex:")) {
@@ -93,8 +93,7 @@ QString FormatValue(const QVariant& value)
     case QMetaType::UInt:
     case QMetaType::LongLong:
     case QMetaType::ULongLong:
-    case QMetaType::Bool:
-        return QStringLiteral("dword:%1").arg(uint(value.toLongLong()), 8, 16, QLatin1Char('0'));
+    case QMetaType::Bool: return QStringLiteral("dword:%1").arg(uint(value.toLongLong()), 8, 16, QLatin1Char('0'));
     case QMetaType::QByteArray: {
         const QByteArray bytes = value.toByteArray();
         QString out = QStringLiteral("hex:");
@@ -105,8 +104,7 @@ QString FormatValue(const QVariant& value)
         }
         return out;
     }
-    default:
-        return u'"' + Escape(value.toString(), u'"') + u'"';
+    default: return u'"' + Escape(value.toString(), u'"') + u'"';
     }
 }
 }
@@ -115,7 +113,7 @@ bool ReadSettingsFile(QIODevice& device, QSettings::SettingsMap& map)
 {
     const QString content = QString::fromUtf8(device.readAll());
     QString section;
-    bool inSection = true; // entries under a section line that cannot be read are skipped
+    bool inSection = true;   // entries under a section line that cannot be read are skipped
     for (QStringView line : QStringView(content).split(u'\n')) {
         line = line.trimmed();
         if (line.isEmpty() || line.startsWith(u';'))

@@ -1,5 +1,5 @@
-#include "data/SettingsEntries.h"
 #include "data/SettingsStore.h"
+#include "data/SettingsEntries.h"
 
 #include "data/MessageSink.h"
 #include "data/SafeWrite.h"
@@ -46,7 +46,7 @@ struct FileStamp {
     bool operator==(const FileStamp& o) const
     {
         return exists == o.exists && device == o.device && inode == o.inode && size == o.size
-               && modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec;
+            && modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec;
     }
 };
 
@@ -68,7 +68,7 @@ QString SystemReason(int error)
 // processes wrote in the meantime is kept.
 class CSettingsFile {
 public:
-    explicit CSettingsFile(QString path) : m_path(std::move(path)) {}
+    explicit CSettingsFile(QString path) : m_path(std::move(path)) { }
 
     const QString& Path() const { return m_path; }
 
@@ -100,14 +100,14 @@ public:
             if (lock.error() == QLockFile::LockFailedError && lock.getLockInfo(&pid, &host, &application))
                 return Fail(problem, QStringLiteral("process %1 holds its lock").arg(pid));
             const QString reason = ::access(QFile::encodeName(folder).constData(), W_OK) != 0
-                                       ? SystemReason(errno)
-                                       : QStringLiteral("cannot make its lock file");
+                ? SystemReason(errno)
+                : QStringLiteral("cannot make its lock file");
             return Fail(problem, reason);
         }
         QSettings::SettingsMap entries;
         QString reason;
         if (!Read(entries, reason))
-            return Fail(problem, reason); // never replace a file that could not be read
+            return Fail(problem, reason);   // never replace a file that could not be read
         for (auto it = m_pending.cbegin(); it != m_pending.cend(); ++it) {
             if (it->isNull())
                 entries.remove(it.key());
@@ -120,7 +120,7 @@ public:
         SWriteFailure failure;
         if (!WriteFileSafely(m_path, buffer.data(), &failure))
             return Fail(problem, failure.reason);
-        struct stat st {};
+        struct stat st { };
         m_stamp = ::stat(QFile::encodeName(m_path).constData(), &st) == 0 ? StampOf(st) : FileStamp{};
         m_entries = std::move(entries);
         m_pending.clear();
@@ -138,7 +138,7 @@ private:
     // Reads the file again when it is not the one read last.
     void Refresh()
     {
-        struct stat st {};
+        struct stat st { };
         const FileStamp now = ::stat(QFile::encodeName(m_path).constData(), &st) == 0 ? StampOf(st) : FileStamp{};
         if (m_read && now == m_stamp)
             return;
@@ -161,14 +161,14 @@ private:
             reason = file.errorString();
             return false;
         }
-        struct stat st {};
+        struct stat st { };
         m_stamp = ::fstat(file.handle(), &st) == 0 ? StampOf(st) : FileStamp{};
         return ReadSettingsFile(file, entries);
     }
 
     const QString m_path;
-    QSettings::SettingsMap m_entries; // as last read from the file
-    QMap<QString, QVariant> m_pending; // written here, not yet in the file
+    QSettings::SettingsMap m_entries;    // as last read from the file
+    QMap<QString, QVariant> m_pending;   // written here, not yet in the file
     FileStamp m_stamp;
     bool m_read = false;
 };
@@ -176,15 +176,15 @@ private:
 QString CurrentPath()
 {
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QLatin1Char('/') + Organisation()
-           + QStringLiteral("/Quenbrook.conf");
+        + QStringLiteral("/Quenbrook.conf");
 }
 
 struct SStoreState {
     std::unique_ptr<CSettingsFile> file;
     CMessageSink* sink = nullptr;
     bool flushQueued = false;
-    bool failed = false;   // the last write of the file failed
-    bool reported = false; // ... and that was said; said again only after a write worked
+    bool failed = false;     // the last write of the file failed
+    bool reported = false;   // ... and that was said; said again only after a write worked
     ~SStoreState();
 };
 
@@ -268,7 +268,7 @@ bool FlushSettings(QString* problem)
         state.reported = false;
     else if (problem) {
         *problem = why;
-        state.reported = true; // the caller says it
+        state.reported = true;   // the caller says it
     }
     return !state.failed;
 }
@@ -321,10 +321,8 @@ struct ByteField {
 };
 
 const IntField kIntFields[] = {
-    {Settings::kFontHeight, &CLogFont::lfHeight},
-    {Settings::kFontWidth, &CLogFont::lfWidth},
-    {Settings::kFontEscapement, &CLogFont::lfEscapement},
-    {Settings::kFontOrientation, &CLogFont::lfOrientation},
+    {Settings::kFontHeight, &CLogFont::lfHeight},         {Settings::kFontWidth, &CLogFont::lfWidth},
+    {Settings::kFontEscapement, &CLogFont::lfEscapement}, {Settings::kFontOrientation, &CLogFont::lfOrientation},
     {Settings::kFontWeight, &CLogFont::lfWeight},
 };
 const ByteField kByteFields[] = {
@@ -343,7 +341,8 @@ void LoadFontSetting(CLogFont& font, const QString& section, std::uint32_t& colo
 {
     font = CLogFont();
     const QString face = ReadSetting(Settings::kFontFaceName, section);
-    font.SetFaceName(std::u16string_view(reinterpret_cast<const char16_t*>(face.constData()), std::size_t(face.size())));
+    font.SetFaceName(
+        std::u16string_view(reinterpret_cast<const char16_t*>(face.constData()), std::size_t(face.size())));
     for (const IntField& f : kIntFields)
         font.*f.field = ReadSetting(f.setting, section);
     for (const ByteField& f : kByteFields)

@@ -9,8 +9,7 @@
 // stable: the order of equal elements is the one these exact steps give,
 // including which element is passed first to compare (the one at the higher
 // position); compare(a, b) < 0 moves a in front of b.
-template <typename Element, typename Compare>
-void ShellSort(Element* elements, int n, Compare compare)
+template <typename Element, typename Compare> void ShellSort(Element* elements, int n, Compare compare)
 {
     if (n < 1)
         return;
@@ -37,8 +36,7 @@ void ShellSort(Element* elements, int n, Compare compare)
 
 // An array that sorts itself in place with ShellSort. The order of equal
 // elements is the one ShellSort's exact steps give, and lists rely on it.
-template <typename T>
-class CSortableObArray {
+template <typename T> class CSortableObArray {
 public:
     int GetSize() const { return int(m_elements.size()); }
     bool IsEmpty() const { return m_elements.empty(); }
@@ -47,8 +45,7 @@ public:
 
     // compare(a, b, param) < 0 moves a (always the element at the higher
     // position) in front of b.
-    template <typename Compare>
-    void Sort(Compare compare, std::intptr_t param)
+    template <typename Compare> void Sort(Compare compare, std::intptr_t param)
     {
         ShellSort(m_elements.data(), GetSize(), [&](const T& a, const T& b) { return compare(a, b, param); });
     }

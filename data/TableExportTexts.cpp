@@ -48,7 +48,10 @@ QString TableRowsText(const CGenericTableData& table, const QString& columnList,
     return TableRowsText(fieldRows);
 }
 
-QStringList ResultsKeywords(const CGenericTableData& table) { return ResultsKeywords(table, AllRows(table)); }
+QStringList ResultsKeywords(const CGenericTableData& table)
+{
+    return ResultsKeywords(table, AllRows(table));
+}
 
 QStringList ResultsKeywords(const CGenericTableData& table, const QList<int>& rows)
 {
@@ -59,7 +62,10 @@ QStringList ResultsKeywords(const CGenericTableData& table, const QList<int>& ro
     return keywords;
 }
 
-QString ResultsCsvText(const CGenericTableData& table) { return ResultsCsvText(table, AllRows(table)); }
+QString ResultsCsvText(const CGenericTableData& table)
+{
+    return ResultsCsvText(table, AllRows(table));
+}
 
 QString ResultsCsvText(const CGenericTableData& table, const QList<int>& rows)
 {

@@ -25,8 +25,7 @@ void Release(CVariant::TextBlock* block) noexcept
 }
 
 // Decimal digits of an integer; the text form has no digit grouping.
-template <typename T>
-QString Digits(T value)
+template <typename T> QString Digits(T value)
 {
     return QString::number(value);
 }
@@ -158,22 +157,29 @@ QString CVariant::ToDisplayText() const
     switch (m_vt) {
     case VT_R4:
     case VT_R8:
-    case VT_CY:
-        return ToText(QLocale::system().decimalPoint()).value_or(QString());
-    default:
-        return ToText(u".").value_or(QString());
+    case VT_CY: return ToText(QLocale::system().decimalPoint()).value_or(QString());
+    default: return ToText(u".").value_or(QString());
     }
 }
 
 bool CVariant::IsMatchable() const
 {
     switch (m_vt) {
-    case VT_I1: case VT_UI1: case VT_I2: case VT_UI2: case VT_BOOL:
-    case VT_I4: case VT_UI4: case VT_ERROR: case VT_I8: case VT_UI8: case VT_CY:
-    case VT_BSTR:
-        return true;
+    case VT_I1:
+    case VT_UI1:
+    case VT_I2:
+    case VT_UI2:
+    case VT_BOOL:
+    case VT_I4:
+    case VT_UI4:
+    case VT_ERROR:
+    case VT_I8:
+    case VT_UI8:
+    case VT_CY:
+    case VT_BSTR: return true;
     case VT_R4: return !std::isnan(AsR4());
-    case VT_R8: case VT_DATE: return !std::isnan(AsR8());
+    case VT_R8:
+    case VT_DATE: return !std::isnan(AsR8());
     default: return false;
     }
 }
@@ -183,12 +189,20 @@ bool CVariant::Matches(const CVariant& other) const
     if (m_vt != other.m_vt)
         return false;
     switch (m_vt) {
-    case VT_I1: case VT_UI1: return AsUI1() == other.AsUI1();
-    case VT_I2: case VT_UI2: case VT_BOOL: return AsUI2() == other.AsUI2();
-    case VT_I4: case VT_UI4: case VT_ERROR: return AsUI4() == other.AsUI4();
-    case VT_I8: case VT_UI8: case VT_CY: return AsUI8() == other.AsUI8();
+    case VT_I1:
+    case VT_UI1: return AsUI1() == other.AsUI1();
+    case VT_I2:
+    case VT_UI2:
+    case VT_BOOL: return AsUI2() == other.AsUI2();
+    case VT_I4:
+    case VT_UI4:
+    case VT_ERROR: return AsUI4() == other.AsUI4();
+    case VT_I8:
+    case VT_UI8:
+    case VT_CY: return AsUI8() == other.AsUI8();
     case VT_R4: return AsR4() == other.AsR4();
-    case VT_R8: case VT_DATE: return AsR8() == other.AsR8();
+    case VT_R8:
+    case VT_DATE: return AsR8() == other.AsR8();
     case VT_BSTR: {
         const TextBlock* a = Block();
         const TextBlock* b = other.Block();
@@ -206,16 +220,24 @@ std::size_t CVariant::MatchHash() const
 {
     std::uint64_t bits = 0;
     switch (m_vt) {
-    case VT_I1: case VT_UI1: bits = AsUI1(); break;
-    case VT_I2: case VT_UI2: case VT_BOOL: bits = AsUI2(); break;
-    case VT_I4: case VT_UI4: case VT_ERROR: bits = AsUI4(); break;
-    case VT_I8: case VT_UI8: case VT_CY: bits = AsUI8(); break;
+    case VT_I1:
+    case VT_UI1: bits = AsUI1(); break;
+    case VT_I2:
+    case VT_UI2:
+    case VT_BOOL: bits = AsUI2(); break;
+    case VT_I4:
+    case VT_UI4:
+    case VT_ERROR: bits = AsUI4(); break;
+    case VT_I8:
+    case VT_UI8:
+    case VT_CY: bits = AsUI8(); break;
     case VT_R4: {
-        const double d = AsR4() == 0.0f ? 0.0 : double(AsR4()); // +0 and -0 are equal
+        const double d = AsR4() == 0.0f ? 0.0 : double(AsR4());   // +0 and -0 are equal
         std::memcpy(&bits, &d, sizeof bits);
         break;
     }
-    case VT_R8: case VT_DATE: {
+    case VT_R8:
+    case VT_DATE: {
         const double d = AsR8() == 0.0 ? 0.0 : AsR8();
         std::memcpy(&bits, &d, sizeof bits);
         break;

@@ -42,14 +42,12 @@ enum : std::uint16_t {
 class CVariant {
 public:
     CVariant() noexcept = default;
-    CVariant(const CVariant& other) noexcept
-        : m_vt(other.m_vt), m_payload{other.m_payload[0], other.m_payload[1]}
+    CVariant(const CVariant& other) noexcept : m_vt(other.m_vt), m_payload{other.m_payload[0], other.m_payload[1]}
     {
         if (m_vt == VT_BSTR)
             RetainText();
     }
-    CVariant(CVariant&& other) noexcept
-        : m_vt(other.m_vt), m_payload{other.m_payload[0], other.m_payload[1]}
+    CVariant(CVariant&& other) noexcept : m_vt(other.m_vt), m_payload{other.m_payload[0], other.m_payload[1]}
     {
         other.m_vt = VT_EMPTY;
         other.m_payload[0] = other.m_payload[1] = 0;
@@ -160,8 +158,7 @@ public:
     static TextBlock* AllocateText(std::uint32_t units, char16_t** data);
 
 private:
-    template <typename T>
-    static CVariant Make(std::uint16_t vt, T value) noexcept
+    template <typename T> static CVariant Make(std::uint16_t vt, T value) noexcept
     {
         static_assert(sizeof(T) <= sizeof(m_payload));
         CVariant v;
@@ -169,8 +166,7 @@ private:
         std::memcpy(v.m_payload, &value, sizeof(T));
         return v;
     }
-    template <typename T>
-    T Load() const noexcept
+    template <typename T> T Load() const noexcept
     {
         T value{};
         if (m_vt != VT_BSTR)

@@ -66,7 +66,7 @@ bool ParseBingAs(const QString& answer, QStringList& items)
         return false;
     const QJsonValue s = doc.object().value(QLatin1String("s"));
     if (s.isUndefined())
-        return true; // no suggestions at all
+        return true;   // no suggestions at all
     if (!s.isArray())
         return false;
     QStringList found;
@@ -86,7 +86,7 @@ bool ParseBingAs(const QString& answer, QStringList& items)
 QString BuildFirefoxAddress(const QString& host, const QString& query, const QString& language, const QString& country)
 {
     return QStringLiteral("http://") + host + QStringLiteral("/complete/search?client=firefox&q=") + query
-           + GoogleLanguageAndCountry(language, country);
+        + GoogleLanguageAndCountry(language, country);
 }
 
 // The service wants a fresh conversation id of 32 letters and digits with every lookup.
@@ -116,18 +116,21 @@ QString BuildOsjsonAddress(const QString& host, const QString& query, const QStr
         address += QStringLiteral("&market=") + market;
     return address;
 }
-} // namespace
+}   // namespace
 
 const QList<SAnswerFormat>& AnswerFormats(EHarvestService service)
 {
     static const QList<SAnswerFormat> google{
-        {"toolbar", EHarvestService::Google, Settings::kGoogleSuggestHost.defaultValue, &BuildGoogleAddress, &ParseToolbar},
-        {"firefox", EHarvestService::Google, Settings::kGoogleSuggestHost.defaultValue, &BuildFirefoxAddress, &ParseOpenSearch},
+        {"toolbar", EHarvestService::Google, Settings::kGoogleSuggestHost.defaultValue, &BuildGoogleAddress,
+         &ParseToolbar},
+        {"firefox", EHarvestService::Google, Settings::kGoogleSuggestHost.defaultValue, &BuildFirefoxAddress,
+         &ParseOpenSearch},
     };
     static const QList<SAnswerFormat> bing{
         {"qsml", EHarvestService::Bing, Settings::kBingSuggestHost.defaultValue, &BuildBingAddress, &ParseQsml},
         {"as", EHarvestService::Bing, "www.bing.com", &BuildBingAsAddress, &ParseBingAs},
-        {"osjson", EHarvestService::Bing, Settings::kBingSuggestHost.defaultValue, &BuildOsjsonAddress, &ParseOpenSearch},
+        {"osjson", EHarvestService::Bing, Settings::kBingSuggestHost.defaultValue, &BuildOsjsonAddress,
+         &ParseOpenSearch},
     };
     return service == EHarvestService::Google ? google : bing;
 }
@@ -143,11 +146,11 @@ int AnswerFormatIndex(EHarvestService service, const QString& name)
 
 QString HostForFormat(const SAnswerFormat& format, const QString& configuredHost)
 {
-    const char* serviceDefault =
-        format.service == EHarvestService::Google ? Settings::kGoogleSuggestHost.defaultValue : Settings::kBingSuggestHost.defaultValue;
+    const char* serviceDefault = format.service == EHarvestService::Google ? Settings::kGoogleSuggestHost.defaultValue
+                                                                           : Settings::kBingSuggestHost.defaultValue;
     return configuredHost.isEmpty() || EqualsNoCase(configuredHost, QString::fromLatin1(serviceDefault))
-               ? QString::fromLatin1(format.defaultHost)
-               : configuredHost;
+        ? QString::fromLatin1(format.defaultHost)
+        : configuredHost;
 }
 
 QString ServiceName(EHarvestService service)

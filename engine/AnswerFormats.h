@@ -9,12 +9,11 @@
 // their endpoints and change their answers, so each service has a short list
 // of formats, today's first.
 struct SAnswerFormat {
-    const char* name;          // the value that the "... Suggest Format" setting names it by
+    const char* name;   // the value that the "... Suggest Format" setting names it by
     EHarvestService service;
     const char* defaultHost;
     // The request address of one query text; host is a host name with an optional ":port".
-    QString (*buildAddress)(const QString& host, const QString& query, const QString& language,
-                            const QString& country);
+    QString (*buildAddress)(const QString& host, const QString& query, const QString& language, const QString& country);
     // Appends the suggestions of an answer to items; false when the answer is not of this format's shape.
     bool (*parse)(const QString& answer, QStringList& items);
 };

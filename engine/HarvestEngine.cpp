@@ -11,9 +11,9 @@
 #include "engine/RunState.h"
 #include "engine/SeedAnalysis.h"
 #include "engine/SuggestServices.h"
-#include "text/AsciiCase.h"
 #include "http/Clock.h"
 #include "http/LookupScheduler.h"
+#include "text/AsciiCase.h"
 
 #include <algorithm>
 
@@ -29,9 +29,15 @@ const QString kModifier = QString::fromLatin1(ResultColumns::kModifier);
 const QString kAcceptAny = QStringLiteral("*");
 
 // A position cell counts only when it holds an unsigned 8-bit integer.
-int PositionOf(const CVariant& v) { return v.Type() == VT_UI1 ? int(v.AsUI1()) : 0; }
+int PositionOf(const CVariant& v)
+{
+    return v.Type() == VT_UI1 ? int(v.AsUI1()) : 0;
+}
 
-int RowCount(const CGenericTableData& table) { return table.GetSize(); }
+int RowCount(const CGenericTableData& table)
+{
+    return table.GetSize();
+}
 
 constexpr EHarvestService kServices[] = {EHarvestService::Google, EHarvestService::Bing};
 
@@ -67,15 +73,21 @@ void CHarvestEngine::WriteGooglePacingEntries()
     WriteSetting(Settings::kConnectionMaxWait, host, 1);
 }
 
-int CHarvestEngine::LookupsInProgress() const { return m_starter.LookupsInProgress(); }
+int CHarvestEngine::LookupsInProgress() const
+{
+    return m_starter.LookupsInProgress();
+}
 
 bool CHarvestEngine::IsBusy() const
 {
     return m_starter.LookupsInProgress() > 0 || !m_pending.isEmpty() || IsPaused(EHarvestService::Google)
-           || IsPaused(EHarvestService::Bing);
+        || IsPaused(EHarvestService::Bing);
 }
 
-int CHarvestEngine::RowsAdded() const { return RowCount(m_results) - m_runStartCount; }
+int CHarvestEngine::RowsAdded() const
+{
+    return RowCount(m_results) - m_runStartCount;
+}
 
 void CHarvestEngine::ShowStatus(const QString& text)
 {
@@ -241,7 +253,10 @@ QString CHarvestEngine::NextLookupAddress(EHarvestService service)
 
 // A flag of the cursor rather than "past the last phrase": phrases that the first
 // Google answer adds later must not pull the other chain back out of its modifiers.
-bool CHarvestEngine::InModifierLookups(const SCursor& cursor) const { return cursor.modifier >= 0; }
+bool CHarvestEngine::InModifierLookups(const SCursor& cursor) const
+{
+    return cursor.modifier >= 0;
+}
 
 QString CHarvestEngine::ModifierLookupAddress(EHarvestService service, int format)
 {
@@ -261,8 +276,8 @@ QString CHarvestEngine::AddressOf(EHarvestService service, int format, const QSt
 
 int CHarvestEngine::FixedFormat(EHarvestService service) const
 {
-    const STextSetting& setting =
-        service == EHarvestService::Google ? Settings::kGoogleSuggestFormat : Settings::kBingSuggestFormat;
+    const STextSetting& setting
+        = service == EHarvestService::Google ? Settings::kGoogleSuggestFormat : Settings::kBingSuggestFormat;
     return AnswerFormatIndex(service, ReadSetting(setting).trimmed());
 }
 
@@ -425,8 +440,7 @@ bool CHarvestEngine::OnLookupReply(const QString& runContext, const QString& eng
         if (!success) {
             m_lastFailure = content;
             ShowStatus(content);
-        }
-        else if (m_stopped)
+        } else if (m_stopped)
             ShowStatus(QStringLiteral("Lookups Stopped"));
         return true;
     }
@@ -483,9 +497,9 @@ void CHarvestEngine::OnRefusal(EHarvestService service, const QString& runContex
     }
     const QString name = ServiceName(service);
     if (state.refusalsInRun >= kRefusalsEndingTheChain) {
-        EndChain(service, QStringLiteral("%1 refused %2 lookups; its lookups end for this run")
-                              .arg(name)
-                              .arg(state.refusalsInRun));
+        EndChain(
+            service,
+            QStringLiteral("%1 refused %2 lookups; its lookups end for this run").arg(name).arg(state.refusalsInRun));
         return;
     }
     if (!m_waitThroughPauses) {

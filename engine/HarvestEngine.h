@@ -21,11 +21,11 @@ public:
     // A text for the status line.
     virtual void SetStatusText(const QString& text) = 0;
     // Rows were added to the results table.
-    virtual void RefreshItemCount() {}
+    virtual void RefreshItemCount() { }
     // The "Stop" button's state: enabled when a run starts, disabled by Stop.
-    virtual void EnableStop(bool /*enable*/) {}
+    virtual void EnableStop(bool /*enable*/) { }
     // The results table was sorted by "Strength", strongest first.
-    virtual void OnResultsSorted() {}
+    virtual void OnResultsSorted() { }
 };
 
 // The keyword harvest: turns a seed into base phrases and lookups, merges the
@@ -41,8 +41,8 @@ public:
 
     struct SCursor {
         int phrase = 0;
-        int letter = 0;  // 0: the phrase alone; 1..: followed by that letter of the walk
-        int modifier = -1;  // -1 while walking the phrases; then the next modifier lookup of the seed
+        int letter = 0;      // 0: the phrase alone; 1..: followed by that letter of the walk
+        int modifier = -1;   // -1 while walking the phrases; then the next modifier lookup of the seed
     };
 
     // What one timer tick wants of its owner, besides what it did itself.
@@ -179,7 +179,7 @@ private:
         // This run.
         int done = 0;
         int failed = 0;
-        bool inFlight = false;    // its chain has a lookup started, pending or waiting out a pause
+        bool inFlight = false;   // its chain has a lookup started, pending or waiting out a pause
         int refusalsInRun = 0;
         bool ended = false;
         bool paused = false;
@@ -187,7 +187,7 @@ private:
         int askedFormat = -1;     // format of the lookup in flight or pending
         // This program run.
         int refusals = 0;
-        QList<bool> dropped;      // formats that did not answer in "auto"
+        QList<bool> dropped;   // formats that did not answer in "auto"
         bool announceFormat = false;
     };
 
@@ -236,11 +236,11 @@ private:
     SServiceState m_services[2];
     QString m_runContext;
     bool m_waitThroughPauses = true;
-    bool m_runActive = false;       // from Analyze (or a resume) until the run is idle again
-    int m_googleRequests = 0;       // never reset
+    bool m_runActive = false;   // from Analyze (or a resume) until the run is idle again
+    int m_googleRequests = 0;   // never reset
     QStringList m_pending;
     int m_runStartCount = 0;
-    bool m_sortEnabled = true;      // the button starts enabled
+    bool m_sortEnabled = true;   // the button starts enabled
     int m_answered = 0;
     qint64 m_runStartMs = 0;
     bool m_statusHeld = false;

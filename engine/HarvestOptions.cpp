@@ -67,7 +67,8 @@ bool SHarvestOptions::ParseExpand(const QString& list, QString& problem)
             }
         }
         if (!known) {
-            problem = QStringLiteral("unknown modifier set \"%1\" (questions, prepositions, comparisons or none)").arg(word);
+            problem = QStringLiteral("unknown modifier set \"%1\" (questions, prepositions, comparisons or none)")
+                          .arg(word);
             return false;
         }
     }

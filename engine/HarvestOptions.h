@@ -6,8 +6,8 @@
 // How deep a run goes beyond the walk through "a" to "z". Everything off (the
 // default) is the plain run.
 struct SHarvestOptions {
-    bool languageLetters = false;  // the letters of the run's language instead of "a" to "z"
-    bool digits = false;           // "0" to "9" after the letters
+    bool languageLetters = false;   // the letters of the run's language instead of "a" to "z"
+    bool digits = false;            // "0" to "9" after the letters
     // The modifier sets whose words are looked up around the seed after the letter walk.
     bool questions = false;
     bool prepositions = false;

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <memory>
 
-CLookupWalk::CLookupWalk() : m_letters(AsciiLetters()) {}
+CLookupWalk::CLookupWalk() : m_letters(AsciiLetters()) { }
 
 QStringList CLookupWalk::AsciiLetters()
 {
@@ -46,7 +46,7 @@ QStringList CLookupWalk::LanguageLetters(const QString& languageCode)
         const int32_t length = uset_getItem(set, i, &start, &end, text, 32, &itemStatus);
         if (U_FAILURE(itemStatus))
             continue;
-        if (length > 0) {  // a letter sequence
+        if (length > 0) {   // a letter sequence
             letters.append(QString::fromUtf16(reinterpret_cast<const char16_t*>(text), length).toLower());
             continue;
         }
@@ -64,7 +64,7 @@ QStringList CLookupWalk::LanguageLetters(const QString& languageCode)
             UErrorCode compareStatus = U_ZERO_ERROR;
             return collator->compare(reinterpret_cast<const UChar*>(a.utf16()), int32_t(a.size()),
                                      reinterpret_cast<const UChar*>(b.utf16()), int32_t(b.size()), compareStatus)
-                   == UCOL_LESS;
+                == UCOL_LESS;
         });
     }
     return letters;

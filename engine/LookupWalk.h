@@ -13,7 +13,7 @@ class CLookupWalk {
 public:
     struct SModifierLookup {
         QString modifier;
-        bool before = false;  // "how red shoes" rather than "red shoes for"
+        bool before = false;   // "how red shoes" rather than "red shoes for"
     };
 
     // "a" to "z", no modifiers.

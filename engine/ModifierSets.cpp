@@ -18,18 +18,24 @@ struct SDefaults {
 const QHash<QString, SDefaults>& DefaultTable()
 {
     static const QHash<QString, SDefaults> table{
-        {QStringLiteral("en"), {"how,what,why,where,when,which,who,will,are,can,is", "for,with,without,to,near,like",
-                                "vs,versus,or,and,like"}},
-        {QStringLiteral("de"), {"wie,was,warum,wo,wann,welche,wer,wird,sind,kann,ist", "für,mit,ohne,zu,in der nähe,wie",
-                                "vs,versus,oder,und,wie"}},
-        {QStringLiteral("it"), {"come,cosa,perché,dove,quando,quale,chi,sarà,sono,può,è", "per,con,senza,a,vicino,come",
-                                "vs,contro,o,e,come"}},
-        {QStringLiteral("fr"), {"comment,quoi,pourquoi,où,quand,quel,qui,sera,sont,peut,est", "pour,avec,sans,à,près de,comme",
-                                "vs,contre,ou,et,comme"}},
-        {QStringLiteral("es"), {"cómo,qué,por qué,dónde,cuándo,cuál,quién,será,son,puede,es", "para,con,sin,a,cerca de,como",
-                                "vs,contra,o,y,como"}},
-        {QStringLiteral("nl"), {"hoe,wat,waarom,waar,wanneer,welke,wie,zal,zijn,kan,is", "voor,met,zonder,naar,bij,zoals",
-                                "vs,versus,of,en,zoals"}},
+        {QStringLiteral("en"),
+         {"how,what,why,where,when,which,who,will,are,can,is", "for,with,without,to,near,like",
+          "vs,versus,or,and,like"}},
+        {QStringLiteral("de"),
+         {"wie,was,warum,wo,wann,welche,wer,wird,sind,kann,ist", "für,mit,ohne,zu,in der nähe,wie",
+          "vs,versus,oder,und,wie"}},
+        {QStringLiteral("it"),
+         {"come,cosa,perché,dove,quando,quale,chi,sarà,sono,può,è", "per,con,senza,a,vicino,come",
+          "vs,contro,o,e,come"}},
+        {QStringLiteral("fr"),
+         {"comment,quoi,pourquoi,où,quand,quel,qui,sera,sont,peut,est", "pour,avec,sans,à,près de,comme",
+          "vs,contre,ou,et,comme"}},
+        {QStringLiteral("es"),
+         {"cómo,qué,por qué,dónde,cuándo,cuál,quién,será,son,puede,es", "para,con,sin,a,cerca de,como",
+          "vs,contra,o,y,como"}},
+        {QStringLiteral("nl"),
+         {"hoe,wat,waarom,waar,wanneer,welke,wie,zal,zijn,kan,is", "voor,met,zonder,naar,bij,zoals",
+          "vs,versus,of,en,zoals"}},
     };
     return table;
 }
@@ -45,7 +51,10 @@ QString ModifierSetName(EModifierSet set)
     return QString();
 }
 
-bool ModifierSetGoesBefore(EModifierSet set) { return set == EModifierSet::Questions; }
+bool ModifierSetGoesBefore(EModifierSet set)
+{
+    return set == EModifierSet::Questions;
+}
 
 QString ModifierEntryName(EModifierSet set, const QString& languageCode)
 {
@@ -70,9 +79,9 @@ QStringList DefaultModifiers(EModifierSet set, const QString& languageCode)
     const auto found = DefaultTable().constFind(languageCode);
     if (found == DefaultTable().constEnd())
         return {};
-    const char* words = set == EModifierSet::Questions      ? found->questions
-                        : set == EModifierSet::Prepositions ? found->prepositions
-                                                            : found->comparisons;
+    const char* words = set == EModifierSet::Questions ? found->questions
+        : set == EModifierSet::Prepositions            ? found->prepositions
+                                                       : found->comparisons;
     return SplitModifiers(QString::fromUtf8(words));
 }
 

@@ -6,8 +6,8 @@
 // shoes"), prepositions and comparisons after it ("red shoes for", "red shoes vs").
 enum class EModifierSet { Questions, Prepositions, Comparisons };
 
-inline constexpr EModifierSet kModifierSets[] = {EModifierSet::Questions, EModifierSet::Prepositions,
-                                                 EModifierSet::Comparisons};
+inline constexpr EModifierSet kModifierSets[]
+    = {EModifierSet::Questions, EModifierSet::Prepositions, EModifierSet::Comparisons};
 
 // "questions", "prepositions", "comparisons".
 QString ModifierSetName(EModifierSet set);

@@ -14,8 +14,7 @@ bool IsSorryAddress(const QString& address)
     const QUrl url(address);
     if (!url.isValid())
         return false;
-    return url.path().startsWith(QLatin1String("/sorry/"))
-           || StartsWithNoCase(url.host(), QStringLiteral("sorry."));
+    return url.path().startsWith(QLatin1String("/sorry/")) || StartsWithNoCase(url.host(), QStringLiteral("sorry."));
 }
 
 bool IsShortHtmlRefusal(const QString& content, const QString& headers)
@@ -23,9 +22,9 @@ bool IsShortHtmlRefusal(const QString& content, const QString& headers)
     if (content.toUtf8().size() >= kShortPageBytes)
         return false;
     const bool html = ContainsNoCase(content, QStringLiteral("<html"))
-                      || ContainsNoCase(HeaderValue(headers, QStringLiteral("Content-Type")), QStringLiteral("html"));
+        || ContainsNoCase(HeaderValue(headers, QStringLiteral("Content-Type")), QStringLiteral("html"));
     return html
-           && (content.contains(QLatin1String("/sorry/index")) || content.contains(QLatin1String("id=\"captcha-form\"")));
+        && (content.contains(QLatin1String("/sorry/index")) || content.contains(QLatin1String("id=\"captcha-form\"")));
 }
 
 int MonthNumber(const QString& name)
@@ -72,7 +71,7 @@ std::optional<qint64> HttpDateEpochMs(const QString& text)
         return std::nullopt;
     return QDateTime(date, time, Qt::UTC).toMSecsSinceEpoch();
 }
-} // namespace
+}   // namespace
 
 QString HeaderValue(const QString& headers, const QString& name)
 {

@@ -24,7 +24,10 @@ QString FailureText(const SRunProgress& progress)
 }
 }
 
-qint64 SRunProgress::TimeLeftMs() const { return std::max(google.timeLeftMs, bing.timeLeftMs); }
+qint64 SRunProgress::TimeLeftMs() const
+{
+    return std::max(google.timeLeftMs, bing.timeLeftMs);
+}
 
 int LookupsAfter(int phrase, int letter, int phrases)
 {
@@ -43,8 +46,8 @@ QString TimeLeftText(qint64 ms)
 
 QString RunProgressText(const SRunProgress& progress)
 {
-    QString text = ServiceText("Google", progress.google) + QStringLiteral(", ")
-                   + ServiceText("Bing", progress.bing) + QStringLiteral(" lookups");
+    QString text = ServiceText("Google", progress.google) + QStringLiteral(", ") + ServiceText("Bing", progress.bing)
+        + QStringLiteral(" lookups");
     const qint64 left = progress.TimeLeftMs();
     if (left >= 0)
         text += QStringLiteral(", %1 left").arg(TimeLeftText(left));
@@ -57,5 +60,5 @@ QString RunSummaryText(const SRunProgress& progress)
                .arg(progress.keywords)
                .arg(std::max(0, progress.newRows))
                .arg(progress.Done())
-           + FailureText(progress);
+        + FailureText(progress);
 }

@@ -4,11 +4,11 @@
 
 // How far one suggestion service has come in the run that is going on.
 struct SServiceProgress {
-    int done = 0;            // lookups answered in this run, failed ones included
-    int failed = 0;          // of those, the failed ones
-    int planned = 0;         // done plus the lookups the plan still holds for the service
-    qint64 timeLeftMs = -1;  // what its remaining lookups take at its pace so far; -1: not known yet
-    qint64 pauseLeftMs = 0;  // above 0 while a refusal pause keeps the service waiting
+    int done = 0;             // lookups answered in this run, failed ones included
+    int failed = 0;           // of those, the failed ones
+    int planned = 0;          // done plus the lookups the plan still holds for the service
+    qint64 timeLeftMs = -1;   // what its remaining lookups take at its pace so far; -1: not known yet
+    qint64 pauseLeftMs = 0;   // above 0 while a refusal pause keeps the service waiting
 
     bool operator==(const SServiceProgress&) const = default;
 };
@@ -17,9 +17,9 @@ struct SServiceProgress {
 struct SRunProgress {
     SServiceProgress google;
     SServiceProgress bing;
-    int keywords = 0;        // rows of the results table
-    int newRows = 0;         // rows added since the run started
-    QString lastFailure;     // the text of the run's last failed lookup
+    int keywords = 0;      // rows of the results table
+    int newRows = 0;       // rows added since the run started
+    QString lastFailure;   // the text of the run's last failed lookup
 
     int Done() const { return google.done + bing.done; }
     int Failed() const { return google.failed + bing.failed; }

@@ -41,7 +41,7 @@ QString StatePath()
     const QString folder = GetDataFolder();
     return folder.isEmpty() ? QString() : folder + kRunStateFileName;
 }
-} // namespace
+}   // namespace
 
 int LookupsLeftFrom(int phraseCount, int phrase, int letter, int letterCount, int modifierCount, int modifier)
 {
@@ -85,7 +85,7 @@ SHarvestOptions OptionsFromJson(const QJsonObject& o)
     options.comparisons = o.value(QStringLiteral("comparisons")).toBool();
     return options;
 }
-} // namespace
+}   // namespace
 
 QByteArray RunStateJson(const SRunState& state)
 {
@@ -136,7 +136,8 @@ bool SaveRunState(const SRunState& state, SWriteFailure* failure)
     const QString folder = GetDataFolder(&problem);
     if (folder.isEmpty()) {
         if (failure)
-            *failure = SWriteFailure{kRunStateFileName, problem.isEmpty() ? QStringLiteral("there is no data folder") : problem};
+            *failure = SWriteFailure{kRunStateFileName,
+                                     problem.isEmpty() ? QStringLiteral("there is no data folder") : problem};
         return false;
     }
     return WriteFileSafely(folder + kRunStateFileName, RunStateJson(state), failure);

@@ -16,8 +16,8 @@ struct SRunState {
     struct SChain {
         int phrase = 0;
         int letter = 0;
-        std::optional<qint64> pausedUntilEpochMs;  // the service's pause, in wall time
-        int modifier = -1;  // -1 while walking the phrases; then the next modifier lookup
+        std::optional<qint64> pausedUntilEpochMs;   // the service's pause, in wall time
+        int modifier = -1;                          // -1 while walking the phrases; then the next modifier lookup
     };
     QString seed;
     QString language;

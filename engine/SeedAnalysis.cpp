@@ -34,7 +34,10 @@ int CountWords(const QString& text)
     return count;
 }
 
-QStringList SplitAtSpaces(const QString& text) { return text.split(QLatin1Char(' '), Qt::SkipEmptyParts); }
+QStringList SplitAtSpaces(const QString& text)
+{
+    return text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
 
 const QStringList& StopWords()
 {

@@ -34,7 +34,7 @@ QString BingMarket(const QString& language, const QString& country)
 QString BuildGoogleAddress(const QString& host, const QString& query, const QString& language, const QString& country)
 {
     return QStringLiteral("http://") + host + QStringLiteral("/complete/search?output=toolbar&q=") + query
-           + GoogleLanguageAndCountry(language, country);
+        + GoogleLanguageAndCountry(language, country);
 }
 
 QString BuildBingAddress(const QString& host, const QString& query, const QString& language, const QString& country)

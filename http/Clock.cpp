@@ -26,7 +26,10 @@ CClock g_realClock;
 CClock* g_clock = &g_realClock;
 }
 
-CClock& CClock::Instance() { return *g_clock; }
+CClock& CClock::Instance()
+{
+    return *g_clock;
+}
 
 CClock* CClock::SetInstance(CClock* clock)
 {

@@ -87,7 +87,7 @@ void CHgSession::PrepareRequest(CURL* easy)
     curl_easy_setopt(easy, CURLOPT_PREREQDATA, this);
     curl_easy_setopt(easy, CURLOPT_DEBUGFUNCTION, &CHgSession::OnDebug);
     curl_easy_setopt(easy, CURLOPT_DEBUGDATA, this);
-    curl_easy_setopt(easy, CURLOPT_VERBOSE, 1L); // the debug callback runs only in verbose mode
+    curl_easy_setopt(easy, CURLOPT_VERBOSE, 1L);   // the debug callback runs only in verbose mode
     curl_easy_setopt(easy, CURLOPT_CLOSESOCKETFUNCTION, &CHgSession::OnCloseSocket);
     curl_easy_setopt(easy, CURLOPT_CLOSESOCKETDATA, this);
 }
@@ -95,7 +95,7 @@ void CHgSession::PrepareRequest(CURL* easy)
 CURLcode CHgSession::Perform(CURL* easy, const bool* stop)
 {
     if (!m_multi)
-        return CURLE_FAILED_INIT; // the session could not be opened
+        return CURLE_FAILED_INIT;   // the session could not be opened
     if (m_closer->IsClosed())
         return CURLE_ABORTED_BY_CALLBACK;
     if (curl_multi_add_handle(m_multi, easy) != CURLM_OK)
@@ -233,7 +233,7 @@ int LocalPortOf(curl_socket_t socket)
         return ntohs(reinterpret_cast<sockaddr_in6*>(&address)->sin6_port);
     return -1;
 }
-} // namespace
+}   // namespace
 
 void CHgSession::ReportConnectionClosed()
 {

@@ -99,7 +99,7 @@ private:
     bool m_lookupReported = false;
     bool m_connectReported = false;
     bool m_sentReported = false;
-    int m_requestPort = -1; // local port of the connection that carries the request
+    int m_requestPort = -1;   // local port of the connection that carries the request
     bool m_closeToReport = false;
     bool m_transferring = false;
     std::chrono::steady_clock::time_point m_lastActivity{};

@@ -1,10 +1,10 @@
 #include "http/HttpGet.h"
 
-#include "text/AsciiCase.h"
-#include "text/CodePageDecoder.h"
 #include "http/HgSession.h"
 #include "http/HttpReportWindow.h"
 #include "http/HttpUrl.h"
+#include "text/AsciiCase.h"
+#include "text/CodePageDecoder.h"
 #include "text/TextServices.h"
 
 #include <curl/curl.h>
@@ -65,8 +65,8 @@ struct RequestPass {
     bool redirect = false;
     bool readingBody = false;
     bool limitReached = false;
-    bool stop = false; // set when the job ends the transfer on purpose
-    QString error;     // an error the job found itself
+    bool stop = false;   // set when the job ends the transfer on purpose
+    QString error;       // an error the job found itself
     int codePage = 0;
     std::unique_ptr<CCodePageDecoder> decoder;
     quint64 received = 0;
@@ -144,7 +144,7 @@ struct RequestPass {
         }
         long status = 0;
         curl_easy_getinfo(pass->easy, CURLINFO_RESPONSE_CODE, &status);
-        if (status >= 100 && status < 200) { // an interim answer; the real one follows
+        if (status >= 100 && status < 200) {   // an interim answer; the real one follows
             pass->headerBlock.clear();
             return length;
         }
@@ -180,7 +180,7 @@ QString CurlErrorText(CURLcode code, const char* buffer)
     QString text = buffer[0] ? QString::fromLocal8Bit(buffer) : QString::fromLatin1(curl_easy_strerror(code));
     return text.left(1023);
 }
-} // namespace
+}   // namespace
 
 QString CHttpGet::DefaultRequestHeaders()
 {

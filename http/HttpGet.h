@@ -39,7 +39,7 @@ public:
     static constexpr quint32 StatusReportJobId(quint32 param) { return param & 0xFFFFu; }
 
     static constexpr int kBlockSize = 2048;
-    static constexpr int kMaxUrlLength = 2096; // an address this long or longer is refused
+    static constexpr int kMaxUrlLength = 2096;   // an address this long or longer is refused
 
     static QString DefaultRequestHeaders();
 
@@ -58,24 +58,24 @@ public:
 
     // Filled by the starter before StartJob.
     QString m_strKey;
-    quint32 m_nMaxBytes = 0;                 // 0: no limit
+    quint32 m_nMaxBytes = 0;   // 0: no limit
     QString m_strAcceptType = QStringLiteral("*");
     qint32 m_nId = 1;
     QString m_strRequestHeaders = DefaultRequestHeaders();
     quint32 m_dwRequestFlags = kDefaultRequestFlags;
-    quint32 m_nMessage = 0;                  // no report is made below 1024
-    std::atomic<bool> m_bNotify{true};       // progress and status reports
+    quint32 m_nMessage = 0;              // no report is made below 1024
+    std::atomic<bool> m_bNotify{true};   // progress and status reports
 
     // Set by StartJob.
     QString m_strUrl;
     quint32 m_nTimeout = 0;
 
     // Results, written by the worker.
-    QString m_strError;                      // empty: success
-    QString m_strResponseHeaders;            // status line first, CR LF line ends
+    QString m_strError;             // empty: success
+    QString m_strResponseHeaders;   // status line first, CR LF line ends
     QString m_strResponseText;
-    int m_nStatus = 0;                       // status of the last response; 0 when none came
-    QStringList m_redirectLocations;         // every address a redirect led to, in order
+    int m_nStatus = 0;                 // status of the last response; 0 when none came
+    QStringList m_redirectLocations;   // every address a redirect led to, in order
 
 private:
     static void RunHttpJob(CHttpGet* job);

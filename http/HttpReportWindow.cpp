@@ -10,17 +10,17 @@ struct Report {
     std::shared_ptr<CHttpReportLink> link;
     quint32 param = 0;
     QString text;
-    quint64 ticket = 0; // 0: queued report, nobody waits for it
+    quint64 ticket = 0;   // 0: queued report, nobody waits for it
 };
-} // namespace
+}   // namespace
 
 // Guarded by its own mutex: workers add to it, the window thread takes from it.
 struct CHttpReportWindow::Channel {
     std::mutex mutex;
-    CHttpReportWindow* window = nullptr; // null once the window takes no reports
+    CHttpReportWindow* window = nullptr;   // null once the window takes no reports
     std::deque<Report> queue;
     bool wakePending = false;
-    QMetaMethod deliver; // looked up once: every report of every job wakes the window through it
+    QMetaMethod deliver;   // looked up once: every report of every job wakes the window through it
 
     // Caller holds the mutex.
     void WakeWindow()
@@ -89,8 +89,7 @@ void CHttpReportWindow::DeliverReports()
     }
 }
 
-CHttpReportLink::CHttpReportLink(std::shared_ptr<CHttpReportWindow::Channel> channel, CHttpGet* job,
-                                 quint32 message)
+CHttpReportLink::CHttpReportLink(std::shared_ptr<CHttpReportWindow::Channel> channel, CHttpGet* job, quint32 message)
     : m_channel(std::move(channel)), m_message(message), m_job(job)
 {
 }

@@ -24,7 +24,7 @@ bool SplitHttpUrl(const QString& address, CHttpUrlParts& parts)
     QString authority = address.mid(authorityStart, authorityEnd - authorityStart);
     const qsizetype at = authority.lastIndexOf(u'@');
     if (at >= 0)
-        authority = authority.mid(at + 1); // no user name or password is used
+        authority = authority.mid(at + 1);   // no user name or password is used
 
     QString server = authority;
     QString portText;
@@ -101,8 +101,8 @@ QByteArray RequestTargetOf(const QString& object)
     return target;
 }
 
-bool FollowRedirect(const QString& headers, const CHttpUrlParts& parts, QString& url, quint32& flags,
-                    int& redirects, QString& error)
+bool FollowRedirect(const QString& headers, const CHttpUrlParts& parts, QString& url, quint32& flags, int& redirects,
+                    QString& error)
 {
     qsizetype at = headers.indexOf(QLatin1String("Location: "));
     if (at < 0)
@@ -148,4 +148,3 @@ bool FollowRedirect(const QString& headers, const CHttpUrlParts& parts, QString&
     url = next;
     return true;
 }
-

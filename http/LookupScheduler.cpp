@@ -2,9 +2,9 @@
 
 #include "data/SettingsEntries.h"
 #include "data/SettingsStore.h"
-#include "text/AsciiCase.h"
 #include "http/Clock.h"
 #include "http/HttpGet.h"
+#include "text/AsciiCase.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -26,7 +26,7 @@ struct DepthGuard {
     explicit DepthGuard(int& d) : depth(d) { ++depth; }
     ~DepthGuard() { --depth; }
 };
-} // namespace
+}   // namespace
 
 CLookupScheduler::CLookupScheduler(ILookupHooks* hooks, QObject* parent)
     : CHttpReportWindow(parent), m_hooks(hooks), m_random(DefaultRandomSource())
@@ -104,8 +104,7 @@ bool CLookupScheduler::StartLookup(const QString& address, const QString& part1,
     return true;
 }
 
-CLookupScheduler::ScheduleResult CLookupScheduler::ScheduleNextLookup(QStringList& pending,
-                                                                      const QString& acceptType)
+CLookupScheduler::ScheduleResult CLookupScheduler::ScheduleNextLookup(QStringList& pending, const QString& acceptType)
 {
     if (m_scheduleDepth > 0 || m_drained)
         return kNothingToDo;
@@ -209,13 +208,13 @@ bool CLookupScheduler::OnHttpJobMessage(quint32 param, CHttpGet* job, const QStr
         if (m_hooks) {
             const SLookupReply reply{job->m_nStatus, job->m_redirectLocations, job->m_strResponseHeaders};
             if (param == CHttpGet::kReportDone) {
-                m_hooks->OnLookupReply(part1, part2, job->m_strResponseText.trimmed(), job->m_strResponseHeaders,
-                                       true, reply);
+                m_hooks->OnLookupReply(part1, part2, job->m_strResponseText.trimmed(), job->m_strResponseHeaders, true,
+                                       reply);
             } else {
                 const qsizetype lineEnd = job->m_strError.indexOf(QLatin1String("\r\n"));
                 const QString content = lineEnd >= 0 ? job->m_strError.left(lineEnd) : job->m_strError;
-                const QString detail =
-                    job->m_strResponseHeaders.isEmpty() ? job->m_strError : job->m_strResponseHeaders;
+                const QString detail
+                    = job->m_strResponseHeaders.isEmpty() ? job->m_strError : job->m_strResponseHeaders;
                 m_hooks->OnLookupReply(part1, part2, content, detail, false, reply);
             }
         }

@@ -58,7 +58,7 @@ UConverter* OpenConverter(int codePage, int& usedCodePage)
     usedCodePage = 65001;
     return ucnv_open("UTF-8", &status);
 }
-} // namespace
+}   // namespace
 
 struct CCodePageDecoder::Impl {
     UConverter* conv = nullptr;
@@ -88,8 +88,8 @@ QString CCodePageDecoder::Decode(QByteArrayView block, bool last)
     for (;;) {
         UChar* target = buffer.data();
         UErrorCode status = U_ZERO_ERROR;
-        ucnv_toUnicode(m_impl->conv, &target, buffer.data() + buffer.size(), &source, sourceLimit, nullptr,
-                       last, &status);
+        ucnv_toUnicode(m_impl->conv, &target, buffer.data() + buffer.size(), &source, sourceLimit, nullptr, last,
+                       &status);
         out.append(reinterpret_cast<const QChar*>(buffer.data()), target - buffer.data());
         if (status == U_BUFFER_OVERFLOW_ERROR)
             continue;

@@ -9,7 +9,7 @@
 // Raised for an enciphered entry whose length is 0 or not a multiple of 8.
 class CDecipherError : public std::invalid_argument {
 public:
-    CDecipherError() : std::invalid_argument("Incorrect buffer length") {}
+    CDecipherError() : std::invalid_argument("Incorrect buffer length") { }
 };
 
 // Turns one entry of the enciphered-text store back into its text: Blowfish

@@ -12,21 +12,16 @@ struct CharsetMarker {
 
 // Tested top to bottom; the first marker found anywhere in the text wins.
 constexpr CharsetMarker kCharsetMarkers[] = {
-    {"charset=UTF-8", 65001},       {"encoding=\"UTF-8\"", 65001},
-    {"charset=us-ascii", 20127},    {"charset=usascii", 20127},
-    {"charset=gb2312", 20936},      {"charset=ISO-8859-13", 28603},
-    {"charset=ISO-8859-15", 28605}, {"charset=ISO-8859-1", 28591},
-    {"charset=ISO-8859-2", 28592},  {"charset=ISO-8859-3", 28593},
-    {"charset=ISO-8859-4", 28594},  {"charset=ISO-8859-5", 28595},
-    {"charset=ISO-8859-6", 28596},  {"charset=ISO-8859-7", 28597},
-    {"charset=ISO-8859-8", 28598},  {"charset=ISO-8859-9", 28599},
-    {"charset=EUC-CN", 51936},      {"charset=hz-gb-2312", 52936},
-    {"charset=x-cp50227", 50227},   {"charset=iso-2022-kr", 50225},
-    {"charset=x-iscii-de", 57002},  {"charset=x-iscii-be", 57003},
-    {"charset=x-iscii-ta", 57004},  {"charset=x-iscii-te", 57005},
-    {"charset=x-iscii-as", 57006},  {"charset=x-iscii-or", 57007},
-    {"charset=x-iscii-ka", 57008},  {"charset=x-iscii-ma", 57009},
-    {"charset=x-iscii-gu", 57010},  {"charset=x-iscii-pa", 57011},
+    {"charset=UTF-8", 65001},       {"encoding=\"UTF-8\"", 65001},  {"charset=us-ascii", 20127},
+    {"charset=usascii", 20127},     {"charset=gb2312", 20936},      {"charset=ISO-8859-13", 28603},
+    {"charset=ISO-8859-15", 28605}, {"charset=ISO-8859-1", 28591},  {"charset=ISO-8859-2", 28592},
+    {"charset=ISO-8859-3", 28593},  {"charset=ISO-8859-4", 28594},  {"charset=ISO-8859-5", 28595},
+    {"charset=ISO-8859-6", 28596},  {"charset=ISO-8859-7", 28597},  {"charset=ISO-8859-8", 28598},
+    {"charset=ISO-8859-9", 28599},  {"charset=EUC-CN", 51936},      {"charset=hz-gb-2312", 52936},
+    {"charset=x-cp50227", 50227},   {"charset=iso-2022-kr", 50225}, {"charset=x-iscii-de", 57002},
+    {"charset=x-iscii-be", 57003},  {"charset=x-iscii-ta", 57004},  {"charset=x-iscii-te", 57005},
+    {"charset=x-iscii-as", 57006},  {"charset=x-iscii-or", 57007},  {"charset=x-iscii-ka", 57008},
+    {"charset=x-iscii-ma", 57009},  {"charset=x-iscii-gu", 57010},  {"charset=x-iscii-pa", 57011},
 };
 
 struct Entity {
@@ -36,23 +31,19 @@ struct Entity {
 
 // Applied in this order over the whole text: later rows see what earlier rows produced.
 constexpr Entity kEntities[] = {
-    {u"\t", u" "},          {u"\r", u" "},          {u"\n", u" "},
-    {u"&nbsp;", u" "},      {u"&reg;", u"\u00AE"},  {u"&gt;", u">"},
-    {u"&lt;", u"<"},        {u"&amp;", u"&"},       {u"&#39;", u"'"},
-    {u"&#146;", u"'"},      {u"&apos;", u"'"},      {u"&quot;", u"\""},
-    {u"\u00C2", u""},       {u"&#149;", u" "},      {u"&#169;", u"\u00A9"},
-    {u"&raquo;", u" "},     {u"&#187;", u"\u00BB"}, {u"&#171;", u"\u00AB"},
-    {u"&copy;", u"\u00A9"}, {u"&#0160;", u" "},     {u"&#8226;", u" "},
-    {u"&Uuml;", u"\u00DC"}, {u"&uuml;", u"\u00FC"}, {u"&euro;", u"\u20AC"},
-    {u"&szlig;", u"\u00DF"}, {u"&ouml;", u"\u00F6"}, {u"&Ouml;", u"\u00D6"},
-    {u"&auml;", u"\u00E4"}, {u"&Auml;", u"\u00C4"}, {u"&#8220;", u"\u201C"},
-    {u"&#8221;", u"\u201D"}, {u"&#8212;", u"\u2014"}, {u"&#183;", u"\u00B7"},
-    {u"&#9679;", u" "},     {u"&#233;", u"\u00E9"}, {u"&#234;", u"\u00EA"},
-    {u"&#232;", u"\u00E8"}, {u"&#0183;", u"\u00B7"}, {u"&#224;", u"\u00E0"},
-    {u"&#214;", u"\u00D6"}, {u"&#226;", u"\u00E2"}, {u"&#231;", u"\u00E7"},
-    {u"&#244;", u"\u00F4"}, {u"&#32;", u" "},       {u"&#032;", u" "},
-    {u"&#252;", u"\u00FC"}, {u"&#xFC;", u"\u00FC"}, {u"&#xF6;", u"\u00F6"},
-    {u"&mdash;", u"\u2014"}, {u"&#8216;", u"'"},    {u"&#8217;", u"'"},
+    {u"\t", u" "},           {u"\r", u" "},           {u"\n", u" "},           {u"&nbsp;", u" "},
+    {u"&reg;", u"\u00AE"},   {u"&gt;", u">"},         {u"&lt;", u"<"},         {u"&amp;", u"&"},
+    {u"&#39;", u"'"},        {u"&#146;", u"'"},       {u"&apos;", u"'"},       {u"&quot;", u"\""},
+    {u"\u00C2", u""},        {u"&#149;", u" "},       {u"&#169;", u"\u00A9"},  {u"&raquo;", u" "},
+    {u"&#187;", u"\u00BB"},  {u"&#171;", u"\u00AB"},  {u"&copy;", u"\u00A9"},  {u"&#0160;", u" "},
+    {u"&#8226;", u" "},      {u"&Uuml;", u"\u00DC"},  {u"&uuml;", u"\u00FC"},  {u"&euro;", u"\u20AC"},
+    {u"&szlig;", u"\u00DF"}, {u"&ouml;", u"\u00F6"},  {u"&Ouml;", u"\u00D6"},  {u"&auml;", u"\u00E4"},
+    {u"&Auml;", u"\u00C4"},  {u"&#8220;", u"\u201C"}, {u"&#8221;", u"\u201D"}, {u"&#8212;", u"\u2014"},
+    {u"&#183;", u"\u00B7"},  {u"&#9679;", u" "},      {u"&#233;", u"\u00E9"},  {u"&#234;", u"\u00EA"},
+    {u"&#232;", u"\u00E8"},  {u"&#0183;", u"\u00B7"}, {u"&#224;", u"\u00E0"},  {u"&#214;", u"\u00D6"},
+    {u"&#226;", u"\u00E2"},  {u"&#231;", u"\u00E7"},  {u"&#244;", u"\u00F4"},  {u"&#32;", u" "},
+    {u"&#032;", u" "},       {u"&#252;", u"\u00FC"},  {u"&#xFC;", u"\u00FC"},  {u"&#xF6;", u"\u00F6"},
+    {u"&mdash;", u"\u2014"}, {u"&#8216;", u"'"},      {u"&#8217;", u"'"},
 };
 
 bool IsUrlSafe(char16_t c)
@@ -65,7 +56,7 @@ bool IsUrlSafe(char16_t c)
             return true;
     return false;
 }
-} // namespace
+}   // namespace
 
 int CodePageFromText(const QString& text)
 {

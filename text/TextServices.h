@@ -1,6 +1,6 @@
 #pragma once
-#include <QString>
 #include <QByteArrayView>
+#include <QString>
 
 // Code page (Windows numbering) of the first known character-set declaration
 // found in text, or 0 when it declares none.

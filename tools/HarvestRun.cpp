@@ -52,8 +52,8 @@ void CHarvestRun::SetStatusText(const QString& text)
 void CHarvestRun::ShowProgress()
 {
     // A paused service shows its countdown within the progress text.
-    const QString line = RunProgressText(m_engine.RunProgress())
-                         + QStringLiteral("; %1 rows added").arg(m_engine.RowsAdded());
+    const QString line
+        = RunProgressText(m_engine.RunProgress()) + QStringLiteral("; %1 rows added").arg(m_engine.RowsAdded());
     if (line == m_lastProgress)
         return;
     m_lastProgress = line;
@@ -66,15 +66,14 @@ void CHarvestRun::OnTick()
 {
     if (g_interrupted.exchange(false) && !m_engine.IsStopped())
         m_engine.StopLookups();
-    const CHarvestEngine::STickResult tick = m_engine.OnTimerTick(
-        m_table.GetRowCount(),
-        [this](QStringList& pending, const QString& acceptType) {
-            return int(m_scheduler.ScheduleNextLookup(pending, acceptType));
-        });
+    const CHarvestEngine::STickResult tick
+        = m_engine.OnTimerTick(m_table.GetRowCount(), [this](QStringList& pending, const QString& acceptType) {
+              return int(m_scheduler.ScheduleNextLookup(pending, acceptType));
+          });
     if (!tick.busy) {
         m_timer.stop();
         if (m_progressShown) {
-            ShowProgress();  // the final counts
+            ShowProgress();   // the final counts
             std::fprintf(stderr, "\n");
         }
         // The same summary the window leaves in its status line.

@@ -23,7 +23,7 @@ struct SCheck {
 // Collects the answers; the job key's first part is the check's index.
 class CCheckHooks : public ILookupHooks {
 public:
-    explicit CCheckHooks(QList<SCheck>& checks) : m_checks(checks) {}
+    explicit CCheckHooks(QList<SCheck>& checks) : m_checks(checks) { }
     bool OnLookupResult(const QString& part1, const QString& part2, const QString& content, const QString& detail,
                         bool success) override
     {
@@ -45,7 +45,7 @@ public:
         }
         return true;
     }
-    void OnLookupStatus(const QString&, const QString&, const QString&) override {}
+    void OnLookupStatus(const QString&, const QString&, const QString&) override { }
 
     int answered = 0;
     QEventLoop loop;
@@ -53,7 +53,7 @@ public:
 private:
     QList<SCheck>& m_checks;
 };
-} // namespace
+}   // namespace
 
 bool CheckServices(const QString& seed)
 {
@@ -87,8 +87,8 @@ bool CheckServices(const QString& seed)
         QStringList items;
         const bool refused = IsRefusal(c.service, c.content, c.success, c.reply);
         const bool shaped = c.success && !refused && format.parse(c.content, items);
-        const QString status = c.reply.status ? QString::number(c.reply.status)
-                                              : QStringLiteral("none (%1)").arg(c.content);
+        const QString status
+            = c.reply.status ? QString::number(c.reply.status) : QStringLiteral("none (%1)").arg(c.content);
         const QString line = QStringLiteral("%1 %2 %3: status %4, format %5, %6 suggestions, %7")
                                  .arg(ServiceName(c.service), QLatin1String(format.name), c.address, status,
                                       shaped ? QStringLiteral("recognised") : QStringLiteral("not recognised"))

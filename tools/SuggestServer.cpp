@@ -31,9 +31,12 @@ QByteArray XmlEscaped(const QString& text)
 
 int HexValue(char c)
 {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
     return -1;
 }
 
@@ -81,7 +84,8 @@ bool CSuggestServer::Start(QString& errorText)
     if (!m_options.logPath.isEmpty()) {
         m_log.setFileName(m_options.logPath);
         if (!m_log.open(QIODevice::WriteOnly | QIODevice::Append)) {
-            errorText = QStringLiteral("cannot open the request log %1: %2").arg(m_options.logPath, m_log.errorString());
+            errorText
+                = QStringLiteral("cannot open the request log %1: %2").arg(m_options.logPath, m_log.errorString());
             return false;
         }
     }
@@ -92,7 +96,10 @@ bool CSuggestServer::Start(QString& errorText)
     return true;
 }
 
-quint16 CSuggestServer::Port() const { return m_server.serverPort(); }
+quint16 CSuggestServer::Port() const
+{
+    return m_server.serverPort();
+}
 
 QStringList CSuggestServer::Completions(const QString& query) const
 {
@@ -121,7 +128,7 @@ QByteArray CSuggestServer::GoogleAnswer(const QStringList& suggestions)
 QByteArray CSuggestServer::BingAnswer(const QString& query, const QStringList& suggestions)
 {
     QByteArray body = "<?xml version=\"1.0\" encoding=\"utf-8\"?><SearchSuggestion><Query>" + XmlEscaped(query)
-                      + "</Query><Section>";
+        + "</Query><Section>";
     for (const QString& s : suggestions)
         body += "<Item><Text>" + XmlEscaped(s) + "</Text></Item>";
     body += "</Section></SearchSuggestion>";
@@ -219,7 +226,7 @@ void CSuggestServer::OnReadyRead(QTcpSocket* socket)
 {
     auto it = m_buffers.find(socket);
     if (it == m_buffers.end())
-        return;  // already answered; the rest of the request is of no interest
+        return;   // already answered; the rest of the request is of no interest
     it->append(socket->readAll());
     const QByteArray& buffer = *it;
     qsizetype headerEnd = buffer.indexOf("\r\n\r\n");
@@ -283,16 +290,15 @@ std::optional<CSuggestServer::Response> CSuggestServer::GoogleRefusal(const QByt
         r.status = 302;
         r.headers = {"Location: /sorry/index?continue=" + target.toPercentEncoding()};
         break;
-    case ERefuseStyle::Captcha:
-        r.body = CaptchaPage();
-        break;
+    case ERefuseStyle::Captcha: r.body = CaptchaPage(); break;
     }
     return r;
 }
 
 void CSuggestServer::Answer(QTcpSocket* socket, const QByteArray& target)
 {
-    const QByteArrayView path = QByteArrayView(target).first(target.contains('?') ? target.indexOf('?') : target.size());
+    const QByteArrayView path
+        = QByteArrayView(target).first(target.contains('?') ? target.indexOf('?') : target.size());
     Response r;
     QByteArray tag;
     QString query;
@@ -371,7 +377,8 @@ void CSuggestServer::Log(const QByteArray& engine, const QString& query, const Q
     if (!m_log.isOpen())
         return;
     QString clean = query;
-    clean.replace(QLatin1Char('\t'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '))
+    clean.replace(QLatin1Char('\t'), QLatin1Char(' '))
+        .replace(QLatin1Char('\n'), QLatin1Char(' '))
         .replace(QLatin1Char('\r'), QLatin1Char(' '));
     m_log.write(engine + '\t' + clean.toUtf8() + '\t' + target + '\t' + QByteArray::number(m_clock.elapsed()) + '\n');
     m_log.flush();

@@ -20,14 +20,15 @@ public:
     enum class ERefuseStyle { Title, Status429, Status503, SorryRedirect, Captcha };
 
     struct Options {
-        quint16 port = 0;          // 0: let the system choose
-        int delayMs = 0;           // wait before each answer
-        int refuseAfter = -1;      // Google answers before it refuses; -1: never
+        quint16 port = 0;       // 0: let the system choose
+        int delayMs = 0;        // wait before each answer
+        int refuseAfter = -1;   // Google answers before it refuses; -1: never
         ERefuseStyle refuseStyle = ERefuseStyle::Title;
-        int retryAfterSeconds = -1; // sent with each refusal; the refusal lifts for good after that long; -1: never lifts
+        int retryAfterSeconds
+            = -1;   // sent with each refusal; the refusal lifts for good after that long; -1: never lifts
         QStringList googleFormats{QStringLiteral("toolbar"), QStringLiteral("firefox")};
         QStringList bingFormats{QStringLiteral("qsml"), QStringLiteral("as"), QStringLiteral("osjson")};
-        QString logPath;           // one line per request; empty: no log
+        QString logPath;   // one line per request; empty: no log
     };
 
     // "title", "429", "503", "sorry-redirect" or "captcha"; false for any other name.
@@ -78,6 +79,6 @@ private:
     QHash<QTcpSocket*, QByteArray> m_buffers;
     int m_googleAnswers = 0;
     QElapsedTimer m_clock;
-    qint64 m_refusingSince = -1;  // m_clock's ms; -1 while Google answers
+    qint64 m_refusingSince = -1;   // m_clock's ms; -1 while Google answers
     bool m_refusalLifted = false;
 };

@@ -3,9 +3,9 @@
 #include "data/ExportTexts.h"
 #include "data/GenericTableData.h"
 #include "data/KeywordFilter.h"
-#include "data/ResultColumns.h"
 #include "data/ListFiles.h"
 #include "data/MessageSink.h"
+#include "data/ResultColumns.h"
 #include "data/SafeWrite.h"
 #include "data/SettingsEntries.h"
 #include "data/SettingsStore.h"
@@ -34,7 +34,7 @@ const QStringList& kCountries = MarketCountries();
 // One command of the tool: its usage lines (after "quenbrook-cli ") and its help.
 struct Command {
     const char* name;
-    const char* synopsis; // one usage a line
+    const char* synopsis;   // one usage a line
     const char* help;
     bool takesListOptions;
     int (*run)(QStringList args);
@@ -42,31 +42,29 @@ struct Command {
 // The command being run, whose usage a usage error repeats.
 const Command* g_command = nullptr;
 
-const char* kListOptionsHelp =
-    "Options of show and export:\n"
-    "  --format tsv|csv|json     the form on standard output: tsv (the default) puts a\n"
-    "                            TAB between fields and ends lines with LF; csv follows\n"
-    "                            RFC 4180 (fields quoted where needed, CR LF); json is one\n"
-    "                            array of objects keyed by column name, empty cells null.\n"
-    "                            All three are UTF-8.\n"
-    "  --sort COLUMN[:asc|desc]  sorts by Keyword, Google, Bing, Count or Strength first:\n"
-    "                            asc (the default) texts A to Z and numbers smallest\n"
-    "                            first, desc the reverse; rows without a value come last.\n"
-    "                            The stored table keeps its order.\n"
-    "  --limit N                 at most N rows (after sorting).\n"
-    "  --filter TEXT             only rows whose keyword holds every word of TEXT and none\n"
-    "                            of its words that start with \"-\" (letter case of A to Z\n"
-    "                            ignored); /TEXT/ is a regular expression instead, letter\n"
-    "                            case ignored. One that does not compile filters nothing.\n";
+const char* kListOptionsHelp = "Options of show and export:\n"
+                               "  --format tsv|csv|json     the form on standard output: tsv (the default) puts a\n"
+                               "                            TAB between fields and ends lines with LF; csv follows\n"
+                               "                            RFC 4180 (fields quoted where needed, CR LF); json is one\n"
+                               "                            array of objects keyed by column name, empty cells null.\n"
+                               "                            All three are UTF-8.\n"
+                               "  --sort COLUMN[:asc|desc]  sorts by Keyword, Google, Bing, Count or Strength first:\n"
+                               "                            asc (the default) texts A to Z and numbers smallest\n"
+                               "                            first, desc the reverse; rows without a value come last.\n"
+                               "                            The stored table keeps its order.\n"
+                               "  --limit N                 at most N rows (after sorting).\n"
+                               "  --filter TEXT             only rows whose keyword holds every word of TEXT and none\n"
+                               "                            of its words that start with \"-\" (letter case of A to Z\n"
+                               "                            ignored); /TEXT/ is a regular expression instead, letter\n"
+                               "                            case ignored. One that does not compile filters nothing.\n";
 
-const char* kExitStatusHelp =
-    "Exit status:\n"
-    "  0  done\n"
-    "  1  a save, a file or the output could not be written (the file keeps its old\n"
-    "     contents), the harvest did not start or was refused because another Quenbrook\n"
-    "     works with the data folder, or config found no such entry (a message on\n"
-    "     standard error says which)\n"
-    "  2  usage error (a message on standard error says what is wrong)\n";
+const char* kExitStatusHelp = "Exit status:\n"
+                              "  0  done\n"
+                              "  1  a save, a file or the output could not be written (the file keeps its old\n"
+                              "     contents), the harvest did not start or was refused because another Quenbrook\n"
+                              "     works with the data folder, or config found no such entry (a message on\n"
+                              "     standard error says which)\n"
+                              "  2  usage error (a message on standard error says what is wrong)\n";
 
 void PrintLine(FILE* to, const QString& text)
 {
@@ -157,9 +155,11 @@ int Harvest(QStringList args)
             QString problem;
             const QString value = args.takeFirst();
             depthGiven = true;
-            if (!(arg == QLatin1String("--letters") ? depth.ParseLetters(value, problem) : depth.ParseExpand(value, problem)))
+            if (!(arg == QLatin1String("--letters") ? depth.ParseLetters(value, problem)
+                                                    : depth.ParseExpand(value, problem)))
                 return Usage(problem);
-        } else if (arg == QLatin1String("--language") || arg == QLatin1String("--country") || arg == QLatin1String("--stop-at")) {
+        } else if (arg == QLatin1String("--language") || arg == QLatin1String("--country")
+                   || arg == QLatin1String("--stop-at")) {
             if (args.isEmpty())
                 return Usage(arg + QStringLiteral(" needs a value"));
             const QString value = args.takeFirst();
@@ -219,8 +219,9 @@ int Harvest(QStringList args)
     QString problem;
     const QString folder = GetDataFolder(&problem);
     if (folder.isEmpty()) {
-        PrintLine(stderr, QStringLiteral("quenbrook-cli: the results cannot be saved: ")
-                              + (problem.isEmpty() ? QStringLiteral("there is no data folder") : problem));
+        PrintLine(stderr,
+                  QStringLiteral("quenbrook-cli: the results cannot be saved: ")
+                      + (problem.isEmpty() ? QStringLiteral("there is no data folder") : problem));
         return 1;
     }
     CDataFolderLock lock(folder);
@@ -248,12 +249,14 @@ int Harvest(QStringList args)
     engine.SetView(&run);
     QObject::connect(&run, &CHarvestRun::Finished, QCoreApplication::instance(), &QCoreApplication::quit);
     if (unfinished) {
-        PrintLine(stderr, QStringLiteral("Continuing the unfinished run for \"%1\" (%2 lookups left)")
-                              .arg(seed)
-                              .arg(unfinished->LookupsLeft()));
+        PrintLine(stderr,
+                  QStringLiteral("Continuing the unfinished run for \"%1\" (%2 lookups left)")
+                      .arg(seed)
+                      .arg(unfinished->LookupsLeft()));
         if (!engine.ResumeRun(*unfinished)) {
-            PrintLine(stderr, QStringLiteral("quenbrook-cli: the unfinished run cannot go on: its letters or "
-                                             "modifier words have changed"));
+            PrintLine(stderr,
+                      QStringLiteral("quenbrook-cli: the unfinished run cannot go on: its letters or "
+                                     "modifier words have changed"));
             return 1;
         }
     } else if (!engine.StartAnalysis()) {
@@ -335,8 +338,9 @@ QString TakeListOptions(QStringList& args, ListOptions& options)
             options.filter = CKeywordFilter(value);
             // As in the window, an expression that does not compile filters nothing; here it is said aloud.
             if (!options.filter.IsValid())
-                PrintLine(stderr, QStringLiteral("quenbrook-cli: invalid expression (%1); the filter is ignored")
-                                      .arg(options.filter.ErrorText()));
+                PrintLine(stderr,
+                          QStringLiteral("quenbrook-cli: invalid expression (%1); the filter is ignored")
+                              .arg(options.filter.ErrorText()));
         } else if (arg == QLatin1String("--sort")) {
             QString problem;
             options.sort = ParseOutputSort(value, &problem);
@@ -399,9 +403,10 @@ int Export(QStringList args)
     LoadResults(table);
     const std::vector<int> order = ChosenRows(table, options);
     if (order.empty()) {
-        PrintLine(stderr, table.GetRowCount() > 0 && options.filter.IsActive()
-                              ? QStringLiteral("quenbrook-cli: no row passes the filter; nothing exported")
-                              : QStringLiteral("quenbrook-cli: the results table is empty; nothing exported"));
+        PrintLine(stderr,
+                  table.GetRowCount() > 0 && options.filter.IsActive()
+                      ? QStringLiteral("quenbrook-cli: no row passes the filter; nothing exported")
+                      : QStringLiteral("quenbrook-cli: the results table is empty; nothing exported"));
         return 1;
     }
     const QList<int> rows(order.begin(), order.end());
@@ -465,9 +470,10 @@ int Config(const QStringList& args)
 }
 
 const Command kCommands[] = {
-    {"harvest", "harvest [--language TEXT] [--country TEXT] [--stop-at N] [--letters LIST] [--expand LIST]\n"
-                "        [--no-wait] SEED\n"
-                "harvest --resume [--stop-at N] [--no-wait] SEED",
+    {"harvest",
+     "harvest [--language TEXT] [--country TEXT] [--stop-at N] [--letters LIST] [--expand LIST]\n"
+     "        [--no-wait] SEED\n"
+     "harvest --resume [--stop-at N] [--no-wait] SEED",
      "Runs one harvest for SEED as the window's \"Analyze\" does, adds its keywords\n"
      "to the results table, sorts it by strength, saves it and prints it as show\n"
      "does. Status texts go to standard error, one a line; on a terminal a one-line\n"
@@ -505,8 +511,9 @@ const Command kCommands[] = {
      "line per row of the columns #, Keyword, Google, Bing, Count and Strength,\n"
      "and Modifier when the table has it.\n",
      true, Show},
-    {"export", "export [--sort COLUMN[:asc|desc]] [--limit N] [--filter TEXT] txt|bar|csv FILE\n"
-               "export --format tsv|csv|json [--sort COLUMN[:asc|desc]] [--limit N] [--filter TEXT]",
+    {"export",
+     "export [--sort COLUMN[:asc|desc]] [--limit N] [--filter TEXT] txt|bar|csv FILE\n"
+     "export --format tsv|csv|json [--sort COLUMN[:asc|desc]] [--limit N] [--filter TEXT]",
      "Writes the rows of the results table to FILE as the window's export commands\n"
      "do (UTF-16 with byte order mark, CR LF): txt one keyword a line (\"To Text\n"
      "File\"), bar each keyword followed by \"|\" (\"Selected (| - Seperator)\"), csv\n"

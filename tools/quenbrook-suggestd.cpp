@@ -62,13 +62,14 @@ int main(int argc, char** argv)
     QCoreApplication::setApplicationName(QStringLiteral("quenbrook-suggestd"));
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "Answers the Google and Bing suggestion requests of Quenbrook on 127.0.0.1 from a phrase list.\n"
-        "Prints the port it listens on as the first line of standard output."));
+    parser.setApplicationDescription(
+        QStringLiteral("Answers the Google and Bing suggestion requests of Quenbrook on 127.0.0.1 from a phrase list.\n"
+                       "Prints the port it listens on as the first line of standard output."));
     parser.addHelpOption();
     parser.addOption({QStringLiteral("port"), QStringLiteral("Port to listen on (0: any free port)."),
                       QStringLiteral("N"), QStringLiteral("0")});
-    parser.addOption({QStringLiteral("corpus"), QStringLiteral("Phrase list, one phrase a line (default: the built-in one)."),
+    parser.addOption({QStringLiteral("corpus"),
+                      QStringLiteral("Phrase list, one phrase a line (default: the built-in one)."),
                       QStringLiteral("FILE")});
     parser.addOption({QStringLiteral("delay"), QStringLiteral("Milliseconds to wait before each answer."),
                       QStringLiteral("MS"), QStringLiteral("0")});
@@ -76,8 +77,8 @@ int main(int argc, char** argv)
                       QStringLiteral("Answer Google with its block page after N answers (--refuse-after N "
                                      "--refuse-style title)."),
                       QStringLiteral("N")});
-    parser.addOption({QStringLiteral("refuse-after"), QStringLiteral("Refuse Google after N answers."),
-                      QStringLiteral("N")});
+    parser.addOption(
+        {QStringLiteral("refuse-after"), QStringLiteral("Refuse Google after N answers."), QStringLiteral("N")});
     parser.addOption({QStringLiteral("refuse-style"),
                       QStringLiteral("How Google refuses: title (a 200 \"Sorry...\" page), 429, 503, sorry-redirect "
                                      "(302 to /sorry/index, which answers 429) or captcha (a 200 CAPTCHA page)."),
@@ -86,18 +87,20 @@ int main(int argc, char** argv)
                       QStringLiteral("Send Retry-After: SECONDS with each refusal; the refusal lifts for good "
                                      "after that long. Without it Google refuses for good."),
                       QStringLiteral("SECONDS")});
-    parser.addOption({QStringLiteral("google-formats"),
-                      QStringLiteral("Google formats served, comma-separated (toolbar,firefox); the others answer 404."),
-                      QStringLiteral("LIST")});
+    parser.addOption(
+        {QStringLiteral("google-formats"),
+         QStringLiteral("Google formats served, comma-separated (toolbar,firefox); the others answer 404."),
+         QStringLiteral("LIST")});
     parser.addOption({QStringLiteral("bing-formats"),
                       QStringLiteral("Bing formats served, comma-separated (qsml,as,osjson); the others answer 404."),
                       QStringLiteral("LIST")});
-    parser.addOption({QStringLiteral("log"), QStringLiteral("Append one line per request to FILE: service, query, target."),
+    parser.addOption({QStringLiteral("log"),
+                      QStringLiteral("Append one line per request to FILE: service, query, target."),
                       QStringLiteral("FILE")});
     parser.process(app);
     if (!parser.positionalArguments().isEmpty()) {
-        std::fprintf(stderr, "quenbrook-suggestd: unexpected argument %s\n%s", qPrintable(parser.positionalArguments().first()),
-                     qPrintable(parser.helpText()));
+        std::fprintf(stderr, "quenbrook-suggestd: unexpected argument %s\n%s",
+                     qPrintable(parser.positionalArguments().first()), qPrintable(parser.helpText()));
         return 2;
     }
 

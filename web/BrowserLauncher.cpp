@@ -23,7 +23,10 @@ void CBrowserLauncher::ShowMessage(const QString& text)
     std::fflush(stderr);
 }
 
-void SetBrowserLauncher(CBrowserLauncher* launcher) { g_launcher = launcher; }
+void SetBrowserLauncher(CBrowserLauncher* launcher)
+{
+    g_launcher = launcher;
+}
 
 CBrowserLauncher& BrowserLauncher()
 {
@@ -31,9 +34,15 @@ CBrowserLauncher& BrowserLauncher()
     return g_launcher ? *g_launcher : desktop;
 }
 
-QString NoUrlMessage() { return QStringLiteral("No URL Specified"); }
+QString NoUrlMessage()
+{
+    return QStringLiteral("No URL Specified");
+}
 
-QString AdvertisementMessage() { return QStringLiteral("Unable to open URL\nIt appears to be a PPC advertisement."); }
+QString AdvertisementMessage()
+{
+    return QStringLiteral("Unable to open URL\nIt appears to be a PPC advertisement.");
+}
 
 QString NoBrowserMessage(const QString& address)
 {
@@ -61,7 +70,8 @@ bool OpenUrlInBrowser(const QString& address)
 bool IsAdvertisementUrl(const QString& address)
 {
     const QString a = AsciiLower(address);
-    if (a.contains(QLatin1String("google")) && (a.contains(QLatin1String("pagead/")) || a.contains(QLatin1String("url?sa="))))
+    if (a.contains(QLatin1String("google"))
+        && (a.contains(QLatin1String("pagead/")) || a.contains(QLatin1String("url?sa="))))
         return true;
     if (a.contains(QLatin1String("msn.com")) && a.contains(QLatin1String("act2.aspx?")))
         return true;

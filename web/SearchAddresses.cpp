@@ -21,24 +21,30 @@ struct SGoogleRegion {
 
 // First match wins, so the order is the table's.
 constexpr SGoogleRegion kGoogleRegions[] = {
-    {"uk", "co.uk", ""},   {"au", "com.au", ""},   {"in", "co.in", ""},     {"nz", "co.nz", ""},
-    {"ca", "ca", ""},      {"ie", "ie", ""},       {"za", "co.za", "&hl=af"}, {"se", "se", "&hl=sv"},
-    {"us", "com", "&hl=en"}, {"fi", "fi", "&hl=fi"}, {"es", "es", "&hl=es"}, {"de", "de", "&hl=de"},
-    {"fr", "fr", "&hl=fr"}, {"it", "it", "&hl=it"}, {"nl", "nl", "&hl=nl"}, {"be-nl", "be", "&hl=nl"},
-    {"be-fr", "be", "&hl=fr"}, {"gr", "gr", "&hl=gr"}, {"is", "is", "&hl=is"}, {"no", "no", "&hl=no"},
-    {"pl", "pl", "&hl=pl"}, {"cn", "cn", "&hl=zh-CN"},
+    {"uk", "co.uk", ""},       {"au", "com.au", ""},      {"in", "co.in", ""},       {"nz", "co.nz", ""},
+    {"ca", "ca", ""},          {"ie", "ie", ""},          {"za", "co.za", "&hl=af"}, {"se", "se", "&hl=sv"},
+    {"us", "com", "&hl=en"},   {"fi", "fi", "&hl=fi"},    {"es", "es", "&hl=es"},    {"de", "de", "&hl=de"},
+    {"fr", "fr", "&hl=fr"},    {"it", "it", "&hl=it"},    {"nl", "nl", "&hl=nl"},    {"be-nl", "be", "&hl=nl"},
+    {"be-fr", "be", "&hl=fr"}, {"gr", "gr", "&hl=gr"},    {"is", "is", "&hl=is"},    {"no", "no", "&hl=no"},
+    {"pl", "pl", "&hl=pl"},    {"cn", "cn", "&hl=zh-CN"},
 };
 
 constexpr SRegionText kYahooRegions[] = {
-    {"fr", "&vc=fr&vl=lang_fr&fl=1"}, {"de", "&vc=de&vl=lang_de&fl=1"}, {"es", "&vc=es&vl=lang_es&fl=1"},
-    {"us", "&vc=us"}, {"uk", "&vc=gb"}, {"ca", "&vc=ca"}, {"au", "&vc=au"}, {"in", "&vc=in"},
+    {"fr", "&vc=fr&vl=lang_fr&fl=1"},
+    {"de", "&vc=de&vl=lang_de&fl=1"},
+    {"es", "&vc=es&vl=lang_es&fl=1"},
+    {"us", "&vc=us"},
+    {"uk", "&vc=gb"},
+    {"ca", "&vc=ca"},
+    {"au", "&vc=au"},
+    {"in", "&vc=in"},
     {"pl", "&vc=pl&vl=lang_pl&fl=1"},
 };
 
 constexpr SRegionText kBingMarkets[] = {
-    {"us", "en-US"}, {"fr", "fr-FR"}, {"de", "de-DE"}, {"it", "it-IT"}, {"es", "es-ES"},
-    {"ie", "en-IE"}, {"uk", "en-GB"}, {"nl", "nl-NL"}, {"au", "en-AU"}, {"fi", "fi-FI"},
-    {"ca", "en-CA"}, {"se", "sv-SE"}, {"in", "en-IN"}, {"no", "nb-NO"}, {"nz", "en-NZ"},
+    {"us", "en-US"}, {"fr", "fr-FR"}, {"de", "de-DE"}, {"it", "it-IT"},    {"es", "es-ES"},
+    {"ie", "en-IE"}, {"uk", "en-GB"}, {"nl", "nl-NL"}, {"au", "en-AU"},    {"fi", "fi-FI"},
+    {"ca", "en-CA"}, {"se", "sv-SE"}, {"in", "en-IN"}, {"no", "nb-NO"},    {"nz", "en-NZ"},
     {"cn", "zh-CN"}, {"za", "en-ZA"}, {"gr", "el-GR"}, {"be-nl", "nl-BE"}, {"be-fr", "fr-BE"},
 };
 
@@ -49,8 +55,7 @@ QString CutRegionCode(const QString& code)
     return colon >= 0 ? code.left(colon) : code;
 }
 
-template <typename Row, std::size_t N>
-const Row* FindRegion(const Row (&table)[N], const QString& code)
+template <typename Row, std::size_t N> const Row* FindRegion(const Row (&table)[N], const QString& code)
 {
     for (const Row& row : table)
         if (EqualsNoCase(code, QString::fromLatin1(row.code)))
@@ -59,8 +64,8 @@ const Row* FindRegion(const Row (&table)[N], const QString& code)
 }
 }
 
-bool BuildGoogleSearchAddress(int kind, const QString& keyword, const QString& regionCode, int count,
-                              QString& address, QString& kindName)
+bool BuildGoogleSearchAddress(int kind, const QString& keyword, const QString& regionCode, int count, QString& address,
+                              QString& kindName)
 {
     QString name;
     QString query;
@@ -82,8 +87,7 @@ bool BuildGoogleSearchAddress(int kind, const QString& keyword, const QString& r
         name = QStringLiteral("GOOGLE:SEARCH");
         query = QStringLiteral("q=") + encoded;
         break;
-    default:
-        return false;
+    default: return false;
     }
 
     const QString code = CutRegionCode(regionCode);
@@ -114,7 +118,7 @@ QString BuildGoogleBrowserAddress(const QString& keyword, int count, const QStri
 QString BuildYahooSearchAddress(const QString& keyword, int count, const QString& regionCode)
 {
     QString address = kScheme + QLatin1String(kYahooWebHost)
-                      + QStringLiteral("/search?p=%1&n=%2").arg(UrlEncode(keyword), QString::number(count));
+        + QStringLiteral("/search?p=%1&n=%2").arg(UrlEncode(keyword), QString::number(count));
     if (const SRegionText* region = FindRegion(kYahooRegions, CutRegionCode(regionCode)))
         address += QLatin1String(region->text);
     return address;
@@ -123,8 +127,8 @@ QString BuildYahooSearchAddress(const QString& keyword, int count, const QString
 QString BuildBingSearchAddress(const QString& keyword, int count, const QString& regionCode)
 {
     QString address = kScheme + QLatin1String(kBingWebHost)
-                      + QStringLiteral("/search?q=%1&count=%2&setlang=en-US&format=rss")
-                            .arg(UrlEncode(keyword), QString::number(qMin(count, 50)));
+        + QStringLiteral("/search?q=%1&count=%2&setlang=en-US&format=rss")
+              .arg(UrlEncode(keyword), QString::number(qMin(count, 50)));
     if (const SRegionText* market = FindRegion(kBingMarkets, CutRegionCode(regionCode)))
         address += QStringLiteral("&setmkt=") + QLatin1String(market->text);
     address += QStringLiteral("&showResults=1");

@@ -13,16 +13,16 @@ inline constexpr const char* kBingWebHost = "www.bing.com";
 
 // The kinds of Google search.
 enum EGoogleQueryKind : int {
-    GoogleInTitle = 0,  // "GOOGLE:INTITLE"
-    GooglePhrase = 1,   // "GOOGLE:PHRASE"
-    GoogleInAnchor = 2, // "GOOGLE:INANCHOR"
-    GoogleSearch = 3,   // "GOOGLE:SEARCH", the plain search of the browser command
+    GoogleInTitle = 0,    // "GOOGLE:INTITLE"
+    GooglePhrase = 1,     // "GOOGLE:PHRASE"
+    GoogleInAnchor = 2,   // "GOOGLE:INANCHOR"
+    GoogleSearch = 3,     // "GOOGLE:SEARCH", the plain search of the browser command
 };
 
 // Builds the Google address of a query kind and gives the kind's name; false,
 // with address and kindName untouched, for a kind outside 0 to 3.
-bool BuildGoogleSearchAddress(int kind, const QString& keyword, const QString& regionCode, int count,
-                              QString& address, QString& kindName);
+bool BuildGoogleSearchAddress(int kind, const QString& keyword, const QString& regionCode, int count, QString& address,
+                              QString& kindName);
 
 // The plain Google search, "us" standing for an empty region code.
 QString BuildGoogleBrowserAddress(const QString& keyword, int count, const QString& regionCode);

@@ -82,9 +82,7 @@ void Arrow(QPainter& p, QPointF from, QPointF to, QColor color)
     p.drawLine(from, to);
     const QLineF line(to, from);
     const double a = qDegreesToRadians(line.angle());
-    auto wing = [&](double turn) {
-        return to + QPointF(std::cos(a + turn) * 3.4, -std::sin(a + turn) * 3.4);
-    };
+    auto wing = [&](double turn) { return to + QPointF(std::cos(a + turn) * 3.4, -std::sin(a + turn) * 3.4); };
     p.drawLine(to, wing(0.6));
     p.drawLine(to, wing(-0.6));
 }
@@ -116,8 +114,10 @@ void Wave(QPainter& p, QRectF r, QColor color, double width)
 {
     QPainterPath wave;
     wave.moveTo(r.left(), r.center().y());
-    wave.cubicTo(r.left() + r.width() * 0.25, r.top(), r.left() + r.width() * 0.25, r.bottom(), r.center().x(), r.center().y());
-    wave.cubicTo(r.right() - r.width() * 0.25, r.top(), r.right() - r.width() * 0.25, r.bottom(), r.right(), r.center().y());
+    wave.cubicTo(r.left() + r.width() * 0.25, r.top(), r.left() + r.width() * 0.25, r.bottom(), r.center().x(),
+                 r.center().y());
+    wave.cubicTo(r.right() - r.width() * 0.25, r.top(), r.right() - r.width() * 0.25, r.bottom(), r.right(),
+                 r.center().y());
     p.setPen(QPen(color, width, Qt::SolidLine, Qt::RoundCap));
     p.setBrush(Qt::NoBrush);
     p.drawPath(wave);
@@ -162,7 +162,9 @@ struct Picture {
 QList<Picture> AllPictures()
 {
     QList<Picture> list;
-    auto icon = [&](const QString& name, const Draw& draw) { list.append({name + QStringLiteral(".png"), Icon(16, draw)}); };
+    auto icon = [&](const QString& name, const Draw& draw) {
+        list.append({name + QStringLiteral(".png"), Icon(16, draw)});
+    };
 
     list.append({QStringLiteral("app-icon.png"), Icon(64, AppMark)});
     icon(QStringLiteral("analyze"), [](QPainter& p) { Magnifier(p, kTeal, kOrange, QPointF(6.5, 6.5), 4.3); });
@@ -241,70 +243,74 @@ QList<Picture> AllPictures()
 
     // The logo of the banner: the mark and the name.
     list.append({QStringLiteral("logo.png"), Paint(190, 44, [](QPainter& p) {
-        p.save();
-        p.translate(4, 4);
-        p.scale(36 / 16.0, 36 / 16.0);
-        AppMark(p);
-        p.restore();
-        QFont font(QStringLiteral("DejaVu Sans"));
-        font.setPixelSize(22);
-        font.setBold(true);
-        p.setFont(font);
-        p.setPen(kTealDark);
-        p.drawText(QRectF(48, 0, 142, 44), Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("Quenbrook"));
-    })});
+                     p.save();
+                     p.translate(4, 4);
+                     p.scale(36 / 16.0, 36 / 16.0);
+                     AppMark(p);
+                     p.restore();
+                     QFont font(QStringLiteral("DejaVu Sans"));
+                     font.setPixelSize(22);
+                     font.setBold(true);
+                     p.setFont(font);
+                     p.setPen(kTealDark);
+                     p.drawText(QRectF(48, 0, 142, 44), Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("Quenbrook"));
+                 })});
 
     // The about picture: a tall tile with the mark over a brook.
     list.append({QStringLiteral("about-picture.png"), Paint(96, 150, [](QPainter& p) {
-        QLinearGradient sky(0, 0, 0, 150);
-        sky.setColorAt(0, kTeal.lighter(150));
-        sky.setColorAt(1, kTealDark);
-        p.setPen(Qt::NoPen);
-        p.setBrush(sky);
-        p.drawRoundedRect(QRectF(0, 0, 96, 150), 8, 8);
-        for (int i = 0; i < 4; ++i)
-            Wave(p, QRectF(8, 96 + i * 12, 80, 8), QColor(0x8f, 0xd3, 0xe8, 230 - i * 40), 2.4);
-        p.save();
-        p.translate(20, 20);
-        p.scale(56 / 16.0, 56 / 16.0);
-        AppMark(p);
-        p.restore();
-    })});
+                     QLinearGradient sky(0, 0, 0, 150);
+                     sky.setColorAt(0, kTeal.lighter(150));
+                     sky.setColorAt(1, kTealDark);
+                     p.setPen(Qt::NoPen);
+                     p.setBrush(sky);
+                     p.drawRoundedRect(QRectF(0, 0, 96, 150), 8, 8);
+                     for (int i = 0; i < 4; ++i)
+                         Wave(p, QRectF(8, 96 + i * 12, 80, 8), QColor(0x8f, 0xd3, 0xe8, 230 - i * 40), 2.4);
+                     p.save();
+                     p.translate(20, 20);
+                     p.scale(56 / 16.0, 56 / 16.0);
+                     AppMark(p);
+                     p.restore();
+                 })});
 
     // Tab pictures: six 16 x 16 images on pure green, which the tab control makes transparent.
-    list.append({QStringLiteral("tabs.png"), Paint(96, 16, [](QPainter& p) {
-        auto at = [&](int i, const Draw& draw) {
-            p.save();
-            p.translate(i * 16, 0);
-            p.setRenderHint(QPainter::Antialiasing, false);
-            draw(p);
-            p.restore();
-        };
-        at(0, [](QPainter& q) {
-            q.setPen(QPen(kInk, 1));
-            q.setBrush(kPaper);
-            q.drawRect(1, 2, 10, 11);
-            q.setPen(kTeal);
-            for (int y = 5; y <= 11; y += 2)
-                q.drawLine(3, y, 9, y);
-            q.setPen(QPen(kOrange, 2));
-            q.drawLine(11, 11, 14, 14);
-            q.setPen(QPen(kTealDark, 1));
-            q.setBrush(Qt::white);
-            q.drawEllipse(7, 6, 5, 5);
-        });
-        at(1, [](QPainter& q) { Star(q, QPointF(8, 8.5), 7, 3, kOrange, kOrange.darker(150)); });
-        at(2, [](QPainter& q) { Document(q, QRectF(3, 1, 10, 14), kInk); });
-        at(3, [](QPainter& q) { Gear(q, QPointF(8, 8), 7, 5, QColor(0x6b, 0x78, 0x84)); });
-        at(4, [](QPainter& q) {
-            q.setPen(QPen(kTealDark, 1));
-            q.setBrush(kTeal);
-            q.drawRect(1, 9, 3, 6);
-            q.drawRect(6, 5, 3, 10);
-            q.drawRect(11, 1, 3, 14);
-        });
-        at(5, [](QPainter& q) { Wave(q, QRectF(1, 4, 14, 8), kTeal, 2); });
-    }, QColor(0, 255, 0))});
+    list.append({QStringLiteral("tabs.png"),
+                 Paint(
+                     96, 16,
+                     [](QPainter& p) {
+                         auto at = [&](int i, const Draw& draw) {
+                             p.save();
+                             p.translate(i * 16, 0);
+                             p.setRenderHint(QPainter::Antialiasing, false);
+                             draw(p);
+                             p.restore();
+                         };
+                         at(0, [](QPainter& q) {
+                             q.setPen(QPen(kInk, 1));
+                             q.setBrush(kPaper);
+                             q.drawRect(1, 2, 10, 11);
+                             q.setPen(kTeal);
+                             for (int y = 5; y <= 11; y += 2)
+                                 q.drawLine(3, y, 9, y);
+                             q.setPen(QPen(kOrange, 2));
+                             q.drawLine(11, 11, 14, 14);
+                             q.setPen(QPen(kTealDark, 1));
+                             q.setBrush(Qt::white);
+                             q.drawEllipse(7, 6, 5, 5);
+                         });
+                         at(1, [](QPainter& q) { Star(q, QPointF(8, 8.5), 7, 3, kOrange, kOrange.darker(150)); });
+                         at(2, [](QPainter& q) { Document(q, QRectF(3, 1, 10, 14), kInk); });
+                         at(3, [](QPainter& q) { Gear(q, QPointF(8, 8), 7, 5, QColor(0x6b, 0x78, 0x84)); });
+                         at(4, [](QPainter& q) {
+                             q.setPen(QPen(kTealDark, 1));
+                             q.setBrush(kTeal);
+                             q.drawRect(1, 9, 3, 6);
+                             q.drawRect(6, 5, 3, 10);
+                             q.drawRect(11, 1, 3, 14);
+                         });
+                         at(5, [](QPainter& q) { Wave(q, QRectF(1, 4, 14, 8), kTeal, 2); });
+                     },
+                     QColor(0, 255, 0))});
     return list;
 }
 
@@ -314,7 +320,8 @@ bool DrawThemeIcons(const QDir& out)
     const QString name = QStringLiteral(QB_APP_ID);
     for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
         const QString folder = QStringLiteral("hicolor/%1x%1/apps").arg(size);
-        if (!out.mkpath(folder) || !Icon(size, AppMark).save(out.filePath(folder + u'/' + name + QStringLiteral(".png"))))
+        if (!out.mkpath(folder)
+            || !Icon(size, AppMark).save(out.filePath(folder + u'/' + name + QStringLiteral(".png"))))
             return false;
     }
 #ifdef QB_HAVE_SVG

@@ -24,8 +24,10 @@ CAboutTexts Texts()
 
 TEST(AboutDlgTest, NoticeIsFilledOnlyWhenTheFormatAsksForIt)
 {
-    EXPECT_EQ(CAboutDlg::NoticeText(QStringLiteral("Licensed to %s."), QStringLiteral("you")), QStringLiteral("Licensed to you."));
-    EXPECT_EQ(CAboutDlg::NoticeText(QStringLiteral("All rights reserved"), QStringLiteral("you")), QStringLiteral("All rights reserved"));
+    EXPECT_EQ(CAboutDlg::NoticeText(QStringLiteral("Licensed to %s."), QStringLiteral("you")),
+              QStringLiteral("Licensed to you."));
+    EXPECT_EQ(CAboutDlg::NoticeText(QStringLiteral("All rights reserved"), QStringLiteral("you")),
+              QStringLiteral("All rights reserved"));
     EXPECT_EQ(CAboutDlg::NoticeText(QStringLiteral("%s and %s"), QStringLiteral("a")), QStringLiteral("a and %s"));
 }
 
@@ -50,6 +52,7 @@ TEST(AboutDlgTest, ShowsItsTextsAndOpensTheLinksThroughTheOpener)
 
     emit dlg.Control(1409)->linkActivated(dlg.Control(1409)->property("linkAddress").toString());
     emit dlg.Control(1411)->linkActivated(dlg.Control(1411)->property("linkAddress").toString());
-    EXPECT_EQ(opened, (QStringList{QStringLiteral("https://example.test/?page=update"),
-                                   QStringLiteral("https://example.test/?page=chome")}));
+    EXPECT_EQ(opened,
+              (QStringList{QStringLiteral("https://example.test/?page=update"),
+                           QStringLiteral("https://example.test/?page=chome")}));
 }

@@ -16,7 +16,10 @@ namespace {
 const CDialogTemplate& SmallTemplate()
 {
     using K = CDialogItem;
-    static const CDialogTemplate tmpl{QStringLiteral("Test"), QStringLiteral("MS Shell Dlg"), 8, QSize(120, 90),
+    static const CDialogTemplate tmpl{QStringLiteral("Test"),
+                                      QStringLiteral("MS Shell Dlg"),
+                                      8,
+                                      QSize(120, 90),
                                       {{1010, K::PushButton, QStringLiteral("About..."), QRect(5, 5, 40, 14)},
                                        {1020, K::PushButton, QStringLiteral("about"), QRect(5, 22, 40, 14)},
                                        {1009, K::PushButton, QStringLiteral("Tray"), QRect(5, 39, 40, 14)},
@@ -27,7 +30,7 @@ const CDialogTemplate& SmallTemplate()
 
 class TestDialog : public CAppDialog {
 public:
-    TestDialog() : CAppDialog(SmallTemplate()) {}
+    TestDialog() : CAppDialog(SmallTemplate()) { }
     bool trayAvailable = false;
     bool allowClose = true;   // what a derived close check adds to the base rule
     int abouts = 0;
@@ -44,13 +47,17 @@ protected:
     void ShowAbout() override { ++abouts; }
 };
 
-class AppDialogTest : public SettingsTest {};
+class AppDialogTest : public SettingsTest { };
 
 TEST_F(AppDialogTest, EveryStartIsCounted)
 {
-    { TestDialog first; }
+    {
+        TestDialog first;
+    }
     EXPECT_EQ(GetProfileInt(QStringLiteral("Settings"), QStringLiteral("Run Count"), 0), 1);
-    { TestDialog second; }
+    {
+        TestDialog second;
+    }
     EXPECT_EQ(GetProfileInt(QStringLiteral("Settings"), QStringLiteral("Run Count"), 0), 2);
 }
 

@@ -26,8 +26,7 @@ TEST(AnchorLayoutTest, ControlsFollowTheEdgesTheirAnchorsName)
         QPointF tl, br;
         QRect expected;
     };
-    for (const Case& c : {Case{A::TopLeft, A::TopLeft, r},
-                          Case{A::TopLeft, A::TopRight, QRect(10, 20, 130, 40)},
+    for (const Case& c : {Case{A::TopLeft, A::TopLeft, r}, Case{A::TopLeft, A::TopRight, QRect(10, 20, 130, 40)},
                           Case{A::TopRight, A::TopRight, QRect(110, 20, 30, 40)},
                           Case{A::TopLeft, A::BottomRight, QRect(10, 20, 130, 90)},
                           Case{A::BottomRight, A::BottomRight, QRect(110, 70, 30, 40)},

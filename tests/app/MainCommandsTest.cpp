@@ -1,30 +1,30 @@
+#include "app/MainCommands.h"
+#include "CommandTestSupport.h"
 #include "app/CommandIds.h"
 #include "app/ExportFiles.h"
-#include "app/MainCommands.h"
 #include "app/QuenbrookDlg.h"
 #include "controls/InputKeywordList.h"
-#include "controls/ListFilterBox.h"
 #include "controls/ListCtrlVisualSetupDlg.h"
+#include "controls/ListFilterBox.h"
 #include "controls/PersistentComboBox.h"
 #include "controls/XTHeaderCtrlEx.h"
 #include "controls/XTKwListCtrl.h"
 #include "controls/XTTabCtrlEx.h"
 #include "data/SettingsStore.h"
-#include "text/VendorTexts.h"
-#include "CommandTestSupport.h"
 #include "tests/support/SettingsFixture.h"
 #include "tests/support/SpinUntil.h"
+#include "text/VendorTexts.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
 #include <QFile>
-#include <QPushButton>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QTcpServer>
+#include <QPushButton>
 #include <QStandardPaths>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -123,14 +123,14 @@ TEST(MainMenus, EntriesTextsAndCommands)
     std::unique_ptr<QMenu> keywords(LoadMenu(129, nullptr));
     ASSERT_TRUE(keywords);
     EXPECT_EQ(keywords->title(), QStringLiteral("KEYWORDS"));
-    EXPECT_EQ(Describe(keywords.get()),
-              (QStringList{"Copy To Clipboard > All Keywords=1019", "Copy To Clipboard > Selected Keywords=1018",
-                           "Copy To Clipboard > -", "Copy To Clipboard > All Rows=1454",
-                           "Copy To Clipboard > Selected Rows=1455", "-", "Select All=1456", "Unselect All=1457",
-                           "Invert Selection=1458", "-", "Export Selected To My Keywords)=1029", "-",
-                           "Open in Browser > Google=1021", "Open in Browser > Yahoo=1022",
-                           "Open in Browser > Bing=1023", "-", "Colors && Fonts...=1024", "-",
-                           "Analyze Keyword=1055"}));
+    EXPECT_EQ(
+        Describe(keywords.get()),
+        (QStringList{"Copy To Clipboard > All Keywords=1019", "Copy To Clipboard > Selected Keywords=1018",
+                     "Copy To Clipboard > -", "Copy To Clipboard > All Rows=1454",
+                     "Copy To Clipboard > Selected Rows=1455", "-", "Select All=1456", "Unselect All=1457",
+                     "Invert Selection=1458", "-", "Export Selected To My Keywords)=1029", "-",
+                     "Open in Browser > Google=1021", "Open in Browser > Yahoo=1022", "Open in Browser > Bing=1023",
+                     "-", "Colors && Fonts...=1024", "-", "Analyze Keyword=1055"}));
 
     std::unique_ptr<QMenu> mine(LoadMenu(130, nullptr));
     ASSERT_TRUE(mine);
@@ -285,8 +285,8 @@ TEST_F(MainCommandsTest, SaveDialogRemembersTheFolderPerExtension)
     AddResult(QStringLiteral("red"), 1, 0);
     QDir(m_dir.path()).mkpath(QStringLiteral("texts"));
     QDir(m_dir.path()).mkpath(QStringLiteral("tables"));
-    prompts.saveAnswers = {Path(QStringLiteral("texts/a.txt")), Path(QStringLiteral("tables/a.csv")), QString(),
-                           QString()};
+    prompts.saveAnswers
+        = {Path(QStringLiteral("texts/a.txt")), Path(QStringLiteral("tables/a.csv")), QString(), QString()};
     dlg->OnCommand(1028);
     dlg->OnCommand(1031);
     dlg->OnCommand(1028);
@@ -446,9 +446,9 @@ TEST_F(MainCommandsTest, DeleteSelectedRemovesTheSelectedKeywords)
 
 TEST_F(MainCommandsTest, SelectSortDeleteRemovesExactlyWhatWasSelected)
 {
-    const QStringList keywords{QStringLiteral("delta one"), QStringLiteral("alpha"),
-                               QStringLiteral("charlie two three"), QStringLiteral("bravo"),
-                               QStringLiteral("echo"), QStringLiteral("alpha")};
+    const QStringList keywords{
+        QStringLiteral("delta one"), QStringLiteral("alpha"), QStringLiteral("charlie two three"),
+        QStringLiteral("bravo"),     QStringLiteral("echo"),  QStringLiteral("alpha")};
     SetMyKeywords(keywords);
     dlg->Tabs()->setCurrentIndex(1);
     CInputKeywordList* list = dlg->MyKeywordsList();
@@ -461,15 +461,17 @@ TEST_F(MainCommandsTest, SelectSortDeleteRemovesExactlyWhatWasSelected)
         QStringList selected;
         GetSelectedColumnTexts(*list, kKeyword, selected);
         EXPECT_EQ(selected.size(), 2);
-        EXPECT_TRUE(selected.contains(QStringLiteral("alpha")) && selected.contains(QStringLiteral("charlie two three")))
+        EXPECT_TRUE(selected.contains(QStringLiteral("alpha"))
+                    && selected.contains(QStringLiteral("charlie two three")))
             << selected.join(u'|').toStdString();
         EXPECT_EQ(list->Keywords().value(list->currentIndex().row()), QStringLiteral("bravo"));
     }
     dlg->OnCommand(1459);
     QStringList left = list->Keywords();
     left.sort();
-    EXPECT_EQ(left, (QStringList{QStringLiteral("alpha"), QStringLiteral("bravo"), QStringLiteral("delta one"),
-                                 QStringLiteral("echo")}));
+    EXPECT_EQ(left,
+              (QStringList{QStringLiteral("alpha"), QStringLiteral("bravo"), QStringLiteral("delta one"),
+                           QStringLiteral("echo")}));
 }
 
 TEST_F(MainCommandsTest, ResultsSelectionFollowsItsKeywordsThroughEverySort)
@@ -662,7 +664,8 @@ TEST_F(MainCommandsTest, FilterBoxNarrowsTheResultsListAndTheCommandsTakeTheRows
     EXPECT_TRUE(FileBytes(Path(QStringLiteral("shown.csv"))).contains(Utf16File(QStringLiteral("Red Sandals")).mid(2)));
     EXPECT_FALSE(FileBytes(Path(QStringLiteral("shown.csv"))).contains(Utf16File(QStringLiteral("boots")).mid(2)));
     dlg->OnCommand(1029);
-    EXPECT_EQ(dlg->MyKeywordsList()->Keywords(), (QStringList{QStringLiteral("red shoes"), QStringLiteral("Red Sandals")}));
+    EXPECT_EQ(dlg->MyKeywordsList()->Keywords(),
+              (QStringList{QStringLiteral("red shoes"), QStringLiteral("Red Sandals")}));
 
     // Select All selects the rows shown; a selected row that stays shown stays selected.
     dlg->OnCommand(1456);
@@ -714,19 +717,22 @@ TEST_F(MainCommandsTest, CsvExportCarriesTheModifierColumnWhenTheListShowsIt)
     prompts.saveAnswers = {Path(QStringLiteral("m.csv"))};
     dlg->OnCommand(1031);
     EXPECT_EQ(FileBytes(Path(QStringLiteral("m.csv"))),
-              Utf16File(QStringLiteral("Keyword,Google #,Bing #,Modifier\r\nred shoes,x,-,\r\nhow to clean red shoes,x,-,how\r\n")));
+              Utf16File(QStringLiteral(
+                  "Keyword,Google #,Bing #,Modifier\r\nred shoes,x,-,\r\nhow to clean red shoes,x,-,how\r\n")));
 }
 
 TEST_F(MainCommandsTest, DeleteSelectedUnderAFilterDeletesTheRowsShownAndSelected)
 {
-    SetMyKeywords({QStringLiteral("red a"), QStringLiteral("blue b"), QStringLiteral("red c"), QStringLiteral("red d")});
+    SetMyKeywords(
+        {QStringLiteral("red a"), QStringLiteral("blue b"), QStringLiteral("red c"), QStringLiteral("red d")});
     dlg->Tabs()->setCurrentIndex(1);
     CInputKeywordList* list = dlg->MyKeywordsList();
     ASSERT_TRUE(TypeFilter(dlg->MyKeywordsFilterBox(), QStringLiteral("red -c")));
     EXPECT_EQ(dlg->Counter()->text(), QStringLiteral("2 of 4 Keywords"));
     Select(list, {1});
     dlg->OnCommand(1459);
-    EXPECT_EQ(list->Keywords(), (QStringList{QStringLiteral("red a"), QStringLiteral("blue b"), QStringLiteral("red c")}));
+    EXPECT_EQ(list->Keywords(),
+              (QStringList{QStringLiteral("red a"), QStringLiteral("blue b"), QStringLiteral("red c")}));
     EXPECT_EQ(ShownKeywords(list), QStringList{QStringLiteral("red a")});
     // Select All then Delete Selected leaves the hidden rows alone.
     dlg->OnCommand(1456);

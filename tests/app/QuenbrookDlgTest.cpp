@@ -1,14 +1,14 @@
+#include "app/QuenbrookDlg.h"
 #include "app/CommandIds.h"
 #include "app/HarvestOptionsDlg.h"
+#include "app/MainCommands.h"
 #include "app/MainMenus.h"
 #include "app/MainTemplate.h"
-#include "app/QuenbrookDlg.h"
 #include "controls/InputKeywordList.h"
 #include "controls/PersistentComboBox.h"
 #include "controls/XTHeaderCtrlEx.h"
 #include "controls/XTKwListCtrl.h"
 #include "controls/XTTabCtrlEx.h"
-#include "app/MainCommands.h"
 #include "data/SettingsEntries.h"
 #include "data/SettingsStore.h"
 #include "engine/RunState.h"
@@ -18,13 +18,13 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QLineEdit>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QProgressBar>
-#include <QApplication>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -33,7 +33,7 @@
 namespace {
 const QString kSettings = QStringLiteral("Settings");
 
-class QuenbrookDlgTest : public SettingsTest {};
+class QuenbrookDlgTest : public SettingsTest { };
 
 TEST_F(QuenbrookDlgTest, ControlsStandAtTheirTemplatePlaces)
 {
@@ -74,8 +74,8 @@ TEST_F(QuenbrookDlgTest, SetUpFillsTheBoxesTabsAndButtons)
     EXPECT_EQ(dlg.MyKeywordsList()->GetSectionName(), QStringLiteral("My Keywords"));
     EXPECT_EQ(dlg.ResultsList()->GetColumnCount(), 4);
     EXPECT_TRUE(dlg.ResultsList()->GetHeaderCtrl()->IsFitting());
-    for (int id : {IDC_ANALYZE, IDC_WIPE, IDC_STOP, IDC_CONFIG, IDC_COPY, IDC_EXPORT, IDC_SORT, IDC_MORE,
-                   ID_APP_ABOUT, ID_APP_TRAY, ID_APP_EXIT})
+    for (int id : {IDC_ANALYZE, IDC_WIPE, IDC_STOP, IDC_CONFIG, IDC_COPY, IDC_EXPORT, IDC_SORT, IDC_MORE, ID_APP_ABOUT,
+                   ID_APP_TRAY, ID_APP_EXIT})
         EXPECT_FALSE(dlg.Button(id)->icon().isNull()) << id;
     EXPECT_FALSE(dlg.Button(IDC_STOP)->isEnabled());
     EXPECT_TRUE(dlg.Timer()->isActive());
@@ -88,7 +88,8 @@ TEST_F(QuenbrookDlgTest, ResizingMovesAndStretchesTheAnchoredControls)
     dlg.show();
     QCoreApplication::processEvents();
     auto geometry = [&](int id) { return dlg.GetDlgItem(id)->geometry(); };
-    const QList<int> ids{IDC_TAB, ID_APP_EXIT, IDC_KEYWORD, IDC_SORT, IDC_COUNTER, IDC_GROUP, IDC_ANALYZE, IDC_BANNER, IDC_LOGO};
+    const QList<int> ids{IDC_TAB,   ID_APP_EXIT, IDC_KEYWORD, IDC_SORT, IDC_COUNTER,
+                         IDC_GROUP, IDC_ANALYZE, IDC_BANNER,  IDC_LOGO};
     QHash<int, QRect> before;
     for (int id : ids)
         before[id] = geometry(id);
@@ -118,7 +119,8 @@ TEST_F(QuenbrookDlgTest, FirstStartStoresTheListColoursLaterStartsLeaveThem)
     EXPECT_EQ(GetProfileInt(QStringLiteral("Analyse"), QStringLiteral("Row Back Odd"), -1), int(results.back));
     EXPECT_EQ(GetProfileInt(QStringLiteral("Analyse"), QStringLiteral("Row Text Odd"), -1), int(results.text));
     EXPECT_EQ(GetProfileInt(QStringLiteral("My Keywords"), QStringLiteral("Row Back Special"), -1), int(mine.back));
-    for (const char* entry : {"Row Text Odd", "Row Text Even", "Row Text Special", "Row Back Odd", "Row Back Even", "Row Back Special"})
+    for (const char* entry :
+         {"Row Text Odd", "Row Text Even", "Row Text Special", "Row Back Odd", "Row Back Even", "Row Back Special"})
         EXPECT_NE(GetProfileInt(QStringLiteral("My Keywords"), QLatin1String(entry), -1), -1) << entry;
 
     // Later starts leave the colours the user chose (the lists write their own when they go).
@@ -141,7 +143,9 @@ TEST_F(QuenbrookDlgTest, GooglePacingIsBackAtOneSecondAtEveryStart)
     EXPECT_EQ(GetProfileInt(QStringLiteral("suggestqueries.google.com"), QStringLiteral("Connection Max Wait"), 0), 1);
 
     WriteProfileString(kSettings, QStringLiteral("Google Suggest Host"), QStringLiteral("127.0.0.1:8123"));
-    { CQuenbrookDlg dlg; }
+    {
+        CQuenbrookDlg dlg;
+    }
     EXPECT_EQ(GetProfileInt(QStringLiteral("127.0.0.1:8123"), QStringLiteral("Connection Max Wait"), 0), 1);
 }
 
@@ -312,11 +316,15 @@ TEST_F(QuenbrookDlgRunTest, ARunTakesTheLanguageAndCountryAsLastTransferred)
     // Bing's next letter asks the German market.
     ASSERT_TRUE(SpinUntil([&] { return m_server.Held() >= 1; }, 5000));
     bool german = false;
-    ASSERT_TRUE(SpinUntil([&] {
-        for (const QString& line : m_server.RequestLines())
-            german = german || (line.contains(QStringLiteral("qsml.aspx")) && line.contains(QStringLiteral("market=de-DE")));
-        return german;
-    }, 5000)) << m_server.RequestLines().join(u'\n').toStdString();
+    ASSERT_TRUE(SpinUntil(
+        [&] {
+            for (const QString& line : m_server.RequestLines())
+                german = german
+                    || (line.contains(QStringLiteral("qsml.aspx")) && line.contains(QStringLiteral("market=de-DE")));
+            return german;
+        },
+        5000))
+        << m_server.RequestLines().join(u'\n').toStdString();
     dlg.OnCommand(IDC_STOP);
     m_server.AnswerAll();
     ASSERT_TRUE(SpinUntil([&] { return dlg.LookupsInProgress() == 0; }, 5000));
@@ -378,7 +386,8 @@ TEST_F(QuenbrookDlgRunTest, AnalyzeOffersToContinueTheUnfinishedRunOfTheSameSeed
         dlg.KeywordBox()->setEditText(QStringLiteral("red shoes"));
         dlg.OnCommand(IDC_ANALYZE);
         ASSERT_EQ(prompts.questions.size(), 1);
-        EXPECT_EQ(prompts.questions[0], QStringLiteral("Continue the unfinished run for \"red shoes\" (105 lookups left)?"));
+        EXPECT_EQ(prompts.questions[0],
+                  QStringLiteral("Continue the unfinished run for \"red shoes\" (105 lookups left)?"));
         EXPECT_EQ(dlg.LookupsInProgress(), 2);
         const CHarvestEngine& engine = dlg.Engine();
         if (answer == QMessageBox::Yes) {
@@ -450,7 +459,9 @@ TEST_F(QuenbrookDlgTest, BothListsAreSavedWhenTheWindowGoesAndLoadedAtTheNextSta
         dlg.Results().SetValue(0, QStringLiteral("Google"), CVariant::UI1(3));
         dlg.MyKeywords() << QStringLiteral("mine") << QStringLiteral("yours");
     }
-    { CQuenbrookDlg neverShown; }   // never loaded the lists: leaves the files alone
+    {
+        CQuenbrookDlg neverShown;
+    }   // never loaded the lists: leaves the files alone
 
     CQuenbrookDlg next;
     next.Initialize();
@@ -488,7 +499,8 @@ TEST_F(QuenbrookDlgTest, HarvestOptionsFromTheWindowMenuReachTheNextRun)
     EXPECT_EQ(GetProfileInt(kSettings, QStringLiteral("Language Letters"), 0), 1);
     EXPECT_EQ(GetProfileInt(kSettings, QStringLiteral("Expand Comparisons"), 0), 1);
     EXPECT_EQ(GetProfileInt(kSettings, QStringLiteral("Digits"), 1), 0);
-    EXPECT_EQ(GetProfileString(QStringLiteral("Modifiers"), QStringLiteral("Comparisons de")), QStringLiteral("vs,oder besser"));
+    EXPECT_EQ(GetProfileString(QStringLiteral("Modifiers"), QStringLiteral("Comparisons de")),
+              QStringLiteral("vs,oder besser"));
     // An unchanged set keeps no entry of its own.
     EXPECT_TRUE(GetProfileString(QStringLiteral("Modifiers"), QStringLiteral("Questions de")).isNull());
 

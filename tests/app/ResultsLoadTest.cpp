@@ -73,7 +73,8 @@ TEST_F(ResultsLoadTest, TableCommandsWaitForTheLoadAndWorkOnceTheTableIsThere)
     ExpectTableCommands(dlg, false);
     EXPECT_EQ(dlg.StatusText(), QStringLiteral("Loading..."));
     dlg.KeywordBox()->setEditText(QStringLiteral("red shoes"));
-    for (int id : {int(IDC_ANALYZE), int(IDC_SORT), int(IDC_WIPE), int(ID_DELETE_SELECTED), int(ID_EXPORT_TO_MY_KEYWORDS)})
+    for (int id :
+         {int(IDC_ANALYZE), int(IDC_SORT), int(IDC_WIPE), int(ID_DELETE_SELECTED), int(ID_EXPORT_TO_MY_KEYWORDS)})
         dlg.OnCommand(id);
     EXPECT_FALSE(dlg.Engine().IsBusy());
     EXPECT_EQ(dlg.MyKeywords(), QStringList{QStringLiteral("mine")});

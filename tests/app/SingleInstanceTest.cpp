@@ -32,7 +32,7 @@ TEST(SingleInstanceTest, ASecondStartReachesTheRunningWindow)
 {
     QTemporaryDir folder;
     const QString name = InstanceServerName(folder.path() + u'/');
-    EXPECT_FALSE(ActivateRunningInstance(name, 0)); // nobody listens
+    EXPECT_FALSE(ActivateRunningInstance(name, 0));   // nobody listens
 
     // A socket left behind by a window that died does not stand in the way.
     QFile leftover(name);

@@ -38,8 +38,9 @@ TEST(ColumnSpecTest, EntriesGiveHeadingsWidthsAndFixedMarks)
 
 TEST(ColumnSpecTest, LayoutTextWritesWidthsAboveZeroAndDropsTrailingCommas)
 {
-    EXPECT_EQ(ColumnLayoutText({Col("#", 50, true), Col("Keyword", 300), Col("Google", 60, true), Col("Bing", 50, true)}),
-              QStringLiteral("#:w50f,Keyword:w300,Google:w60f,Bing:w50f"));
+    EXPECT_EQ(
+        ColumnLayoutText({Col("#", 50, true), Col("Keyword", 300), Col("Google", 60, true), Col("Bing", 50, true)}),
+        QStringLiteral("#:w50f,Keyword:w300,Google:w60f,Bing:w50f"));
     EXPECT_EQ(ColumnLayoutText({Col("a", 0, true), Col("b", 20)}), QStringLiteral("a,b:w20"));
     EXPECT_EQ(ColumnLayoutText({Col("a", 10), Col("", 0), Col("", 0)}), QStringLiteral("a:w10"));
     EXPECT_EQ(ColumnLayoutText({}), QString());

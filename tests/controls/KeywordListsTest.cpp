@@ -1,9 +1,9 @@
+#include "ListSettingsTest.h"
+#include "ListTestSupport.h"
 #include "controls/ColorRef.h"
 #include "controls/InputKeywordList.h"
 #include "controls/XTHeaderCtrlEx.h"
 #include "controls/XTKwListCtrl.h"
-#include "ListSettingsTest.h"
-#include "ListTestSupport.h"
 
 #include <QMenu>
 
@@ -41,7 +41,7 @@ QStringList Shown(const CXTListCtrlEx& list, int column)
 }
 }
 
-class KeywordListsTest : public ListSettingsTest {};
+class KeywordListsTest : public ListSettingsTest { };
 
 TEST_F(KeywordListsTest, ResultsShowRowNumbersPositionMarksAndCutKeywords)
 {
@@ -58,7 +58,7 @@ TEST_F(KeywordListsTest, ResultsShowRowNumbersPositionMarksAndCutKeywords)
     EXPECT_EQ(Shown(list, 1), (QStringList{longKeyword.left(255), "red"}));
     EXPECT_EQ(Shown(list, 2), (QStringList{"", "x"}));
     EXPECT_EQ(Shown(list, 3), (QStringList{"x", ""}));
-    EXPECT_EQ(list.model()->index(1, 2).data().toString(), QStringLiteral("x")); // what the view is given
+    EXPECT_EQ(list.model()->index(1, 2).data().toString(), QStringLiteral("x"));   // what the view is given
 
     // Copying takes the table's own texts: the position itself and the whole keyword.
     EXPECT_EQ(list.CopyAllRows(QStringLiteral("Google,Bing")), 2);
@@ -106,7 +106,7 @@ TEST_F(KeywordListsTest, HashSortsResultsByTheirMergeOrder)
     shown.list.SortByColumn(1, true);
     EXPECT_EQ(SidColumn(shown.table), (QStringList{"1", "0", "2"}));
 
-    ClickHeading(*shown.list.horizontalHeader(), 0); // the arrow shows ascending: largest first
+    ClickHeading(*shown.list.horizontalHeader(), 0);   // the arrow shows ascending: largest first
     EXPECT_EQ(SidColumn(shown.table), (QStringList{"2", "1", "0"}));
     EXPECT_EQ(shown.list.GetSortColumn(), 0);
     EXPECT_EQ(shown.list.GetHeaderCtrl()->GetSortArrowColumn(), 0);
@@ -129,12 +129,12 @@ TEST_F(KeywordListsTest, StrengthSortRemovesTheArrowAndSetsTheNextClicksDirectio
     EXPECT_EQ(shown.list.horizontalHeader()->sortIndicatorSection(), -1);
 
     shown.list.SortByColumn(CXTKwListCtrl::kStrengthSortColumn, false);
-    ClickHeading(*shown.list.horizontalHeader(), 1); // in the direction of that sort: descending
+    ClickHeading(*shown.list.horizontalHeader(), 1);   // in the direction of that sort: descending
     EXPECT_EQ(KeywordColumn(shown.table), (QStringList{"weak", "strong", "middle"}));
     EXPECT_FALSE(shown.list.IsSortAscending());
     EXPECT_EQ(shown.list.horizontalHeader()->sortIndicatorSection(), 1);
 
-    CXTKwListCtrl empty; // without a table nothing sorts and nothing fails
+    CXTKwListCtrl empty;   // without a table nothing sorts and nothing fails
     empty.SortByColumn(0, true);
     empty.SortByColumn(CXTKwListCtrl::kStrengthSortColumn, true);
     EXPECT_EQ(empty.GetSortColumn(), 1);
@@ -183,12 +183,12 @@ TEST_F(KeywordListsTest, MyKeywordsListHasAFixedNumberColumnAndAKeywordColumnTha
 TEST_F(KeywordListsTest, WordCountsCountSpacesFollowedByAWord)
 {
     const std::pair<const char*, int> cases[] = {
-        {"", 0},         {"apple", 1},          {" apple", 1},       {"red shoes", 2},
-        {"red  shoes", 2}, {"red shoes ", 2},   {"a b c", 3},        {" ", 1},
+        {"", 0},           {"apple", 1},      {" apple", 1}, {"red shoes", 2},
+        {"red  shoes", 2}, {"red shoes ", 2}, {"a b c", 3},  {" ", 1},
     };
     for (const auto& [text, words] : cases)
         EXPECT_EQ(CInputKeywordList::WordCount(QString::fromUtf8(text)), words) << text;
-    EXPECT_EQ(CInputKeywordList::WordCount(QString(255, QLatin1Char('a')) + QStringLiteral(" b")), 1); // past 256
+    EXPECT_EQ(CInputKeywordList::WordCount(QString(255, QLatin1Char('a')) + QStringLiteral(" b")), 1);   // past 256
 }
 
 TEST_F(KeywordListsTest, MyKeywordsSortByWordCountOrByTextIgnoringCase)
@@ -223,7 +223,8 @@ TEST_F(KeywordListsTest, BothListsStartWithTheSystemsWindowAndMenuColours)
     CXTKwListCtrl results;
     CInputKeywordList mine;
     const QPalette menu = QApplication::palette("QMenu");
-    for (const CXTListCtrlEx* list : {static_cast<const CXTListCtrlEx*>(&results), static_cast<const CXTListCtrlEx*>(&mine)}) {
+    for (const CXTListCtrlEx* list :
+         {static_cast<const CXTListCtrlEx*>(&results), static_cast<const CXTListCtrlEx*>(&mine)}) {
         EXPECT_EQ(list->GetOddRowColors(), CXTKwListCtrl::InitialOddRowColors());
         EXPECT_EQ(list->GetEvenRowColors(), CXTKwListCtrl::InitialEvenRowColors());
         EXPECT_EQ(list->GetSpecialRowColors(), (CRowColors{0x0000FF, 0xEBEBFF}));

@@ -1,16 +1,16 @@
+#include "controls/ListCtrlVisualSetupDlg.h"
+#include "ListSettingsTest.h"
 #include "controls/ColorPicker.h"
 #include "controls/ColorRef.h"
-#include "controls/ListCtrlVisualSetupDlg.h"
 #include "controls/LogFontMapping.h"
 #include "controls/XTKwListCtrl.h"
 #include "data/SettingsStore.h"
-#include "ListSettingsTest.h"
 
 #include <QApplication>
 #include <QFontDialog>
 #include <QFontInfo>
-#include <QPushButton>
 #include <QGroupBox>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QTimer>
 
@@ -35,7 +35,7 @@ void WhenDialogOpens(const std::function<void(Dlg&)>& work)
 }
 }
 
-class ListCtrlVisualSetupDlgTest : public ListSettingsTest {};
+class ListCtrlVisualSetupDlgTest : public ListSettingsTest { };
 
 TEST_F(ListCtrlVisualSetupDlgTest, OpensWithTheSectionsColoursOrTheirDefaults)
 {
@@ -49,7 +49,7 @@ TEST_F(ListCtrlVisualSetupDlgTest, OpensWithTheSectionsColoursOrTheirDefaults)
     EXPECT_EQ(PickerColor(dialog, Dlg::kEvenBack), QColor(255, 255, 255));
     EXPECT_EQ(PickerColor(dialog, Dlg::kSpecialBack), QColor(255, 235, 235));
     EXPECT_EQ(PickerColor(dialog, Dlg::kSpecialText), QColor(0, 0, 0));
-    EXPECT_EQ(dialog.GetPreviewFont().pixelSize(), 12); // the store's default font
+    EXPECT_EQ(dialog.GetPreviewFont().pixelSize(), 12);   // the store's default font
     EXPECT_EQ(dialog.GetPreviewFont().weight(), QFont::ExtraBold);
 
     WriteProfileInt(QStringLiteral("Test List"), QStringLiteral("Row Back Even"), 0x102030);

@@ -1,7 +1,7 @@
 #include "controls/LogFontMapping.h"
+#include "ListSettingsTest.h"
 #include "controls/XTListCtrlEx.h"
 #include "data/SettingsStore.h"
-#include "ListSettingsTest.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -11,7 +11,7 @@
 namespace {
 CLogFont StoredDefault()
 {
-    CLogFont font = LogFontFromQFont(QFont(QStringLiteral("Arial"))); // the face, as the store gives it
+    CLogFont font = LogFontFromQFont(QFont(QStringLiteral("Arial")));   // the face, as the store gives it
     font.lfHeight = -12;
     font.lfWeight = 800;
     font.lfPitchAndFamily = 0;
@@ -20,14 +20,14 @@ CLogFont StoredDefault()
 }
 }
 
-class LogFontMappingTest : public ListSettingsTest {};
+class LogFontMappingTest : public ListSettingsTest { };
 
 TEST_F(LogFontMappingTest, StoredFontBecomesTheDrawnFontAndBack)
 {
     CLogFont stored = StoredDefault();
     stored.lfItalic = 1;
     stored.lfUnderline = 1;
-    stored.lfEscapement = 900; // no part of a QFont: kept from the base
+    stored.lfEscapement = 900;   // no part of a QFont: kept from the base
     const QFont font = QFontFromLogFont(stored);
     EXPECT_EQ(font.family(), QStringLiteral("Arial"));
     EXPECT_EQ(font.pixelSize(), 12);
@@ -59,17 +59,17 @@ TEST_F(LogFontMappingTest, OutlandishStoredValuesStayDrawable)
     wild.lfHeight = 0;
     wild.lfWeight = -3;
     font = QFontFromLogFont(wild);
-    EXPECT_EQ(font.pixelSize(), -1); // the default size
+    EXPECT_EQ(font.pixelSize(), -1);   // the default size
     EXPECT_EQ(font.weight(), QFont::Normal);
 }
 
 TEST_F(LogFontMappingTest, ListTakesTheFontOfItsSection)
 {
     CXTListCtrlEx list;
-    EXPECT_EQ(list.font().pixelSize(), 15); // before the section is read
+    EXPECT_EQ(list.font().pixelSize(), 15);   // before the section is read
     list.SetSectionName(QStringLiteral("Test List"));
     list.LoadColorsAndFont(false);
-    EXPECT_EQ(list.font().pixelSize(), 12); // the store's default font
+    EXPECT_EQ(list.font().pixelSize(), 12);   // the store's default font
     EXPECT_EQ(list.font().weight(), QFont::ExtraBold);
 
     CLogFont stored = StoredDefault();
@@ -79,5 +79,5 @@ TEST_F(LogFontMappingTest, ListTakesTheFontOfItsSection)
     list.LoadColorsAndFont(true);
     EXPECT_EQ(list.font().pixelSize(), 20);
     EXPECT_EQ(list.font().weight(), QFont::Normal);
-    EXPECT_EQ(list.GetOddRowColors().text, 0u); // the font colour is not a row colour
+    EXPECT_EQ(list.GetOddRowColors().text, 0u);   // the font colour is not a row colour
 }

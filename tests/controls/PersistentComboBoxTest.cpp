@@ -38,7 +38,8 @@ TEST_F(PersistentComboBoxTest, LoadsTrimmedEntriesInOrderWithDuplicatesAndTheLas
                   QStringLiteral("blue")},
                  QStringLiteral("green hat"));
     auto box = MakeBox();
-    EXPECT_EQ(box->Entries(), (QStringList{QStringLiteral("red shoes"), QStringLiteral("blue"), QStringLiteral("blue")}));
+    EXPECT_EQ(box->Entries(),
+              (QStringList{QStringLiteral("red shoes"), QStringLiteral("blue"), QStringLiteral("blue")}));
     EXPECT_EQ(box->currentText(), QStringLiteral("green hat"));
 }
 
@@ -47,7 +48,8 @@ TEST_F(PersistentComboBoxTest, TextDifferingOnlyInLetterCaseReplacesTheOldEntryA
     StoreHistory({QStringLiteral("alpha"), QStringLiteral("Red Shoes"), QStringLiteral("beta")});
     auto box = MakeBox();
     EXPECT_TRUE(box->AddToHistory(QStringLiteral(" red shoes ")));
-    EXPECT_EQ(box->Entries(), (QStringList{QStringLiteral("red shoes"), QStringLiteral("alpha"), QStringLiteral("beta")}));
+    EXPECT_EQ(box->Entries(),
+              (QStringList{QStringLiteral("red shoes"), QStringLiteral("alpha"), QStringLiteral("beta")}));
     EXPECT_EQ(box->currentText(), QStringLiteral("red shoes"));
 }
 

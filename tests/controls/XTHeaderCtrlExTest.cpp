@@ -1,7 +1,7 @@
 #include "controls/XTHeaderCtrlEx.h"
-#include "controls/XTListCtrlEx.h"
 #include "ListSettingsTest.h"
 #include "ListTestSupport.h"
+#include "controls/XTListCtrlEx.h"
 
 #include <QMenu>
 #include <QSignalSpy>
@@ -16,8 +16,9 @@ void DragDivider(QHeaderView& header, int column, int dx)
     const QPoint from(edge, header.height() / 2);
     QWidget* viewport = header.viewport();
     QTest::mousePress(viewport, Qt::LeftButton, {}, from);
-    QMouseEvent move(QEvent::MouseMove, QPointF(from + QPoint(dx, 0)), viewport->mapToGlobal(QPointF(from + QPoint(dx, 0))),
-                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, QPointF(from + QPoint(dx, 0)),
+                     viewport->mapToGlobal(QPointF(from + QPoint(dx, 0))), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
     QApplication::sendEvent(viewport, &move);
     QTest::mouseRelease(viewport, Qt::LeftButton, {}, from + QPoint(dx, 0));
 }
@@ -39,15 +40,16 @@ public:
 };
 }
 
-class XTHeaderCtrlExTest : public ListSettingsTest {};
+class XTHeaderCtrlExTest : public ListSettingsTest { };
 
 TEST_F(XTHeaderCtrlExTest, FittingSharesWhatTheFixedColumnsAndTheScrollBarLeave)
 {
     const QSet<int> fixed{0, 2, 3};
     EXPECT_EQ(CXTHeaderCtrlEx::FittedWidths(400, 17, {50, 100, 60, 50}, fixed, 50), (QList<int>{50, 223, 60, 50}));
-    EXPECT_EQ(CXTHeaderCtrlEx::FittedWidths(400, 0, {50, 100, 60, 50, 10}, fixed, 50), (QList<int>{50, 120, 60, 50, 120}));
-    EXPECT_EQ(CXTHeaderCtrlEx::FittedWidths(200, 0, {50, 100, 60, 50}, fixed, 50), std::nullopt); // 40 left
-    EXPECT_EQ(CXTHeaderCtrlEx::FittedWidths(210, 0, {50, 100, 60, 50}, fixed, 50), std::nullopt); // 50: not above
+    EXPECT_EQ(CXTHeaderCtrlEx::FittedWidths(400, 0, {50, 100, 60, 50, 10}, fixed, 50),
+              (QList<int>{50, 120, 60, 50, 120}));
+    EXPECT_EQ(CXTHeaderCtrlEx::FittedWidths(200, 0, {50, 100, 60, 50}, fixed, 50), std::nullopt);   // 40 left
+    EXPECT_EQ(CXTHeaderCtrlEx::FittedWidths(210, 0, {50, 100, 60, 50}, fixed, 50), std::nullopt);   // 50: not above
     EXPECT_EQ(CXTHeaderCtrlEx::FittedWidths(211, 0, {50, 100, 60, 50}, fixed, 50), (QList<int>{50, 51, 60, 50}));
     EXPECT_EQ(CXTHeaderCtrlEx::FittedWidths(400, 0, {50, 60}, {0, 1}, 50), std::nullopt);
     EXPECT_EQ(CXTHeaderCtrlEx::FittedWidths(400, 0, {}, {}, 50), std::nullopt);
@@ -64,7 +66,7 @@ TEST_F(XTHeaderCtrlExTest, FittingFollowsTheListsWidth)
     QApplication::processEvents();
     EXPECT_EQ(header.sectionSize(1), header.width() - 100);
     const int wide = header.sectionSize(1);
-    shown.list.resize(140, 300); // too narrow to share: widths stay
+    shown.list.resize(140, 300);   // too narrow to share: widths stay
     QApplication::processEvents();
     EXPECT_EQ(header.sectionSize(1), wide);
 }
@@ -73,11 +75,11 @@ TEST_F(XTHeaderCtrlExTest, FixedColumnsAndTheMinimumWidthRefuseDrags)
 {
     ShownList shown(kResultsSpec);
     CXTHeaderCtrlEx& header = shown.Header();
-    DragDivider(header, 0, 40); // fixed
+    DragDivider(header, 0, 40);   // fixed
     EXPECT_EQ(header.sectionSize(0), 50);
     DragDivider(header, 1, 30);
     EXPECT_EQ(header.sectionSize(1), 130);
-    DragDivider(header, 1, -110); // would leave 20
+    DragDivider(header, 1, -110);   // would leave 20
     EXPECT_EQ(header.sectionSize(1), 50);
 }
 
@@ -96,7 +98,7 @@ TEST_F(XTHeaderCtrlExTest, HeadingMenuSortsAndChecksTheArrowsDirection)
     EXPECT_FALSE(items[1]->isChecked());
     header.GetHeadingMenu()->hide();
 
-    header.OnHeadingMenuCommand(CXTHeaderCtrlEx::kSortAscending); // already ascending there
+    header.OnHeadingMenuCommand(CXTHeaderCtrlEx::kSortAscending);   // already ascending there
     EXPECT_EQ(clicks.size(), 0);
     header.OnHeadingMenuCommand(CXTHeaderCtrlEx::kSortDescending);
     EXPECT_EQ(clicks.size(), 1);
@@ -113,7 +115,7 @@ TEST_F(XTHeaderCtrlExTest, HeadingMenuSortsAndChecksTheArrowsDirection)
     EXPECT_TRUE(header.IsSortArrowAscending());
     EXPECT_EQ(shown.list.GetSortColumn(), 2);
     EXPECT_TRUE(shown.list.IsSortAscending());
-    EXPECT_EQ(KeywordColumn(shown.table), (QStringList{"A", "c", "b"})); // 9, 1, then the empty cell
+    EXPECT_EQ(KeywordColumn(shown.table), (QStringList{"A", "c", "b"}));   // 9, 1, then the empty cell
 }
 
 TEST_F(XTHeaderCtrlExTest, AlignmentCommandsAlignTheColumnAndAreChecked)
@@ -132,7 +134,7 @@ TEST_F(XTHeaderCtrlExTest, AlignmentCommandsAlignTheColumnAndAreChecked)
     EXPECT_FALSE(alignment->actions()[0]->isChecked());
     EXPECT_TRUE(alignment->actions()[2]->isChecked());
     header.GetHeadingMenu()->hide();
-    EXPECT_EQ(header.GetColumnLayout(), QStringLiteral("#:w50f,Keyword:w100,Google:w60f,Bing:w50f")); // not saved
+    EXPECT_EQ(header.GetColumnLayout(), QStringLiteral("#:w50f,Keyword:w100,Google:w60f,Bing:w50f"));   // not saved
 
     // Without heading menus a right click shows nothing.
     header.SetHeadingMenus(false);
@@ -154,9 +156,9 @@ TEST_F(XTHeaderCtrlExTest, CaptionAliasesChangeOnlyWhatIsDrawn)
     WriteProfileString(settings, QStringLiteral("AKA-Keyword"), QStringLiteral("Phrase"));
     ShownList shown(kResultsSpec);
     shown.Header().SetLook(std::make_unique<CXTPHeaderCtrlThemeContent>());
-    const QImage picture = shown.Header().grab().toImage(); // paints with the look
+    const QImage picture = shown.Header().grab().toImage();   // paints with the look
     EXPECT_FALSE(picture.isNull());
-    EXPECT_EQ(picture.pixelColor(picture.width() - 1, picture.height() - 1), QColor(200, 200, 210)); // bottom line
+    EXPECT_EQ(picture.pixelColor(picture.width() - 1, picture.height() - 1), QColor(200, 200, 210));   // bottom line
     EXPECT_EQ(shown.list.FindColumn(QStringLiteral("Keyword")), 1);
     EXPECT_EQ(shown.list.FindColumn(QStringLiteral("Phrase")), -1);
 }
@@ -171,5 +173,6 @@ TEST_F(XTHeaderCtrlExTest, LayoutIsSavedOnlyWithASectionName)
     list.AttachTable(&table, QStringLiteral("Keyword:w0f,SID:w20"));
     EXPECT_EQ(list.GetHeaderCtrl()->GetColumnLayout(), QStringLiteral("Keyword,SID:w20"));
     list.GetHeaderCtrl()->SaveColumnLayout();
-    EXPECT_EQ(GetProfileString(QStringLiteral("Test List"), QStringLiteral("Columns")), QStringLiteral("Keyword,SID:w20"));
+    EXPECT_EQ(GetProfileString(QStringLiteral("Test List"), QStringLiteral("Columns")),
+              QStringLiteral("Keyword,SID:w20"));
 }

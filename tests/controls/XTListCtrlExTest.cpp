@@ -1,8 +1,8 @@
-#include "controls/XTHeaderCtrlEx.h"
 #include "controls/XTListCtrlEx.h"
-#include "controls/XTPHeaderCtrlThemeContent.h"
 #include "ListSettingsTest.h"
 #include "ListTestSupport.h"
+#include "controls/XTHeaderCtrlEx.h"
+#include "controls/XTPHeaderCtrlThemeContent.h"
 
 #include <QAbstractItemModelTester>
 #include <QMenu>
@@ -61,7 +61,7 @@ void SelectRows(CXTListCtrlEx& list, std::initializer_list<int> rows)
 }
 }
 
-class XTListCtrlExTest : public ListSettingsTest {};
+class XTListCtrlExTest : public ListSettingsTest { };
 
 TEST_F(XTListCtrlExTest, SpecBuildsColumnsWithWidthsAndFixedMarksAndLeavesFittingOff)
 {
@@ -93,14 +93,14 @@ TEST_F(XTListCtrlExTest, BuildColumnsFollowsTheSpecTheSectionOrTheTable)
     FillKeywords(table, {"red"});
     CXTListCtrlEx list;
     list.AttachTable(&table, QStringLiteral("Keyword"));
-    EXPECT_TRUE(list.GetHeaderCtrl()->IsFitting()); // one column
+    EXPECT_TRUE(list.GetHeaderCtrl()->IsFitting());   // one column
 
     CXTListCtrlEx two;
     two.AttachTable(&table, QStringLiteral("#:w40f;Keyword"));
-    EXPECT_TRUE(two.GetHeaderCtrl()->IsFitting()); // two columns, the first fixed
+    EXPECT_TRUE(two.GetHeaderCtrl()->IsFitting());   // two columns, the first fixed
 
     EXPECT_TRUE(two.BuildColumns(&table, QString()));
-    EXPECT_EQ(two.GetColumnCount(), 0); // a given empty spec removes every column
+    EXPECT_EQ(two.GetColumnCount(), 0);   // a given empty spec removes every column
 
     EXPECT_FALSE(two.BuildColumns(nullptr, QStringLiteral("a,b,c")));
     EXPECT_EQ(two.GetColumnCount(), 0);
@@ -186,7 +186,7 @@ TEST_F(XTListCtrlExTest, SelectionOperationsCountRows)
     EXPECT_EQ(list.InvertSelection(), 0);
     EXPECT_EQ(list.SelectAllRows(), 10);
     QList<int> rows{42};
-    EXPECT_EQ(list.GetSelectedRows(rows), 11); // appends
+    EXPECT_EQ(list.GetSelectedRows(rows), 11);   // appends
     EXPECT_EQ(rows.first(), 42);
     EXPECT_EQ(rows.last(), 9);
 }
@@ -200,10 +200,9 @@ TEST_F(XTListCtrlExTest, HomeAndEndGoToTheFirstAndLastRow)
     list.resize(300, 200);
     list.show();
     list.setCurrentIndex(list.model()->index(2, 1));
-    for (const auto& [key, modifiers, row] : {std::tuple{Qt::Key_End, Qt::NoModifier, 4},
-                                              std::tuple{Qt::Key_Home, Qt::NoModifier, 0},
-                                              std::tuple{Qt::Key_End, Qt::ControlModifier, 4},
-                                              std::tuple{Qt::Key_Home, Qt::ControlModifier, 0}}) {
+    for (const auto& [key, modifiers, row] :
+         {std::tuple{Qt::Key_End, Qt::NoModifier, 4}, std::tuple{Qt::Key_Home, Qt::NoModifier, 0},
+          std::tuple{Qt::Key_End, Qt::ControlModifier, 4}, std::tuple{Qt::Key_Home, Qt::ControlModifier, 0}}) {
         QTest::keyClick(&list, key, modifiers);
         EXPECT_EQ(list.currentIndex().row(), row) << key << " " << modifiers;
         EXPECT_EQ(list.currentIndex().column(), 1);
@@ -227,7 +226,7 @@ TEST_F(XTListCtrlExTest, RowNumbersCaptionsAndTheHeaderFontFollowTheRowsAndTheLi
     header->SetLook(std::make_unique<CXTPHeaderCtrlThemeContent>());
     auto captionRoom = [&] {
         return QFontMetrics(header->font()).horizontalAdvance(QStringLiteral("Google"))
-               + 2 * CXTPHeaderCtrlThemeContent::kSideMargin + CXTPHeaderCtrlThemeContent::kArrowRoom;
+            + 2 * CXTPHeaderCtrlThemeContent::kSideMargin + CXTPHeaderCtrlThemeContent::kArrowRoom;
     };
     EXPECT_GE(header->sectionSize(2), captionRoom());   // caption and sort arrow both fit
 
@@ -251,7 +250,7 @@ TEST_F(XTListCtrlExTest, SelectedCellTextNeedsExactlyOneSelectedRow)
     CGenericTableData table;
     FillKeywords(table, {"red", "blue"});
     CXTListCtrlEx list;
-    list.AttachTable(&table, QStringLiteral("#,Google")); // "Keyword" need not be a column of the list
+    list.AttachTable(&table, QStringLiteral("#,Google"));   // "Keyword" need not be a column of the list
     QString out = QStringLiteral("unchanged");
     EXPECT_FALSE(list.GetSelectedCellText(out, QStringLiteral("Keyword")));
     SelectRows(list, {0, 1});
@@ -261,7 +260,7 @@ TEST_F(XTListCtrlExTest, SelectedCellTextNeedsExactlyOneSelectedRow)
     SelectRows(list, {1});
     EXPECT_TRUE(list.GetSelectedCellText(out, QStringLiteral("keyword")));
     EXPECT_EQ(out, QStringLiteral("blue"));
-    EXPECT_FALSE(list.GetSelectedCellText(out, QStringLiteral("Google"))); // empty cell
+    EXPECT_FALSE(list.GetSelectedCellText(out, QStringLiteral("Google")));   // empty cell
     EXPECT_EQ(out, QString());
 
     CTextList mine;
@@ -269,7 +268,7 @@ TEST_F(XTListCtrlExTest, SelectedCellTextNeedsExactlyOneSelectedRow)
     mine.InsertColumn(1, QStringLiteral("Keyword"), 250);
     mine.texts = {"green"};
     mine.AttachTable(nullptr);
-    mine.RefreshItemCount(); // without a table the base leaves the count alone
+    mine.RefreshItemCount();   // without a table the base leaves the count alone
     EXPECT_EQ(mine.GetItemCount(), 0);
 }
 
@@ -300,7 +299,7 @@ TEST_F(XTListCtrlExTest, CopyingAListWithoutATableWritesTheShownTextsSeparatedBy
     list.AttachTable(nullptr);
     QApplication::clipboard()->setText(QStringLiteral("before"));
 
-    EXPECT_EQ(list.CopyAllRows(QStringLiteral("Keyword")), 0); // no rows: the clipboard stays
+    EXPECT_EQ(list.CopyAllRows(QStringLiteral("Keyword")), 0);   // no rows: the clipboard stays
     EXPECT_EQ(ClipboardText(), QStringLiteral("before"));
 
     // The view's row count is the derived list's business; set it as the My Keywords list does.
@@ -315,7 +314,7 @@ TEST_F(XTListCtrlExTest, CopyingAListWithoutATableWritesTheShownTextsSeparatedBy
     EXPECT_EQ(counted.CopyAllRows(QStringLiteral("Keyword,Google,Bing,Yahoo")), 2);
     EXPECT_EQ(ClipboardText(), QStringLiteral("red,,,\r\nblue,,,\r\n"));
     SelectRows(counted, {1});
-    EXPECT_EQ(counted.CopySelectedRows(QStringLiteral("#,keyword")), 2); // the list's row count
+    EXPECT_EQ(counted.CopySelectedRows(QStringLiteral("#,keyword")), 2);   // the list's row count
     EXPECT_EQ(ClipboardText(), QStringLiteral("2,blue\r\n"));
 }
 
@@ -337,8 +336,10 @@ TEST_F(XTListCtrlExTest, RowsAlternateOddAndEvenColoursUntilTheListIsDisabled)
     EXPECT_EQ(model.index(1, 1).data(Qt::ForegroundRole).value<QColor>(), QColor(0, 255, 0));
     EXPECT_EQ(model.index(2, 1).data(Qt::BackgroundRole).value<QColor>(), QColor(255, 0, 0));
     list.setEnabled(false);
-    EXPECT_EQ(model.index(0, 1).data(Qt::BackgroundRole).value<QColor>(), list.palette().color(QPalette::Active, QPalette::Button));
-    EXPECT_EQ(model.index(1, 1).data(Qt::ForegroundRole).value<QColor>(), list.palette().color(QPalette::Active, QPalette::WindowText));
+    EXPECT_EQ(model.index(0, 1).data(Qt::BackgroundRole).value<QColor>(),
+              list.palette().color(QPalette::Active, QPalette::Button));
+    EXPECT_EQ(model.index(1, 1).data(Qt::ForegroundRole).value<QColor>(),
+              list.palette().color(QPalette::Active, QPalette::WindowText));
 }
 
 TEST_F(XTListCtrlExTest, GoingAwayWritesTheColoursAndTheColumnLayout)
@@ -352,7 +353,8 @@ TEST_F(XTListCtrlExTest, GoingAwayWritesTheColoursAndTheColumnLayout)
         list.horizontalHeader()->resizeSection(1, 300);
     }
     const QString section = QStringLiteral("Analyse");
-    EXPECT_EQ(GetProfileString(section, QStringLiteral("Columns")), QStringLiteral("#:w50f,Keyword:w300,Google:w60f,Bing:w50f"));
+    EXPECT_EQ(GetProfileString(section, QStringLiteral("Columns")),
+              QStringLiteral("#:w50f,Keyword:w300,Google:w60f,Bing:w50f"));
     EXPECT_EQ(GetProfileInt(section, QStringLiteral("Row Text Odd"), -1), 0x111111);
     EXPECT_EQ(GetProfileInt(section, QStringLiteral("Row Back Odd"), -1), 0x222222);
     EXPECT_EQ(GetProfileInt(section, QStringLiteral("Row Text Even"), -1), 0x333333);
@@ -384,13 +386,13 @@ TEST_F(XTListCtrlExTest, RightClickShowsTheMenuOnlyOverRowsAndSendsItsCommands)
     copy->addAction(QStringLiteral("All Keywords"))->setData(1019);
     menu->addAction(QStringLiteral("Select All"))->setData(1456);
     list->SetContextMenu(129, menu);
-    list->SetContextMenu(129, menu); // the same menu again: each command still comes once
+    list->SetContextMenu(129, menu);   // the same menu again: each command still comes once
     owner->resize(400, 300);
     owner->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(owner));
 
     QTest::mouseClick(list->viewport(), Qt::RightButton, {}, QPoint(20, 10));
-    EXPECT_FALSE(menu->isVisible()); // an empty list shows no menu
+    EXPECT_FALSE(menu->isVisible());   // an empty list shows no menu
 
     FillKeywords(table, {"red"});
     list->RefreshItemCount();

@@ -112,7 +112,7 @@ TEST(GenericTableTest, FindRowIsExact)
     CGenericTableData table;
     Fill(table, kKeyword, {CVariant::Text(u"red shoes"), CVariant::Text(u"Red Shoes")});
     table.SetValue(0, kCount, CVariant::I4(2));
-    table.AddRow(); // empty cells everywhere
+    table.AddRow();   // empty cells everywhere
     EXPECT_EQ(table.FindRow(kKeyword, CVariant::Text(u"Red Shoes")), 1);
     EXPECT_EQ(table.FindRow(kKeyword, CVariant::Text(u"red shoes")), 0);
     EXPECT_EQ(table.FindRow(kKeyword, CVariant::Text(u"red shoe")), -1);
@@ -161,7 +161,9 @@ TEST(GenericTableTest, SortByColumn)
         {kCount, {CVariant::I4(1), CVariant(), CVariant::I4(3), CVariant::I4(2)}, false, Q({"", "1", "2", "3"})},
         {kKeyword, {CVariant::Text(u"b"), CVariant::Text(u"A"), CVariant::Text(u"c")}, true, Q({"A", "b", "c"})},
         {kKeyword, {CVariant::Text(u"b"), CVariant::Text(u"A"), CVariant::Text(u"c")}, false, Q({"c", "b", "A"})},
-        {QStringLiteral("Strength"), {CVariant::R4(0.7f), CVariant::R4(3.1f), CVariant::R4(0.0f), CVariant::R4(1.6f)}, true,
+        {QStringLiteral("Strength"),
+         {CVariant::R4(0.7f), CVariant::R4(3.1f), CVariant::R4(0.0f), CVariant::R4(1.6f)},
+         true,
          Q({"3.1", "1.6", "0.7", "0"})},
     };
     for (const Case& c : cases) {
@@ -264,13 +266,30 @@ TEST(GenericTableTest, FindRowAgreesWithAScanThroughEveryChange)
     for (int step = 0; step < 4000; ++step) {
         const int rows = table.GetRowCount();
         switch (pick(10)) {
-        case 0: case 1: case 2: table.SetValue(rows, kKeyword, keyword()); break;
-        case 3: case 4: if (rows) table.SetValue(pick(rows), kKeyword, keyword()); break;
-        case 5: if (rows) table.SetValue(pick(rows), kKeyword, CVariant()); break;
+        case 0:
+        case 1:
+        case 2: table.SetValue(rows, kKeyword, keyword()); break;
+        case 3:
+        case 4:
+            if (rows)
+                table.SetValue(pick(rows), kKeyword, keyword());
+            break;
+        case 5:
+            if (rows)
+                table.SetValue(pick(rows), kKeyword, CVariant());
+            break;
         case 6: table.SetValue(pick(rows + 1), kCount, CVariant::I4(pick(4))); break;
-        case 7: if (rows) table.RemoveRow(pick(2) ? rows - 1 : pick(rows)); break;
+        case 7:
+            if (rows)
+                table.RemoveRow(pick(2) ? rows - 1 : pick(rows));
+            break;
         case 8: table.SortByColumn(pick(2) ? kKeyword : kCount, pick(2)); break;
-        case 9: if (pick(40) == 0) table.RemoveAllRows(false); else table.RemoveRows({pick(rows + 1), pick(rows + 1)}); break;
+        case 9:
+            if (pick(40) == 0)
+                table.RemoveAllRows(false);
+            else
+                table.RemoveRows({pick(rows + 1), pick(rows + 1)});
+            break;
         }
         const CVariant probe = pick(5) ? keyword() : CVariant::I4(pick(4));
         const QString column = probe.Type() == VT_BSTR ? kKeyword : kCount;
@@ -289,7 +308,9 @@ public:
         if (ascending)
             Sort(CompareRows, c);
         else
-            Sort([](const CGenericDataRow& x, const CGenericDataRow& y, std::intptr_t p) { return -CompareRows(x, y, p); }, c);
+            Sort([](const CGenericDataRow& x, const CGenericDataRow& y,
+                    std::intptr_t p) { return -CompareRows(x, y, p); },
+                 c);
     }
 };
 }
@@ -301,9 +322,9 @@ TEST(GenericTableTest, SortByColumnMatchesThePlainShellSort)
 {
     std::mt19937 random(11);
     auto pick = [&](int n) { return int(random() % unsigned(n)); };
-    const QString stems[] = {QStringLiteral("red shoes "), QStringLiteral("Red Shoes"), QStringLiteral("red sh"),
-                             QStringLiteral("red\u0000shoes"), QStringLiteral(""),
-                             QStringLiteral("red shoes for women and men in the sale ")};
+    const QString stems[] = {QStringLiteral("red shoes "), QStringLiteral("Red Shoes"),
+                             QStringLiteral("red sh"),     QStringLiteral("red\u0000shoes"),
+                             QStringLiteral(""),           QStringLiteral("red shoes for women and men in the sale ")};
     auto value = [&]() -> CVariant {
         switch (pick(12)) {
         case 0: return CVariant();
@@ -367,8 +388,9 @@ TEST(GenericTableTest, SortOfDistinctKeywordsMatchesThePlainShellSort)
             if (random() % 2)
                 text = text.toUpper();
             if (round % 4 == 3 && r == rows - 1)
-                text = plain.GetText(0, kKeyword).toUpper() == plain.GetText(0, kKeyword) ? plain.GetText(0, kKeyword).toLower()
-                                                                                           : plain.GetText(0, kKeyword).toUpper();
+                text = plain.GetText(0, kKeyword).toUpper() == plain.GetText(0, kKeyword)
+                    ? plain.GetText(0, kKeyword).toLower()
+                    : plain.GetText(0, kKeyword).toUpper();
             for (CPlainSortTable* t : {&fast, &plain}) {
                 t->SetValue(r, QStringLiteral("Id"), CVariant::I4(r));
                 t->SetValue(r, kKeyword, CVariant::Text(text));

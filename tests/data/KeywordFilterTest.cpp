@@ -1,12 +1,12 @@
-#include "data/GenericTableData.h"
 #include "data/KeywordFilter.h"
+#include "data/GenericTableData.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 const QStringList kKeywords{QStringLiteral("red shoes for women"), QStringLiteral("Red Shoes Men"),
-                            QStringLiteral("red shoes sale"), QStringLiteral("blue shoes"),
-                            QStringLiteral("RÖTE schuhe"), QStringLiteral("red-shoes 2024")};
+                            QStringLiteral("red shoes sale"),      QStringLiteral("blue shoes"),
+                            QStringLiteral("RÖTE schuhe"),         QStringLiteral("red-shoes 2024")};
 
 struct FilterCase {
     const char* text;
@@ -18,21 +18,21 @@ TEST(KeywordFilter, WordsExclusionsAndExpressions)
     const FilterCase cases[] = {
         {"", {0, 1, 2, 3, 4, 5}},
         {"   ", {0, 1, 2, 3, 4, 5}},
-        {"-", {0, 1, 2, 3, 4, 5}},                // a lone minus excludes nothing
-        {"red", {0, 1, 2, 5}},                     // A to Z folded
-        {"RED  shoes", {0, 1, 2, 5}},              // every word, in any order and place
+        {"-", {0, 1, 2, 3, 4, 5}},      // a lone minus excludes nothing
+        {"red", {0, 1, 2, 5}},          // A to Z folded
+        {"RED  shoes", {0, 1, 2, 5}},   // every word, in any order and place
         {"shoes red", {0, 1, 2, 5}},
-        {"red -men", {2, 5}},                      // "women" holds "men" too
+        {"red -men", {2, 5}},   // "women" holds "men" too
         {"-red", {3, 4}},
         {"shoes -sale -women", {1, 3, 5}},
-        {"röte", {}},                              // only A to Z fold: Ö is not ö
+        {"röte", {}},   // only A to Z fold: Ö is not ö
         {"RÖTE", {4}},
-        {"/^red shoes/", {0, 1, 2}},               // letter case ignored, spaces belong to it
+        {"/^red shoes/", {0, 1, 2}},   // letter case ignored, spaces belong to it
         {"/ (men|sale)$/", {1, 2}},
         {"/\\d+/", {5}},
-        {"/ö/", {4}},                              // the expression ignores case beyond A to Z
+        {"/ö/", {4}},   // the expression ignores case beyond A to Z
         {"//", {0, 1, 2, 3, 4, 5}},
-        {"/", {}},                                 // one slash is a word
+        {"/", {}},   // one slash is a word
     };
     for (const FilterCase& c : cases) {
         const CKeywordFilter filter(QString::fromUtf8(c.text));
@@ -54,8 +54,8 @@ TEST(KeywordFilter, TableRowsByTheirKeywordCell)
 {
     CGenericTableData table;
     table.SetValue(0, QStringLiteral("Keyword"), CVariant::Text(QStringLiteral("red shoes")));
-    table.SetValue(1, QStringLiteral("Count"), CVariant::I4(3));   // a row without a keyword
-    table.SetValue(2, QStringLiteral("Keyword"), CVariant::I4(7)); // not a text
+    table.SetValue(1, QStringLiteral("Count"), CVariant::I4(3));     // a row without a keyword
+    table.SetValue(2, QStringLiteral("Keyword"), CVariant::I4(7));   // not a text
     table.SetValue(3, QStringLiteral("Keyword"), CVariant::Text(QStringLiteral("blue shoes")));
     EXPECT_EQ(FilteredRows(table, CKeywordFilter(QStringLiteral("shoes"))), (std::vector<int>{0, 3}));
     EXPECT_EQ(FilteredRows(table, CKeywordFilter(QStringLiteral("-red"))), (std::vector<int>{1, 2, 3}));

@@ -1,6 +1,6 @@
+#include "data/ListFiles.h"
 #include "data/Archive.h"
 #include "data/GenericTableData.h"
-#include "data/ListFiles.h"
 #include "data/MessageSink.h"
 #include "data/PivotedTableData.h"
 #include "text/VendorTexts.h"
@@ -140,8 +140,8 @@ TEST(ListFilesTest, WorkedExampleByteForByte)
     table.SetValue(0, S("Keyword"), CVariant::Text(u"ab"));
     table.SetValue(0, S("Google"), CVariant::UI1(1));
     const QByteArray expected = Hex("0200") + Hex("fffeff07") + Utf16("Keyword") + Hex("fffeff06") + Utf16("Google")
-        + Hex("01000000") + Hex("ffff01000f00") + QByteArray("CGenericDataRow") + Hex("02000000")
-        + Hex("ffff01000c00") + QByteArray("CGenericData") + Hex("0800040000006100620003801100") + Hex("01");
+        + Hex("01000000") + Hex("ffff01000f00") + QByteArray("CGenericDataRow") + Hex("02000000") + Hex("ffff01000c00")
+        + QByteArray("CGenericData") + Hex("0800040000006100620003801100") + Hex("01");
     EXPECT_EQ(Store(table).toHex(' '), expected.toHex(' '));
 
     CGenericTableData read;
@@ -191,7 +191,9 @@ TEST(ListFilesTest, TextLengthPrefixes)
         {254, Hex("fffefffe")},
         {255, Hex("fffeffffff00")},
         {0xFFFD, Hex("fffefffffdff")},
-        {0xFFFE, Hex("fffeffffffff" "feff0000")},
+        {0xFFFE,
+         Hex("fffeffffffff"
+             "feff0000")},
     };
     for (const Case& c : cases) {
         QBuffer buffer;
@@ -301,15 +303,21 @@ TEST(ListFilesTest, DamageGivesTheMatchingMessage)
         // The row class under another name: the table stops at once.
         {"unknown class", QByteArray("CGenericDataRow"), QByteArray("CGenericDataRaw"), {unexpected}, 0},
         // Rows named as cells: a registered class, but not the one asked for.
-        {"other class", Hex("0f00") + QByteArray("CGenericDataRow"), Hex("0c00") + QByteArray("CGenericData") + QByteArray("Row"),
-         {unexpected}, 0},
+        {"other class",
+         Hex("0f00") + QByteArray("CGenericDataRow"),
+         Hex("0c00") + QByteArray("CGenericData") + QByteArray("Row"),
+         {unexpected},
+         0},
         // The second row refers to class 5, which was never described.
         {"unknown class number", Hex("018002000000"), Hex("058002000000"), {badFormat}, 1},
         // The second row refers to object 2 (the first row) instead of a class.
         {"object reference", Hex("018002000000"), Hex("020002000000"), {badFormat}, 1},
         // A class name of 64 bytes.
-        {"long class name", Hex("0f00") + QByteArray("CGenericDataRow"), Hex("4000") + QByteArray("CGenericDataRow"),
-         {unexpected}, 0},
+        {"long class name",
+         Hex("0f00") + QByteArray("CGenericDataRow"),
+         Hex("4000") + QByteArray("CGenericDataRow"),
+         {unexpected},
+         0},
         // A cell holding an interface pointer (9) is refused.
         // Its payload is then read as the next row's tag: the table stops too.
         {"interface cell", Hex("03800300"), Hex("03800900"), {badFormat, badFormat}, 1},
@@ -357,8 +365,10 @@ TEST(ListFilesTest, HugeCountsDoNotAllocate)
         {"names", Hex("ffff") + Hex("feffffff"), 1},
         {"name length", Hex("0100") + Hex("fffeffffffff") + Hex("feffffff"), 1},
         {"name length 64-bit", Hex("0100") + Hex("fffeffffffff") + Hex("ffffffff") + Hex("ffffffffffffff7f"), 1},
-        {"cells", Hex("0000") + Hex("01000000") + Hex("ffff01000f00") + QByteArray("CGenericDataRow") + Hex("ffffffff"), 1},
-        {"text bytes", Hex("0000") + Hex("01000000") + Hex("ffff01000f00") + QByteArray("CGenericDataRow") + Hex("01000000")
+        {"cells", Hex("0000") + Hex("01000000") + Hex("ffff01000f00") + QByteArray("CGenericDataRow") + Hex("ffffffff"),
+         1},
+        {"text bytes",
+         Hex("0000") + Hex("01000000") + Hex("ffff01000f00") + QByteArray("CGenericDataRow") + Hex("01000000")
              + Hex("ffff01000c00") + QByteArray("CGenericData") + Hex("0800") + Hex("feffffff"),
          1},
     };
@@ -456,7 +466,7 @@ TEST_F(ListFilesOnDiskTest, DamagedFileIsRewrittenFromWhatWasKept)
     CCollectingSink sink;
     CGenericTableData read;
     ASSERT_TRUE(LoadTableFromDataFolder(kResultsFileName, read, &sink));
-    EXPECT_EQ(sink.messages, QStringList{PastEnd(path)}); // the last cell's payload is cut
+    EXPECT_EQ(sink.messages, QStringList{PastEnd(path)});   // the last cell's payload is cut
     EXPECT_TRUE(read.GetValue(2, S("Count")).IsEmpty());
     EXPECT_EQ(read.FilePath(), path);
     ASSERT_TRUE(SaveTable(read, kResultsFileName, &sink));
@@ -518,8 +528,9 @@ TEST_F(ListFilesOnDiskTest, NoDataFolderMeansNothingLoadedOrWritten)
     EXPECT_TRUE(sink.messages.isEmpty());
     EXPECT_FALSE(SaveTable(table, kResultsFileName, &sink));
     EXPECT_FALSE(SaveKeywordList(kMyKeywordsFileName, {S("x")}, &sink));
-    EXPECT_EQ(sink.messages, QStringList({S("Could not write kwsuggestions.bin: ") + problem,
-                                          S("Could not write mykeywords.bin: ") + problem}));
+    EXPECT_EQ(sink.messages,
+              QStringList({S("Could not write kwsuggestions.bin: ") + problem,
+                           S("Could not write mykeywords.bin: ") + problem}));
     EXPECT_EQ(table.GetRowCount(), 1);
 }
 

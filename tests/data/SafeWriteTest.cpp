@@ -1,7 +1,7 @@
+#include "data/SafeWrite.h"
 #include "data/GenericTableData.h"
 #include "data/ListFiles.h"
 #include "data/MessageSink.h"
-#include "data/SafeWrite.h"
 #include "data/SettingsFile.h"
 #include "data/SettingsStore.h"
 #include "data/UnicodeTextFile.h"
@@ -64,25 +64,23 @@ std::optional<QString> Saved(bool ok, const std::function<QString()>& message)
 std::vector<FileKind> FileKinds()
 {
     return {
-        {"results",
-         [] { return GetDataFolder() + kResultsFileName; },
+        {"results", [] { return GetDataFolder() + kResultsFileName; },
          [](int bytes, int version) {
              CGenericTableData table;
              const QStringList keywords = Keywords(bytes / 2, version);
              for (int r = 0; r < keywords.size(); ++r)
                  table.SetValue(r, S("Keyword"), CVariant::Text(keywords[r]));
              CCollectingSink sink;
-             return Saved(SaveTableToDataFolder(kResultsFileName, table, &sink), [&] { return sink.messages.join(u'\n'); });
+             return Saved(SaveTableToDataFolder(kResultsFileName, table, &sink),
+                          [&] { return sink.messages.join(u'\n'); });
          }},
-        {"my keywords",
-         [] { return GetDataFolder() + kMyKeywordsFileName; },
+        {"my keywords", [] { return GetDataFolder() + kMyKeywordsFileName; },
          [](int bytes, int version) {
              CCollectingSink sink;
              return Saved(SaveKeywordList(kMyKeywordsFileName, Keywords(bytes / 2, version), &sink),
                           [&] { return sink.messages.join(u'\n'); });
          }},
-        {"settings",
-         [] { return SettingsFilePath(); },
+        {"settings", [] { return SettingsFilePath(); },
          [](int bytes, int version) {
              const QStringList keywords = Keywords(bytes, version);
              for (int i = 0; i < keywords.size(); ++i)
@@ -90,8 +88,7 @@ std::vector<FileKind> FileKinds()
              QString problem;
              return Saved(FlushSettings(&problem), [&] { return problem; });
          }},
-        {"export",
-         [] { return TestDataHome() + S("/export.txt"); },
+        {"export", [] { return TestDataHome() + S("/export.txt"); },
          [](int bytes, int version) {
              SWriteFailure failure;
              const QString path = TestDataHome() + S("/export.txt");
@@ -163,7 +160,6 @@ TEST_F(SafeWriteTest, TheSystemsReasonAndThePathAreGiven)
     EXPECT_FALSE(WriteFileSafely(blocker + S("/below.txt"), QByteArray("x"), &failure));
     EXPECT_FALSE(failure.created);
     EXPECT_EQ(failure.Message(), S("Could not write %1/below.txt: Not a directory").arg(blocker));
-
 }
 
 // A settings write that failed stays pending and goes out with the next flush.
@@ -175,8 +171,8 @@ TEST_F(SafeWriteTest, SettingsThatFailedToBeWrittenAreWrittenLater)
         CFailWritesAfter fail(10);
         WriteProfileString(S("Settings"), S("Google Suggest Host"), S("127.0.0.1:9"));
         EXPECT_FALSE(FlushSettings());
-        EXPECT_FALSE(WriteProfileInt(S("Settings"), S("Run Count"), 5)); // known to be unwritable
-        EXPECT_EQ(GetProfileInt(S("Settings"), S("Run Count"), 0), 5);   // still seen by reads
+        EXPECT_FALSE(WriteProfileInt(S("Settings"), S("Run Count"), 5));   // known to be unwritable
+        EXPECT_EQ(GetProfileInt(S("Settings"), S("Run Count"), 0), 5);     // still seen by reads
     }
     ASSERT_TRUE(FlushSettings());
     QFile file(SettingsFilePath());

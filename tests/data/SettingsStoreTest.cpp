@@ -1,5 +1,5 @@
-#include "data/SettingsFile.h"
 #include "data/SettingsStore.h"
+#include "data/SettingsFile.h"
 #include "text/VendorTexts.h"
 
 #include "tests/support/TestFolders.h"

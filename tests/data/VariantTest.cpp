@@ -1,5 +1,5 @@
-#include "data/GenericData.h"
 #include "data/Variant.h"
+#include "data/GenericData.h"
 
 #include <gtest/gtest.h>
 
@@ -104,20 +104,21 @@ TEST(GenericDataTest, CompareTo)
         {CVariant::I4(5), CVariant::I4(3), 1},   // a < b: +1, so larger values sort first
         {CVariant::I4(5), CVariant::I4(9), -1},
         {CVariant::I4(5), CVariant::I4(5), 0},
-        {CVariant::UI1(200), CVariant::UI1(100), 1}, // unsigned
-        {CVariant::I1(-100), CVariant::I1(100), -1}, // signed
+        {CVariant::UI1(200), CVariant::UI1(100), 1},   // unsigned
+        {CVariant::I1(-100), CVariant::I1(100), -1},   // signed
         {CVariant::R4(1.6f), CVariant::R4(3.1f), -1},
         {CVariant::R8(2.5), CVariant::R8(1.0), 1},
-        {CVariant::Date(2.0), CVariant::Date(1.0), -1}, // dates earliest first
+        {CVariant::Date(2.0), CVariant::Date(1.0), -1},   // dates earliest first
         {CVariant::Text(u"b"), CVariant::Text(u"A"), 'a' - 'b'},
         {CVariant::Text(u"abc"), CVariant::Text(u"ABC"), 0},
         {CVariant::Text(u"ab"), CVariant::Text(u"abc"), 'c'},
-        {CVariant::Text(u"["), CVariant::Text(u"a"), 'a' - '['}, // only A to Z fold
-        {CVariant::UI4(5), CVariant::UI4(3), 0},                 // no rule for the type
+        {CVariant::Text(u"["), CVariant::Text(u"a"), 'a' - '['},   // only A to Z fold
+        {CVariant::UI4(5), CVariant::UI4(3), 0},                   // no rule for the type
         {CVariant::Tag(VT_NULL), CVariant::Tag(VT_NULL), 0},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.b.ToDisplayText().toStdString() << " vs " << c.a.ToDisplayText().toStdString());
+        SCOPED_TRACE(testing::Message() << c.b.ToDisplayText().toStdString() << " vs "
+                                        << c.a.ToDisplayText().toStdString());
         EXPECT_EQ(CGenericData(c.b).CompareTo(c.a, false), c.expected);
     }
     EXPECT_EQ(CGenericData(CVariant::Text(u"abc")).CompareTo(CVariant::Text(u"ABC"), true), -1);

@@ -10,10 +10,16 @@
 #include <ostream>
 
 // Helpers of the quenbrook-cli end-to-end tests.
-inline QString S(const char* utf8) { return QString::fromUtf8(utf8); }
+inline QString S(const char* utf8)
+{
+    return QString::fromUtf8(utf8);
+}
 
 // Readable failures for texts.
-inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
 
 inline QStringList Lines(const QByteArray& bytes)
 {

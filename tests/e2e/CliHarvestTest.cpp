@@ -22,7 +22,7 @@ TEST_F(CliHarvest, WholeRunThroughBothServicesInChainOrder)
     // Each service: the seed, its letters (an answer differed from it), then every
     // further base phrase alone (each answered only with itself).
     const QStringList chain = WithLetters(S("garden tools"))
-                              + QStringList({S("tools garden"), S("garden tools set"), S("garden tools sale"), pro});
+        + QStringList({S("tools garden"), S("garden tools set"), S("garden tools sale"), pro});
     EXPECT_EQ(QueriesOf(logPath, "GOOGLE"), chain);
     EXPECT_EQ(QueriesOf(logPath, "BING"), chain);
 
@@ -30,7 +30,6 @@ TEST_F(CliHarvest, WholeRunThroughBothServicesInChainOrder)
     // 27 + 4 lookups each service.
     EXPECT_TRUE(Lines(run.err).contains(S("Request sent to server"))) << run.err.toStdString();
     EXPECT_EQ(Lines(run.err).last(), S("Done: 4 keywords, 4 new, 62 lookups")) << run.err.toStdString();
-
 }
 
 TEST_F(CliHarvest, RefusedGooglePausesResumesAndMissesNothingWhileBingSwitchesFormat)
@@ -48,7 +47,7 @@ TEST_F(CliHarvest, RefusedGooglePausesResumesAndMissesNothingWhileBingSwitchesFo
                                S("3\tgarden tools sale\t1\t1\t6\t3.1"), S("4\t") + pro + S("\t1\t1\t4\t3.1")};
     EXPECT_EQ(Lines(run.out), expected);
     const QStringList chain = WithLetters(S("garden tools"))
-                              + QStringList({S("tools garden"), S("garden tools set"), S("garden tools sale"), pro});
+        + QStringList({S("tools garden"), S("garden tools set"), S("garden tools sale"), pro});
     EXPECT_EQ(QueriesOf(logPath, "GOOGLE"), chain);
     EXPECT_EQ(QueriesOf(logPath, "BING"), chain);
 
@@ -90,8 +89,10 @@ TEST_F(CliHarvest, NoWaitEndsARefusedServicesChainAndBingGoesOn)
     EXPECT_EQ(QueriesOf(logPath, "GOOGLE"), QStringList{S("garden tools")});
     EXPECT_EQ(QueriesOf(logPath, "GOOGLE-REFUSED"), QStringList{S("garden tools a")});
     EXPECT_EQ(QueriesOf(logPath, "BING"),
-              WithLetters(S("garden tools")) + QStringList({S("tools garden"), S("garden tools set"), S("garden tools sale")}));
-    EXPECT_TRUE(Lines(run.err).contains(S("Google refused a lookup; its lookups end for this run"))) << run.err.toStdString();
+              WithLetters(S("garden tools"))
+                  + QStringList({S("tools garden"), S("garden tools set"), S("garden tools sale")}));
+    EXPECT_TRUE(Lines(run.err).contains(S("Google refused a lookup; its lookups end for this run")))
+        << run.err.toStdString();
 }
 
 TEST_F(CliHarvest, FailedLookupsAreStatusTextsAndTheRunStillSucceeds)
@@ -143,7 +144,7 @@ TEST_F(CliHarvest, RunEndedByARefusalIsResumedWithExactlyTheLookupsLeft)
     ASSERT_EQ(first.exitCode, 0) << first.err.toStdString();
     const QString kept = QDir(home.DataFolder()).filePath(S("unfinished-run.json"));
     ASSERT_TRUE(QFile::exists(kept));
-    QThread::msleep(1100);  // the service takes lookups again
+    QThread::msleep(1100);   // the service takes lookups again
 
     const CliResult resumed = home.Run({S("harvest"), S("--resume"), S("garden tools")});
     ASSERT_EQ(resumed.exitCode, 0) << resumed.err.toStdString();
@@ -151,7 +152,7 @@ TEST_F(CliHarvest, RunEndedByARefusalIsResumedWithExactlyTheLookupsLeft)
     EXPECT_TRUE(Lines(resumed.err).contains(S("Continuing the unfinished run for \"garden tools\" (132 lookups left)")))
         << resumed.err.toStdString();
     const QStringList chain = WithLetters(S("garden tools"))
-                              + QStringList({S("tools garden"), S("garden tools set"), S("garden tools sale"), pro});
+        + QStringList({S("tools garden"), S("garden tools set"), S("garden tools sale"), pro});
     EXPECT_EQ(QueriesOf(logPath, "GOOGLE"), chain);
     EXPECT_EQ(QueriesOf(logPath, "GOOGLE-REFUSED"), QStringList{S("garden tools c")});
     EXPECT_EQ(QueriesOf(logPath, "BING"), chain);
@@ -177,12 +178,15 @@ TEST_F(CliHarvest, CheckAsksEveryFormatOnceAndTellsWhichWork)
     ASSERT_EQ(lines.size(), 5) << check.out.toStdString();
     // Google refuses everything here, so only Bing works: exit 1.
     EXPECT_EQ(check.exitCode, 1);
-    EXPECT_EQ(lines[0], S("Google toolbar http://127.0.0.1:%1/complete/search?output=toolbar&q=test&hl=en&gl=us: "
-                          "status 404, format not recognised, 0 suggestions, no refusal").arg(port));
+    EXPECT_EQ(lines[0],
+              S("Google toolbar http://127.0.0.1:%1/complete/search?output=toolbar&q=test&hl=en&gl=us: "
+                "status 404, format not recognised, 0 suggestions, no refusal")
+                  .arg(port));
     EXPECT_TRUE(lines[1].startsWith(S("Google firefox http://127.0.0.1:%1/complete/search?client=firefox").arg(port)));
     EXPECT_TRUE(lines[1].endsWith(S(": status 200, format not recognised, 0 suggestions, refusal detected")));
     EXPECT_TRUE(lines[2].endsWith(S(": status 404, format not recognised, 0 suggestions, no refusal")));
-    EXPECT_TRUE(lines[3].startsWith(S("Bing as http://127.0.0.1:%1/AS/Suggestions?qry=test&mkt=en-US&cvid=").arg(port)));
+    EXPECT_TRUE(
+        lines[3].startsWith(S("Bing as http://127.0.0.1:%1/AS/Suggestions?qry=test&mkt=en-US&cvid=").arg(port)));
     EXPECT_TRUE(lines[3].endsWith(S(": status 200, format recognised, 3 suggestions, no refusal")));
     EXPECT_TRUE(lines[4].startsWith(S("Bing osjson ")));
 
@@ -242,13 +246,15 @@ TEST(Cli, ConfigWritesIntegersAndTexts)
 TEST_F(CliHarvest, LanguageLettersAndDigitsFollowEachPhrase)
 {
     // Google refuses at once; Bing walks the German letters, then the digits.
-    StartService({S("kaffee"), S("kaffeemaschine"), S("kaffee ähnlich"), S("kaffee 2 go")}, {S("--block-after"), S("0")});
-    const CliResult run = home.Run({S("harvest"), S("--no-wait"), S("--letters"), S("language,digits"), S("--language"), S("de:German"), S("kaffee")});
+    StartService({S("kaffee"), S("kaffeemaschine"), S("kaffee ähnlich"), S("kaffee 2 go")},
+                 {S("--block-after"), S("0")});
+    const CliResult run = home.Run({S("harvest"), S("--no-wait"), S("--letters"), S("language,digits"), S("--language"),
+                                    S("de:German"), S("kaffee")});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     QStringList expected{S("kaffee")};
-    for (const char* letter : {"a", "ä", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l", "m", "n", "o", "ö", "p",
-                               "q", "r", "s", "ß", "t", "u", "ü", "v", "w", "x", "y", "z", "0", "1", "2", "3", "4", "5",
-                               "6", "7", "8", "9"})
+    for (const char* letter :
+         {"a", "ä", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l", "m", "n", "o", "ö", "p", "q", "r",
+          "s", "ß", "t", "u", "ü", "v", "w", "x", "y", "z", "0", "1", "2", "3", "4", "5", "6", "7", "8", "9"})
         expected.append(S("kaffee ") + S(letter));
     EXPECT_EQ(QueriesOf(logPath, "BING"), expected);
     // Found again by "ä" and by "2".
@@ -263,17 +269,20 @@ TEST_F(CliHarvest, ModifierLookupsAndTheirColumnThroughSaveShowAndExport)
     StartService({S("kaffeemaschine"), S("kaffeemaschine test"), S("kaffeemaschine für büro"),
                   S("wie kaffeemaschine entkalken"), S("wo kaffeemaschine kaufen")},
                  {S("--block-after"), S("0")});
-    const CliResult run = home.Run({S("harvest"), S("--no-wait"), S("--expand"), S("questions,prepositions"), S("--letters"), S("language"),
-                                    S("--language"), S("de:German"), S("kaffeemaschine")});
+    const CliResult run
+        = home.Run({S("harvest"), S("--no-wait"), S("--expand"), S("questions,prepositions"), S("--letters"),
+                    S("language"), S("--language"), S("de:German"), S("kaffeemaschine")});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
 
     // The phrase, its German letters, then the questions before the seed and the prepositions after it.
     const QStringList queries = QueriesOf(logPath, "BING");
     ASSERT_EQ(queries.size(), 1 + 30 + 11 + 6);
     EXPECT_EQ(queries[2], S("kaffeemaschine ä"));
-    EXPECT_EQ(queries.mid(31, 3), (QStringList{S("wie kaffeemaschine"), S("was kaffeemaschine"), S("warum kaffeemaschine")}));
-    EXPECT_EQ(queries.mid(42), (QStringList{S("kaffeemaschine für"), S("kaffeemaschine mit"), S("kaffeemaschine ohne"),
-                                            S("kaffeemaschine zu"), S("kaffeemaschine in der nähe"), S("kaffeemaschine wie")}));
+    EXPECT_EQ(queries.mid(31, 3),
+              (QStringList{S("wie kaffeemaschine"), S("was kaffeemaschine"), S("warum kaffeemaschine")}));
+    EXPECT_EQ(queries.mid(42),
+              (QStringList{S("kaffeemaschine für"), S("kaffeemaschine mit"), S("kaffeemaschine ohne"),
+                           S("kaffeemaschine zu"), S("kaffeemaschine in der nähe"), S("kaffeemaschine wie")}));
 
     // Each row with the modifier that found it first; "für büro" the letter "f" found before "für".
     const QStringList expected{kHeader + S("\tModifier"),
@@ -292,8 +301,9 @@ TEST_F(CliHarvest, ModifierLookupsAndTheirColumnThroughSaveShowAndExport)
     EXPECT_TRUE(json.contains("\"Modifier\": \"wie\"")) << json.toStdString();
     ASSERT_EQ(home.Run({S("export"), S("csv"), home.Path(S("k.csv")), S("--filter"), S("-test")}).exitCode, 0);
     EXPECT_EQ(ReadFileBytes(home.Path(S("k.csv"))),
-              UnicodeTextFileBytes(S("Keyword,Google #,Bing #,Modifier\r\nkaffeemaschine,-,x,\r\nkaffeemaschine für büro,-,x,\r\n"
-                                     "wie kaffeemaschine entkalken,-,x,wie\r\nwo kaffeemaschine kaufen,-,x,wo\r\n")));
+              UnicodeTextFileBytes(
+                  S("Keyword,Google #,Bing #,Modifier\r\nkaffeemaschine,-,x,\r\nkaffeemaschine für büro,-,x,\r\n"
+                    "wie kaffeemaschine entkalken,-,x,wie\r\nwo kaffeemaschine kaufen,-,x,wo\r\n")));
 
     EXPECT_EQ(home.Run({S("harvest"), S("--expand"), S("answers"), S("kaffee")}).exitCode, 2);
 }

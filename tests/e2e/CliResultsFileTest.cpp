@@ -26,7 +26,8 @@ TEST_F(CliHarvest, SavedTableIsShownExportedAndGrowsOverRuns)
     ASSERT_EQ(home.Run({S("export"), S("csv"), home.Path(S("k.csv"))}).exitCode, 0);
     EXPECT_EQ(ReadFileBytes(home.Path(S("k.txt"))),
               UnicodeTextFileBytes(S("garden tools\r\ngarden tools set\r\n") + pro + S("\r\n")));
-    EXPECT_EQ(ReadFileBytes(home.Path(S("k-bar.txt"))), UnicodeTextFileBytes(S("garden tools|garden tools set|") + pro + S("|")));
+    EXPECT_EQ(ReadFileBytes(home.Path(S("k-bar.txt"))),
+              UnicodeTextFileBytes(S("garden tools|garden tools set|") + pro + S("|")));
     EXPECT_EQ(ReadFileBytes(home.Path(S("k.csv"))),
               UnicodeTextFileBytes(S("Keyword,Google #,Bing #\r\ngarden tools,-,x\r\ngarden tools set,-,x\r\n"
                                      "\"garden tools \"\"pro\"\", 2m\",-,x\r\n")));
@@ -42,11 +43,21 @@ TEST_F(CliHarvest, SavedTableIsShownExportedAndGrowsOverRuns)
 TEST_F(CliHarvest, DamagedResultsFileIsReportedAndReadAsFarAsItGoes)
 {
     // Two rows of ("ab", 1) and ("cd", 2), cut in the first cell of the second row.
-    QByteArray file = QByteArray::fromHex("0200" "FFFEFF07") + QByteArray("K\0e\0y\0w\0o\0r\0d\0", 14)
-                      + QByteArray::fromHex("FFFEFF06") + QByteArray("G\0o\0o\0g\0l\0e\0", 12)
-                      + QByteArray::fromHex("02000000" "FFFF01000F00") + "CGenericDataRow"
-                      + QByteArray::fromHex("02000000" "FFFF01000C00") + "CGenericData"
-                      + QByteArray::fromHex("080004000000610062000380110001" "0180" "02000000" "0380" "080004000000");
+    QByteArray file = QByteArray::fromHex("0200"
+                                          "FFFEFF07")
+        + QByteArray("K\0e\0y\0w\0o\0r\0d\0", 14) + QByteArray::fromHex("FFFEFF06")
+        + QByteArray("G\0o\0o\0g\0l\0e\0", 12)
+        + QByteArray::fromHex("02000000"
+                              "FFFF01000F00")
+        + "CGenericDataRow"
+        + QByteArray::fromHex("02000000"
+                              "FFFF01000C00")
+        + "CGenericData"
+        + QByteArray::fromHex("080004000000610062000380110001"
+                              "0180"
+                              "02000000"
+                              "0380"
+                              "080004000000");
     ASSERT_TRUE(QDir().mkpath(home.DataFolder()));
     const QString path = QDir(home.DataFolder()).filePath(S("kwsuggestions.bin"));
     QFile f(path);
@@ -71,7 +82,6 @@ TEST_F(CliHarvest, DamagedResultsFileIsReportedAndReadAsFarAsItGoes)
     EXPECT_TRUE(Lines(run.out).contains(S("1\tgarden tools\t1\t1\t2\t3.1")));
     EXPECT_TRUE(run.out.contains("\tab\t1\t"));
 }
-
 
 TEST_F(CliHarvest, FilterChoosesTheRowsShownAndExportedAndLeavesTheFileAlone)
 {
@@ -105,7 +115,8 @@ TEST_F(CliHarvest, FilterChoosesTheRowsShownAndExportedAndLeavesTheFileAlone)
     ASSERT_EQ(home.Run({S("export"), S("txt"), home.Path(S("k.txt")), S("--filter"), S("-set")}).exitCode, 0);
     EXPECT_EQ(ReadFileBytes(home.Path(S("k.txt"))), UnicodeTextFileBytes(S("garden tools\r\ngarden tools sale\r\n")));
     ASSERT_EQ(home.Run({S("export"), S("--filter"), S("sale"), S("csv"), home.Path(S("k.csv"))}).exitCode, 0);
-    EXPECT_EQ(ReadFileBytes(home.Path(S("k.csv"))), UnicodeTextFileBytes(S("Keyword,Google #,Bing #\r\ngarden tools sale,-,x\r\n")));
+    EXPECT_EQ(ReadFileBytes(home.Path(S("k.csv"))),
+              UnicodeTextFileBytes(S("Keyword,Google #,Bing #\r\ngarden tools sale,-,x\r\n")));
     const CliResult none = home.Run({S("export"), S("bar"), home.Path(S("none.txt")), S("--filter"), S("hats")});
     EXPECT_EQ(none.exitCode, 1);
     EXPECT_TRUE(none.err.contains("no row passes the filter"));

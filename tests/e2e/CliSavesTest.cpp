@@ -36,10 +36,12 @@ TEST_F(CliHarvest, AFullDiskKeepsTheOldFilesAndFailsTheRun)
 
     const CliResult run = home.RunWithFileSizeLimit(4, {S("harvest"), S("--no-wait"), S("garden tools")});
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_TRUE(run.err.contains(S("Could not write %1: File too large").arg(results).toUtf8())) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(S("Could not write %1: File too large").arg(results).toUtf8()))
+        << run.err.toStdString();
     EXPECT_EQ(ReadFileBytes(results), oldResults);
     // Google's refusal left the run unfinished: it is kept beside the old results, and no temporary file stays.
-    EXPECT_EQ(QDir(home.DataFolder()).entryList(QDir::Files), (QStringList{kResultsFileName, S("unfinished-run.json")}));
+    EXPECT_EQ(QDir(home.DataFolder()).entryList(QDir::Files),
+              (QStringList{kResultsFileName, S("unfinished-run.json")}));
 
     // The settings file: a larger one, written by config.
     const QString settings = home.Path(S("config/%1/Quenbrook.conf").arg(VendorName()));
@@ -58,7 +60,7 @@ TEST_F(CliHarvest, AFullDiskKeepsTheOldFilesAndFailsTheRun)
     EXPECT_TRUE(config.err.contains(S("Could not write %1: File too large").arg(settings).toUtf8()))
         << config.err.toStdString();
     EXPECT_EQ(ReadFileBytes(settings), oldSettings);
-    EXPECT_EQ(home.Run({S("config"), S("Settings"), S("Run Count")}).exitCode, 1); // still not set
+    EXPECT_EQ(home.Run({S("config"), S("Settings"), S("Run Count")}).exitCode, 1);   // still not set
 }
 
 // One harvest writer per data folder: a second one is refused, naming the holder;

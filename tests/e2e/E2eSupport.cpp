@@ -28,7 +28,10 @@ CSuggestService::~CSuggestService()
     }
 }
 
-QString CSuggestService::StandardError() { return QString::fromUtf8(m_process->readAllStandardError()); }
+QString CSuggestService::StandardError()
+{
+    return QString::fromUtf8(m_process->readAllStandardError());
+}
 
 HttpAnswer HttpGet(quint16 port, const QByteArray& target)
 {
@@ -66,8 +69,14 @@ QByteArray ReadFileBytes(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-QString SuggestdPath() { return QStringLiteral(QB_SUGGESTD_PATH); }
-QString CliPath() { return QStringLiteral(QB_CLI_PATH); }
+QString SuggestdPath()
+{
+    return QStringLiteral(QB_SUGGESTD_PATH);
+}
+QString CliPath()
+{
+    return QStringLiteral(QB_CLI_PATH);
+}
 
 #include "text/VendorTexts.h"
 
@@ -92,10 +101,10 @@ CliResult CCliHome::RunWithFileSizeLimit(int fileSizeBlocks, const QStringList& 
     process.setProcessEnvironment(env);
     if (fileSizeBlocks > 0) {
         process.setProgram(QStringLiteral("/bin/bash"));
-        process.setArguments(QStringList{QStringLiteral("-c"),
-                                         QStringLiteral("trap '' XFSZ; ulimit -f %1; exec \"$0\" \"$@\"").arg(fileSizeBlocks),
-                                         CliPath()}
-                             + args);
+        process.setArguments(
+            QStringList{QStringLiteral("-c"),
+                        QStringLiteral("trap '' XFSZ; ulimit -f %1; exec \"$0\" \"$@\"").arg(fileSizeBlocks), CliPath()}
+            + args);
     } else {
         process.setProgram(CliPath());
         process.setArguments(args);
@@ -114,11 +123,18 @@ CliResult CCliHome::RunWithFileSizeLimit(int fileSizeBlocks, const QStringList& 
     return result;
 }
 
-QString CCliHome::DataFolder() const { return m_dir.filePath(QStringLiteral("data/") + ProductName()); }
+QString CCliHome::DataFolder() const
+{
+    return m_dir.filePath(QStringLiteral("data/") + ProductName());
+}
 
 bool CCliHome::UseService(quint16 port) const
 {
     const QString host = QStringLiteral("127.0.0.1:%1").arg(port);
-    return Run({QStringLiteral("config"), QStringLiteral("Settings"), QStringLiteral("Google Suggest Host"), host}).exitCode == 0
-           && Run({QStringLiteral("config"), QStringLiteral("Settings"), QStringLiteral("Bing Suggest Host"), host}).exitCode == 0;
+    return Run({QStringLiteral("config"), QStringLiteral("Settings"), QStringLiteral("Google Suggest Host"), host})
+               .exitCode
+        == 0
+        && Run({QStringLiteral("config"), QStringLiteral("Settings"), QStringLiteral("Bing Suggest Host"), host})
+               .exitCode
+        == 0;
 }

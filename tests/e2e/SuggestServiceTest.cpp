@@ -32,12 +32,14 @@ TEST(SuggestService, AnswersBothServicesFromTheCorpus)
 
     HttpAnswer g = HttpGet(service.Port(), QByteArray(kGoogle) + "RED+shoes");
     EXPECT_EQ(g.status, 200);
-    EXPECT_EQ(g.body.count("<CompleteSuggestion><suggestion data=\""), 10);  // at most ten
-    EXPECT_TRUE(g.body.startsWith("<?xml version=\"1.0\"?><toplevel><CompleteSuggestion><suggestion data=\"red shoes 0\"/>"));
+    EXPECT_EQ(g.body.count("<CompleteSuggestion><suggestion data=\""), 10);   // at most ten
+    EXPECT_TRUE(
+        g.body.startsWith("<?xml version=\"1.0\"?><toplevel><CompleteSuggestion><suggestion data=\"red shoes 0\"/>"));
 
     g = HttpGet(service.Port(), QByteArray(kGoogle) + "red%20shoes%20%26");
-    EXPECT_EQ(g.body, QByteArray("<?xml version=\"1.0\"?><toplevel><CompleteSuggestion><suggestion data=\""
-                                 "red shoes &amp; &quot;boots&quot; &lt;b&gt;\"/></CompleteSuggestion></toplevel>"));
+    EXPECT_EQ(g.body,
+              QByteArray("<?xml version=\"1.0\"?><toplevel><CompleteSuggestion><suggestion data=\""
+                         "red shoes &amp; &quot;boots&quot; &lt;b&gt;\"/></CompleteSuggestion></toplevel>"));
 
     const HttpAnswer b = HttpGet(service.Port(), QByteArray(kBing) + "caf%C3%A9");
     EXPECT_EQ(b.status, 200);
@@ -73,7 +75,8 @@ TEST(SuggestService, BlockPageAfterNGoogleAnswersAndRequestLog)
               (QStringList{QStringLiteral("GOOGLE\tred shoes\t") + QLatin1String(kGoogle) + QStringLiteral("red+shoes"),
                            QStringLiteral("BING\tred shoes\t") + QLatin1String(kBing) + QStringLiteral("red+shoes"),
                            QStringLiteral("GOOGLE\tgarden\t") + QLatin1String(kGoogle) + QStringLiteral("garden"),
-                           QStringLiteral("GOOGLE-REFUSED\tgarden tools\t") + QLatin1String(kGoogle) + QStringLiteral("garden+tools"),
+                           QStringLiteral("GOOGLE-REFUSED\tgarden tools\t") + QLatin1String(kGoogle)
+                               + QStringLiteral("garden+tools"),
                            QStringLiteral("BING\tgarden\t") + QLatin1String(kBing) + QStringLiteral("garden")}));
 }
 
@@ -90,8 +93,9 @@ TEST(SuggestService, RefusesInEachStyleAndLiftsTheRefusalAfterRetryAfter)
                           {"captcha", 200, "id=\"captcha-form\""},
                           {"sorry-redirect", 302, ""}};
     for (const Case& c : cases) {
-        CSuggestService service({QStringLiteral("--refuse-after"), QStringLiteral("1"), QStringLiteral("--refuse-style"),
-                                 QString::fromLatin1(c.style), QStringLiteral("--retry-after"), QStringLiteral("1")});
+        CSuggestService service({QStringLiteral("--refuse-after"), QStringLiteral("1"),
+                                 QStringLiteral("--refuse-style"), QString::fromLatin1(c.style),
+                                 QStringLiteral("--retry-after"), QStringLiteral("1")});
         ASSERT_NE(service.Port(), 0) << service.StandardError().toStdString();
         EXPECT_EQ(HttpGet(service.Port(), QByteArray(kGoogle) + "red").status, 200);
         const HttpAnswer refused = HttpGet(service.Port(), QByteArray(kGoogle) + "red+shoes");
@@ -102,7 +106,8 @@ TEST(SuggestService, RefusesInEachStyleAndLiftsTheRefusalAfterRetryAfter)
         // Bing is never refused.
         EXPECT_EQ(HttpGet(service.Port(), QByteArray(kBing) + "red").status, 200);
         if (c.status == 302) {
-            const QByteArray location = refused.headers.mid(refused.headers.indexOf("Location: ") + 10).split('\r').first();
+            const QByteArray location
+                = refused.headers.mid(refused.headers.indexOf("Location: ") + 10).split('\r').first();
             EXPECT_TRUE(location.startsWith("/sorry/index?continue=%2Fcomplete%2Fsearch")) << location.toStdString();
             const HttpAnswer sorry = HttpGet(service.Port(), location);
             EXPECT_EQ(sorry.status, 429);
@@ -130,7 +135,9 @@ TEST(SuggestService, ServesTheNamedFormatsOnly)
     EXPECT_EQ(firefox.status, 200);
     EXPECT_TRUE(firefox.body.startsWith("[\"garden tools w\",[\"garden tools walmart\""));
     const HttpAnswer as = HttpGet(service.Port(), "/AS/Suggestions?qry=garden+tools+w&mkt=en-US&cvid=X&csr=1");
-    EXPECT_TRUE(as.body.contains("\"q\":\"\xee\x80\x80garden tools w\xee\x80\x81" "almart\"")) << as.body.toStdString();
+    EXPECT_TRUE(as.body.contains("\"q\":\"\xee\x80\x80garden tools w\xee\x80\x81"
+                                 "almart\""))
+        << as.body.toStdString();
     const HttpAnswer osjson = HttpGet(service.Port(), "/osjson.aspx?query=garden+tools+w&market=en-US");
     EXPECT_TRUE(osjson.body.startsWith("[\"garden tools w\",[\"garden tools walmart\"")) << osjson.body.toStdString();
 
@@ -147,5 +154,6 @@ TEST(SuggestService, BuiltInCorpusCompletesTheBareHeadAndLetters)
     const QByteArray head = HttpGet(service.Port(), QByteArray(kGoogle) + "garden+tools").body;
     EXPECT_TRUE(head.contains("<suggestion data=\"garden tools\"/>"));
     EXPECT_EQ(head.count("<suggestion "), 10);
-    EXPECT_TRUE(HttpGet(service.Port(), QByteArray(kBing) + "garden+tools+w").body.contains("<Text>garden tools walmart</Text>"));
+    EXPECT_TRUE(HttpGet(service.Port(), QByteArray(kBing) + "garden+tools+w")
+                    .body.contains("<Text>garden tools walmart</Text>"));
 }

@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 namespace {
-QString S(const char* utf8) { return QString::fromUtf8(utf8); }
+QString S(const char* utf8)
+{
+    return QString::fromUtf8(utf8);
+}
 
 const SAnswerFormat& Format(EHarvestService service, const char* name)
 {
@@ -37,7 +40,8 @@ TEST(AnswerFormats, OrderHostsAndAddresses)
               S("http://h/osjson.aspx?query=red"));
     const QString as = Format(EHarvestService::Bing, "as").buildAddress(S("h"), S("red"), de, S("DE"));
     EXPECT_TRUE(QRegularExpression(S("^http://h/AS/Suggestions\\?qry=red&mkt=de-DE&cvid=[A-Z0-9]{32}&csr=1$"))
-                    .match(as).hasMatch())
+                    .match(as)
+                    .hasMatch())
         << as.toStdString();
     // A fresh conversation id each time.
     EXPECT_NE(as, Format(EHarvestService::Bing, "as").buildAddress(S("h"), S("red"), de, S("DE")));
@@ -55,22 +59,35 @@ TEST(AnswerFormats, ParsersOnRecordedAnswersAndOnMalformedOnes)
     const auto G = EHarvestService::Google;
     const auto B = EHarvestService::Bing;
     const Case cases[] = {
-        {G, "toolbar", "<?xml version=\"1.0\"?><toplevel><CompleteSuggestion><suggestion data=\"red &amp; blue\"/>"
-                       "</CompleteSuggestion></toplevel>", true, {S("red & blue")}},
+        {G,
+         "toolbar",
+         "<?xml version=\"1.0\"?><toplevel><CompleteSuggestion><suggestion data=\"red &amp; blue\"/>"
+         "</CompleteSuggestion></toplevel>",
+         true,
+         {S("red & blue")}},
         {G, "toolbar", "<toplevel/>", true, {}},
         {G, "toolbar", "[\"red\",[\"red shoes\"]]", false, {}},
-        {G, "firefox", "[\"red\",[\"red shoes\",\"red \\u00e9t\\u00e9\"],[],{\"google:suggesttype\":[\"QUERY\"]}]", true,
+        {G,
+         "firefox",
+         "[\"red\",[\"red shoes\",\"red \\u00e9t\\u00e9\"],[],{\"google:suggesttype\":[\"QUERY\"]}]",
+         true,
          {S("red shoes"), S("red été")}},
         {G, "firefox", "[\"red\",[]]", true, {}},
         {G, "firefox", "[\"red\",[\"a\",3]]", false, {}},
         {G, "firefox", "[\"red\",\"red shoes\"]", false, {}},
         {G, "firefox", "[\"red\",[\"a\"", false, {}},
         {G, "firefox", "<toplevel/>", false, {}},
-        {B, "qsml", "<SearchSuggestion><Section><Item><Text>red</Text></Item></Section></SearchSuggestion>", true,
+        {B,
+         "qsml",
+         "<SearchSuggestion><Section><Item><Text>red</Text></Item></Section></SearchSuggestion>",
+         true,
          {S("red")}},
         {B, "qsml", "<html><body>gone</body></html>", false, {}},
-        {B, "as", "{\"s\":[{\"q\":\"\xee\x80\x80red\xee\x80\x81 shoes\",\"id\":1},{\"q\":\"red boots\"}],\"cvid\":\"X\"}",
-         true, {S("red shoes"), S("red boots")}},
+        {B,
+         "as",
+         "{\"s\":[{\"q\":\"\xee\x80\x80red\xee\x80\x81 shoes\",\"id\":1},{\"q\":\"red boots\"}],\"cvid\":\"X\"}",
+         true,
+         {S("red shoes"), S("red boots")}},
         {B, "as", "{}", true, {}},
         {B, "as", "{\"s\":{\"q\":\"red\"}}", false, {}},
         {B, "as", "{\"s\":[{\"text\":\"red\"}]}", false, {}},
@@ -136,7 +153,7 @@ TEST(Refusals, EveryFormOfRefusalAndWhatIsNone)
 
 TEST(Refusals, RetryAfterInSecondsOrAsADateAndTheDefaultPauses)
 {
-    const qint64 now = 1445412480000; // Wed, 21 Oct 2015 07:28:00 GMT
+    const qint64 now = 1445412480000;   // Wed, 21 Oct 2015 07:28:00 GMT
     struct Case {
         const char* headers;
         std::optional<qint64> ms;

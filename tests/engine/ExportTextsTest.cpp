@@ -9,12 +9,16 @@
 #include <gtest/gtest.h>
 
 namespace {
-QString S(const char* utf8) { return QString::fromUtf8(utf8); }
+QString S(const char* utf8)
+{
+    return QString::fromUtf8(utf8);
+}
 }
 
 TEST(ExportTexts, SplitColumnList)
 {
-    EXPECT_EQ(SplitColumnList(S("Keyword,Google,Bing,Yahoo")), (QStringList{S("Keyword"), S("Google"), S("Bing"), S("Yahoo")}));
+    EXPECT_EQ(SplitColumnList(S("Keyword,Google,Bing,Yahoo")),
+              (QStringList{S("Keyword"), S("Google"), S("Bing"), S("Yahoo")}));
     EXPECT_EQ(SplitColumnList(S(",,#;\r\n\tKeyword ,; x y\n")), (QStringList{S("#"), S("Keyword "), S(" x y")}));
     EXPECT_TRUE(SplitColumnList(S(";,\r\n")).isEmpty());
     EXPECT_TRUE(SplitColumnList(QString()).isEmpty());
@@ -37,11 +41,12 @@ TEST(ExportTexts, CsvQuotesOnlyFieldsThatNeedIt)
         {S("the \"red\" one"), S("x"), S("x")},
         {S("two\nlines"), S(""), S("x")},
     };
-    EXPECT_EQ(CsvText(rows), S("Keyword,Google #,Bing #\r\n"
-                               "red shoes,x,-\r\n"
-                               "\"red, shoes\",-,x\r\n"
-                               "\"the \"\"red\"\" one\",x,x\r\n"
-                               "\"two\nlines\",,x\r\n"));
+    EXPECT_EQ(CsvText(rows),
+              S("Keyword,Google #,Bing #\r\n"
+                "red shoes,x,-\r\n"
+                "\"red, shoes\",-,x\r\n"
+                "\"the \"\"red\"\" one\",x,x\r\n"
+                "\"two\nlines\",,x\r\n"));
     EXPECT_EQ(CsvText({}), S("Keyword,Google #,Bing #\r\n"));
 }
 

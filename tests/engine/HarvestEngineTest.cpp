@@ -1,8 +1,8 @@
+#include "engine/HarvestEngine.h"
 #include "data/GenericTableData.h"
 #include "data/ListFiles.h"
 #include "data/SafeWrite.h"
 #include "data/SettingsStore.h"
-#include "engine/HarvestEngine.h"
 #include "engine/RunState.h"
 #include "tests/support/ManualClock.h"
 
@@ -15,7 +15,10 @@
 #include <algorithm>
 
 namespace {
-QString S(const char* utf8) { return QString::fromUtf8(utf8); }
+QString S(const char* utf8)
+{
+    return QString::fromUtf8(utf8);
+}
 
 struct SLookup {
     QString address, context, tag;
@@ -49,7 +52,7 @@ public:
     }
 
     QList<SLookup> started;
-    QList<qsizetype> running;  // indexes into started
+    QList<qsizetype> running;   // indexes into started
 };
 
 class CRecordingView : public IHarvestView {
@@ -83,7 +86,8 @@ QString BingAnswer(const QStringList& items)
 // The query text of an address (between "q=" or "query=" and the next "&").
 QString QueryOf(const QString& address)
 {
-    const qsizetype q = address.contains(S("query=")) ? address.indexOf(S("query=")) + 6 : address.indexOf(S("&q=")) + 3;
+    const qsizetype q
+        = address.contains(S("query=")) ? address.indexOf(S("query=")) + 6 : address.indexOf(S("&q=")) + 3;
     const qsizetype end = address.indexOf(QLatin1Char('&'), q);
     return address.mid(q, end < 0 ? -1 : end - q);
 }
@@ -216,7 +220,7 @@ TEST_F(HarvestEngineTest, EveryThirdGoogleLookupIsDeferred)
     AnswerGoogle({});
     AnswerGoogle({});
     AnswerGoogle({});
-    EXPECT_EQ(engine.PendingLookups().size(), 1);  // lookup 6
+    EXPECT_EQ(engine.PendingLookups().size(), 1);   // lookup 6
     EXPECT_EQ(GoogleQueries().last(), S("red shoes+d"));
 }
 
@@ -290,15 +294,16 @@ TEST_F(HarvestEngineTest, NoPlusBeforeTheLetterWhenTheSeedWasEmptied)
 TEST_F(HarvestEngineTest, MergeFiltersByTheSeedPrefixAndCounts)
 {
     engine.SetSeedText(S("Red Shoes"));
-    const QStringList items{S(" Red Shoes Sale"), S("redshoes"), S("Red shoes"), S("red shoes"), S("red shoes"), S("red")};
+    const QStringList items{S(" Red Shoes Sale"), S("redshoes"),  S("Red shoes"),
+                            S("red shoes"),       S("red shoes"), S("red")};
     EXPECT_EQ(engine.MergeSuggestions(items, S("Google")), 4);
     ASSERT_EQ(table.GetSize(), 3);
     EXPECT_EQ(table.GetText(0, S("Keyword")), S(" Red Shoes Sale"));
     EXPECT_EQ(table.GetText(1, S("Keyword")), S("Red shoes"));
     EXPECT_EQ(table.GetText(2, S("Keyword")), S("red shoes"));
-    EXPECT_EQ(table.GetValue(2, S("Count")).AsI4(), 2);  // twice in one answer
+    EXPECT_EQ(table.GetValue(2, S("Count")).AsI4(), 2);   // twice in one answer
     EXPECT_EQ(table.GetValue(2, S("Google")).Type(), VT_UI1);
-    EXPECT_EQ(table.GetValue(2, S("Google")).AsUI1(), 5);  // the later position
+    EXPECT_EQ(table.GetValue(2, S("Google")).AsUI1(), 5);   // the later position
     EXPECT_EQ(table.GetValue(2, S("SID")).AsI4(), 2);
     EXPECT_EQ(table.GetValue(0, S("Count")).Type(), VT_I4);
     EXPECT_EQ(view.refreshes, 1);
@@ -427,7 +432,8 @@ TEST_F(HarvestEngineTest, AutoFormatGivesWayToTheNextFormatWithTheSameLookup)
     Answer("BING", S("Error: 404"), false, 404);
     EXPECT_EQ(view.statuses.last(), S("Bing does not answer in the qsml format; trying the as format"));
     ASSERT_EQ(BingQueries().size(), 2);
-    EXPECT_TRUE(starter.started.last().address.startsWith(S("http://b.test:81/AS/Suggestions?qry=red shoes&mkt=en-US&cvid=")));
+    EXPECT_TRUE(
+        starter.started.last().address.startsWith(S("http://b.test:81/AS/Suggestions?qry=red shoes&mkt=en-US&cvid=")));
     Answer("BING", S("{\"s\":[{\"q\":\"red shoes\"},{\"q\":\"red shoes blue\"}]}"));
     EXPECT_EQ(view.statuses.last(), S("Bing answers in the as format"));
     EXPECT_EQ(table.GetValue(table.FindRow(S("Keyword"), CVariant::Text(S("red shoes blue"))), S("Bing")).AsUI1(), 2);
@@ -435,7 +441,8 @@ TEST_F(HarvestEngineTest, AutoFormatGivesWayToTheNextFormatWithTheSameLookup)
     EXPECT_EQ(engine.AnswerFormatName(EHarvestService::Bing), S("as"));
     // An answer of another shape drops "as" too; osjson is the last one.
     Answer("BING", S("<html>moved</html>"));
-    EXPECT_TRUE(starter.started.last().address.startsWith(S("http://b.test:81/osjson.aspx?query=red shoes+a&market=en-US")));
+    EXPECT_TRUE(
+        starter.started.last().address.startsWith(S("http://b.test:81/osjson.aspx?query=red shoes+a&market=en-US")));
     Answer("BING", S("Error: 410"), false, 410);
     EXPECT_TRUE(engine.IsChainEnded(EHarvestService::Bing));
     EXPECT_EQ(view.statuses.last(), S("Bing answers in none of its formats; its lookups end"));
@@ -469,10 +476,10 @@ TEST_F(HarvestEngineTest, FixedFormatAndTheDefaultHostOfEachFormat)
 TEST_F(HarvestEngineTest, StoppedRunIsKeptAndGoesOnAfterARestartWithTheLookupsLeft)
 {
     ASSERT_TRUE(Analyze("red shoes"));
-    AnswerGoogle({S("red shoes"), S("red shoes sale")});  // phrases grow; Google goes on with "red shoes+a"
+    AnswerGoogle({S("red shoes"), S("red shoes sale")});   // phrases grow; Google goes on with "red shoes+a"
     AnswerBing({S("red shoes")});                          // Bing skips the letters: "shoes red" next
     AnswerWith("GOOGLE", S("Error: 429"), false, SLookupReply{429, {}, S("HTTP/1.0 429 X\r\nRetry-After: 600\r\n")});
-    EXPECT_FALSE(LoadRunState().has_value());  // a run that goes on keeps nothing
+    EXPECT_FALSE(LoadRunState().has_value());   // a run that goes on keeps nothing
     engine.StopLookups();
     // The Bing lookup in flight still answers and moves its cursor; the kept run follows.
     AnswerBing({S("shoes red blue")});
@@ -522,7 +529,7 @@ TEST_F(HarvestEngineTest, RunThatEndsNormallyForgetsItsKeptState)
     engine.OnTimerTick(0, {});
     EXPECT_TRUE(LoadRunState().has_value());
     ASSERT_TRUE(Analyze("shoes"));
-    DrainPending();  // the third Google lookup of the program waits in the queue
+    DrainPending();   // the third Google lookup of the program waits in the queue
     AnswerGoogle({});
     AnswerBing({});
     engine.OnTimerTick(0, {});
@@ -555,7 +562,7 @@ TEST_F(HarvestEngineTest, StopLetsRunningLookupsAnswerAndRequestsNothingMore)
 {
     ASSERT_TRUE(Analyze("red shoes"));
     AnswerGoogle({S("red shoes"), S("red shoes sale")});
-    AnswerGoogle({S("red shoes and more")});  // lookup 3 now pending
+    AnswerGoogle({S("red shoes and more")});   // lookup 3 now pending
     ASSERT_EQ(engine.PendingLookups().size(), 1);
     engine.StopLookups();
     EXPECT_FALSE(view.stopEnabled);
@@ -573,10 +580,15 @@ TEST_F(HarvestEngineTest, StopLetsRunningLookupsAnswerAndRequestsNothingMore)
 
 TEST_F(HarvestEngineTest, StopRuleByCount)
 {
-    struct Case { int stopAt; int added; bool busy; bool stop; };
+    struct Case {
+        int stopAt;
+        int added;
+        bool busy;
+        bool stop;
+    };
     const Case cases[] = {
-        {150, 151, true, true}, {150, 150, true, false}, {150, 151, false, false},
-        {100, 500, true, false}, {2500, 3000, true, false}, {2499, 2500, true, true}, {0, 10, true, false},
+        {150, 151, true, true},    {150, 150, true, false},  {150, 151, false, false}, {100, 500, true, false},
+        {2500, 3000, true, false}, {2499, 2500, true, true}, {0, 10, true, false},
     };
     for (const Case& c : cases) {
         CFakeStarter s;
@@ -619,7 +631,7 @@ TEST_F(HarvestEngineTest, TimerArmsSortAfterARunAndReportsWaiting)
     EXPECT_FALSE(engine.OnTimerTick(1, {}).runEnded);
     EXPECT_EQ(view.statuses.last(), S("Waiting..."));
     engine.HoldStatusLine(false);
-    EXPECT_FALSE(engine.OnTimerTick(1, {}).postSort);  // only once
+    EXPECT_FALSE(engine.OnTimerTick(1, {}).postSort);   // only once
     EXPECT_EQ(view.statuses.last(), S("Please right click within the list for more options"));
     // An empty list disables it again.
     engine.OnTimerTick(0, {});
@@ -680,7 +692,8 @@ TEST(RunProgressText, ShowsEachServiceTheTimeLeftPausesAndFailures)
     p.keywords = 131;
     p.newRows = 65;
     p.lastFailure = S("Could not resolve host");
-    EXPECT_EQ(RunProgressText(p), S("Google 12/54, Bing 20/54 lookups, about 100 s left, 2 failed: Could not resolve host"));
+    EXPECT_EQ(RunProgressText(p),
+              S("Google 12/54, Bing 20/54 lookups, about 100 s left, 2 failed: Could not resolve host"));
     EXPECT_EQ(RunSummaryText(p), S("Done: 131 keywords, 65 new, 32 lookups, 2 failed: Could not resolve host"));
 
     p.bing = {20, 0, 54, -1, 0};
@@ -695,7 +708,11 @@ TEST(RunProgressText, ShowsEachServiceTheTimeLeftPausesAndFailures)
 
 TEST_F(HarvestEngineTest, SortByStrengthRanksStrongestFirst)
 {
-    struct Row { const char* keyword; int google; int bing; };
+    struct Row {
+        const char* keyword;
+        int google;
+        int bing;
+    };
     const Row rows[] = {{"none", 0, 0}, {"bing2", 0, 2}, {"both1", 1, 1}, {"google10", 10, 0}, {"google1", 1, 0}};
     for (int r = 0; r < 5; ++r) {
         table.SetValue(r, S("Keyword"), CVariant::Text(S(rows[r].keyword)));
@@ -754,15 +771,15 @@ TEST_F(HarvestEngineTest, ModifierLookupsFollowThePhrasesAndKeepSuggestionsHoldi
     options.questions = options.prepositions = options.comparisons = true;
     engine.SetOptions(options);
     ASSERT_TRUE(Analyze("red shoes"));
-    QStringList modifiers{S("how+red shoes"), S("what+red shoes"), S("why+red shoes"), S("where+red shoes"),
+    QStringList modifiers{S("how+red shoes"),  S("what+red shoes"),  S("why+red shoes"), S("where+red shoes"),
                           S("when+red shoes"), S("which+red shoes"), S("who+red shoes"), S("will+red shoes"),
-                          S("are+red shoes"), S("can+red shoes"), S("is+red shoes")};
+                          S("are+red shoes"),  S("can+red shoes"),   S("is+red shoes")};
     for (const char* after : {"for", "with", "without", "to", "near", "like", "vs", "versus", "or", "and"})
         modifiers.append(S("red shoes+") + S(after));   // "like" once
 
     AnswerGoogle({S("red shoes")});   // only the phrase itself: no letters
     DrainPending();
-    AnswerGoogle({});                 // the last phrase alone, empty: the modifiers follow
+    AnswerGoogle({});   // the last phrase alone, empty: the modifiers follow
     DrainPending();
     AnswerGoogle({S("how to clean red shoes"), S("red shoes"), S("blue boots")});
     DrainPending();

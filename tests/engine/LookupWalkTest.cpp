@@ -1,10 +1,13 @@
-#include "engine/HarvestOptions.h"
 #include "engine/LookupWalk.h"
+#include "engine/HarvestOptions.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-QStringList Split(const char* utf8) { return QString::fromUtf8(utf8).split(QLatin1Char(' ')); }
+QStringList Split(const char* utf8)
+{
+    return QString::fromUtf8(utf8).split(QLatin1Char(' '));
+}
 
 TEST(LookupWalk, LettersOfTheLanguageInItsOrderThenDigits)
 {
@@ -46,7 +49,7 @@ TEST(HarvestOptions, LettersOfTheCommandLine)
         const char* list;
         bool ok, languageLetters, digits;
     } cases[] = {
-        {"language,digits", true, true, true}, {"digits", true, false, true}, {"language", true, true, false},
+        {"language,digits", true, true, true}, {"digits", true, false, true},  {"language", true, true, false},
         {"none", true, false, false},          {"latin", false, false, false},
     };
     for (const auto& c : cases) {

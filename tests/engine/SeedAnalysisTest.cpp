@@ -1,17 +1,23 @@
-#include "engine/KeywordStrength.h"
 #include "engine/SeedAnalysis.h"
+#include "engine/KeywordStrength.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-QString S(const char* utf8) { return QString::fromUtf8(utf8); }
+QString S(const char* utf8)
+{
+    return QString::fromUtf8(utf8);
+}
 }
 
 TEST(SeedAnalysis, CountWords)
 {
-    struct Case { const char* text; int words; };
+    struct Case {
+        const char* text;
+        int words;
+    };
     const Case cases[] = {
-        {"", 0}, {"   ", 0}, {"shoes", 1}, {"red shoes", 2}, {"Red   Shoes", 2}, {"  red shoes  ", 2},
+        {"", 0},           {"   ", 0},     {"shoes", 1}, {"red shoes", 2}, {"Red   Shoes", 2}, {"  red shoes  ", 2},
         {"red\tshoes", 1}, {"a b c d", 4}, {"x y", 2},
     };
     for (const Case& c : cases)
@@ -31,7 +37,10 @@ TEST(SeedAnalysis, StopWords)
 
 TEST(SeedAnalysis, BasePhrases)
 {
-    struct Case { const char* seed; QStringList phrases; };
+    struct Case {
+        const char* seed;
+        QStringList phrases;
+    };
     const Case cases[] = {
         {"red shoes", {S("red shoes"), S("shoes red")}},
         {"how to fix a car", {S("how to fix a car"), S("fix car"), S("car fix")}},

@@ -10,7 +10,13 @@ const QString kHost = QStringLiteral("suggest.test");
 
 TEST(SuggestAddresses, GoogleAndBing)
 {
-    struct Case { const char* query; const char* language; const char* country; const char* google; const char* bing; };
+    struct Case {
+        const char* query;
+        const char* language;
+        const char* country;
+        const char* google;
+        const char* bing;
+    };
     const Case cases[] = {
         {"red shoes+a", "de:German", "UK", "/complete/search?output=toolbar&q=red shoes+a&hl=de&gl=uk",
          "/qsml.aspx?query=red shoes+a&market=de-UK"},
@@ -24,11 +30,14 @@ TEST(SuggestAddresses, GoogleAndBing)
         {"x", "EN:English", "us", "/complete/search?output=toolbar&q=x&hl=EN&gl=us", "/qsml.aspx?query=x&market=en-us"},
     };
     for (const Case& c : cases) {
-        const QString q = QString::fromUtf8(c.query), l = QString::fromUtf8(c.language), k = QString::fromUtf8(c.country);
-        EXPECT_EQ(BuildGoogleAddress(kHost, q, l, k), QStringLiteral("http://suggest.test") + QString::fromUtf8(c.google));
+        const QString q = QString::fromUtf8(c.query), l = QString::fromUtf8(c.language),
+                      k = QString::fromUtf8(c.country);
+        EXPECT_EQ(BuildGoogleAddress(kHost, q, l, k),
+                  QStringLiteral("http://suggest.test") + QString::fromUtf8(c.google));
         EXPECT_EQ(BuildBingAddress(kHost, q, l, k), QStringLiteral("http://suggest.test") + QString::fromUtf8(c.bing));
     }
-    EXPECT_EQ(BuildGoogleAddress(QStringLiteral("127.0.0.1:8080"), QStringLiteral("a"), QStringLiteral("en"), QStringLiteral("-")),
+    EXPECT_EQ(BuildGoogleAddress(QStringLiteral("127.0.0.1:8080"), QStringLiteral("a"), QStringLiteral("en"),
+                                 QStringLiteral("-")),
               QStringLiteral("http://127.0.0.1:8080/complete/search?output=toolbar&q=a&hl=en"));
 }
 
@@ -56,9 +65,10 @@ TEST(ExtractBetween, GoogleItemsInOrderWithEntitiesAndDuplicates)
 
 TEST(ExtractBetween, BingDropsLiveSearchTextAndKeepsEmptyItems)
 {
-    const QString answer = QStringLiteral(
-        "<SearchSuggestion><Section><Item><Text>red\tshoes</Text></Item><Item><Text>SEE HOW live search HAS EVOLVED</Text></Item>"
-        "<Item><Text></Text></Item><Item><Text>red boots</Text></Item><Item><Text>cut off");
+    const QString answer
+        = QStringLiteral("<SearchSuggestion><Section><Item><Text>red\tshoes</Text></Item><Item><Text>SEE HOW live "
+                         "search HAS EVOLVED</Text></Item>"
+                         "<Item><Text></Text></Item><Item><Text>red boots</Text></Item><Item><Text>cut off");
     QStringList items;
     EXPECT_EQ(ExtractBetween(answer, QLatin1String(kBingItemStart), QLatin1String(kBingItemEnd), items), 3);
     EXPECT_EQ(items, (QStringList{"red shoes", "", "red boots"}));
@@ -70,7 +80,8 @@ TEST(ExtractBetween, LongSKeepsTheLiveSearchLookalike)
     const QString lookalike = QStringLiteral("See how Live \u017Fearch has evolved");
     QStringList items;
     EXPECT_EQ(ExtractBetween(QStringLiteral("<Text>") + lookalike + QStringLiteral("</Text>"), QStringLiteral("<Text>"),
-                             QStringLiteral("</Text>"), items), 1);
+                             QStringLiteral("</Text>"), items),
+              1);
     EXPECT_EQ(items, QStringList{lookalike});
 }
 

@@ -1,5 +1,5 @@
-#include "http/HgSession.h"
 #include "http/HttpGet.h"
+#include "http/HgSession.h"
 #include "http/HttpUrl.h"
 #include "tests/http/HttpTestSupport.h"
 #include "tests/support/LoopbackHttpServer.h"
@@ -41,8 +41,11 @@ protected:
     }
 };
 
-QByteArray Latin1(const char* text) { return QByteArray(text); }
-} // namespace
+QByteArray Latin1(const char* text)
+{
+    return QByteArray(text);
+}
+}   // namespace
 
 TEST_F(HttpGetTest, FetchesWithTheRequestLineHeadersAndStatusTextsOfTheJob)
 {
@@ -69,7 +72,7 @@ TEST_F(HttpGetTest, FetchesWithTheRequestLineHeadersAndStatusTextsOfTheJob)
     EXPECT_EQ(window.StatusTexts(), kAllStatusTexts);
     for (const auto& e : window.entries)
         EXPECT_TRUE((e.param >> 16) != 2 || e.param == 0x20000u + 7) << e.param;
-    EXPECT_GE(window.ProgressCount(), 2); // one per block and one after the last
+    EXPECT_GE(window.ProgressCount(), 2);   // one per block and one after the last
     EXPECT_EQ(window.entries.last().param, CHttpGet::kReportDone);
 }
 
@@ -93,7 +96,7 @@ TEST_F(HttpGetTest, DecodesWithTheDeclaredCharacterSetOrUtf8)
         EXPECT_EQ(job->m_strError, QString());
         EXPECT_EQ(job->m_strResponseText, c.text) << c.body.toStdString();
         if (c.body.isEmpty()) {
-            EXPECT_EQ(window.ProgressCount(), 1); // only the one after the loop
+            EXPECT_EQ(window.ProgressCount(), 1);   // only the one after the loop
         }
     }
 }
@@ -124,7 +127,7 @@ TEST_F(HttpGetTest, ErrorStatusesAndContentTypeEndTheJobWithTheirTexts)
         EXPECT_EQ(job->m_strError, c.error) << c.status;
         EXPECT_EQ(window.finishParam, c.error.isEmpty() ? CHttpGet::kReportDone : CHttpGet::kReportFailed);
         EXPECT_TRUE(job->m_strResponseHeaders.startsWith(QStringLiteral("HTTP/1.0 %1").arg(c.status)));
-        EXPECT_EQ(server.Requests().size(), 1); // a 307 is not followed
+        EXPECT_EQ(server.Requests().size(), 1);   // a 307 is not followed
     }
 }
 
@@ -132,7 +135,7 @@ TEST_F(HttpGetTest, FollowsRedirectsByItsOwnRules)
 {
     struct Case {
         QByteArray location;
-        QByteArray finalTarget; // empty: the job fails with error
+        QByteArray finalTarget;   // empty: the job fails with error
         QString error;
     };
     const Case cases[] = {
@@ -152,7 +155,7 @@ TEST_F(HttpGetTest, FollowsRedirectsByItsOwnRules)
             if (location == "ABSOLUTE")
                 location = start.left(start.indexOf("/a?b")).toUtf8() + "/abs";
             if (location == "SAME")
-                location = start.toUpper().toUtf8(); // letter case does not make it another address
+                location = start.toUpper().toUtf8();   // letter case does not make it another address
             QList<QByteArray> headers;
             if (!location.isEmpty())
                 headers.append("Location: " + location);
@@ -225,19 +228,24 @@ TEST_F(HttpGetTest, ServerReceivesTheSameQueryText)
     Run(server.Url(QString::fromUtf8("/s?q=red shoes+a%20b&x=\"<{|}>\"&u=grüß\t#frag")));
     ASSERT_EQ(server.Requests().size(), 1);
     EXPECT_EQ(server.Requests()[0].target, "/s?q=red%20shoes+a%20b&x=\"<{|}>\"&u=gr%C3%BC%C3%9F%09#frag");
-    EXPECT_EQ(QUrl::fromPercentEncoding(server.Requests()[0].target), QString::fromUtf8("/s?q=red shoes+a b&x=\"<{|}>\"&u=grüß\t#frag"));
+    EXPECT_EQ(QUrl::fromPercentEncoding(server.Requests()[0].target),
+              QString::fromUtf8("/s?q=red shoes+a b&x=\"<{|}>\"&u=grüß\t#frag"));
 }
 
 TEST_F(HttpGetTest, BodyOfManyBlocksArrivesWholeAndAMultiByteCharacterSplitBetweenBlocksStaysWhole)
 {
     QByteArray big;
     for (int i = 0; i < 60000; ++i)
-        big += "\xC3\xA9"; // é, 120000 bytes
+        big += "\xC3\xA9";   // é, 120000 bytes
     CLoopbackHttpServer server([&](const Request& r) {
         if (r.target == "/split") {
             // The first block ends after the first of the euro sign's three bytes.
             Reply reply = Reply::Http(200, {"Content-Type: text/plain; charset=UTF-8"});
-            reply.Pause(100).Send(QByteArray(2047, 'a') + "\xE2").Pause(100).Send("\x82\xAC" "b");
+            reply.Pause(100)
+                .Send(QByteArray(2047, 'a') + "\xE2")
+                .Pause(100)
+                .Send("\x82\xAC"
+                      "b");
             return reply;
         }
         return Reply::Http(200, {"Content-Type: text/plain"}, big);
@@ -273,8 +281,8 @@ TEST_F(HttpGetTest, HostileServersEndTheJobWithAnErrorWithinItsTimeOut)
     const QByteArray okHead = "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n";
     const Case cases[] = {
         {"silent after accepting", [] { return Reply().Hang(); }, false},
-        {"stalls in the body",
-         [&] { return Reply().Send(okHead + "Content-Length: 100\r\n\r\npartial").Hang(); }, true},
+        {"stalls in the body", [&] { return Reply().Send(okHead + "Content-Length: 100\r\n\r\npartial").Hang(); },
+         true},
         {"closes in the body", [&] { return Reply().Send(okHead + "Content-Length: 100\r\n\r\npartial"); }, true},
         {"endless body without a limit", [&] { return Reply().Send(okHead + "\r\n").SendForever("x"); }, true},
         {"garbage instead of HTTP", [] { return Reply().Send("\x01\x02garbage\r\n\r\nmore"); }, false},
@@ -451,7 +459,7 @@ TEST(HttpUrl, RedirectRulesAndTheSecureFlag)
         const char* from;
         const char* headers;
         bool secureBefore;
-        const char* next; // empty: refused with error
+        const char* next;   // empty: refused with error
         bool secureAfter;
         const char* error;
     };

@@ -20,7 +20,7 @@ class CRecordingWindow : public CHttpReportWindow {
 public:
     struct Entry {
         quint32 param;
-        QString text;      // status text, or the job's text length at a progress report
+        QString text;   // status text, or the job's text length at a progress report
     };
     QList<Entry> entries;
     bool finished = false;

@@ -1,6 +1,6 @@
+#include "http/LookupScheduler.h"
 #include "data/SettingsStore.h"
 #include "http/HttpGet.h"
-#include "http/LookupScheduler.h"
 #include "tests/http/HttpTestSupport.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/ManualClock.h"
@@ -94,7 +94,7 @@ CLoopbackHttpServer::Handler Silent()
 {
     return [](const Request&) { return Reply().Hang(); };
 }
-} // namespace
+}   // namespace
 
 TEST(LookupKeys, JobKeysAndPendingEntriesSplitBack)
 {
@@ -193,16 +193,16 @@ TEST_F(LookupSchedulerTest, FrontEntryWaitsForItsHostsPause)
     CLoopbackHttpServer server(Silent());
     const QString host = CLookupScheduler::HostOfUrl(server.Url());
     struct Case {
-        int minWait, maxWait; // 0 for maxWait of -99: the entry is not set
+        int minWait, maxWait;   // 0 for maxWait of -99: the entry is not set
         int random;
         qint64 pauseMs;
     };
     const Case cases[] = {
-        {1, 1, 12345, 1000},    // what the window writes for the Google host: exactly one second
-        {5, 20, 19, 24000},     // the defaults, longest pause
-        {5, 20, 20, 5000},      // the defaults, shortest pause
-        {3, 0, 777, 3000},      // no random part
-        {3, -4, 6, 5000},       // a negative bound counts as its size
+        {1, 1, 12345, 1000},   // what the window writes for the Google host: exactly one second
+        {5, 20, 19, 24000},    // the defaults, longest pause
+        {5, 20, 20, 5000},     // the defaults, shortest pause
+        {3, 0, 777, 3000},     // no random part
+        {3, -4, 6, 5000},      // a negative bound counts as its size
     };
     for (const Case& c : cases) {
         scheduler = std::make_unique<CLookupScheduler>(&hooks);
@@ -256,7 +256,7 @@ TEST_F(LookupSchedulerTest, FinishedLookupsReachTheHooksAndPaceTheirHost)
     EXPECT_EQ(ok.content, "<answer/>");
     EXPECT_TRUE(ok.detail.startsWith("HTTP/1.0 200"));
     EXPECT_TRUE(ok.success);
-    EXPECT_EQ(ok.inProgress, 1); // the hook still sees its lookup counted
+    EXPECT_EQ(ok.inProgress, 1);   // the hook still sees its lookup counted
     EXPECT_EQ(scheduler->LookupsInProgress(), 0);
     EXPECT_EQ(scheduler->GetHostLastTime(CLookupScheduler::HostOfUrl(server.Url())), clock.NowMs());
 
@@ -356,9 +356,8 @@ TEST_F(LookupSchedulerTest, ReportHandlerGivesTheHooksTheirTexts)
 
 TEST_F(LookupSchedulerTest, DrainDeletesFinishedJobsAndEndsWithinSixPasses)
 {
-    CLoopbackHttpServer server([](const Request& r) {
-        return r.target == "/quick" ? Reply::Http(200, {}, "done") : Reply().Hang();
-    });
+    CLoopbackHttpServer server(
+        [](const Request& r) { return r.target == "/quick" ? Reply::Http(200, {}, "done") : Reply().Hang(); });
     // As at program exit the window is gone: nothing the jobs report is handled.
     scheduler->CloseReports();
     scheduler->StartLookup(server.Url("/quick"), "b", "2", 0, "*");
@@ -373,7 +372,7 @@ TEST_F(LookupSchedulerTest, DrainDeletesFinishedJobsAndEndsWithinSixPasses)
     scheduler = std::make_unique<CLookupScheduler>(&hooks);
     scheduler->StartLookup(server.Url("/slow"), "a", "1", 0, "*");
     scheduler->Drain();
-    EXPECT_EQ(scheduler->LookupsInProgress(), 0); // the one still running is aborted after the sixth pass
+    EXPECT_EQ(scheduler->LookupsInProgress(), 0);   // the one still running is aborted after the sixth pass
     EXPECT_EQ(clock.Slept(), 6 * 1000);
     EXPECT_TRUE(hooks.results.isEmpty());
     EXPECT_FALSE(scheduler->StartLookup(server.Url("/late"), "c", "3", 0, "*"));

@@ -45,7 +45,7 @@ bool SendAll(int socket, const char* data, qsizetype size, const std::atomic<boo
     }
     return size == 0;
 }
-} // namespace
+}   // namespace
 
 QByteArray CLoopbackHttpServer::Request::Header(const QByteArray& name) const
 {
@@ -107,8 +107,7 @@ CLoopbackHttpServer::CLoopbackHttpServer(Handler handler) : m_handler(std::move(
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     address.sin_port = 0;
     socklen_t length = sizeof address;
-    if (::bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
-        || ::listen(m_listener, 64) != 0
+    if (::bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(m_listener, 64) != 0
         || ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
         ::close(m_listener);
         throw std::runtime_error("bind");
@@ -214,12 +213,8 @@ void CLoopbackHttpServer::Serve(int socket, std::atomic<bool>* done)
             bool ok = true;
             const auto until = Clock::now() + kStepLimit;
             switch (step.kind) {
-            case Reply::kSend:
-                ok = SendAll(socket, step.bytes.constData(), step.bytes.size(), m_stop);
-                break;
-            case Reply::kPause:
-                std::this_thread::sleep_for(std::chrono::milliseconds(step.ms));
-                break;
+            case Reply::kSend: ok = SendAll(socket, step.bytes.constData(), step.bytes.size(), m_stop); break;
+            case Reply::kPause: std::this_thread::sleep_for(std::chrono::milliseconds(step.ms)); break;
             case Reply::kForever: {
                 qint64 sent = 0;
                 while (ok && !m_stop.load() && sent < kForeverByteLimit && Clock::now() < until) {

@@ -17,9 +17,9 @@
 class CLoopbackHttpServer {
 public:
     struct Request {
-        QByteArray raw;     // request line and headers as received
+        QByteArray raw;   // request line and headers as received
         QByteArray method;
-        QByteArray target;  // as on the request line
+        QByteArray target;   // as on the request line
         QByteArray version;
         // Value of the first header of that name (letter case ignored), or a null array.
         QByteArray Header(const QByteArray& name) const;

@@ -8,11 +8,17 @@ public:
     // Wall time moves with the steady time.
     qint64 EpochMs() const override { return m_epochAtStart + m_now; }
     void SetEpochMs(qint64 epochMs) { m_epochAtStart = epochMs - m_now; }
-    void SleepMs(qint64 ms) override { if (ms > 0) m_now += ms; m_slept += ms > 0 ? ms : 0; }
+    void SleepMs(qint64 ms) override
+    {
+        if (ms > 0)
+            m_now += ms;
+        m_slept += ms > 0 ? ms : 0;
+    }
     void Advance(qint64 ms) { m_now += ms; }
     qint64 Slept() const { return m_slept; }
+
 private:
     qint64 m_now = 1000000;
     qint64 m_slept = 0;
-    qint64 m_epochAtStart = 1767225600000 - 1000000; // 2026-01-01 00:00:00 UTC at the start
+    qint64 m_epochAtStart = 1767225600000 - 1000000;   // 2026-01-01 00:00:00 UTC at the start
 };

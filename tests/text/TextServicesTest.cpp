@@ -1,5 +1,5 @@
-#include "text/CodePageDecoder.h"
 #include "text/TextServices.h"
+#include "text/CodePageDecoder.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,10 @@
 
 TEST(CodePageFromText, MarkersInTableOrder)
 {
-    struct Case { const char* text; int codePage; };
+    struct Case {
+        const char* text;
+        int codePage;
+    };
     const Case cases[] = {
         {"Content-Type: text/xml; charset=ISO-8859-15", 28605},
         {"content-type: text/html; charset=iso-8859-1", 28591},
@@ -49,9 +52,9 @@ TEST(MultiByteToText, DecodesWithCodePageAndFallsBackToUtf8)
 TEST(MultiByteToText, EveryDeclaredCodePageHasAConverter)
 {
     // Each code page that an answer may declare opens its own converter, none falls back.
-    for (int cp : {65001, 20127, 20936, 28591, 28592, 28593, 28594, 28595, 28596, 28597, 28598, 28599, 28603,
-                   28605, 51936, 52936, 50227, 50225, 57002, 57003, 57004, 57005, 57006, 57007, 57008, 57009,
-                   57010, 57011, 1252}) {
+    for (int cp :
+         {65001, 20127, 20936, 28591, 28592, 28593, 28594, 28595, 28596, 28597, 28598, 28599, 28603, 28605, 51936,
+          52936, 50227, 50225, 57002, 57003, 57004, 57005, 57006, 57007, 57008, 57009, 57010, 57011, 1252}) {
         CCodePageDecoder decoder(cp);
         EXPECT_EQ(decoder.CodePage(), cp) << cp;
     }
@@ -69,7 +72,10 @@ TEST(MultiByteToText, InvalidBytesAndGarbageDoNotFail)
         EXPECT_FALSE(text.isEmpty()) << cp;
     }
     QString text;
-    ASSERT_TRUE(MultiByteToText(65001, "a\xFF" "b\xC3", text));
+    ASSERT_TRUE(MultiByteToText(65001,
+                                "a\xFF"
+                                "b\xC3",
+                                text));
     EXPECT_TRUE(text.startsWith(QLatin1Char('a')));
     EXPECT_TRUE(text.contains(QLatin1Char('b')));
 }
@@ -87,7 +93,10 @@ TEST(CodePageDecoder, KeepsACharacterSplitBetweenBlocks)
 
 TEST(ReplaceEntities, RowsApplyInOrder)
 {
-    struct Case { const char16_t* in; const char16_t* out; };
+    struct Case {
+        const char16_t* in;
+        const char16_t* out;
+    };
     const Case cases[] = {
         {u"red\tshoes\r\nnow", u"red shoes  now"},
         {u"&lt;b&gt;", u"<b>"},
@@ -114,8 +123,7 @@ TEST(UrlEncode, KeepsUrlCharactersAndEncodesTheRest)
     EXPECT_EQ(UrlEncode(QString::fromUtf8("grün")), QStringLiteral("gr%C3%BCn"));
     EXPECT_EQ(UrlEncode(QStringLiteral("a+b&c=d/e?f%20g$,.:;@-_!*()'")),
               QStringLiteral("a+b&c=d/e?f%20g$,.:;@-_!*()'"));
-    EXPECT_EQ(UrlEncode(QStringLiteral("<>#[]{}|\\^~`")),
-              QStringLiteral("%3C%3E%23%5B%5D%7B%7D%7C%5C%5E%7E%60"));
+    EXPECT_EQ(UrlEncode(QStringLiteral("<>#[]{}|\\^~`")), QStringLiteral("%3C%3E%23%5B%5D%7B%7D%7C%5C%5E%7E%60"));
     // A character beyond the BMP is two units, each converted alone.
     EXPECT_EQ(UrlEncode(QString::fromUtf8("\xF0\x9F\x98\x80")), QStringLiteral("%EF%BF%BD%EF%BF%BD"));
 }

@@ -1,5 +1,5 @@
-#include "text/DecipherText.h"
 #include "text/VendorTexts.h"
+#include "text/DecipherText.h"
 
 #include <gtest/gtest.h>
 
@@ -110,8 +110,8 @@ TEST(VendorTextsTest, EveryEntryDeciphersToItsText)
     for (const Entry& entry : kEntries) {
         ASSERT_LE(int(qstrlen(entry.text)), entry.length) << entry.name;
         const QString text = entry.read();
-        EXPECT_EQ(text, QString::fromLatin1(entry.text))
-            << "paste into text/VendorTexts.cpp:\n" << CArray(entry, Encipher(entry)).toStdString();
+        EXPECT_EQ(text, QString::fromLatin1(entry.text)) << "paste into text/VendorTexts.cpp:\n"
+                                                         << CArray(entry, Encipher(entry)).toStdString();
     }
 }
 

@@ -45,8 +45,9 @@ TEST(BrowserLauncher, WithoutABrowserTheMessageGivesTheAddressToCopy)
     CRecordingLauncher launcher;
     launcher.browserStarts = false;
     EXPECT_FALSE(OpenUrlInBrowser(QStringLiteral(" http://www.bing.com/search?q=red shoes")));
-    EXPECT_EQ(launcher.messages, QStringList{QStringLiteral("No browser could be started. Open this address "
-                                                            "yourself:\nhttp://www.bing.com/search?q=red%20shoes")});
+    EXPECT_EQ(launcher.messages,
+              QStringList{QStringLiteral("No browser could be started. Open this address "
+                                         "yourself:\nhttp://www.bing.com/search?q=red%20shoes")});
 }
 
 TEST(BrowserLauncher, AdvertisementAddressesAreRefused)
@@ -76,7 +77,7 @@ TEST(BrowserLauncher, SearchAndOrdinaryAddressesAreOpened)
         BuildYahooSearchAddress(QStringLiteral("red shoes"), 50, QStringLiteral("uk")),
         BuildBingSearchAddress(QStringLiteral("red shoes"), 50, QString()),
         QStringLiteral("http://www.msn.com/news"),
-        QStringLiteral("http://example.com/url?sa=x"),       // "url?sa=" off Google
+        QStringLiteral("http://example.com/url?sa=x"),   // "url?sa=" off Google
         QStringLiteral("http://search.yahoo.com/search?p=overture"),
     };
     for (const QString& address : addresses) {

@@ -47,8 +47,9 @@ TEST(SearchAddresses, GoogleQueryKinds)
         QString name;
         ASSERT_TRUE(BuildGoogleSearchAddress(k.kind, QStringLiteral("a b"), QStringLiteral("fr"), 10, address, name));
         EXPECT_EQ(name, QString::fromUtf8(k.name));
-        EXPECT_EQ(address, QStringLiteral("http://www.google.fr/search?") + QString::fromUtf8(k.query)
-                               + QStringLiteral("&num=10&gl=fr&hl=fr"));
+        EXPECT_EQ(address,
+                  QStringLiteral("http://www.google.fr/search?") + QString::fromUtf8(k.query)
+                      + QStringLiteral("&num=10&gl=fr&hl=fr"));
     }
 
     for (int kind : {-1, 4}) {
@@ -85,8 +86,14 @@ TEST(SearchAddresses, YahooPerRegion)
         const char* code;
         const char* tail;
     } cases[] = {
-        {"", ""}, {"uk", "&vc=gb"}, {"UK", "&vc=gb"}, {"de:German", "&vc=de&vl=lang_de&fl=1"},
-        {"pl", "&vc=pl&vl=lang_pl&fl=1"}, {"us", "&vc=us"}, {"nl", ""}, {"be-fr", ""},
+        {"", ""},
+        {"uk", "&vc=gb"},
+        {"UK", "&vc=gb"},
+        {"de:German", "&vc=de&vl=lang_de&fl=1"},
+        {"pl", "&vc=pl&vl=lang_pl&fl=1"},
+        {"us", "&vc=us"},
+        {"nl", ""},
+        {"be-fr", ""},
     };
     for (const auto& c : cases)
         EXPECT_EQ(BuildYahooSearchAddress(QStringLiteral("red"), 100, QString::fromUtf8(c.code)),
@@ -103,7 +110,8 @@ TEST(SearchAddresses, BingPerRegionAndCountLimit)
               start + QStringLiteral("&setmkt=de-DE&showResults=1"));
     EXPECT_EQ(BuildBingSearchAddress(QStringLiteral("red shoes"), 50, QStringLiteral("BE-FR")),
               start + QStringLiteral("&setmkt=fr-BE&showResults=1"));
-    EXPECT_EQ(BuildBingSearchAddress(QStringLiteral("red shoes"), 50, QString()), start + QStringLiteral("&showResults=1"));
+    EXPECT_EQ(BuildBingSearchAddress(QStringLiteral("red shoes"), 50, QString()),
+              start + QStringLiteral("&showResults=1"));
     EXPECT_EQ(BuildBingSearchAddress(QStringLiteral("red shoes"), 50, QStringLiteral("jp")),
               start + QStringLiteral("&showResults=1"));
     EXPECT_EQ(BuildBingSearchAddress(QStringLiteral("red"), 20, QString()),
