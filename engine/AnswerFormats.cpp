@@ -110,11 +110,7 @@ QString BuildBingAsAddress(const QString& host, const QString& query, const QStr
 
 QString BuildOsjsonAddress(const QString& host, const QString& query, const QString& language, const QString& country)
 {
-    QString address = QStringLiteral("http://") + host + QStringLiteral("/osjson.aspx?query=") + query;
-    const QString market = BingMarket(language, country);
-    if (!market.isEmpty())
-        address += QStringLiteral("&market=") + market;
-    return address;
+    return BuildBingPathAddress(host, QStringLiteral("/osjson.aspx?query="), query, language, country);
 }
 }   // namespace
 

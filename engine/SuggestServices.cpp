@@ -37,13 +37,19 @@ QString BuildGoogleAddress(const QString& host, const QString& query, const QStr
         + GoogleLanguageAndCountry(language, country);
 }
 
-QString BuildBingAddress(const QString& host, const QString& query, const QString& language, const QString& country)
+QString BuildBingPathAddress(const QString& host, const QString& path, const QString& query, const QString& language,
+                             const QString& country)
 {
-    QString address = QStringLiteral("http://") + host + QStringLiteral("/qsml.aspx?query=") + query;
+    QString address = QStringLiteral("http://") + host + path + query;
     const QString market = BingMarket(language, country);
     if (!market.isEmpty())
         address += QStringLiteral("&market=") + market;
     return address;
+}
+
+QString BuildBingAddress(const QString& host, const QString& query, const QString& language, const QString& country)
+{
+    return BuildBingPathAddress(host, QStringLiteral("/qsml.aspx?query="), query, language, country);
 }
 
 QString ShortLanguageCode(const QString& language)

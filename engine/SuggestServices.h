@@ -17,6 +17,9 @@ inline constexpr const char* kBingItemEnd = "</Text>";
 
 // Request addresses of one lookup; host is a host name with an optional ":port".
 QString BuildGoogleAddress(const QString& host, const QString& query, const QString& language, const QString& country);
+// A Bing address for a path ending in its query parameter, with the market when the boxes give one.
+QString BuildBingPathAddress(const QString& host, const QString& path, const QString& query, const QString& language,
+                             const QString& country);
 QString BuildBingAddress(const QString& host, const QString& query, const QString& language, const QString& country);
 
 // "&hl=..&gl=.." of a Google address: the language code, and the country in lower case unless it is "-".
