@@ -7,6 +7,13 @@ inline constexpr char kKeyword[] = "Keyword";
 inline constexpr char kGoogle[] = "Google";
 inline constexpr char kBing[] = "Bing";
 inline constexpr char kYahoo[] = "Yahoo";
+// The positions of the sources beyond Google and Bing, each named after its source.
+inline constexpr char kDuckDuckGo[] = "DuckDuckGo";
+inline constexpr char kYouTube[] = "YouTube";
+inline constexpr char kAmazon[] = "Amazon";
+inline constexpr char kWikipedia[] = "Wikipedia";
+// How many sources listed the row; kept once a run asks a source beyond Google and Bing.
+inline constexpr char kSources[] = "Sources";
 inline constexpr char kCount[] = "Count";
 // The order of the latest merge.
 inline constexpr char kSid[] = "SID";

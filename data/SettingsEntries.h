@@ -48,6 +48,13 @@ inline constexpr SIntSetting kMaxSimulHttpConnections{kSection, "Max Simul Http 
 // A host with an optional ":port"; empty means the default.
 inline constexpr STextSetting kGoogleSuggestHost{kSection, "Google Suggest Host", "suggestqueries.google.com"};
 inline constexpr STextSetting kBingSuggestHost{kSection, "Bing Suggest Host", "api.bing.com"};
+inline constexpr STextSetting kDuckDuckGoSuggestHost{kSection, "DuckDuckGo Suggest Host", "duckduckgo.com"};
+inline constexpr STextSetting kYouTubeSuggestHost{kSection, "YouTube Suggest Host", "suggestqueries.google.com"};
+inline constexpr STextSetting kAmazonSuggestHost{kSection, "Amazon Suggest Host", "completion.amazon.com"};
+// The default stands for "<language>.wikipedia.org" of the run's language.
+inline constexpr STextSetting kWikipediaSuggestHost{kSection, "Wikipedia Suggest Host", "wikipedia.org"};
+// The sources a run asks, a comma list of their names.
+inline constexpr STextSetting kSources{kSection, "Sources", "Google,Bing"};
 // The answer format each service is asked in: "auto" tries its formats in turn, a
 // format's name ("toolbar", "firefox"; "qsml", "as", "osjson") asks in that one only.
 inline constexpr STextSetting kGoogleSuggestFormat{kSection, "Google Suggest Format", "auto"};

@@ -1,5 +1,6 @@
 #include "engine/AnswerFormats.h"
 
+#include "data/ResultColumns.h"
 #include "data/SettingsEntries.h"
 
 #include "text/AsciiCase.h"
@@ -128,7 +129,12 @@ const QList<SAnswerFormat>& AnswerFormats(EHarvestService service)
         {"osjson", EHarvestService::Bing, Settings::kBingSuggestHost.defaultValue, &BuildOsjsonAddress,
          &ParseOpenSearch},
     };
-    return service == EHarvestService::Google ? google : bing;
+    static const QList<SAnswerFormat> none;
+    switch (service) {
+    case EHarvestService::Google: return google;
+    case EHarvestService::Bing: return bing;
+    default: return none;
+    }
 }
 
 int AnswerFormatIndex(EHarvestService service, const QString& name)
@@ -149,23 +155,46 @@ QString HostForFormat(const SAnswerFormat& format, const QString& configuredHost
         : configuredHost;
 }
 
+namespace {
+struct SServiceNames {
+    const char* name;   // also its results column
+    const char* tag;
+};
+const SServiceNames kServiceNames[kServiceCount] = {
+    {ResultColumns::kGoogle, kEngineGoogle},         {ResultColumns::kBing, kEngineBing},
+    {ResultColumns::kDuckDuckGo, kEngineDuckDuckGo}, {ResultColumns::kYouTube, kEngineYouTube},
+    {ResultColumns::kAmazon, kEngineAmazon},         {ResultColumns::kWikipedia, kEngineWikipedia},
+};
+}
+
 QString ServiceName(EHarvestService service)
 {
-    return service == EHarvestService::Google ? QStringLiteral("Google") : QStringLiteral("Bing");
+    return QString::fromLatin1(kServiceNames[int(service)].name);
+}
+
+bool ServiceOfName(const QString& name, EHarvestService& service)
+{
+    for (const EHarvestService s : kAllServices) {
+        if (EqualsNoCase(name, QString::fromLatin1(kServiceNames[int(s)].name))) {
+            service = s;
+            return true;
+        }
+    }
+    return false;
 }
 
 QString ServiceTag(EHarvestService service)
 {
-    return QString::fromLatin1(service == EHarvestService::Google ? kEngineGoogle : kEngineBing);
+    return QString::fromLatin1(kServiceNames[int(service)].tag);
 }
 
 bool ServiceOfTag(const QString& tag, EHarvestService& service)
 {
-    if (EqualsNoCase(tag, QString::fromLatin1(kEngineGoogle)))
-        service = EHarvestService::Google;
-    else if (EqualsNoCase(tag, QString::fromLatin1(kEngineBing)))
-        service = EHarvestService::Bing;
-    else
-        return false;
-    return true;
+    for (const EHarvestService s : kAllServices) {
+        if (EqualsNoCase(tag, QString::fromLatin1(kServiceNames[int(s)].tag))) {
+            service = s;
+            return true;
+        }
+    }
+    return false;
 }

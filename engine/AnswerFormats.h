@@ -25,8 +25,11 @@ int AnswerFormatIndex(EHarvestService service, const QString& name);
 // The host a format is asked at: its own default host, unless the service's "... Suggest Host"
 // setting holds anything but the service's default, which then replaces the host of every format.
 QString HostForFormat(const SAnswerFormat& format, const QString& configuredHost);
-// "Google" or "Bing": the service as the status line and the results columns name it.
+// "Google", "Bing", "DuckDuckGo", "YouTube", "Amazon", "Wikipedia": the service as the status
+// line, the "Sources" setting and its results column name it.
 QString ServiceName(EHarvestService service);
+// The service of a name (letter case ignored); false for any other name.
+bool ServiceOfName(const QString& name, EHarvestService& service);
 // The service of an engine tag (letter case ignored); false for any other tag.
 bool ServiceOfTag(const QString& tag, EHarvestService& service);
 // The engine tag of a service.

@@ -233,7 +233,7 @@ private:
     SCursor m_google;
     SCursor m_bing;
     bool m_stopped = false;
-    SServiceState m_services[2];
+    SServiceState m_services[kServiceCount];
     QString m_runContext;
     bool m_waitThroughPauses = true;
     bool m_runActive = false;   // from Analyze (or a resume) until the run is idle again

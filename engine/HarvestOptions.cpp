@@ -1,6 +1,7 @@
 #include "engine/HarvestOptions.h"
 
 #include "data/SettingsEntries.h"
+#include "engine/AnswerFormats.h"
 
 #include <QStringList>
 
@@ -35,6 +36,42 @@ void SHarvestOptions::SetExpands(EModifierSet set, bool on)
     }
 }
 
+void SHarvestOptions::SetAsks(EHarvestService service, bool on)
+{
+    const unsigned bit = 1u << int(service);
+    sources = on ? (sources | bit) : (sources & ~bit);
+}
+
+QString SHarvestOptions::SourcesText() const
+{
+    QStringList names;
+    for (const EHarvestService service : kAllServices)
+        if (Asks(service))
+            names.append(ServiceName(service));
+    return names.join(QLatin1Char(','));
+}
+
+bool SHarvestOptions::ParseSources(const QString& list, QString& problem)
+{
+    unsigned chosen = 0;
+    for (const QString& name : list.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const QString word = name.trimmed();
+        EHarvestService service;
+        if (!ServiceOfName(word, service)) {
+            problem = QStringLiteral("unknown source \"%1\" (google, bing, duckduckgo, youtube, amazon or wikipedia)")
+                          .arg(word);
+            return false;
+        }
+        chosen |= 1u << int(service);
+    }
+    if (chosen == 0) {
+        problem = QStringLiteral("no source named (google, bing, duckduckgo, youtube, amazon or wikipedia)");
+        return false;
+    }
+    sources = chosen;
+    return true;
+}
+
 SHarvestOptions SHarvestOptions::FromSettings()
 {
     SHarvestOptions options;
@@ -42,6 +79,16 @@ SHarvestOptions SHarvestOptions::FromSettings()
     options.digits = ReadSetting(Settings::kDigits) != 0;
     for (const EModifierSet set : kModifierSets)
         options.SetExpands(set, ReadSetting(ExpandEntry(set)) != 0);
+    QString problem;
+    SHarvestOptions named;
+    named.sources = 0;
+    for (const QString& name : ReadSetting(Settings::kSources).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        EHarvestService service;
+        if (ServiceOfName(name.trimmed(), service))
+            named.SetAsks(service, true);
+    }
+    if (named.sources != 0)
+        options.sources = named.sources;
     return options;
 }
 
@@ -51,6 +98,7 @@ void SHarvestOptions::WriteToSettings() const
     WriteSetting(Settings::kDigits, digits ? 1 : 0);
     for (const EModifierSet set : kModifierSets)
         WriteSetting(ExpandEntry(set), Expands(set) ? 1 : 0);
+    WriteSetting(Settings::kSources, SourcesText());
 }
 
 bool SHarvestOptions::ParseExpand(const QString& list, QString& problem)

@@ -1,5 +1,6 @@
 #pragma once
 #include "engine/ModifierSets.h"
+#include "engine/SuggestServices.h"
 
 #include <QString>
 
@@ -12,14 +13,22 @@ struct SHarvestOptions {
     bool questions = false;
     bool prepositions = false;
     bool comparisons = false;
+    // The sources the run asks, one bit per EHarvestService; Google and Bing by default.
+    unsigned sources = kDefaultSources;
+    static constexpr unsigned kDefaultSources = 0b11;
 
     bool operator==(const SHarvestOptions&) const = default;
 
     bool Expands(EModifierSet set) const;
     void SetExpands(EModifierSet set, bool on);
+    bool Asks(EHarvestService service) const { return sources & (1u << int(service)); }
+    void SetAsks(EHarvestService service, bool on);
+    // True when the run asks a source beyond Google and Bing.
+    bool AsksMoreSources() const { return (sources & ~kDefaultSources) != 0; }
 
     // The "Settings" entries "Language Letters", "Digits", "Expand Questions",
-    // "Expand Prepositions" and "Expand Comparisons".
+    // "Expand Prepositions" and "Expand Comparisons", and "Sources" ("Google,Bing,DuckDuckGo"; names
+    // that are no source are passed over, and a list naming none reads as the default).
     static SHarvestOptions FromSettings();
     void WriteToSettings() const;
 
@@ -28,4 +37,9 @@ struct SHarvestOptions {
     bool ParseLetters(const QString& list, QString& problem);
     // "--expand questions,prepositions,comparisons" (any of them, or "none").
     bool ParseExpand(const QString& list, QString& problem);
+    // "--sources google,bing,duckduckgo,youtube,amazon,wikipedia" (any of them, letter case ignored,
+    // at least one). False, with problem set, for an unknown name or an empty list.
+    bool ParseSources(const QString& list, QString& problem);
+    // "Google,Bing,DuckDuckGo": the sources asked, in their order, as the "Sources" entry holds them.
+    QString SourcesText() const;
 };

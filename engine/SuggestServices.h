@@ -2,12 +2,22 @@
 #include <QString>
 #include <QStringList>
 
-// The two suggestion services that a run asks.
-enum class EHarvestService { Google, Bing };
+// The suggestion services (sources) that a run can ask; Google and Bing are the
+// ones a plain run asks, and the only ones that make up a row's strength.
+enum class EHarvestService { Google, Bing, DuckDuckGo, YouTube, Amazon, Wikipedia };
+inline constexpr int kServiceCount = 6;
+inline constexpr EHarvestService kAllServices[kServiceCount] = {
+    EHarvestService::Google,  EHarvestService::Bing,   EHarvestService::DuckDuckGo,
+    EHarvestService::YouTube, EHarvestService::Amazon, EHarvestService::Wikipedia,
+};
 
 // Engine tags of the suggestion services.
 inline constexpr const char* kEngineGoogle = "GOOGLE";
 inline constexpr const char* kEngineBing = "BING";
+inline constexpr const char* kEngineDuckDuckGo = "DUCKDUCKGO";
+inline constexpr const char* kEngineYouTube = "YOUTUBE";
+inline constexpr const char* kEngineAmazon = "AMAZON";
+inline constexpr const char* kEngineWikipedia = "WIKIPEDIA";
 
 // Answer markers of the two services.
 inline constexpr const char* kGoogleItemStart = "<suggestion data=\"";

@@ -1,5 +1,8 @@
 #include "engine/SuggestServices.h"
 
+#include "data/SettingsEntries.h"
+#include "engine/HarvestOptions.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -116,4 +119,34 @@ TEST(IsGoogleBlockPage, TitleIgnoringCase)
     EXPECT_FALSE(IsGoogleBlockPage(QStringLiteral("<title>Sorry</title>")));
     EXPECT_FALSE(IsGoogleBlockPage(QStringLiteral("<toplevel/>")));
     EXPECT_FALSE(IsGoogleBlockPage(QStringLiteral("<title>\u017Forry...</title>"))) << "the long s is not an s";
+}
+
+TEST(HarvestSources, NamesListsAndTheSetting)
+{
+    SHarvestOptions options;
+    EXPECT_EQ(options.SourcesText(), QStringLiteral("Google,Bing"));
+    EXPECT_FALSE(options.AsksMoreSources());
+
+    QString problem;
+    ASSERT_TRUE(options.ParseSources(QStringLiteral("google,BING, duckduckgo,youtube,amazon,wikipedia"), problem));
+    EXPECT_EQ(options.SourcesText(), QStringLiteral("Google,Bing,DuckDuckGo,YouTube,Amazon,Wikipedia"));
+    ASSERT_TRUE(options.ParseSources(QStringLiteral("wikipedia"), problem));
+    EXPECT_EQ(options.SourcesText(), QStringLiteral("Wikipedia"));
+    EXPECT_TRUE(options.AsksMoreSources());
+    EXPECT_FALSE(options.Asks(EHarvestService::Google));
+
+    for (const char* bad : {"google,yahoo", "", " , "}) {
+        SHarvestOptions kept = options;
+        problem.clear();
+        EXPECT_FALSE(kept.ParseSources(QString::fromLatin1(bad), problem)) << bad;
+        EXPECT_FALSE(problem.isEmpty()) << bad;
+        EXPECT_EQ(kept, options) << bad;
+    }
+
+    options.WriteToSettings();
+    EXPECT_EQ(SHarvestOptions::FromSettings().SourcesText(), QStringLiteral("Wikipedia"));
+    WriteSetting(Settings::kSources, QStringLiteral("Yahoo, amazon"));
+    EXPECT_EQ(SHarvestOptions::FromSettings().SourcesText(), QStringLiteral("Amazon"));
+    WriteSetting(Settings::kSources, QStringLiteral("Yahoo"));
+    EXPECT_EQ(SHarvestOptions::FromSettings().SourcesText(), QStringLiteral("Google,Bing"));
 }
