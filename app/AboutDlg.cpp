@@ -15,14 +15,14 @@
 #include <QVBoxLayout>
 
 namespace {
-enum AboutId {
-    IDC_PICTURE = 1400,
-    IDC_COBRAND = 1401,
-    IDC_NOTICE = 1408,
-    IDC_BUILD_LINK = 1409,
-    IDC_HOME_LINK = 1411,
-    IDC_PRODUCT = 1413,
-    IDC_LABEL = 1415
+enum EAboutId {
+    kPicture = 1400,
+    kCobrand = 1401,
+    kNotice = 1408,
+    kBuildLink = 1409,
+    kHomeLink = 1411,
+    kProduct = 1413,
+    kLabel = 1415
 };
 
 QLabel* MakeLabel(QWidget* parent, int id, const QString& text)
@@ -51,9 +51,9 @@ bool OpenInBrowser(const QString& url)
 }
 }
 
-CAboutTexts CAboutTexts::FromStore()
+SAboutTexts SAboutTexts::FromStore()
 {
-    CAboutTexts t;
+    SAboutTexts t;
     t.productName = ProductName();
     t.coBrand = VendorName();
     t.noticeFormat = NoticeFormat();
@@ -84,35 +84,35 @@ QString CAboutDlg::BuildDateText()
     return QStringLiteral(" Build Date: %1").arg(BuildDate());
 }
 
-CAboutDlg::CAboutDlg(QWidget* parent, const CAboutTexts& texts, UrlOpener opener)
+CAboutDlg::CAboutDlg(QWidget* parent, const SAboutTexts& texts, UrlOpener opener)
     : QDialog(parent), m_opener(opener ? std::move(opener) : UrlOpener(OpenInBrowser))
 {
     setWindowTitle(QStringLiteral("About"));
     m_titleFont = CAppDialog::MakeFont(QStringLiteral("Arial"), 20, 700);
 
-    auto* picture = MakeLabel(this, IDC_PICTURE, QString());
-    picture->setPixmap(QPixmap(CAppDialog::PicturePath(IDB_ABOUT)));
+    auto* picture = MakeLabel(this, kPicture, QString());
+    picture->setPixmap(QPixmap(CAppDialog::PicturePath(kAboutPicture)));
     picture->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
 
-    auto* product = MakeLabel(this, IDC_PRODUCT, texts.productName);
+    auto* product = MakeLabel(this, kProduct, texts.productName);
     product->setFont(m_titleFont);
-    auto* notice = MakeLabel(this, IDC_NOTICE, NoticeText(texts.noticeFormat, texts.noticeArgument));
+    auto* notice = MakeLabel(this, kNotice, NoticeText(texts.noticeFormat, texts.noticeArgument));
     notice->setWordWrap(true);
     auto* broughtBy = new QLabel(QStringLiteral("Brought to you by"), this);
     // Plain text: an "&" in the co-brand line shows as itself and is never taken as a mnemonic mark.
-    auto* coBrand = MakeLabel(this, IDC_COBRAND, texts.coBrand);
+    auto* coBrand = MakeLabel(this, kCobrand, texts.coBrand);
     coBrand->setTextFormat(Qt::PlainText);
     coBrand->setFont(m_titleFont);
-    auto* buildLink = MakeLink(this, IDC_BUILD_LINK, BuildDateText(), texts.updateLink, texts.updateTooltip);
-    auto* label = MakeLabel(this, IDC_LABEL, QStringLiteral("Unicode Version"));
+    auto* buildLink = MakeLink(this, kBuildLink, BuildDateText(), texts.updateLink, texts.updateTooltip);
+    auto* label = MakeLabel(this, kLabel, QStringLiteral("Unicode Version"));
     label->setText(texts.label);
-    auto* homeLink = MakeLink(this, IDC_HOME_LINK, texts.homeText, texts.homeLink, texts.homeTooltip);
+    auto* homeLink = MakeLink(this, kHomeLink, texts.homeText, texts.homeLink, texts.homeTooltip);
     connect(buildLink, &QLabel::linkActivated, this, &CAboutDlg::OpenLink);
     connect(homeLink, &QLabel::linkActivated, this, &CAboutDlg::OpenLink);
 
     auto* close = new QPushButton(QStringLiteral("Close"), this);
     SetControlId(close, 1);
-    close->setIcon(QIcon(CAppDialog::PicturePath(IDI_ABOUT_CLOSE)));
+    close->setIcon(QIcon(CAppDialog::PicturePath(kAboutCloseIcon)));
     close->setIconSize(QSize(16, 16));
     close->setDefault(true);
     connect(close, &QPushButton::clicked, this, &QDialog::accept);

@@ -9,7 +9,7 @@ class QLabel;
 class QPushButton;
 
 // The texts of the about box, taken from the enciphered-text store when the box opens.
-struct CAboutTexts {
+struct SAboutTexts {
     QString productName;
     QString coBrand;
     QString noticeFormat;
@@ -21,7 +21,7 @@ struct CAboutTexts {
     QString homeLink;     // vendor page "chome"
     QString homeText;     // the vendor's web address as the link shows it
 
-    static CAboutTexts FromStore();
+    static SAboutTexts FromStore();
 };
 
 // The modal "About" box: product name, co-brand line, notice, build date and two links.
@@ -30,7 +30,7 @@ class CAboutDlg : public QDialog {
 public:
     using UrlOpener = std::function<bool(const QString& url)>;
 
-    explicit CAboutDlg(QWidget* parent = nullptr, const CAboutTexts& texts = CAboutTexts::FromStore(),
+    explicit CAboutDlg(QWidget* parent = nullptr, const SAboutTexts& texts = SAboutTexts::FromStore(),
                        UrlOpener opener = {});
 
     // The notice: the format filled with the argument when it holds "%s", else the format.

@@ -6,7 +6,7 @@ void CAnchorLayout::SetAnchors(QWidget* control, QPointF topLeft, QPointF bottom
 {
     if (!control)
         return;
-    for (Entry& e : m_entries)
+    for (SEntry& e : m_entries)
         if (e.control == control) {
             e.topLeft = topLeft;
             e.bottomRight = bottomRight;
@@ -27,7 +27,7 @@ QRect CAnchorLayout::Place(const QRect& r, QPointF tl, QPointF br, QSize delta)
 void CAnchorLayout::Apply(const QSize& size) const
 {
     const QSize delta = size - m_base;
-    for (const Entry& e : m_entries)
+    for (const SEntry& e : m_entries)
         if (e.control)
             e.control->setGeometry(Place(e.base, e.topLeft, e.bottomRight, delta));
 }

@@ -29,11 +29,11 @@ public:
     static QRect Place(const QRect& r, QPointF topLeft, QPointF bottomRight, QSize delta);
 
 private:
-    struct Entry {
+    struct SEntry {
         QPointer<QWidget> control;
         QRect base;
         QPointF topLeft, bottomRight;
     };
     QSize m_base;
-    QList<Entry> m_entries;
+    QList<SEntry> m_entries;
 };

@@ -22,7 +22,7 @@ namespace {
 const QString kAboutMenuText = QStringLiteral("&About...");
 }
 
-CAppDialog::CAppDialog(const CDialogTemplate& dialogTemplate, QWidget* parent)
+CAppDialog::CAppDialog(const SDialogTemplate& dialogTemplate, QWidget* parent)
     : QDialog(parent), m_scheduler(std::make_unique<CLookupScheduler>(this))
 {
     setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint);
@@ -30,7 +30,7 @@ CAppDialog::CAppDialog(const CDialogTemplate& dialogTemplate, QWidget* parent)
     CreateDialogControls(this, dialogTemplate);
     setMinimumSize(size());
 
-    m_appIcon = QIcon(PicturePath(IDR_MAINFRAME));
+    m_appIcon = QIcon(PicturePath(kMainFrameIcon));
     m_statusFont = MakeFont(QStringLiteral("Arial"), 14, 700);
 
     // The start count: the first start of the program stores 1.
@@ -82,7 +82,7 @@ bool CAppDialog::OnInitDialog()
     // No window menu can be reached from here; "About..." lives in the window's context menu instead.
     if (!kAboutMenuText.isEmpty()) {
         auto* about = new QAction(kAboutMenuText, this);
-        connect(about, &QAction::triggered, this, [this] { PostCommand(ID_APP_ABOUT); });
+        connect(about, &QAction::triggered, this, [this] { PostCommand(kAppAbout); });
         addAction(about);
         setContextMenuPolicy(Qt::ActionsContextMenu);
     }
@@ -95,11 +95,11 @@ bool CAppDialog::InitDialogShell()
     m_statusLine = new QLabel(this);
     m_statusLine->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_statusLine->setFont(m_statusFont);
-    SetControlId(m_statusLine, IDC_STATUS_LINE);
+    SetControlId(m_statusLine, kStatusLine);
     m_statusLine->show();
     PlaceStatusLine();
 
-    if (QWidget* cancel = GetDlgItem(IDCANCEL_))
+    if (QWidget* cancel = GetDlgItem(kCancel))
         cancel->hide();
 
     const QString title = ProductName();
@@ -112,12 +112,12 @@ bool CAppDialog::InitDialogShell()
     m_trayMenu->addSeparator();
     QAction* exit = m_trayMenu->addAction(QStringLiteral("E&xit"));
     m_trayMenu->setDefaultAction(restore);
-    connect(restore, &QAction::triggered, this, [this] { OnCommand(ID_TRAY_RESTORE); });
-    connect(exit, &QAction::triggered, this, [this] { OnCommand(ID_APP_EXIT); });
+    connect(restore, &QAction::triggered, this, [this] { OnCommand(kTrayRestore); });
+    connect(exit, &QAction::triggered, this, [this] { OnCommand(kAppExit); });
     m_trayIcon->setContextMenu(m_trayMenu);
     connect(m_trayIcon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
-            OnCommand(ID_TRAY_RESTORE);
+            OnCommand(kTrayRestore);
     });
     // Shown only while the window is in the tray.
     m_trayIcon->hide();
@@ -128,7 +128,7 @@ bool CAppDialog::InitDialogShell()
     SetupLayout();
     setWindowTitle(title);
 
-    if (const auto placement = CWindowPlacement::FromBytes(ReadSetting(Settings::kWindowPlacement)))
+    if (const auto placement = SWindowPlacement::FromBytes(ReadSetting(Settings::kWindowPlacement)))
         placement->ApplyTo(this);
     return true;
 }
@@ -138,14 +138,14 @@ void CAppDialog::RenumberStandardButtons()
     for (QAbstractButton* button : findChildren<QAbstractButton*>()) {
         const QString caption = button->text().left(127);
         if (caption.startsWith(QLatin1String("About"))) {
-            SetControlId(button, ID_APP_ABOUT);
-            SkinButton(ID_APP_ABOUT, IDI_ABOUT, 16, 16);
+            SetControlId(button, kAppAbout);
+            SkinButton(kAppAbout, kAboutIcon, 16, 16);
         } else if (caption.startsWith(QLatin1String("Close"))) {
-            SetControlId(button, ID_APP_EXIT);
-            SkinButton(ID_APP_EXIT, IDI_CLOSE, 16, 16);
+            SetControlId(button, kAppExit);
+            SkinButton(kAppExit, kCloseIcon, 16, 16);
         } else if (caption.startsWith(QLatin1String("Tray"))) {
-            SetControlId(button, ID_APP_TRAY);
-            SkinButton(ID_APP_TRAY, IDI_TRAY, 16, 16);
+            SetControlId(button, kAppTray);
+            SkinButton(kAppTray, kTrayIcon, 16, 16);
         }
     }
 }
@@ -174,10 +174,10 @@ void CAppDialog::OnLookupStatus(const QString&, const QString&, const QString& t
 bool CAppDialog::OnCommand(int id)
 {
     switch (id) {
-    case ID_APP_ABOUT: ShowAbout(); return true;
-    case ID_APP_TRAY:
-    case ID_TRAY_RESTORE: OnTrayCommand(); return true;
-    case ID_APP_EXIT:
+    case kAppAbout: ShowAbout(); return true;
+    case kAppTray:
+    case kTrayRestore: OnTrayCommand(); return true;
+    case kAppExit:
         m_exitRequested = true;
         close();
         return true;
@@ -269,11 +269,11 @@ void CAppDialog::SavePlacement()
 {
     if (!m_initialized)
         return;
-    CWindowPlacement placement = CWindowPlacement::Of(this);
+    SWindowPlacement placement = SWindowPlacement::Of(this);
     if (m_inTray) {
-        placement.showCmd = CWindowPlacement::ShowMinimized;
+        placement.showCmd = SWindowPlacement::kShowMinimized;
         if (m_wasMaximized)
-            placement.flags |= CWindowPlacement::kRestoreToMaximized;
+            placement.flags |= SWindowPlacement::kRestoreToMaximized;
     }
     WriteSetting(Settings::kWindowPlacement, placement.ToBytes());
 }

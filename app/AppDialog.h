@@ -25,7 +25,7 @@ class QSystemTrayIcon;
 class CAppDialog : public QDialog, public ILookupHooks {
     Q_OBJECT
 public:
-    explicit CAppDialog(const CDialogTemplate& dialogTemplate, QWidget* parent = nullptr);
+    explicit CAppDialog(const SDialogTemplate& dialogTemplate, QWidget* parent = nullptr);
     ~CAppDialog() override;
 
     // Runs OnInitDialog once; showing the window does this too.

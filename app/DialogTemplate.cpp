@@ -14,7 +14,7 @@ namespace {
 const char* const kIdProperty = "qbControlId";
 }
 
-QFont CDialogTemplate::Font() const
+QFont SDialogTemplate::Font() const
 {
     QFont font(fontFace, fontPointSize);
     // Faces of the template's home platform are rarely installed here; fall back to a plain sans.
@@ -66,42 +66,42 @@ QWidget* FindControl(const QWidget* dialog, int id)
 }
 
 namespace {
-QWidget* MakeControl(const CDialogItem& item, QWidget* parent)
+QWidget* MakeControl(const SDialogItem& item, QWidget* parent)
 {
     switch (item.kind) {
-    case CDialogItem::Static:
-    case CDialogItem::StaticCentred: {
+    case SDialogItem::kStatic:
+    case SDialogItem::kStaticCentred: {
         auto* label = new QLabel(item.text, parent);
         label->setAlignment(Qt::AlignLeft
-                            | (item.kind == CDialogItem::StaticCentred ? Qt::AlignVCenter : Qt::AlignTop));
+                            | (item.kind == SDialogItem::kStaticCentred ? Qt::AlignVCenter : Qt::AlignTop));
         return label;
     }
-    case CDialogItem::Picture: {
+    case SDialogItem::kPicture: {
         auto* label = new QLabel(parent);
         label->setPixmap(QPixmap(item.text));
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         return label;
     }
-    case CDialogItem::PushButton:
-    case CDialogItem::DefPushButton: {
+    case SDialogItem::kPushButton:
+    case SDialogItem::kDefPushButton: {
         auto* button = new QPushButton(item.text, parent);
         button->setAutoDefault(false);
-        button->setDefault(item.kind == CDialogItem::DefPushButton);
+        button->setDefault(item.kind == SDialogItem::kDefPushButton);
         return button;
     }
-    case CDialogItem::GroupBox: return new QGroupBox(item.text, parent);
-    case CDialogItem::ComboDropDown: {
+    case SDialogItem::kGroupBox: return new QGroupBox(item.text, parent);
+    case SDialogItem::kComboDropDown: {
         auto* combo = new CPersistentComboBox(parent);
         return combo;
     }
-    case CDialogItem::ComboDropList: return new QComboBox(parent);
-    case CDialogItem::TabControl: return new CXTTabCtrlEx(parent);
+    case SDialogItem::kComboDropList: return new QComboBox(parent);
+    case SDialogItem::kTabControl: return new CXTTabCtrlEx(parent);
     }
     return new QWidget(parent);
 }
 }
 
-QList<QWidget*> CreateDialogControls(QWidget* dialog, const CDialogTemplate& tmpl)
+QList<QWidget*> CreateDialogControls(QWidget* dialog, const SDialogTemplate& tmpl)
 {
     const QFont font = tmpl.Font();
     dialog->setFont(font);
@@ -110,17 +110,17 @@ QList<QWidget*> CreateDialogControls(QWidget* dialog, const CDialogTemplate& tmp
     dialog->resize(MapDialogRect(QRect(QPoint(0, 0), tmpl.size), base).size());
 
     QList<QWidget*> made;
-    for (const CDialogItem& item : tmpl.items) {
+    for (const SDialogItem& item : tmpl.items) {
         QWidget* w = MakeControl(item, dialog);
         QRect r = MapDialogRect(item.rect, base);
         // A picture frame takes the size of its picture, as a bitmap control does.
-        if (item.kind == CDialogItem::Picture) {
+        if (item.kind == SDialogItem::kPicture) {
             const QSize picture = static_cast<QLabel*>(w)->pixmap().size();
             if (!picture.isEmpty())
                 r.setSize(picture);
         }
         // A combo box's template height includes its drop-down list; the closed box keeps its natural height.
-        if (item.kind == CDialogItem::ComboDropDown || item.kind == CDialogItem::ComboDropList)
+        if (item.kind == SDialogItem::kComboDropDown || item.kind == SDialogItem::kComboDropList)
             r.setHeight(w->sizeHint().height());
         w->setGeometry(r);
         if (item.id != -1)

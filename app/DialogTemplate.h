@@ -7,31 +7,31 @@
 class QWidget;
 
 // One control of a dialog template: position and size in dialog units.
-struct CDialogItem {
-    enum Kind {
-        Static,          // text label
-        StaticCentred,   // text label, vertically centred
-        Picture,         // picture frame; text holds the picture's resource path
-        PushButton,
-        DefPushButton,   // the dialog's default button (Enter presses it)
-        GroupBox,
-        ComboDropDown,   // editable combo box (our history box)
-        ComboDropList,   // combo box without edit field
-        TabControl,      // our tab control
+struct SDialogItem {
+    enum EKind {
+        kStatic,          // text label
+        kStaticCentred,   // text label, vertically centred
+        kPicture,         // picture frame; text holds the picture's resource path
+        kPushButton,
+        kDefPushButton,   // the dialog's default button (Enter presses it)
+        kGroupBox,
+        kComboDropDown,   // editable combo box (our history box)
+        kComboDropList,   // combo box without edit field
+        kTabControl,      // our tab control
     };
     int id = -1;   // -1: no id
-    Kind kind = Static;
+    EKind kind = kStatic;
     QString text;
     QRect rect;   // dialog units: x, y, width, height
 };
 
 // A dialog template: caption, font and size in dialog units, and its controls.
-struct CDialogTemplate {
+struct SDialogTemplate {
     QString caption;
     QString fontFace;
     int fontPointSize = 8;
     QSize size;   // dialog units
-    QList<CDialogItem> items;
+    QList<SDialogItem> items;
 
     QFont Font() const;
 };
@@ -50,4 +50,4 @@ QWidget* FindControl(const QWidget* dialog, int id);   // first descendant with 
 
 // Creates the template's controls as children of the dialog, sized to the dialog font,
 // sets the dialog's font and its client size. Returns the created controls in template order.
-QList<QWidget*> CreateDialogControls(QWidget* dialog, const CDialogTemplate& tmpl);
+QList<QWidget*> CreateDialogControls(QWidget* dialog, const SDialogTemplate& tmpl);

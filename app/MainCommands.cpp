@@ -26,7 +26,7 @@
 #include <vector>
 
 namespace {
-const QString kKeyword = QString::fromLatin1(ResultColumns::kKeyword);
+const QString kKeywordColumn = QString::fromLatin1(ResultColumns::kKeyword);
 }
 
 CMainCommands::CMainCommands(CQuenbrookDlg& dlg) : m_dlg(dlg), m_prompts(&DesktopUserPrompts()) { }
@@ -49,8 +49,8 @@ QString CMainCommands::OpenInBrowserHint()
 
 void CMainCommands::AttachMenus()
 {
-    m_dlg.ResultsList()->SetContextMenu(IDR_KEYWORDS, LoadMenu(IDR_KEYWORDS, m_dlg.ResultsList()));
-    m_dlg.MyKeywordsList()->SetContextMenu(IDR_MY_KEYWORDS, LoadMenu(IDR_MY_KEYWORDS, m_dlg.MyKeywordsList()));
+    m_dlg.ResultsList()->SetContextMenu(kKeywordsMenu, LoadMenu(kKeywordsMenu, m_dlg.ResultsList()));
+    m_dlg.MyKeywordsList()->SetContextMenu(kMyKeywordsMenu, LoadMenu(kMyKeywordsMenu, m_dlg.MyKeywordsList()));
 }
 
 bool CMainCommands::OnMyKeywordsTab() const
@@ -67,22 +67,22 @@ bool CMainCommands::NeedsResultsTable(int id, bool onMyKeywordsTab)
 {
     switch (id) {
     // A run and the strength sort write the results, whichever tab is on show.
-    case IDC_ANALYZE:
-    case IDC_SORT:
-    case ID_ANALYZE_KEYWORD: return true;
+    case kAnalyze:
+    case kSort:
+    case kAnalyzeKeyword: return true;
     // The list commands act on the list of the tab on show.
-    case IDC_WIPE:
-    case IDC_COPY:
-    case IDC_EXPORT:
-    case ID_EXPORT_TEXT_FILE:
-    case ID_EXPORT_BAR_LIST:
-    case ID_EXPORT_CSV_FILE:
-    case ID_EXPORT_TO_MY_KEYWORDS:
-    case ID_COPY_ALL_KEYWORDS:
-    case ID_COPY_SELECTED_KEYWORDS:
-    case ID_COPY_ALL_ROWS:
-    case ID_COPY_SELECTED_ROWS:
-    case ID_DELETE_SELECTED: return !onMyKeywordsTab;
+    case kWipe:
+    case kCopy:
+    case kExport:
+    case kExportTextFile:
+    case kExportBarList:
+    case kExportCsvFile:
+    case kExportToMyKeywords:
+    case kCopyAllKeywords:
+    case kCopySelectedKeywords:
+    case kCopyAllRows:
+    case kCopySelectedRows:
+    case kDeleteSelected: return !onMyKeywordsTab;
     default: return false;
     }
 }
@@ -90,28 +90,28 @@ bool CMainCommands::NeedsResultsTable(int id, bool onMyKeywordsTab)
 bool CMainCommands::OnCommand(int id)
 {
     switch (id) {
-    case IDC_WIPE: OnWipe(); break;
-    case IDC_COPY: OnCopyKeywords(); break;
-    case IDC_EXPORT: OnExportMenu(); break;
-    case ID_EXPORT_TEXT_FILE: OnExportKeywords(false); break;
-    case ID_EXPORT_BAR_LIST: OnExportKeywords(true); break;
-    case ID_EXPORT_CSV_FILE: OnExportCsv(); break;
-    case ID_EXPORT_TO_MY_KEYWORDS: OnToMyKeywords(); break;
-    case IDC_CONFIG:
-    case ID_COLORS_AND_FONTS: CurrentList().EditColorsAndFont(); break;
-    case ID_COPY_ALL_KEYWORDS: CurrentList().CopyAllRows(kKeyword); break;
-    case ID_COPY_SELECTED_KEYWORDS: CurrentList().CopySelectedRows(QStringLiteral("keyword")); break;
-    case ID_COPY_ALL_ROWS: CurrentList().CopyAllRows(QStringLiteral("Keyword,Google,Bing,Yahoo")); break;
-    case ID_COPY_SELECTED_ROWS: CurrentList().CopySelectedRows(QStringLiteral("Keyword,Google,Bing,Yahoo")); break;
-    case ID_SELECT_ALL: CurrentList().SelectAllRows(); break;
-    case ID_UNSELECT_ALL: CurrentList().UnselectAllRows(); break;
-    case ID_INVERT_SELECTION: CurrentList().InvertSelection(); break;
-    case ID_DELETE_SELECTED: OnDeleteSelected(); break;
-    case ID_OPEN_GOOGLE:
-    case ID_OPEN_YAHOO:
-    case ID_OPEN_BING: OnOpenInBrowser(id); break;
-    case ID_ANALYZE_KEYWORD: OnAnalyzeKeyword(); break;
-    case IDC_MORE: OnMore(); break;
+    case kWipe: OnWipe(); break;
+    case kCopy: OnCopyKeywords(); break;
+    case kExport: OnExportMenu(); break;
+    case kExportTextFile: OnExportKeywords(false); break;
+    case kExportBarList: OnExportKeywords(true); break;
+    case kExportCsvFile: OnExportCsv(); break;
+    case kExportToMyKeywords: OnToMyKeywords(); break;
+    case kConfig:
+    case kColorsAndFonts: CurrentList().EditColorsAndFont(); break;
+    case kCopyAllKeywords: CurrentList().CopyAllRows(kKeywordColumn); break;
+    case kCopySelectedKeywords: CurrentList().CopySelectedRows(QStringLiteral("keyword")); break;
+    case kCopyAllRows: CurrentList().CopyAllRows(QStringLiteral("Keyword,Google,Bing,Yahoo")); break;
+    case kCopySelectedRows: CurrentList().CopySelectedRows(QStringLiteral("Keyword,Google,Bing,Yahoo")); break;
+    case kSelectAll: CurrentList().SelectAllRows(); break;
+    case kUnselectAll: CurrentList().UnselectAllRows(); break;
+    case kInvertSelection: CurrentList().InvertSelection(); break;
+    case kDeleteSelected: OnDeleteSelected(); break;
+    case kOpenGoogle:
+    case kOpenYahoo:
+    case kOpenBing: OnOpenInBrowser(id); break;
+    case kAnalyzeKeyword: OnAnalyzeKeyword(); break;
+    case kMore: OnMore(); break;
     default: return false;
     }
     return true;
@@ -149,7 +149,7 @@ void CMainCommands::OnCopyKeywords()
     CXTListCtrlEx& list = CurrentList();
     WithSelectedOrAllRows(list, [&] {
         QStringList keywords;
-        GetSelectedColumnTexts(list, kKeyword, keywords);
+        GetSelectedColumnTexts(list, kKeywordColumn, keywords);
         const QString text = KeywordLinesText(keywords);
         if (!text.isEmpty())
             CopyTextToClipboard(text);
@@ -160,12 +160,12 @@ void CMainCommands::OnExportMenu()
 {
     if (CurrentList().GetItemCount() == 0)
         return;
-    std::unique_ptr<QMenu> menu(LoadMenu(IDR_EXPORT, &m_dlg));
+    std::unique_ptr<QMenu> menu(LoadMenu(kExportMenu, &m_dlg));
     if (OnMyKeywordsTab()) {
-        FindMenuCommand(menu.get(), ID_EXPORT_TO_MY_KEYWORDS)->setEnabled(false);
-        FindMenuCommand(menu.get(), ID_EXPORT_CSV_FILE)->setEnabled(false);
+        FindMenuCommand(menu.get(), kExportToMyKeywords)->setEnabled(false);
+        FindMenuCommand(menu.get(), kExportCsvFile)->setEnabled(false);
     }
-    QAbstractButton* button = m_dlg.Button(IDC_EXPORT);
+    QAbstractButton* button = m_dlg.Button(kExport);
     const QPoint corner = button ? button->mapToGlobal(button->rect().bottomLeft() + QPoint(0, 1)) : QPoint();
     QAction* chosen = m_prompts->PopupMenu(menu.get(), corner);
     const int command = chosen && chosen->isEnabled() ? chosen->data().toInt() : 0;
@@ -179,7 +179,7 @@ void CMainCommands::OnExportKeywords(bool barList)
     CXTListCtrlEx& list = CurrentList();
     WithSelectedOrAllRows(list, [&] {
         QStringList keywords;
-        GetSelectedColumnTexts(list, kKeyword, keywords);
+        GetSelectedColumnTexts(list, kKeywordColumn, keywords);
         const QString text = barList ? BarListText(keywords) : KeywordLinesText(keywords);
         if (!text.isEmpty())
             SaveTextAsTxt(*m_prompts, &m_dlg, text);
@@ -217,7 +217,7 @@ void CMainCommands::OnToMyKeywords()
         return;
     CXTKwListCtrl& results = *m_dlg.ResultsList();
     QStringList keywords;
-    WithSelectedOrAllRows(results, [&] { GetSelectedColumnTexts(results, kKeyword, keywords); });
+    WithSelectedOrAllRows(results, [&] { GetSelectedColumnTexts(results, kKeywordColumn, keywords); });
 
     // Letter case of A to Z does not make a keyword new.
     QStringList& mine = m_dlg.MyKeywordsList()->Keywords();
@@ -269,13 +269,13 @@ void CMainCommands::OnOpenInBrowser(int id)
         return;
     }
     QString keyword;
-    if (!CurrentList().GetSelectedCellText(keyword, kKeyword))
+    if (!CurrentList().GetSelectedCellText(keyword, kKeywordColumn))
         return;
     const QString region = ShortLanguageCode(m_dlg.LanguageText());
     QString address;
     switch (id) {
-    case ID_OPEN_GOOGLE: address = BuildGoogleBrowserAddress(keyword, kBrowserResultCount, region); break;
-    case ID_OPEN_YAHOO: address = BuildYahooSearchAddress(keyword, kBrowserResultCount, region); break;
+    case kOpenGoogle: address = BuildGoogleBrowserAddress(keyword, kBrowserResultCount, region); break;
+    case kOpenYahoo: address = BuildYahooSearchAddress(keyword, kBrowserResultCount, region); break;
     default:
         // The browser shows the page, not the feed.
         address = BuildBingSearchAddress(keyword, kBrowserResultCount, region).remove(QStringLiteral("&format=rss"));
@@ -287,12 +287,12 @@ void CMainCommands::OnOpenInBrowser(int id)
 void CMainCommands::OnAnalyzeKeyword()
 {
     QString keyword;
-    if (!CurrentList().GetSelectedCellText(keyword, kKeyword) || m_dlg.Engine().IsBusy())
+    if (!CurrentList().GetSelectedCellText(keyword, kKeywordColumn) || m_dlg.Engine().IsBusy())
         return;
     // The keyword box shows the keyword, and "Analyze" takes it from there.
     m_dlg.UpdateData(true);
     m_dlg.KeywordBox()->setEditText(keyword);
-    m_dlg.PostCommand(IDC_ANALYZE);
+    m_dlg.PostCommand(kAnalyze);
 }
 
 void CMainCommands::OnMore()

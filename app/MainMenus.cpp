@@ -12,9 +12,9 @@ void AddCommand(QMenu* menu, const QString& text, int command)
 void AddOpenInBrowser(QMenu* menu)
 {
     QMenu* open = menu->addMenu(QStringLiteral("Open in Browser"));
-    AddCommand(open, QStringLiteral("Google"), ID_OPEN_GOOGLE);
-    AddCommand(open, QStringLiteral("Yahoo"), ID_OPEN_YAHOO);
-    AddCommand(open, QStringLiteral("Bing"), ID_OPEN_BING);
+    AddCommand(open, QStringLiteral("Google"), kOpenGoogle);
+    AddCommand(open, QStringLiteral("Yahoo"), kOpenYahoo);
+    AddCommand(open, QStringLiteral("Bing"), kOpenBing);
 }
 
 // The texts are the menus' own, their spellings included; "&&" shows one "&".
@@ -22,51 +22,51 @@ void FillKeywordsMenu(QMenu* menu)
 {
     menu->setTitle(QStringLiteral("KEYWORDS"));
     QMenu* copy = menu->addMenu(QStringLiteral("Copy To Clipboard"));
-    AddCommand(copy, QStringLiteral("All Keywords"), ID_COPY_ALL_KEYWORDS);
-    AddCommand(copy, QStringLiteral("Selected Keywords"), ID_COPY_SELECTED_KEYWORDS);
+    AddCommand(copy, QStringLiteral("All Keywords"), kCopyAllKeywords);
+    AddCommand(copy, QStringLiteral("Selected Keywords"), kCopySelectedKeywords);
     copy->addSeparator();
-    AddCommand(copy, QStringLiteral("All Rows"), ID_COPY_ALL_ROWS);
-    AddCommand(copy, QStringLiteral("Selected Rows"), ID_COPY_SELECTED_ROWS);
+    AddCommand(copy, QStringLiteral("All Rows"), kCopyAllRows);
+    AddCommand(copy, QStringLiteral("Selected Rows"), kCopySelectedRows);
     menu->addSeparator();
-    AddCommand(menu, QStringLiteral("Select All"), ID_SELECT_ALL);
-    AddCommand(menu, QStringLiteral("Unselect All"), ID_UNSELECT_ALL);
-    AddCommand(menu, QStringLiteral("Invert Selection"), ID_INVERT_SELECTION);
+    AddCommand(menu, QStringLiteral("Select All"), kSelectAll);
+    AddCommand(menu, QStringLiteral("Unselect All"), kUnselectAll);
+    AddCommand(menu, QStringLiteral("Invert Selection"), kInvertSelection);
     menu->addSeparator();
-    AddCommand(menu, QStringLiteral("Export Selected To My Keywords)"), ID_EXPORT_TO_MY_KEYWORDS);
+    AddCommand(menu, QStringLiteral("Export Selected To My Keywords)"), kExportToMyKeywords);
     menu->addSeparator();
     AddOpenInBrowser(menu);
     menu->addSeparator();
-    AddCommand(menu, QStringLiteral("Colors && Fonts..."), ID_COLORS_AND_FONTS);
+    AddCommand(menu, QStringLiteral("Colors && Fonts..."), kColorsAndFonts);
     menu->addSeparator();
-    AddCommand(menu, QStringLiteral("Analyze Keyword"), ID_ANALYZE_KEYWORD);
+    AddCommand(menu, QStringLiteral("Analyze Keyword"), kAnalyzeKeyword);
 }
 
 void FillMyKeywordsMenu(QMenu* menu)
 {
     menu->setTitle(QStringLiteral("KEYWORDS"));
     QMenu* copy = menu->addMenu(QStringLiteral("Copy"));
-    AddCommand(copy, QStringLiteral("All Keywords"), ID_COPY_ALL_KEYWORDS);
-    AddCommand(copy, QStringLiteral("Selected Keywords"), ID_COPY_SELECTED_KEYWORDS);
+    AddCommand(copy, QStringLiteral("All Keywords"), kCopyAllKeywords);
+    AddCommand(copy, QStringLiteral("Selected Keywords"), kCopySelectedKeywords);
     menu->addSeparator();
-    AddCommand(menu, QStringLiteral("Select ALl Rows"), ID_SELECT_ALL);
-    AddCommand(menu, QStringLiteral("Unselect All Rows"), ID_UNSELECT_ALL);
-    AddCommand(menu, QStringLiteral("Invert Selection"), ID_INVERT_SELECTION);
+    AddCommand(menu, QStringLiteral("Select ALl Rows"), kSelectAll);
+    AddCommand(menu, QStringLiteral("Unselect All Rows"), kUnselectAll);
+    AddCommand(menu, QStringLiteral("Invert Selection"), kInvertSelection);
     menu->addSeparator();
-    AddCommand(menu, QStringLiteral("Delete Selected"), ID_DELETE_SELECTED);
+    AddCommand(menu, QStringLiteral("Delete Selected"), kDeleteSelected);
     menu->addSeparator();
     AddOpenInBrowser(menu);
     menu->addSeparator();
-    AddCommand(menu, QStringLiteral("Colors && Fonts..."), ID_COLORS_AND_FONTS);
+    AddCommand(menu, QStringLiteral("Colors && Fonts..."), kColorsAndFonts);
 }
 
 void FillExportMenu(QMenu* menu)
 {
     menu->setTitle(QStringLiteral("EXPORT"));
-    AddCommand(menu, QStringLiteral("To Text File"), ID_EXPORT_TEXT_FILE);
-    AddCommand(menu, QStringLiteral("To My Keywords"), ID_EXPORT_TO_MY_KEYWORDS);
-    AddCommand(menu, QStringLiteral("Selected (| - Seperator)"), ID_EXPORT_BAR_LIST);
+    AddCommand(menu, QStringLiteral("To Text File"), kExportTextFile);
+    AddCommand(menu, QStringLiteral("To My Keywords"), kExportToMyKeywords);
+    AddCommand(menu, QStringLiteral("Selected (| - Seperator)"), kExportBarList);
     menu->addSeparator();
-    AddCommand(menu, QStringLiteral("Selected To CSV File"), ID_EXPORT_CSV_FILE);
+    AddCommand(menu, QStringLiteral("Selected To CSV File"), kExportCsvFile);
 }
 }
 
@@ -74,9 +74,9 @@ QMenu* LoadMenu(int menuId, QWidget* parent)
 {
     void (*fill)(QMenu*) = nullptr;
     switch (menuId) {
-    case IDR_KEYWORDS: fill = FillKeywordsMenu; break;
-    case IDR_MY_KEYWORDS: fill = FillMyKeywordsMenu; break;
-    case IDR_EXPORT: fill = FillExportMenu; break;
+    case kKeywordsMenu: fill = FillKeywordsMenu; break;
+    case kMyKeywordsMenu: fill = FillMyKeywordsMenu; break;
+    case kExportMenu: fill = FillExportMenu; break;
     default: return nullptr;
     }
     auto* menu = new QMenu(parent);

@@ -2,4 +2,4 @@
 #include "app/DialogTemplate.h"
 
 // Dialog template 103: the main window.
-const CDialogTemplate& MainDialogTemplate();
+const SDialogTemplate& MainDialogTemplate();

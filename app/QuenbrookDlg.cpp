@@ -98,20 +98,20 @@ void CQuenbrookDlg::ShowMessage(const QString& text)
 
 void CQuenbrookDlg::DoDataExchange()
 {
-    m_tab = qobject_cast<CXTTabCtrlEx*>(GetDlgItem(IDC_TAB));
-    m_keyword = qobject_cast<CPersistentComboBox*>(GetDlgItem(IDC_KEYWORD));
-    m_languageBox = qobject_cast<QComboBox*>(GetDlgItem(IDC_LANGUAGE));
-    m_countryBox = qobject_cast<QComboBox*>(GetDlgItem(IDC_COUNTRY));
-    m_counter = qobject_cast<QLabel*>(GetDlgItem(IDC_COUNTER));
-    m_group = qobject_cast<QGroupBox*>(GetDlgItem(IDC_GROUP));
-    m_analyze = Button(IDC_ANALYZE);
-    m_stop = Button(IDC_STOP);
-    m_sort = Button(IDC_SORT);
-    m_wipe = Button(IDC_WIPE);
-    m_copy = Button(IDC_COPY);
-    m_export = Button(IDC_EXPORT);
-    m_config = Button(IDC_CONFIG);
-    m_more = Button(IDC_MORE);
+    m_tab = qobject_cast<CXTTabCtrlEx*>(GetDlgItem(kTab));
+    m_keyword = qobject_cast<CPersistentComboBox*>(GetDlgItem(kKeyword));
+    m_languageBox = qobject_cast<QComboBox*>(GetDlgItem(kLanguage));
+    m_countryBox = qobject_cast<QComboBox*>(GetDlgItem(kCountry));
+    m_counter = qobject_cast<QLabel*>(GetDlgItem(kCounter));
+    m_group = qobject_cast<QGroupBox*>(GetDlgItem(kGroup));
+    m_analyze = Button(kAnalyze);
+    m_stop = Button(kStop);
+    m_sort = Button(kSort);
+    m_wipe = Button(kWipe);
+    m_copy = Button(kCopy);
+    m_export = Button(kExport);
+    m_config = Button(kConfig);
+    m_more = Button(kMore);
 }
 
 void CQuenbrookDlg::CreateProgressDisplay()
@@ -119,12 +119,12 @@ void CQuenbrookDlg::CreateProgressDisplay()
     // Beside the counter and in the free row above the tabs; shown only while a run goes on.
     const QSize base = DialogBaseUnits(font());
     m_progressBar = new QProgressBar(this);
-    SetControlId(m_progressBar, IDC_PROGRESS);
+    SetControlId(m_progressBar, kProgress);
     m_progressBar->setGeometry(MapDialogRect(QRect(163, 78, 118, 13), base));
     m_progressBar->setTextVisible(true);
     m_progressBar->hide();
     m_progressText = new QLabel(this);
-    SetControlId(m_progressText, IDC_PROGRESS_TEXT);
+    SetControlId(m_progressText, kProgressText);
     m_progressText->setGeometry(MapDialogRect(QRect(7, 96, 274, 12), base));
     m_progressText->setTextFormat(Qt::PlainText);
     m_progressText->hide();
@@ -190,7 +190,7 @@ bool CQuenbrookDlg::OnInitDialog()
     const bool result = CAppDialog::OnInitDialog();
 
     // The white banner strip along the top.
-    if (QWidget* banner = GetDlgItem(IDC_BANNER)) {
+    if (QWidget* banner = GetDlgItem(kBanner)) {
         banner->setAutoFillBackground(true);
         QPalette palette = banner->palette();
         palette.setColor(QPalette::Window, Qt::white);
@@ -216,7 +216,7 @@ bool CQuenbrookDlg::OnInitDialog()
     m_keyword->InitHistory(QLatin1String(Settings::kKeywordHistorySection), kHistoryLimit, true);
 
     m_resultsList->setParent(m_tab);
-    SetControlId(m_resultsList, IDC_RESULTS_LIST);
+    SetControlId(m_resultsList, kResultsList);
     m_resultsList->setFrameShape(QFrame::StyledPanel);
     m_resultsList->AttachTable(&m_results, ResultsColumns());
     m_myKeywordsList->CreateList(m_tab);
@@ -255,11 +255,12 @@ bool CQuenbrookDlg::OnInitDialog()
 
     // Beside "About..." in the window's right-click menu.
     auto* options = new QAction(QStringLiteral("Harvest &Options..."), this);
-    connect(options, &QAction::triggered, this, [this] { PostCommand(ID_HARVEST_OPTIONS); });
+    connect(options, &QAction::triggered, this, [this] { PostCommand(kHarvestOptions); });
     addAction(options);
 
     SkinButtons({m_analyze, m_wipe, m_stop, m_config, m_copy, m_export, m_sort, m_more},
-                {IDI_ANALYZE, IDI_WIPE, IDI_STOP, IDI_CONFIG, IDI_COPY, IDI_EXPORT, IDI_SORT, IDI_MORE}, 16, 16);
+                {kAnalyzeIcon, kWipeIcon, kStopIcon, kConfigIcon, kCopyIcon, kExportIcon, kSortIcon, kMoreIcon}, 16,
+                16);
 
     m_stop->setEnabled(false);
     UpdateLoadingControls();
@@ -314,19 +315,19 @@ void CQuenbrookDlg::UpdateLoadingControls()
 void CQuenbrookDlg::SetupLayout()
 {
     using A = CAnchorLayout;
-    SetResize(IDC_BANNER, A::TopLeft, A::TopRight);
-    SetResize(IDC_LOGO, A::TopLeft, A::TopLeft);
-    SetResize(IDC_TAB, A::TopLeft, A::BottomRight);
-    for (int id : {IDC_ANALYZE, IDC_COPY, IDC_EXPORT, IDC_WIPE, IDC_MORE, IDC_LANGUAGE_LABEL, IDC_LANGUAGE,
-                   IDC_COUNTRY_LABEL, IDC_COUNTRY, IDC_STOP, IDC_CONFIG})
+    SetResize(kBanner, A::TopLeft, A::TopRight);
+    SetResize(kLogo, A::TopLeft, A::TopLeft);
+    SetResize(kTab, A::TopLeft, A::BottomRight);
+    for (int id :
+         {kAnalyze, kCopy, kExport, kWipe, kMore, kLanguageLabel, kLanguage, kCountryLabel, kCountry, kStop, kConfig})
         SetResize(id, A::TopRight, A::TopRight);
-    SetResize(IDC_KEYWORD, A::TopLeft, A::TopRight);
-    for (int id : {ID_APP_ABOUT, ID_APP_TRAY, ID_APP_EXIT})
+    SetResize(kKeyword, A::TopLeft, A::TopRight);
+    for (int id : {kAppAbout, kAppTray, kAppExit})
         SetResize(id, A::BottomRight, A::BottomRight);
-    SetResize(IDC_GROUP, A::TopRight, A::BottomRight);
+    SetResize(kGroup, A::TopRight, A::BottomRight);
     // The progress display stretches with the keyword box.
-    SetResize(IDC_PROGRESS, A::TopLeft, A::TopRight);
-    SetResize(IDC_PROGRESS_TEXT, A::TopLeft, A::TopRight);
+    SetResize(kProgress, A::TopLeft, A::TopRight);
+    SetResize(kProgressText, A::TopLeft, A::TopRight);
 }
 
 CXTListCtrlEx* CQuenbrookDlg::CurrentList() const
@@ -373,15 +374,15 @@ void CQuenbrookDlg::OnTimer()
     const bool busy = m_engine.IsBusy();
     const int rows = CurrentListRows();
     SetEnabledIfChanged(m_stop, busy);
-    SetEnabledIfChanged(m_analyze, !busy && !CommandWaitsForResults(IDC_ANALYZE));
+    SetEnabledIfChanged(m_analyze, !busy && !CommandWaitsForResults(kAnalyze));
     UpdateListButtons();
     const CHarvestEngine::STickResult tick = m_engine.OnTimerTick(
         rows, [this](QStringList& pending, const QString& type) { return ScheduleNextLookup(pending, type); });
-    SetEnabledIfChanged(m_sort, m_engine.CanSort() && !CommandWaitsForResults(IDC_SORT));
+    SetEnabledIfChanged(m_sort, m_engine.CanSort() && !CommandWaitsForResults(kSort));
     if (tick.postSort)
-        PostOwnCommand(IDC_SORT);
+        PostOwnCommand(kSort);
     if (tick.postStop)
-        PostOwnCommand(IDC_STOP);
+        PostOwnCommand(kStop);
     if (tick.runEnded) {
         // The summary stays until the user's next command.
         SetStatusText(RunSummaryText(m_engine.RunProgress()));
@@ -397,9 +398,9 @@ void CQuenbrookDlg::UpdateListButtons()
 {
     // Copy and Export have nothing to work on in an empty list.
     const bool rows = m_tab && CurrentListRows() > 0;
-    SetEnabledIfChanged(m_wipe, rows && !CommandWaitsForResults(IDC_WIPE));
-    SetEnabledIfChanged(m_copy, rows && !CommandWaitsForResults(IDC_COPY));
-    SetEnabledIfChanged(m_export, rows && !CommandWaitsForResults(IDC_EXPORT));
+    SetEnabledIfChanged(m_wipe, rows && !CommandWaitsForResults(kWipe));
+    SetEnabledIfChanged(m_copy, rows && !CommandWaitsForResults(kCopy));
+    SetEnabledIfChanged(m_export, rows && !CommandWaitsForResults(kExport));
 }
 
 bool CQuenbrookDlg::OnCommand(int id)
@@ -422,10 +423,10 @@ bool CQuenbrookDlg::RunCommand(int id)
     if (CommandWaitsForResults(id))
         return true;
     switch (id) {
-    case IDC_ANALYZE: OnAnalyze(); return true;
-    case IDC_STOP: OnStop(); return true;
-    case IDC_SORT: OnSort(); return true;
-    case ID_HARVEST_OPTIONS: OnHarvestOptions(); return true;
+    case kAnalyze: OnAnalyze(); return true;
+    case kStop: OnStop(); return true;
+    case kSort: OnSort(); return true;
+    case kHarvestOptions: OnHarvestOptions(); return true;
     default: return m_commands->OnCommand(id) || CAppDialog::OnCommand(id);
     }
 }

@@ -49,7 +49,7 @@ bool ActivateRunningInstance(const QString& name, int timeoutMs)
 void BringToFront(CAppDialog& dialog)
 {
     if (dialog.InTray()) {
-        dialog.OnCommand(ID_TRAY_RESTORE);
+        dialog.OnCommand(kTrayRestore);
         return;
     }
     dialog.setWindowState(dialog.windowState() & ~Qt::WindowMinimized);

@@ -18,7 +18,7 @@ qint32 Get(const QByteArray& in, int at)
 }
 }
 
-QByteArray CWindowPlacement::ToBytes() const
+QByteArray SWindowPlacement::ToBytes() const
 {
     QByteArray out;
     out.reserve(kSize);
@@ -36,11 +36,11 @@ QByteArray CWindowPlacement::ToBytes() const
     return out;
 }
 
-std::optional<CWindowPlacement> CWindowPlacement::FromBytes(const QByteArray& bytes)
+std::optional<SWindowPlacement> SWindowPlacement::FromBytes(const QByteArray& bytes)
 {
     if (bytes.size() != kSize || Get(bytes, 0) != kSize)
         return std::nullopt;
-    CWindowPlacement p;
+    SWindowPlacement p;
     p.flags = quint32(Get(bytes, 4));
     p.showCmd = quint32(Get(bytes, 8));
     p.minPosition = QPoint(Get(bytes, 12), Get(bytes, 16));
@@ -52,14 +52,14 @@ std::optional<CWindowPlacement> CWindowPlacement::FromBytes(const QByteArray& by
     return p;
 }
 
-CWindowPlacement CWindowPlacement::Of(const QWidget* window)
+SWindowPlacement SWindowPlacement::Of(const QWidget* window)
 {
-    CWindowPlacement p;
+    SWindowPlacement p;
     const bool maximized = window->isMaximized() || (window->windowState() & Qt::WindowMaximized);
     if (window->isMinimized() || window->isHidden())
-        p.showCmd = ShowMinimized;
+        p.showCmd = kShowMinimized;
     else
-        p.showCmd = maximized ? ShowMaximized : ShowNormal;
+        p.showCmd = maximized ? kShowMaximized : kShowNormal;
     if (maximized)
         p.flags |= kRestoreToMaximized;
     const QRect n = window->normalGeometry();
@@ -67,7 +67,7 @@ CWindowPlacement CWindowPlacement::Of(const QWidget* window)
     return p;
 }
 
-void CWindowPlacement::ApplyTo(QWidget* window) const
+void SWindowPlacement::ApplyTo(QWidget* window) const
 {
     if (normal.isEmpty())
         return;
@@ -80,7 +80,7 @@ void CWindowPlacement::ApplyTo(QWidget* window) const
         window->setGeometry(QRect(normal.topLeft(), size));
     else
         window->resize(size);
-    const bool maximize = showCmd == ShowMaximized || (showCmd == ShowMinimized && (flags & kRestoreToMaximized));
+    const bool maximize = showCmd == kShowMaximized || (showCmd == kShowMinimized && (flags & kRestoreToMaximized));
     if (maximize)
         window->setWindowState(window->windowState() | Qt::WindowMaximized);
 }

@@ -17,7 +17,7 @@
 #include <string>
 
 namespace {
-using Reply = CLoopbackHttpServer::Reply;
+using CReply = CLoopbackHttpServer::CReply;
 
 // A suggestion answer of ordinary size.
 QByteArray Answer()
@@ -31,8 +31,8 @@ QByteArray Answer()
 
 CLoopbackHttpServer& Server()
 {
-    static CLoopbackHttpServer server([](const CLoopbackHttpServer::Request&) {
-        return Reply::Http(200, {"Content-Type: text/xml; charset=UTF-8"}, Answer());
+    static CLoopbackHttpServer server([](const CLoopbackHttpServer::SRequest&) {
+        return CReply::Http(200, {"Content-Type: text/xml; charset=UTF-8"}, Answer());
     });
     return server;
 }

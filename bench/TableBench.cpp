@@ -236,7 +236,7 @@ BENCHMARK_CAPTURE(BM_SortByColumn, Keyword, QStringLiteral("Keyword"))
 
 // quenbrook-cli show: formatting every row and writing it (to /dev/null, so
 // the figure is the program's own work, not a terminal's or a pipe's).
-void BM_ShowResults(benchmark::State& state, OutputFormat format)
+void BM_ShowResults(benchmark::State& state, EOutputFormat format)
 {
     CGenericTableData& table = SharedResults(int(state.range(0)));
     const std::vector<int> rows = OrderRows(table, std::nullopt);
@@ -250,9 +250,9 @@ void BM_ShowResults(benchmark::State& state, OutputFormat format)
             state.SkipWithError("write failed");
     std::fclose(sink);
 }
-BENCHMARK_CAPTURE(BM_ShowResults, tsv, OutputFormat::Tsv)->Arg(1000000)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_ShowResults, csv, OutputFormat::Csv)->Arg(1000000)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_ShowResults, json, OutputFormat::Json)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ShowResults, tsv, EOutputFormat::kTsv)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ShowResults, csv, EOutputFormat::kCsv)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ShowResults, json, EOutputFormat::kJson)->Arg(1000000)->Unit(benchmark::kMillisecond);
 }
 
 BENCHMARK_MAIN();

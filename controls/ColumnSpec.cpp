@@ -33,12 +33,12 @@ int LeadingInteger(QStringView text)
     return int(negative ? -value : value);
 }
 
-QList<CColumnSpecEntry> ParseColumnSpec(const QString& spec)
+QList<SColumnSpecEntry> ParseColumnSpec(const QString& spec)
 {
-    QList<CColumnSpecEntry> columns;
+    QList<SColumnSpecEntry> columns;
     // A column spec shares its separators with a column list.
     for (const QString& entry : SplitColumnList(spec)) {
-        CColumnSpecEntry column;
+        SColumnSpecEntry column;
         const qsizetype mark = entry.indexOf(kWidthMark);
         if (mark < 0) {
             column.heading = entry;
@@ -57,11 +57,11 @@ QList<CColumnSpecEntry> ParseColumnSpec(const QString& spec)
     return columns;
 }
 
-QString ColumnLayoutText(const QList<CColumnSpecEntry>& columns)
+QString ColumnLayoutText(const QList<SColumnSpecEntry>& columns)
 {
     QString text;
     for (qsizetype i = 0; i < columns.size(); ++i) {
-        const CColumnSpecEntry& column = columns[i];
+        const SColumnSpecEntry& column = columns[i];
         if (i > 0)
             text += QLatin1Char(',');
         text += column.heading.left(kMaxHeadingLength);

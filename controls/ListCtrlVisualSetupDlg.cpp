@@ -79,7 +79,7 @@ CListCtrlVisualSetupDlg::CListCtrlVisualSetupDlg(QWidget* parent) : QDialog(pare
     resize(460, 420);
 }
 
-CColorPicker* CListCtrlVisualSetupDlg::AddPicker(ControlId id, const QString& caption, QWidget* group)
+CColorPicker* CListCtrlVisualSetupDlg::AddPicker(EControlId id, const QString& caption, QWidget* group)
 {
     auto* picker = new CColorPicker(caption, group);
     picker->setObjectName(QString::number(id));
@@ -142,7 +142,7 @@ void CListCtrlVisualSetupDlg::ApplyPreview(bool withFont)
 {
     for (int i = 0; i < m_preview->rowCount(); ++i) {
         const bool special = m_specialRows && i >= kFirstSpecialRow && i <= kLastSpecialRow;
-        const CRowColors& colors = special ? m_special : i % 2 == 1 ? m_even : m_odd;
+        const SRowColors& colors = special ? m_special : i % 2 == 1 ? m_even : m_odd;
         for (int c = 0; c < m_preview->columnCount(); ++c) {
             if (QTableWidgetItem* item = m_preview->item(i, c)) {
                 item->setBackground(QColorFromColorRef(colors.back));
@@ -158,7 +158,7 @@ void CListCtrlVisualSetupDlg::ApplyPreview(bool withFont)
     m_preview->viewport()->update();
 }
 
-void CListCtrlVisualSetupDlg::OnColorSelected(ControlId id, const QColor& color)
+void CListCtrlVisualSetupDlg::OnColorSelected(EControlId id, const QColor& color)
 {
     const std::uint32_t value = ColorRefFromQColor(color);
     switch (id) {

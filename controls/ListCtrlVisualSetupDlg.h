@@ -17,7 +17,7 @@ class QTableWidget;
 class CListCtrlVisualSetupDlg : public QDialog {
     Q_OBJECT
 public:
-    enum ControlId {
+    enum EControlId {
         kEvenBack = 1423,
         kOddBack = 1424,
         kEvenText = 1425,
@@ -42,13 +42,13 @@ public:
     // Reads the section and fills the controls; done when the dialog is first shown.
     void OnInitDialog();
 
-    CRowColors GetOddRowColors() const { return m_odd; }
-    CRowColors GetEvenRowColors() const { return m_even; }
-    CRowColors GetSpecialRowColors() const { return m_special; }
-    const CLogFont& GetLogFont() const { return m_logFont; }
+    SRowColors GetOddRowColors() const { return m_odd; }
+    SRowColors GetEvenRowColors() const { return m_even; }
+    SRowColors GetSpecialRowColors() const { return m_special; }
+    const SLogFont& GetLogFont() const { return m_logFont; }
     QFont GetPreviewFont() const { return m_previewFont; }
 
-    CColorPicker* Picker(ControlId id) const { return m_pickers.value(id); }
+    CColorPicker* Picker(EControlId id) const { return m_pickers.value(id); }
     QTableWidget* Preview() const { return m_preview; }
     QGroupBox* SpecialGroup() const { return m_specialGroup; }
 
@@ -62,18 +62,18 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    CColorPicker* AddPicker(ControlId id, const QString& caption, QWidget* group);
-    void OnColorSelected(ControlId id, const QColor& color);
+    CColorPicker* AddPicker(EControlId id, const QString& caption, QWidget* group);
+    void OnColorSelected(EControlId id, const QColor& color);
     void OnFontButton();
     void ApplyPreview(bool withFont);
 
     QString m_sectionName = QString::fromLatin1(Settings::kListSection);
     bool m_specialRows = false;
     bool m_initialised = false;
-    CLogFont m_logFont;
-    CRowColors m_odd;
-    CRowColors m_even;
-    CRowColors m_special;
+    SLogFont m_logFont;
+    SRowColors m_odd;
+    SRowColors m_even;
+    SRowColors m_special;
     QFont m_previewFont;
     QMap<int, CColorPicker*> m_pickers;
     QGroupBox* m_specialGroup = nullptr;

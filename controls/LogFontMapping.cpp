@@ -17,11 +17,11 @@ constexpr std::uint8_t kNonAntialiasedQuality = 3;
 constexpr std::uint8_t kAntialiasedQuality = 4;
 constexpr std::uint8_t kClearTypeQuality = 5;
 
-struct FamilyHint {
+struct SFamilyHint {
     std::uint8_t family;
     QFont::StyleHint hint;
 };
-constexpr FamilyHint kFamilies[] = {
+constexpr SFamilyHint kFamilies[] = {
     {0x10, QFont::Serif},        // roman
     {0x20, QFont::SansSerif},    // swiss
     {0x30, QFont::TypeWriter},   // modern
@@ -29,7 +29,7 @@ constexpr FamilyHint kFamilies[] = {
     {0x50, QFont::Decorative},   // decorative
 };
 
-void SetFace(CLogFont& logFont, const QString& face)
+void SetFace(SLogFont& logFont, const QString& face)
 {
     logFont.SetFaceName(std::u16string_view(reinterpret_cast<const char16_t*>(face.utf16()), std::size_t(face.size())));
 }
@@ -41,7 +41,7 @@ qreal ScreenDpi()
 }
 }
 
-QFont QFontFromLogFont(const CLogFont& logFont)
+QFont QFontFromLogFont(const SLogFont& logFont)
 {
     QFont font;
     const QString face = QString::fromUtf16(logFont.FaceName().data(), qsizetype(logFont.FaceName().size()));
@@ -55,7 +55,7 @@ QFont QFontFromLogFont(const CLogFont& logFont)
     font.setUnderline(logFont.lfUnderline != 0);
     font.setStrikeOut(logFont.lfStrikeOut != 0);
     const std::uint8_t family = logFont.lfPitchAndFamily & kFamilyMask;
-    for (const FamilyHint& f : kFamilies) {
+    for (const SFamilyHint& f : kFamilies) {
         if (f.family == family)
             font.setStyleHint(f.hint);
     }
@@ -68,9 +68,9 @@ QFont QFontFromLogFont(const CLogFont& logFont)
     return font;
 }
 
-CLogFont LogFontFromQFont(const QFont& font, const CLogFont& base)
+SLogFont LogFontFromQFont(const QFont& font, const SLogFont& base)
 {
-    CLogFont logFont = base;
+    SLogFont logFont = base;
     SetFace(logFont, font.family());
     int pixels = font.pixelSize();
     if (pixels <= 0 && font.pointSizeF() > 0)
@@ -81,7 +81,7 @@ CLogFont LogFontFromQFont(const QFont& font, const CLogFont& base)
     logFont.lfItalic = font.italic() ? 1 : 0;
     logFont.lfUnderline = font.underline() ? 1 : 0;
     logFont.lfStrikeOut = font.strikeOut() ? 1 : 0;
-    for (const FamilyHint& f : kFamilies) {
+    for (const SFamilyHint& f : kFamilies) {
         if (f.hint == font.styleHint())
             logFont.lfPitchAndFamily = std::uint8_t((logFont.lfPitchAndFamily & ~kFamilyMask) | f.family);
     }
@@ -96,7 +96,7 @@ CLogFont LogFontFromQFont(const QFont& font, const CLogFont& base)
     return logFont;
 }
 
-QFont FontChooserFont(const CLogFont& logFont)
+QFont FontChooserFont(const SLogFont& logFont)
 {
     const QFont drawn = QFontFromLogFont(logFont);
     const QFontInfo info(drawn);
@@ -121,13 +121,13 @@ QFont FontChooserFont(const CLogFont& logFont)
     return font;
 }
 
-CLogFont LogFontAfterChooser(const CLogFont& current, const QFont& shown, const QFont& chosen)
+SLogFont LogFontAfterChooser(const SLogFont& current, const QFont& shown, const QFont& chosen)
 {
-    CLogFont logFont = current;
+    SLogFont logFont = current;
     if (chosen.family() != shown.family())
         SetFace(logFont, chosen.family());
     if (chosen.pointSizeF() != shown.pointSizeF() || chosen.pixelSize() != shown.pixelSize()) {
-        const CLogFont sized = LogFontFromQFont(chosen);
+        const SLogFont sized = LogFontFromQFont(chosen);
         logFont.lfHeight = sized.lfHeight;
     }
     if (chosen.weight() != shown.weight())
@@ -141,9 +141,9 @@ CLogFont LogFontAfterChooser(const CLogFont& current, const QFont& shown, const 
     return logFont;
 }
 
-CLogFont InitialListLogFont()
+SLogFont InitialListLogFont()
 {
-    CLogFont logFont;
+    SLogFont logFont;
     SetFace(logFont, QStringLiteral("Arial"));
     logFont.lfHeight = 15;
     logFont.lfWeight = 551;

@@ -20,7 +20,7 @@ CXTHeaderCtrlEx::CXTHeaderCtrlEx(QWidget* parent) : QHeaderView(Qt::Horizontal, 
     setHighlightSections(false);
     setStretchLastSection(false);
     setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    setDefaultSectionSize(CColumnSpecEntry::kDefaultWidth);
+    setDefaultSectionSize(SColumnSpecEntry::kDefaultWidth);
     setMinimumSectionSize(0);
     setSortIndicatorShown(true);
     setSortIndicator(-1, Qt::AscendingOrder);
@@ -48,9 +48,9 @@ bool CXTHeaderCtrlEx::GetColumnHeading(int column, QString& text) const
 
 QString CXTHeaderCtrlEx::GetColumnLayout() const
 {
-    QList<CColumnSpecEntry> columns;
+    QList<SColumnSpecEntry> columns;
     for (int c = 0; c < count(); ++c) {
-        CColumnSpecEntry column;
+        SColumnSpecEntry column;
         GetColumnHeading(c, column.heading);
         column.width = sectionSize(c);
         column.fixed = IsColumnFixed(c);

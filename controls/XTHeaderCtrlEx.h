@@ -21,7 +21,7 @@ class CXTHeaderCtrlEx : public QHeaderView {
     Q_OBJECT
 public:
     // Commands of the heading menu; each acts on the column under the last right click.
-    enum Command {
+    enum ECommand {
         kSortAscending = 9325,
         kSortDescending = 9326,
         kAlignLeft = 9327,

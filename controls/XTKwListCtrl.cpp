@@ -40,21 +40,21 @@ void CXTKwListCtrl::AddHeadingMenuOptions(QMenu* menu)
     connect(action, &QAction::toggled, this, &CXTKwListCtrl::SetShowPositions);
 }
 
-CRowColors CXTKwListCtrl::InitialOddRowColors()
+SRowColors CXTKwListCtrl::InitialOddRowColors()
 {
     const QPalette palette = QApplication::palette();
     return {ColorRefFromQColor(palette.color(QPalette::Active, QPalette::Text)),
             ColorRefFromQColor(palette.color(QPalette::Active, QPalette::Base))};
 }
 
-CRowColors CXTKwListCtrl::InitialEvenRowColors()
+SRowColors CXTKwListCtrl::InitialEvenRowColors()
 {
     const QPalette menu = QApplication::palette("QMenu");
     return {ColorRefFromQColor(menu.color(QPalette::Active, QPalette::WindowText)),
             ColorRefFromQColor(menu.color(QPalette::Active, QPalette::Window))};
 }
 
-CRowColors CXTKwListCtrl::InitialSpecialRowColors()
+SRowColors CXTKwListCtrl::InitialSpecialRowColors()
 {
     return {kSpecialText, kSpecialBack};
 }

@@ -23,9 +23,9 @@ public:
     // The colours both keyword lists start with, taken from the system's
     // window and menu colours; the main window writes them to a new user's
     // sections (SaveColors before AttachTable does that).
-    static CRowColors InitialOddRowColors();
-    static CRowColors InitialEvenRowColors();
-    static CRowColors InitialSpecialRowColors();
+    static SRowColors InitialOddRowColors();
+    static SRowColors InitialEvenRowColors();
+    static SRowColors InitialSpecialRowColors();
 
 protected:
     QString GetCellText(int row, int column) const override;

@@ -123,9 +123,9 @@ bool CXTListCtrlEx::BuildColumns(CGenericTableData* table, std::optional<QString
     QList<int> fixed;
     if (!spec) {
         for (const QString& heading : table->Headings().Names())
-            InsertColumn(GetColumnCount(), heading, CColumnSpecEntry::kDefaultWidth);
+            InsertColumn(GetColumnCount(), heading, SColumnSpecEntry::kDefaultWidth);
     } else {
-        for (const CColumnSpecEntry& entry : ParseColumnSpec(*spec)) {
+        for (const SColumnSpecEntry& entry : ParseColumnSpec(*spec)) {
             const int column = InsertColumn(GetColumnCount(), entry.heading, entry.width);
             if (entry.fixed)
                 fixed.append(column);
@@ -278,7 +278,7 @@ void CXTListCtrlEx::FitRowNumbers()
     }
 }
 
-void CXTListCtrlEx::SetRowColors(const CRowColors& odd, const CRowColors& even, const CRowColors& special)
+void CXTListCtrlEx::SetRowColors(const SRowColors& odd, const SRowColors& even, const SRowColors& special)
 {
     m_odd = odd;
     m_even = even;
@@ -286,7 +286,7 @@ void CXTListCtrlEx::SetRowColors(const CRowColors& odd, const CRowColors& even, 
     viewport()->update();
 }
 
-CRowColors CXTListCtrlEx::RowColors(int row) const
+SRowColors CXTListCtrlEx::RowColors(int row) const
 {
     // Row index 0 is the first row shown: an odd row.
     return row % 2 == 0 ? m_odd : m_even;
@@ -301,7 +301,7 @@ void CXTListCtrlEx::LoadColorsAndFont(bool redraw)
     m_odd.back = std::uint32_t(ReadSetting(Settings::kRowBackOdd, section));
     m_even.back = std::uint32_t(ReadSetting(Settings::kRowBackEven, section));
     m_special.back = std::uint32_t(ReadSetting(Settings::kRowBackSpecial, section));
-    CLogFont logFont;
+    SLogFont logFont;
     std::uint32_t fontColor = 0;   // the rows have colours of their own
     LoadFontSetting(logFont, section, fontColor);
     SetListFont(QFontFromLogFont(logFont));

@@ -20,10 +20,10 @@ class CXTListModel;
 #include <QMenu>
 
 // The text and back colour of a row, as 0x00BBGGRR values (red in the low byte).
-struct CRowColors {
+struct SRowColors {
     std::uint32_t text = 0;
     std::uint32_t back = 0xFFFFFF;
-    bool operator==(const CRowColors&) const = default;
+    bool operator==(const SRowColors&) const = default;
 };
 
 // The list view of the keyword lists: a virtual list over a table (or over a
@@ -84,12 +84,12 @@ public:
 
     // Colours of rows 1, 3, 5... (indexes 0, 2, 4...), of the others, and the
     // special colours, which are kept and saved but paint no row.
-    CRowColors GetOddRowColors() const { return m_odd; }
-    CRowColors GetEvenRowColors() const { return m_even; }
-    CRowColors GetSpecialRowColors() const { return m_special; }
-    void SetRowColors(const CRowColors& odd, const CRowColors& even, const CRowColors& special);
+    SRowColors GetOddRowColors() const { return m_odd; }
+    SRowColors GetEvenRowColors() const { return m_even; }
+    SRowColors GetSpecialRowColors() const { return m_special; }
+    void SetRowColors(const SRowColors& odd, const SRowColors& even, const SRowColors& special);
     // The colours of row index row when it is not selected.
-    CRowColors RowColors(int row) const;
+    SRowColors RowColors(int row) const;
     // Colours and font from the section; with redraw the list is repainted.
     void LoadColorsAndFont(bool redraw);
     // Writes the six colours to the section (also when the list goes away);
@@ -189,9 +189,9 @@ private:
     CXTListModel* m_model;
     CXTHeaderCtrlEx* m_header;
     CGenericTableData* m_table = nullptr;
-    CRowColors m_odd{0x000000, kOddBack};
-    CRowColors m_even{0x000000, kEvenBack};
-    CRowColors m_special{kSpecialText, kSpecialBack};
+    SRowColors m_odd{0x000000, kOddBack};
+    SRowColors m_even{0x000000, kEvenBack};
+    SRowColors m_special{kSpecialText, kSpecialBack};
     int m_sortColumn = 1;
     bool m_sortAscending = true;
     int m_menuId = 0;

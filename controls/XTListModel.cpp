@@ -67,7 +67,7 @@ int CXTListModel::InsertColumn(int index, const QString& heading, Qt::Alignment 
 {
     const int at = (index < 0 || index > m_columns.size()) ? int(m_columns.size()) : index;
     beginInsertColumns(QModelIndex(), at, at);
-    m_columns.insert(at, Column{heading, alignment & Qt::AlignHorizontal_Mask});
+    m_columns.insert(at, SColumn{heading, alignment & Qt::AlignHorizontal_Mask});
     endInsertColumns();
     return at;
 }

@@ -30,12 +30,12 @@ public:
     void Refresh();
 
 private:
-    struct Column {
+    struct SColumn {
         QString heading;
         Qt::Alignment alignment;
     };
 
     CXTListCtrlEx* m_list;
-    QList<Column> m_columns;
+    QList<SColumn> m_columns;
     int m_rows = 0;
 };

@@ -23,31 +23,31 @@ constexpr std::size_t kMaxClassName = 64;   // a name of 64 or more bytes is no 
 const char* CArchiveException::what() const noexcept
 {
     switch (m_cause) {
-    case endOfFile: return "archive ends before its data";
-    case badIndex: return "archive has a bad format";
-    case badClass: return "archive contains an unexpected object";
-    case badSchema: return "archive contains an incorrect schema";
+    case kEndOfFile: return "archive ends before its data";
+    case kBadIndex: return "archive has a bad format";
+    case kBadClass: return "archive contains an unexpected object";
+    case kBadSchema: return "archive contains an incorrect schema";
     default: return "archive error";
     }
 }
 
-QString ArchiveMessage(CArchiveException::Cause cause, const QString& path)
+QString ArchiveMessage(CArchiveException::ECause cause, const QString& path)
 {
     QString text;
     switch (cause) {
-    case CArchiveException::endOfFile: text = QStringLiteral("Attempted to access %1 past its end."); break;
-    case CArchiveException::badIndex: text = QStringLiteral("%1 has a bad format."); break;
-    case CArchiveException::badClass: text = QStringLiteral("%1 contained an unexpected object."); break;
-    case CArchiveException::badSchema: text = QStringLiteral("%1 contains an incorrect schema."); break;
+    case CArchiveException::kEndOfFile: text = QStringLiteral("Attempted to access %1 past its end."); break;
+    case CArchiveException::kBadIndex: text = QStringLiteral("%1 has a bad format."); break;
+    case CArchiveException::kBadClass: text = QStringLiteral("%1 contained an unexpected object."); break;
+    case CArchiveException::kBadSchema: text = QStringLiteral("%1 contains an incorrect schema."); break;
     default: text = QStringLiteral("An unknown error occurred while accessing %1."); break;
     }
     return text.replace(QLatin1String("%1"), path);
 }
 
-CArchive::CArchive(QIODevice& device, Mode mode, const QString& path, CMessageSink* sink)
+CArchive::CArchive(QIODevice& device, EMode mode, const QString& path, CMessageSink* sink)
     : m_device(device), m_mode(mode), m_path(path), m_sink(sink), m_sequential(device.isSequential())
 {
-    if (mode == store) {
+    if (mode == kStore) {
         m_buffer.Reset(kFirstStoreBuffer);
         return;
     }
@@ -143,10 +143,10 @@ void CArchive::WriteCount(std::uint32_t count)
     }
 }
 
-void CArchive::WriteObjectTagSlow(const CArchiveClass& cls)
+void CArchive::WriteObjectTagSlow(const SArchiveClass& cls)
 {
     const auto written
-        = std::find_if(m_written.begin(), m_written.end(), [&](const WrittenClass& w) { return w.cls == &cls; });
+        = std::find_if(m_written.begin(), m_written.end(), [&](const SWrittenClass& w) { return w.cls == &cls; });
     if (written == m_written.end()) {
         const std::size_t length = std::strlen(cls.name);
         WriteWord(kNewClassTag);
@@ -173,7 +173,7 @@ bool CArchive::Fill()
     m_pos = 0;
     const qint64 got = m_device.read(m_buffer.data() + m_end, qint64(m_buffer.size() - m_end));
     if (got < 0)
-        throw CArchiveException(CArchiveException::generic);
+        throw CArchiveException(CArchiveException::kGeneric);
     m_end += std::size_t(got);
     m_deviceRead += got;
     return got > 0;
@@ -187,7 +187,7 @@ void CArchive::ThrowEndOfFile()
         m_device.seek(m_deviceSize);
         m_deviceRead = m_deviceSize;
     }
-    throw CArchiveException(CArchiveException::endOfFile);
+    throw CArchiveException(CArchiveException::kEndOfFile);
 }
 
 void CArchive::ReadBytes(void* bytes, std::size_t count)
@@ -198,7 +198,7 @@ void CArchive::ReadBytes(void* bytes, std::size_t count)
             if (count >= m_buffer.size()) {
                 const qint64 got = m_device.read(to, qint64(count));
                 if (got < 0)
-                    throw CArchiveException(CArchiveException::generic);
+                    throw CArchiveException(CArchiveException::kGeneric);
                 if (got == 0)
                     ThrowEndOfFile();
                 m_deviceRead += got;
@@ -289,25 +289,25 @@ std::uint32_t CArchive::ReadCount()
     return ReadDWord();
 }
 
-bool CArchive::ReadObjectTagSlow(std::uint16_t tag, const CArchiveClass& requested)
+bool CArchive::ReadObjectTagSlow(std::uint16_t tag, const SArchiveClass& requested)
 {
     if (tag == kNewClassTag) {
         ReadWord();   // the schema: every schema is read alike
         const std::uint16_t length = ReadWord();
         if (length >= kMaxClassName)
-            throw CArchiveException(CArchiveException::badClass);
+            throw CArchiveException(CArchiveException::kBadClass);
         char name[kMaxClassName];
         ReadBytes(name, length);
-        const CArchiveClass* cls = FindArchiveClass(QByteArrayView(name, length));
+        const SArchiveClass* cls = FindArchiveClass(QByteArrayView(name, length));
         if (!cls)
-            throw CArchiveException(CArchiveException::badClass);
+            throw CArchiveException(CArchiveException::kBadClass);
         m_classes.emplace_back(++m_mapCount, cls);
         if (m_mapCount < kBigObjectTag) {
             m_classByNumber.resize(std::size_t(m_mapCount) + 1, nullptr);
             m_classByNumber[std::size_t(m_mapCount)] = cls;
         }
         if (cls != &requested)
-            throw CArchiveException(CArchiveException::badClass);
+            throw CArchiveException(CArchiveException::kBadClass);
     } else {
         std::uint64_t number = 0;
         if (tag == kBigObjectTag)
@@ -318,15 +318,15 @@ bool CArchive::ReadObjectTagSlow(std::uint16_t tag, const CArchiveClass& request
             if (number == kNullTag)
                 return false;
             // A second reference to an object: the writers never make one.
-            throw CArchiveException(CArchiveException::badIndex);
+            throw CArchiveException(CArchiveException::kBadIndex);
         }
         number &= ~std::uint64_t(kBigClassTag);
         const auto found = std::lower_bound(m_classes.begin(), m_classes.end(), number,
                                             [](const auto& entry, std::uint64_t n) { return entry.first < n; });
         if (found == m_classes.end() || found->first != number)
-            throw CArchiveException(CArchiveException::badIndex);
+            throw CArchiveException(CArchiveException::kBadIndex);
         if (found->second != &requested)
-            throw CArchiveException(CArchiveException::badClass);
+            throw CArchiveException(CArchiveException::kBadClass);
     }
     ++m_mapCount;   // the object itself
     return true;

@@ -19,23 +19,23 @@ class QIODevice;
 // A failure while reading or writing an archive.
 class CArchiveException : public std::exception {
 public:
-    enum Cause {
-        generic,     // any other failure
-        endOfFile,   // the file ends before the data does
-        badIndex,    // a class reference or object number that does not exist
-        badClass,    // an unregistered class, or an object of another class than requested
-        badSchema,   // an incorrect schema
+    enum ECause {
+        kGeneric,     // any other failure
+        kEndOfFile,   // the file ends before the data does
+        kBadIndex,    // a class reference or object number that does not exist
+        kBadClass,    // an unregistered class, or an object of another class than requested
+        kBadSchema,   // an incorrect schema
     };
-    explicit CArchiveException(Cause cause) : m_cause(cause) { }
-    Cause GetCause() const { return m_cause; }
+    explicit CArchiveException(ECause cause) : m_cause(cause) { }
+    ECause GetCause() const { return m_cause; }
     const char* what() const noexcept override;
 
 private:
-    Cause m_cause;
+    ECause m_cause;
 };
 
 // The message shown for a failure of the file at path.
-QString ArchiveMessage(CArchiveException::Cause cause, const QString& path);
+QString ArchiveMessage(CArchiveException::ECause cause, const QString& path);
 
 // The binary object stream of the list files: little-endian integers, texts
 // with a length prefix, and objects tagged with their class (a class
@@ -43,16 +43,16 @@ QString ArchiveMessage(CArchiveException::Cause cause, const QString& path);
 // either loads from or stores to a device, through a buffer of its own.
 class CArchive {
 public:
-    enum Mode { load, store };
+    enum EMode { kLoad, kStore };
 
     // path names the file in messages; sink receives ReportException's messages.
-    CArchive(QIODevice& device, Mode mode, const QString& path = QString(), CMessageSink* sink = nullptr);
+    CArchive(QIODevice& device, EMode mode, const QString& path = QString(), CMessageSink* sink = nullptr);
     ~CArchive();
     CArchive(const CArchive&) = delete;
     CArchive& operator=(const CArchive&) = delete;
 
-    bool IsLoading() const { return m_mode == load; }
-    bool IsStoring() const { return m_mode == store; }
+    bool IsLoading() const { return m_mode == kLoad; }
+    bool IsStoring() const { return m_mode == kStore; }
     const QString& FilePath() const { return m_path; }
 
     // Shows the message for a failure through the sink.
@@ -90,9 +90,9 @@ public:
     void WriteCount(std::uint32_t count);
     // The class part of an object's tag (its description the first time, then
     // a reference to its number); the object's content follows.
-    void WriteObjectTag(const CArchiveClass& cls)
+    void WriteObjectTag(const SArchiveClass& cls)
     {
-        for (const WrittenClass& w : m_written) {
+        for (const SWrittenClass& w : m_written) {
             if (w.cls == &cls && w.tag) {
                 WriteWord(w.tag);
                 ++m_mapCount;
@@ -105,9 +105,9 @@ public:
     // The WORD that refers to cls once its description is written, 0 before
     // (or when it takes the long form); with CountObject, what a writer of
     // many objects of one class uses in place of WriteObjectTag.
-    std::uint16_t ClassTag(const CArchiveClass& cls) const
+    std::uint16_t ClassTag(const SArchiveClass& cls) const
     {
-        for (const WrittenClass& w : m_written) {
+        for (const SWrittenClass& w : m_written) {
             if (w.cls == &cls)
                 return w.tag;
         }
@@ -131,7 +131,7 @@ public:
     // Reads an object's tag: false for the null tag, true when an object of
     // class `requested` follows. Throws badClass for another or an unknown
     // class, badIndex for a reference to a number that names no class.
-    bool ReadObjectTag(const CArchiveClass& requested)
+    bool ReadObjectTag(const SArchiveClass& requested)
     {
         // Most tags refer to a class read before: one lookup by its number.
         const std::uint16_t tag = ReadWord();
@@ -171,17 +171,17 @@ private:
     void FlushBuffer();
     bool Fill();
     [[noreturn]] void ThrowEndOfFile();
-    bool ReadObjectTagSlow(std::uint16_t tag, const CArchiveClass& requested);
-    void WriteObjectTagSlow(const CArchiveClass& cls);
+    bool ReadObjectTagSlow(std::uint16_t tag, const SArchiveClass& requested);
+    void WriteObjectTagSlow(const SArchiveClass& cls);
     std::uint64_t ReadStringLength(bool& wide);
 
     QIODevice& m_device;
-    Mode m_mode;
+    EMode m_mode;
     QString m_path;
     CMessageSink* m_sink;
     // Grows from small to kMaxBuffer as a file turns out big; not cleared
     // on allocation, as every byte is written before it is read.
-    struct Buffer {
+    struct SBuffer {
         std::unique_ptr<char[]> bytes;
         std::size_t capacity = 0;
         char* data() { return bytes.get(); }
@@ -193,7 +193,7 @@ private:
             capacity = n;
         }
     };
-    Buffer m_buffer;
+    SBuffer m_buffer;
     std::size_t m_used = 0;   // storing: bytes waiting in the buffer
     std::size_t m_pos = 0;    // loading: the window [m_pos, m_end) of the buffer
     std::size_t m_end = 0;
@@ -204,13 +204,13 @@ private:
 
     // One counter numbers class descriptions and objects alike, from 1.
     std::uint64_t m_mapCount = 0;
-    std::vector<std::pair<std::uint64_t, const CArchiveClass*>> m_classes;   // loading: by number
-    std::vector<const CArchiveClass*> m_classByNumber;   // loading: the same for numbers below 0x7FFF
-    struct WrittenClass {
-        const CArchiveClass* cls;
+    std::vector<std::pair<std::uint64_t, const SArchiveClass*>> m_classes;   // loading: by number
+    std::vector<const SArchiveClass*> m_classByNumber;   // loading: the same for numbers below 0x7FFF
+    struct SWrittenClass {
+        const SArchiveClass* cls;
         std::uint64_t number;
         std::uint16_t tag;   // the WORD that refers to it, 0 when it takes the long form
     };
-    std::vector<WrittenClass> m_written;   // storing
+    std::vector<SWrittenClass> m_written;   // storing
     std::unique_ptr<CCodePageDecoder> m_decoder;
 };

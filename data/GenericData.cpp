@@ -175,7 +175,7 @@ CVariant ReadValue(CArchive& ar)
     }
     default:
         // Interface pointers (9, 13): nothing this program writes.
-        throw CArchiveException(CArchiveException::badIndex);
+        throw CArchiveException(CArchiveException::kBadIndex);
     }
 }
 }

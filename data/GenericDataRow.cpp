@@ -12,7 +12,7 @@ void CGenericDataRow::Destroy() noexcept
         cells[i - 1].~CGenericData();
     if (m_repr.capacity > kInlineCells)
         ::operator delete(m_repr.heap);
-    m_repr = Repr();
+    m_repr = SRepr();
 }
 
 void CGenericDataRow::RemoveAll()

@@ -22,13 +22,13 @@ public:
     static constexpr std::uint32_t kInlineCells = 6;
 
     CGenericDataRow() noexcept = default;
-    CGenericDataRow(CGenericDataRow&& other) noexcept : m_repr(other.m_repr) { other.m_repr = Repr(); }
+    CGenericDataRow(CGenericDataRow&& other) noexcept : m_repr(other.m_repr) { other.m_repr = SRepr(); }
     CGenericDataRow& operator=(CGenericDataRow&& other) noexcept
     {
         if (this != &other) {
             Destroy();
             m_repr = other.m_repr;
-            other.m_repr = Repr();
+            other.m_repr = SRepr();
         }
         return *this;
     }
@@ -37,7 +37,7 @@ public:
     ~CGenericDataRow() { Destroy(); }
     friend void swap(CGenericDataRow& a, CGenericDataRow& b) noexcept
     {
-        const Repr t = a.m_repr;
+        const SRepr t = a.m_repr;
         a.m_repr = b.m_repr;
         b.m_repr = t;
     }
@@ -65,14 +65,14 @@ public:
     }
 
 private:
-    struct Repr {
+    struct SRepr {
         std::uint32_t size = 0;
         std::uint32_t capacity = kInlineCells;
         union {
             alignas(CGenericData) unsigned char inlineCells[kInlineCells * sizeof(CGenericData)];
             CGenericData* heap;
         };
-        Repr() : heap(nullptr) { }
+        SRepr() : heap(nullptr) { }
     };
 
     CGenericData* Cells()
@@ -88,7 +88,7 @@ private:
     void Grow(std::uint32_t count);
     void Destroy() noexcept;
 
-    Repr m_repr;
+    SRepr m_repr;
 };
 
 // The rows of a table, in display order.

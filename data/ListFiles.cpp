@@ -22,7 +22,7 @@ bool WriteArchiveFile(const QString& path, CMessageSink* sink, const std::functi
     const bool written = WriteFileSafely(
         path,
         [&](QIODevice& device) {
-            CArchive ar(device, CArchive::store, path);
+            CArchive ar(device, CArchive::kStore, path);
             write(ar);
             return ar.Flush();
         },
@@ -73,7 +73,7 @@ bool LoadTableFile(const QString& path, CGenericTableData& table, CMessageSink* 
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return false;
-    CArchive ar(file, CArchive::load, path, sink);
+    CArchive ar(file, CArchive::kLoad, path, sink);
     try {
         table.Serialize(ar);
     } catch (const CArchiveException& e) {
@@ -138,7 +138,7 @@ bool LoadKeywordList(const QString& fileName, QStringList& list)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return false;
-    CArchive ar(file, CArchive::load, path);
+    CArchive ar(file, CArchive::kLoad, path);
     return SerializeKeywordList(list, ar);
 }
 

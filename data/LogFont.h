@@ -5,7 +5,7 @@
 
 // A list's text font as the settings keep it: the fields of the platform's
 // font description. A negative height selects the character height.
-struct CLogFont {
+struct SLogFont {
     static constexpr std::size_t kFaceSize = 32;   // the face name holds at most 31 characters
 
     std::int32_t lfHeight = 0;
@@ -34,5 +34,5 @@ struct CLogFont {
         std::fill(std::copy_n(name.begin(), n, lfFaceName), lfFaceName + kFaceSize, u'\0');
     }
 
-    bool operator==(const CLogFont&) const = default;
+    bool operator==(const SLogFont&) const = default;
 };

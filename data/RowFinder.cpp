@@ -58,7 +58,7 @@ void CRowFinder::Build(const CRowArray& rows, int column)
     std::size_t capacity = 16;
     while (capacity < rows.size() * 2)
         capacity *= 2;
-    m_slots.assign(capacity, Slot{0, -1, 0});
+    m_slots.assign(capacity, SSlot{0, -1, 0});
     m_column = column;
     std::size_t units = 0;
     for (const CGenericDataRow& row : rows) {
@@ -72,7 +72,7 @@ void CRowFinder::Build(const CRowArray& rows, int column)
     }
 }
 
-bool CRowFinder::SlotMatches(const Slot& slot, const CRowArray& rows, const CVariant& value) const
+bool CRowFinder::SlotMatches(const SSlot& slot, const CRowArray& rows, const CVariant& value) const
 {
     if (slot.key == kCheckRow) {
         const CVariant* held = CellValue(rows, slot.row, m_column);
@@ -90,7 +90,7 @@ std::size_t CRowFinder::Locate(const CRowArray& rows, const CVariant& value, std
 {
     const std::size_t mask = m_slots.size() - 1;
     for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
-        const Slot& slot = m_slots[i];
+        const SSlot& slot = m_slots[i];
         if (slot.row < 0)
             return kNotFound;
         if (slot.hash == hash && SlotMatches(slot, rows, value))
@@ -134,7 +134,7 @@ void CRowFinder::Add(const CRowArray& rows, int row, const CVariant& added)
     const std::uint32_t hash = Hash32(added);
     const std::size_t at = Locate(rows, added, hash);
     if (at != kNotFound) {
-        Slot& slot = m_slots[at];
+        SSlot& slot = m_slots[at];
         if (row < slot.row)
             slot.row = row;
         return;
@@ -145,7 +145,7 @@ void CRowFinder::Add(const CRowArray& rows, int row, const CVariant& added)
     std::size_t i = hash & mask;
     while (m_slots[i].row >= 0)
         i = (i + 1) & mask;
-    m_slots[i] = Slot{hash, row, added.Type() == VT_BSTR ? Pool(added.TextView()) : kCheckRow};
+    m_slots[i] = SSlot{hash, row, added.Type() == VT_BSTR ? Pool(added.TextView()) : kCheckRow};
     ++m_used;
 }
 
@@ -164,7 +164,7 @@ void CRowFinder::Erase(std::size_t at)
             hole = j;
         }
     }
-    m_slots[hole] = Slot{0, -1, 0};
+    m_slots[hole] = SSlot{0, -1, 0};
     --m_used;
 }
 
@@ -172,9 +172,9 @@ void CRowFinder::Grow()
 {
     decltype(m_slots) old;
     old.swap(m_slots);
-    m_slots.assign(old.size() * 2, Slot{0, -1, 0});
+    m_slots.assign(old.size() * 2, SSlot{0, -1, 0});
     const std::size_t mask = m_slots.size() - 1;
-    for (const Slot& slot : old) {
+    for (const SSlot& slot : old) {
         if (slot.row < 0)
             continue;
         std::size_t i = slot.hash & mask;

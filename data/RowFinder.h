@@ -29,7 +29,7 @@ public:
     void Add(const CRowArray& rows, int row, const CVariant& added);
 
 private:
-    struct Slot {
+    struct SSlot {
         std::uint32_t hash;
         std::int32_t row;    // -1: free
         std::uint64_t key;   // 0: compare with the row's cell; else 1 + the text's place in the pool
@@ -37,7 +37,7 @@ private:
 
     void Build(const CRowArray& rows, int column);
     std::size_t Locate(const CRowArray& rows, const CVariant& value, std::uint32_t hash) const;
-    bool SlotMatches(const Slot& slot, const CRowArray& rows, const CVariant& value) const;
+    bool SlotMatches(const SSlot& slot, const CRowArray& rows, const CVariant& value) const;
     void Erase(std::size_t at);
     void Grow();
 
@@ -46,7 +46,7 @@ private:
     std::uint64_t Pool(QStringView text);
     QStringView Pooled(std::uint64_t key) const;
 
-    std::vector<Slot, CHugePageAllocator<Slot>> m_slots;
+    std::vector<SSlot, CHugePageAllocator<SSlot>> m_slots;
     // Each text as two units of length (low, high), then its units.
     std::vector<char16_t, CHugePageAllocator<char16_t>> m_pool;
     std::size_t m_poolLive = 0;

@@ -8,7 +8,7 @@
 #include <cstring>
 
 namespace {
-struct SortKey {
+struct SSortKey {
     std::uint64_t bits;         // the payload, as the cell comparison reads it
     std::uint64_t prefix;       // texts: four folded units from the first one that may differ
     std::uint64_t prefix2;      // texts: the four folded units after those
@@ -38,12 +38,12 @@ template <typename T> int LargestFirst(std::uint64_t a, std::uint64_t b)
 
 // The units all texts of the column share (folded), up to the first zero
 // unit: comparisons of two texts can only differ after them.
-qsizetype CommonPrefix(const std::vector<SortKey, CHugePageAllocator<SortKey>>& keys)
+qsizetype CommonPrefix(const std::vector<SSortKey, CHugePageAllocator<SSortKey>>& keys)
 {
     QStringView first;
     bool any = false;
     qsizetype common = 0;
-    for (const SortKey& k : keys) {
+    for (const SSortKey& k : keys) {
         if (!k.cell || k.vt != VT_BSTR)
             continue;
         const QStringView text = k.cell->Value().TextView();
@@ -85,7 +85,7 @@ std::uint64_t Prefix(QStringView text, qsizetype from)
 
 // The row comparison on keys, except that two texts whose prefixes agree
 // compare equal here.
-int CompareShallow(const SortKey& x, const SortKey& y)
+int CompareShallow(const SSortKey& x, const SSortKey& y)
 {
     if (x.cell && !y.cell)
         return -1;
@@ -116,19 +116,19 @@ int CompareShallow(const SortKey& x, const SortKey& y)
     }
 }
 
-bool IsText(const SortKey& k)
+bool IsText(const SSortKey& k)
 {
     return k.cell && k.vt == VT_BSTR;
 }
 
-bool BothTexts(const SortKey& x, const SortKey& y)
+bool BothTexts(const SSortKey& x, const SSortKey& y)
 {
     return IsText(x) && IsText(y);
 }
 
 // The row comparison on keys: x is the row at the higher position (its cell
 // is a), y the other (its cell is b); the result is b's CompareTo(a).
-int Compare(const SortKey& x, const SortKey& y)
+int Compare(const SSortKey& x, const SSortKey& y)
 {
     const int shallow = CompareShallow(x, y);
     if (shallow != 0 || !BothTexts(x, y))
@@ -137,7 +137,7 @@ int Compare(const SortKey& x, const SortKey& y)
 }
 
 // The key's text prefixes from unit `from` on.
-void SetPrefixes(SortKey& k, qsizetype from)
+void SetPrefixes(SSortKey& k, qsizetype from)
 {
     const QStringView text = k.cell->Value().TextView();
     k.prefix = Prefix(text, from);
@@ -151,7 +151,7 @@ void SetPrefixes(SortKey& k, qsizetype from)
 template <typename Keys> bool RanksConsistently(const Keys& keys)
 {
     std::uint16_t type = VT_EMPTY;
-    for (const SortKey& k : keys) {
+    for (const SSortKey& k : keys) {
         if (!k.cell || k.vt == VT_EMPTY)
             continue;
         if (type == VT_EMPTY)
@@ -166,7 +166,7 @@ template <typename Keys> bool RanksConsistently(const Keys& keys)
     return true;
 }
 
-struct RankedRow {
+struct SRankedRow {
     std::uint32_t rank;
     std::int32_t row;
 };
@@ -179,14 +179,14 @@ struct RankedRow {
 template <typename Keys, typename Shallow>
 void OrderInParts(Keys& keys, std::vector<bool>& startsRun, qsizetype skip, Shallow shallow)
 {
-    struct Part {
+    struct SPart {
         std::size_t begin, end;
         qsizetype from;
     };
-    const auto less = [&](const SortKey& a, const SortKey& b) { return shallow(a, b) < 0; };
-    std::vector<Part> parts{{0, keys.size(), skip}};
+    const auto less = [&](const SSortKey& a, const SSortKey& b) { return shallow(a, b) < 0; };
+    std::vector<SPart> parts{{0, keys.size(), skip}};
     while (!parts.empty()) {
-        const Part part = parts.back();
+        const SPart part = parts.back();
         parts.pop_back();
         if (part.from != skip) {
             for (std::size_t i = part.begin; i < part.end; ++i)
@@ -215,7 +215,7 @@ template <typename Keys, typename Shallow> void SortByRanks(Keys& keys, qsizetyp
 {
     std::vector<bool> startsRun(keys.size());
     OrderInParts(keys, startsRun, skip, shallow);
-    std::vector<RankedRow, CHugePageAllocator<RankedRow>> ranked(keys.size());
+    std::vector<SRankedRow, CHugePageAllocator<SRankedRow>> ranked(keys.size());
     std::uint32_t rank = 0;
     bool ties = false;
     for (std::size_t i = 0; i < keys.size(); ++i) {
@@ -225,12 +225,13 @@ template <typename Keys, typename Shallow> void SortByRanks(Keys& keys, qsizetyp
             else
                 ties = true;
         }
-        ranked[std::size_t(keys[i].row)] = RankedRow{rank, keys[i].row};
+        ranked[std::size_t(keys[i].row)] = SRankedRow{rank, keys[i].row};
     }
     if (!ties)
         return;
-    ShellSort(ranked.data(), int(ranked.size()),
-              [](const RankedRow& x, const RankedRow& y) { return x.rank < y.rank ? -1 : (y.rank < x.rank ? 1 : 0); });
+    ShellSort(ranked.data(), int(ranked.size()), [](const SRankedRow& x, const SRankedRow& y) {
+        return x.rank < y.rank ? -1 : (y.rank < x.rank ? 1 : 0);
+    });
     for (std::size_t i = 0; i < keys.size(); ++i)
         keys[i].row = ranked[i].row;
 }
@@ -241,10 +242,10 @@ void SortRowsByColumn(CRowArray& rows, int column, bool descending)
     const int n = int(rows.size());
     if (n < 2)
         return;
-    std::vector<SortKey, CHugePageAllocator<SortKey>> keys;
+    std::vector<SSortKey, CHugePageAllocator<SSortKey>> keys;
     keys.resize(std::size_t(n));
     for (int r = 0; r < n; ++r) {
-        SortKey& k = keys[std::size_t(r)];
+        SSortKey& k = keys[std::size_t(r)];
         k.cell = rows[std::size_t(r)].CellAt(column);
         k.row = r;
         k.vt = k.cell ? k.cell->Value().Type() : std::uint16_t(VT_EMPTY);
@@ -253,15 +254,15 @@ void SortRowsByColumn(CRowArray& rows, int column, bool descending)
         k.prefix2 = 0;
     }
     const qsizetype skip = CommonPrefix(keys);
-    for (SortKey& k : keys) {
+    for (SSortKey& k : keys) {
         if (IsText(k))
             SetPrefixes(k, skip);
     }
 
     const auto compare
-        = [descending](const SortKey& x, const SortKey& y) { return descending ? -Compare(x, y) : Compare(x, y); };
+        = [descending](const SSortKey& x, const SSortKey& y) { return descending ? -Compare(x, y) : Compare(x, y); };
     if (RanksConsistently(keys)) {
-        SortByRanks(keys, skip, [descending](const SortKey& x, const SortKey& y) {
+        SortByRanks(keys, skip, [descending](const SSortKey& x, const SSortKey& y) {
             return descending ? -CompareShallow(x, y) : CompareShallow(x, y);
         });
     } else

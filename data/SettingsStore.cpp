@@ -37,22 +37,22 @@ constexpr int kLockWaitMs = 10000;
 
 // Which file a read saw: every write replaces the file by another, so the inode
 // changes with the content even when the size and the clock's tick do not.
-struct FileStamp {
+struct SFileStamp {
     bool exists = false;
     dev_t device = 0;
     ino_t inode = 0;
     off_t size = 0;
     timespec modified{};
-    bool operator==(const FileStamp& o) const
+    bool operator==(const SFileStamp& o) const
     {
         return exists == o.exists && device == o.device && inode == o.inode && size == o.size
             && modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec;
     }
 };
 
-FileStamp StampOf(const struct stat& st)
+SFileStamp StampOf(const struct stat& st)
 {
-    return FileStamp{true, st.st_dev, st.st_ino, st.st_size, st.st_mtim};
+    return SFileStamp{true, st.st_dev, st.st_ino, st.st_size, st.st_mtim};
 }
 
 QString SystemReason(int error)
@@ -121,7 +121,7 @@ public:
         if (!WriteFileSafely(m_path, buffer.data(), &failure))
             return Fail(problem, failure.reason);
         struct stat st { };
-        m_stamp = ::stat(QFile::encodeName(m_path).constData(), &st) == 0 ? StampOf(st) : FileStamp{};
+        m_stamp = ::stat(QFile::encodeName(m_path).constData(), &st) == 0 ? StampOf(st) : SFileStamp{};
         m_entries = std::move(entries);
         m_pending.clear();
         return true;
@@ -139,7 +139,7 @@ private:
     void Refresh()
     {
         struct stat st { };
-        const FileStamp now = ::stat(QFile::encodeName(m_path).constData(), &st) == 0 ? StampOf(st) : FileStamp{};
+        const SFileStamp now = ::stat(QFile::encodeName(m_path).constData(), &st) == 0 ? StampOf(st) : SFileStamp{};
         if (m_read && now == m_stamp)
             return;
         QString reason;
@@ -155,21 +155,21 @@ private:
         QFile file(m_path);
         if (!file.open(QIODevice::ReadOnly)) {
             if (!file.exists()) {
-                m_stamp = FileStamp{};
+                m_stamp = SFileStamp{};
                 return true;
             }
             reason = file.errorString();
             return false;
         }
         struct stat st { };
-        m_stamp = ::fstat(file.handle(), &st) == 0 ? StampOf(st) : FileStamp{};
+        m_stamp = ::fstat(file.handle(), &st) == 0 ? StampOf(st) : SFileStamp{};
         return ReadSettingsFile(file, entries);
     }
 
     const QString m_path;
     QSettings::SettingsMap m_entries;    // as last read from the file
     QMap<QString, QVariant> m_pending;   // written here, not yet in the file
-    FileStamp m_stamp;
+    SFileStamp m_stamp;
     bool m_read = false;
 };
 
@@ -311,50 +311,50 @@ bool WriteProfileBinary(const QString& section, const QString& entry, const QByt
 }
 
 namespace {
-struct IntField {
+struct SIntField {
     const SIntSetting& setting;
-    std::int32_t CLogFont::*field;
+    std::int32_t SLogFont::*field;
 };
-struct ByteField {
+struct SByteField {
     const SIntSetting& setting;
-    std::uint8_t CLogFont::*field;
+    std::uint8_t SLogFont::*field;
 };
 
-const IntField kIntFields[] = {
-    {Settings::kFontHeight, &CLogFont::lfHeight},         {Settings::kFontWidth, &CLogFont::lfWidth},
-    {Settings::kFontEscapement, &CLogFont::lfEscapement}, {Settings::kFontOrientation, &CLogFont::lfOrientation},
-    {Settings::kFontWeight, &CLogFont::lfWeight},
+const SIntField kIntFields[] = {
+    {Settings::kFontHeight, &SLogFont::lfHeight},         {Settings::kFontWidth, &SLogFont::lfWidth},
+    {Settings::kFontEscapement, &SLogFont::lfEscapement}, {Settings::kFontOrientation, &SLogFont::lfOrientation},
+    {Settings::kFontWeight, &SLogFont::lfWeight},
 };
-const ByteField kByteFields[] = {
-    {Settings::kFontItalic, &CLogFont::lfItalic},
-    {Settings::kFontUnderline, &CLogFont::lfUnderline},
-    {Settings::kFontStrikeOut, &CLogFont::lfStrikeOut},
-    {Settings::kFontCharSet, &CLogFont::lfCharSet},
-    {Settings::kFontOutPrecision, &CLogFont::lfOutPrecision},
-    {Settings::kFontClipPrecision, &CLogFont::lfClipPrecision},
-    {Settings::kFontQuality, &CLogFont::lfQuality},
-    {Settings::kFontPitchAndFamily, &CLogFont::lfPitchAndFamily},
+const SByteField kByteFields[] = {
+    {Settings::kFontItalic, &SLogFont::lfItalic},
+    {Settings::kFontUnderline, &SLogFont::lfUnderline},
+    {Settings::kFontStrikeOut, &SLogFont::lfStrikeOut},
+    {Settings::kFontCharSet, &SLogFont::lfCharSet},
+    {Settings::kFontOutPrecision, &SLogFont::lfOutPrecision},
+    {Settings::kFontClipPrecision, &SLogFont::lfClipPrecision},
+    {Settings::kFontQuality, &SLogFont::lfQuality},
+    {Settings::kFontPitchAndFamily, &SLogFont::lfPitchAndFamily},
 };
 }
 
-void LoadFontSetting(CLogFont& font, const QString& section, std::uint32_t& color)
+void LoadFontSetting(SLogFont& font, const QString& section, std::uint32_t& color)
 {
-    font = CLogFont();
+    font = SLogFont();
     const QString face = ReadSetting(Settings::kFontFaceName, section);
     font.SetFaceName(
         std::u16string_view(reinterpret_cast<const char16_t*>(face.constData()), std::size_t(face.size())));
-    for (const IntField& f : kIntFields)
+    for (const SIntField& f : kIntFields)
         font.*f.field = ReadSetting(f.setting, section);
-    for (const ByteField& f : kByteFields)
+    for (const SByteField& f : kByteFields)
         font.*f.field = std::uint8_t(ReadSetting(f.setting, section) & 0xFF);
     color = std::uint32_t(ReadSetting(Settings::kFontColor, section));
 }
 
-void SaveFontSetting(const CLogFont& font, const QString& section, std::uint32_t color)
+void SaveFontSetting(const SLogFont& font, const QString& section, std::uint32_t color)
 {
-    for (const IntField& f : kIntFields)
+    for (const SIntField& f : kIntFields)
         WriteSetting(f.setting, section, font.*f.field);
-    for (const ByteField& f : kByteFields)
+    for (const SByteField& f : kByteFields)
         WriteSetting(f.setting, section, font.*f.field);
     const std::u16string_view face = font.FaceName();
     // An empty face stays an entry of its own: a null text would delete it.

@@ -36,5 +36,5 @@ bool WriteProfileBinary(const QString& section, const QString& entry, const QByt
 // A list's font and text colour (0x00BBGGRR) as fifteen entries "Font lf..."
 // and "Font Color" of the list's section. Missing entries give Arial, height
 // -12, weight 800, black; other fields 0. 8-bit fields keep the low 8 bits.
-void LoadFontSetting(CLogFont& font, const QString& section, std::uint32_t& color);
-void SaveFontSetting(const CLogFont& font, const QString& section, std::uint32_t color);
+void LoadFontSetting(SLogFont& font, const QString& section, std::uint32_t& color);
+void SaveFontSetting(const SLogFont& font, const QString& section, std::uint32_t color);

@@ -10,16 +10,16 @@
 #include <new>
 
 namespace {
-void Retain(CVariant::TextBlock* block) noexcept
+void Retain(CVariant::STextBlock* block) noexcept
 {
     if (block)
         block->refs.fetch_add(1, std::memory_order_relaxed);
 }
 
-void Release(CVariant::TextBlock* block) noexcept
+void Release(CVariant::STextBlock* block) noexcept
 {
     if (block && block->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-        block->~TextBlock();
+        block->~STextBlock();
         ::operator delete(block);
     }
 }
@@ -83,15 +83,15 @@ void CVariant::ReleaseText() noexcept
     Release(Block());
 }
 
-CVariant::TextBlock* CVariant::AllocateText(std::uint32_t units, char16_t** data)
+CVariant::STextBlock* CVariant::AllocateText(std::uint32_t units, char16_t** data)
 {
-    void* memory = ::operator new(sizeof(TextBlock) + std::size_t(units) * sizeof(char16_t));
-    TextBlock* block = new (memory) TextBlock{{1}, units};
+    void* memory = ::operator new(sizeof(STextBlock) + std::size_t(units) * sizeof(char16_t));
+    STextBlock* block = new (memory) STextBlock{{1}, units};
     *data = block->Data();
     return block;
 }
 
-CVariant CVariant::AdoptText(TextBlock* block)
+CVariant CVariant::AdoptText(STextBlock* block)
 {
     CVariant v;
     v.m_vt = VT_BSTR;
@@ -110,7 +110,7 @@ CVariant CVariant::Text(const char16_t* units, std::size_t count)
     if (count == 0)
         return AdoptText(nullptr);
     char16_t* data = nullptr;
-    TextBlock* block = AllocateText(std::uint32_t(count), &data);
+    STextBlock* block = AllocateText(std::uint32_t(count), &data);
     std::memcpy(data, units, count * sizeof(char16_t));
     return AdoptText(block);
 }
@@ -204,8 +204,8 @@ bool CVariant::Matches(const CVariant& other) const
     case VT_R8:
     case VT_DATE: return AsR8() == other.AsR8();
     case VT_BSTR: {
-        const TextBlock* a = Block();
-        const TextBlock* b = other.Block();
+        const STextBlock* a = Block();
+        const STextBlock* b = other.Block();
         if (a == b)
             return true;
         const std::uint32_t na = a ? a->units : 0;

@@ -124,7 +124,7 @@ public:
     {
         if (m_vt != VT_BSTR)
             return {};
-        const TextBlock* block = Block();
+        const STextBlock* block = Block();
         return block ? QStringView(block->Data(), qsizetype(block->units)) : QStringView(u"", 0);
     }
     QString TextValue() const { return TextView().toString(); }
@@ -148,14 +148,14 @@ public:
 
     // Storage of a text; public for the archive reader, which fills a block
     // straight from the file.
-    struct TextBlock {
+    struct STextBlock {
         std::atomic<std::uint32_t> refs;
         std::uint32_t units;
         char16_t* Data() { return reinterpret_cast<char16_t*>(this + 1); }
         const char16_t* Data() const { return reinterpret_cast<const char16_t*>(this + 1); }
     };
-    static CVariant AdoptText(TextBlock* block);
-    static TextBlock* AllocateText(std::uint32_t units, char16_t** data);
+    static CVariant AdoptText(STextBlock* block);
+    static STextBlock* AllocateText(std::uint32_t units, char16_t** data);
 
 private:
     template <typename T> static CVariant Make(std::uint16_t vt, T value) noexcept
@@ -175,9 +175,9 @@ private:
     }
     void RetainText() noexcept;
     void ReleaseText() noexcept;
-    TextBlock* Block() const noexcept
+    STextBlock* Block() const noexcept
     {
-        TextBlock* block;
+        STextBlock* block;
         std::memcpy(&block, m_payload, sizeof block);
         return block;
     }

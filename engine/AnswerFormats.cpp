@@ -118,21 +118,21 @@ QString BuildOsjsonAddress(const QString& host, const QString& query, const QStr
 const QList<SAnswerFormat>& AnswerFormats(EHarvestService service)
 {
     static const QList<SAnswerFormat> google{
-        {"toolbar", EHarvestService::Google, Settings::kGoogleSuggestHost.defaultValue, &BuildGoogleAddress,
+        {"toolbar", EHarvestService::kGoogle, Settings::kGoogleSuggestHost.defaultValue, &BuildGoogleAddress,
          &ParseToolbar},
-        {"firefox", EHarvestService::Google, Settings::kGoogleSuggestHost.defaultValue, &BuildFirefoxAddress,
+        {"firefox", EHarvestService::kGoogle, Settings::kGoogleSuggestHost.defaultValue, &BuildFirefoxAddress,
          &ParseOpenSearch},
     };
     static const QList<SAnswerFormat> bing{
-        {"qsml", EHarvestService::Bing, Settings::kBingSuggestHost.defaultValue, &BuildBingAddress, &ParseQsml},
-        {"as", EHarvestService::Bing, "www.bing.com", &BuildBingAsAddress, &ParseBingAs},
-        {"osjson", EHarvestService::Bing, Settings::kBingSuggestHost.defaultValue, &BuildOsjsonAddress,
+        {"qsml", EHarvestService::kBing, Settings::kBingSuggestHost.defaultValue, &BuildBingAddress, &ParseQsml},
+        {"as", EHarvestService::kBing, "www.bing.com", &BuildBingAsAddress, &ParseBingAs},
+        {"osjson", EHarvestService::kBing, Settings::kBingSuggestHost.defaultValue, &BuildOsjsonAddress,
          &ParseOpenSearch},
     };
     static const QList<SAnswerFormat> none;
     switch (service) {
-    case EHarvestService::Google: return google;
-    case EHarvestService::Bing: return bing;
+    case EHarvestService::kGoogle: return google;
+    case EHarvestService::kBing: return bing;
     default: return none;
     }
 }
@@ -148,8 +148,8 @@ int AnswerFormatIndex(EHarvestService service, const QString& name)
 
 QString HostForFormat(const SAnswerFormat& format, const QString& configuredHost)
 {
-    const char* serviceDefault = format.service == EHarvestService::Google ? Settings::kGoogleSuggestHost.defaultValue
-                                                                           : Settings::kBingSuggestHost.defaultValue;
+    const char* serviceDefault = format.service == EHarvestService::kGoogle ? Settings::kGoogleSuggestHost.defaultValue
+                                                                            : Settings::kBingSuggestHost.defaultValue;
     return configuredHost.isEmpty() || EqualsNoCase(configuredHost, QString::fromLatin1(serviceDefault))
         ? QString::fromLatin1(format.defaultHost)
         : configuredHost;

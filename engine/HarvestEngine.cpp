@@ -39,7 +39,7 @@ int RowCount(const CGenericTableData& table)
     return table.GetSize();
 }
 
-constexpr EHarvestService kServices[] = {EHarvestService::Google, EHarvestService::Bing};
+constexpr EHarvestService kServices[] = {EHarvestService::kGoogle, EHarvestService::kBing};
 
 // "2:35": minutes and seconds, the seconds rounded up so that 0:00 is never shown while paused.
 QString MinutesAndSeconds(qint64 ms)
@@ -80,8 +80,8 @@ int CHarvestEngine::LookupsInProgress() const
 
 bool CHarvestEngine::IsBusy() const
 {
-    return m_starter.LookupsInProgress() > 0 || !m_pending.isEmpty() || IsPaused(EHarvestService::Google)
-        || IsPaused(EHarvestService::Bing);
+    return m_starter.LookupsInProgress() > 0 || !m_pending.isEmpty() || IsPaused(EHarvestService::kGoogle)
+        || IsPaused(EHarvestService::kBing);
 }
 
 int CHarvestEngine::RowsAdded() const
@@ -132,7 +132,7 @@ bool CHarvestEngine::ResumeRun(const SRunState& state)
     // A pause that the service asked for still holds after a restart, in wall time.
     CClock& clock = CClock::Instance();
     for (EHarvestService service : kServices) {
-        const SRunState::SChain& chain = service == EHarvestService::Google ? state.google : state.bing;
+        const SRunState::SChain& chain = service == EHarvestService::kGoogle ? state.google : state.bing;
         if (chain.pausedUntilEpochMs && *chain.pausedUntilEpochMs > clock.EpochMs() && LookupsLeft(service) > 0) {
             SServiceState& s = State(service);
             s.paused = true;
@@ -169,8 +169,8 @@ void CHarvestEngine::ResetRunState()
 void CHarvestEngine::RequestBothChains()
 {
     m_runContext = m_seed;
-    RequestNextLookup(EHarvestService::Bing, m_runContext);
-    RequestNextLookup(EHarvestService::Google, m_runContext);
+    RequestNextLookup(EHarvestService::kBing, m_runContext);
+    RequestNextLookup(EHarvestService::kGoogle, m_runContext);
 }
 
 SRunState CHarvestEngine::CurrentRunState() const
@@ -191,14 +191,14 @@ SRunState CHarvestEngine::CurrentRunState() const
             return std::nullopt;
         return clock.EpochMs() + (until - clock.NowMs());
     };
-    state.google = {m_google.phrase, m_google.letter, deadline(EHarvestService::Google), m_google.modifier};
-    state.bing = {m_bing.phrase, m_bing.letter, deadline(EHarvestService::Bing), m_bing.modifier};
+    state.google = {m_google.phrase, m_google.letter, deadline(EHarvestService::kGoogle), m_google.modifier};
+    state.bing = {m_bing.phrase, m_bing.letter, deadline(EHarvestService::kBing), m_bing.modifier};
     return state;
 }
 
 bool CHarvestEngine::IsUnfinished() const
 {
-    return m_stopped || IsChainEnded(EHarvestService::Google) || IsChainEnded(EHarvestService::Bing);
+    return m_stopped || IsChainEnded(EHarvestService::kGoogle) || IsChainEnded(EHarvestService::kBing);
 }
 
 void CHarvestEngine::SaveUnfinishedRun()
@@ -244,7 +244,7 @@ QString CHarvestEngine::NextLookupAddress(EHarvestService service)
             cursor.modifier = 0;
             return ModifierLookupAddress(service, format);
         }
-        if (service == EHarvestService::Google)
+        if (service == EHarvestService::kGoogle)
             CClock::Instance().SleepMs(kGoogleWaitMs);
         cursor.letter = 0;
     }
@@ -270,14 +270,14 @@ QString CHarvestEngine::ModifierLookupAddress(EHarvestService service, int forma
 QString CHarvestEngine::AddressOf(EHarvestService service, int format, const QString& query) const
 {
     const SAnswerFormat& f = AnswerFormats(service)[format];
-    const QString configured = service == EHarvestService::Google ? GoogleSuggestHost() : BingSuggestHost();
+    const QString configured = service == EHarvestService::kGoogle ? GoogleSuggestHost() : BingSuggestHost();
     return f.buildAddress(HostForFormat(f, configured), query, m_language, m_country);
 }
 
 int CHarvestEngine::FixedFormat(EHarvestService service) const
 {
     const STextSetting& setting
-        = service == EHarvestService::Google ? Settings::kGoogleSuggestFormat : Settings::kBingSuggestFormat;
+        = service == EHarvestService::kGoogle ? Settings::kGoogleSuggestFormat : Settings::kBingSuggestFormat;
     return AnswerFormatIndex(service, ReadSetting(setting).trimmed());
 }
 
@@ -331,7 +331,7 @@ bool CHarvestEngine::AdvancePhrase(EHarvestService service)
     ++cursor.phrase;
     if (cursor.phrase < 0 || cursor.phrase >= m_basePhrases.size())
         return false;
-    if (service == EHarvestService::Google)
+    if (service == EHarvestService::kGoogle)
         CClock::Instance().SleepMs(kGoogleWaitMs);
     cursor.letter = 0;
     return true;
@@ -347,7 +347,7 @@ bool CHarvestEngine::RequestNextLookup(EHarvestService service, const QString& r
     state.askedFormat = CurrentFormat(service);
     state.inFlight = true;
     const QString tag = ServiceTag(service);
-    if (service == EHarvestService::Bing) {
+    if (service == EHarvestService::kBing) {
         m_starter.StartLookup(address, runContext, tag, kMaxAnswerBytes, kAcceptAny);
         return true;
     }
@@ -560,7 +560,7 @@ void CHarvestEngine::ResumePausedServices()
 
 void CHarvestEngine::HandleAnswer(EHarvestService service, const QString& runContext, const QStringList& items)
 {
-    const bool google = service == EHarvestService::Google;
+    const bool google = service == EHarvestService::kGoogle;
     SCursor& cursor = CursorOf(service);
     if (InModifierLookups(cursor)) {
         // No letters follow a modifier lookup: the next modifier does.
@@ -623,7 +623,7 @@ SServiceProgress CHarvestEngine::ServiceProgress(EHarvestService service) const
     // The pace so far; Google never goes faster than its pacing lets it: every
     // third lookup waits a second after the host's last answer.
     qint64 msPerLookup = state.done > 0 ? (CClock::Instance().NowMs() - m_runStartMs) / state.done : -1;
-    if (service == EHarvestService::Google)
+    if (service == EHarvestService::kGoogle)
         msPerLookup = std::max<qint64>(msPerLookup, kGoogleWaitMs / 3);
     progress.timeLeftMs = msPerLookup < 0 ? -1 : remaining * msPerLookup;
     return progress;
@@ -632,8 +632,8 @@ SServiceProgress CHarvestEngine::ServiceProgress(EHarvestService service) const
 SRunProgress CHarvestEngine::RunProgress() const
 {
     SRunProgress progress;
-    progress.google = ServiceProgress(EHarvestService::Google);
-    progress.bing = ServiceProgress(EHarvestService::Bing);
+    progress.google = ServiceProgress(EHarvestService::kGoogle);
+    progress.bing = ServiceProgress(EHarvestService::kBing);
     progress.keywords = RowCount(m_results);
     progress.newRows = RowsAdded();
     progress.lastFailure = m_lastFailure;
@@ -649,7 +649,7 @@ void CHarvestEngine::StopLookups()
 {
     // Only Google lookups wait in the pending list: its chain's next one is dropped.
     if (!m_pending.isEmpty())
-        State(EHarvestService::Google).inFlight = false;
+        State(EHarvestService::kGoogle).inFlight = false;
     m_stopped = true;
     m_pending.clear();
     // Stop ends a pause with the run; the deadline stays known for a saved run.

@@ -141,7 +141,7 @@ public:
     int LookupsAnswered() const { return m_answered; }
     QStringList& PendingLookups() { return m_pending; }
     const QStringList& BasePhrases() const { return m_basePhrases; }
-    SCursor Cursor(EHarvestService service) const { return service == EHarvestService::Google ? m_google : m_bing; }
+    SCursor Cursor(EHarvestService service) const { return service == EHarvestService::kGoogle ? m_google : m_bing; }
 
     // Per service, for the progress display and the status line.
     // Lookups of this run that the service answered, failed ones included (refused
@@ -191,7 +191,7 @@ private:
         bool announceFormat = false;
     };
 
-    SCursor& CursorOf(EHarvestService service) { return service == EHarvestService::Google ? m_google : m_bing; }
+    SCursor& CursorOf(EHarvestService service) { return service == EHarvestService::kGoogle ? m_google : m_bing; }
     SServiceState& State(EHarvestService service) { return m_services[int(service)]; }
     const SServiceState& State(EHarvestService service) const { return m_services[int(service)]; }
     // The chain has walked every phrase and asks the modifier lookups of the seed.

@@ -9,9 +9,9 @@ namespace {
 const SIntSetting& ExpandEntry(EModifierSet set)
 {
     switch (set) {
-    case EModifierSet::Questions: return Settings::kExpandQuestions;
-    case EModifierSet::Prepositions: return Settings::kExpandPrepositions;
-    case EModifierSet::Comparisons: break;
+    case EModifierSet::kQuestions: return Settings::kExpandQuestions;
+    case EModifierSet::kPrepositions: return Settings::kExpandPrepositions;
+    case EModifierSet::kComparisons: break;
     }
     return Settings::kExpandComparisons;
 }
@@ -20,9 +20,9 @@ const SIntSetting& ExpandEntry(EModifierSet set)
 bool SHarvestOptions::Expands(EModifierSet set) const
 {
     switch (set) {
-    case EModifierSet::Questions: return questions;
-    case EModifierSet::Prepositions: return prepositions;
-    case EModifierSet::Comparisons: return comparisons;
+    case EModifierSet::kQuestions: return questions;
+    case EModifierSet::kPrepositions: return prepositions;
+    case EModifierSet::kComparisons: return comparisons;
     }
     return false;
 }
@@ -30,9 +30,9 @@ bool SHarvestOptions::Expands(EModifierSet set) const
 void SHarvestOptions::SetExpands(EModifierSet set, bool on)
 {
     switch (set) {
-    case EModifierSet::Questions: questions = on; break;
-    case EModifierSet::Prepositions: prepositions = on; break;
-    case EModifierSet::Comparisons: comparisons = on; break;
+    case EModifierSet::kQuestions: questions = on; break;
+    case EModifierSet::kPrepositions: prepositions = on; break;
+    case EModifierSet::kComparisons: comparisons = on; break;
     }
 }
 

@@ -44,16 +44,16 @@ const QHash<QString, SDefaults>& DefaultTable()
 QString ModifierSetName(EModifierSet set)
 {
     switch (set) {
-    case EModifierSet::Questions: return QStringLiteral("questions");
-    case EModifierSet::Prepositions: return QStringLiteral("prepositions");
-    case EModifierSet::Comparisons: return QStringLiteral("comparisons");
+    case EModifierSet::kQuestions: return QStringLiteral("questions");
+    case EModifierSet::kPrepositions: return QStringLiteral("prepositions");
+    case EModifierSet::kComparisons: return QStringLiteral("comparisons");
     }
     return QString();
 }
 
 bool ModifierSetGoesBefore(EModifierSet set)
 {
-    return set == EModifierSet::Questions;
+    return set == EModifierSet::kQuestions;
 }
 
 QString ModifierEntryName(EModifierSet set, const QString& languageCode)
@@ -79,9 +79,9 @@ QStringList DefaultModifiers(EModifierSet set, const QString& languageCode)
     const auto found = DefaultTable().constFind(languageCode);
     if (found == DefaultTable().constEnd())
         return {};
-    const char* words = set == EModifierSet::Questions ? found->questions
-        : set == EModifierSet::Prepositions            ? found->prepositions
-                                                       : found->comparisons;
+    const char* words = set == EModifierSet::kQuestions ? found->questions
+        : set == EModifierSet::kPrepositions            ? found->prepositions
+                                                        : found->comparisons;
     return SplitModifiers(QString::fromUtf8(words));
 }
 

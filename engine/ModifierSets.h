@@ -4,10 +4,10 @@
 
 // The words a run can put around the seed: questions go before it ("how red
 // shoes"), prepositions and comparisons after it ("red shoes for", "red shoes vs").
-enum class EModifierSet { Questions, Prepositions, Comparisons };
+enum class EModifierSet { kQuestions, kPrepositions, kComparisons };
 
 inline constexpr EModifierSet kModifierSets[]
-    = {EModifierSet::Questions, EModifierSet::Prepositions, EModifierSet::Comparisons};
+    = {EModifierSet::kQuestions, EModifierSet::kPrepositions, EModifierSet::kComparisons};
 
 // "questions", "prepositions", "comparisons".
 QString ModifierSetName(EModifierSet set);

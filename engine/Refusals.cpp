@@ -87,7 +87,7 @@ bool IsRefusal(EHarvestService service, const QString& content, bool success, co
 {
     if (reply.status == 429 || reply.status == 503)
         return true;
-    if (service != EHarvestService::Google)
+    if (service != EHarvestService::kGoogle)
         return false;
     for (const QString& location : reply.redirects)
         if (IsSorryAddress(location))

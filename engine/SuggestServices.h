@@ -4,11 +4,11 @@
 
 // The suggestion services (sources) that a run can ask; Google and Bing are the
 // ones a plain run asks, and the only ones that make up a row's strength.
-enum class EHarvestService { Google, Bing, DuckDuckGo, YouTube, Amazon, Wikipedia };
+enum class EHarvestService { kGoogle, kBing, kDuckDuckGo, kYouTube, kAmazon, kWikipedia };
 inline constexpr int kServiceCount = 6;
 inline constexpr EHarvestService kAllServices[kServiceCount] = {
-    EHarvestService::Google,  EHarvestService::Bing,   EHarvestService::DuckDuckGo,
-    EHarvestService::YouTube, EHarvestService::Amazon, EHarvestService::Wikipedia,
+    EHarvestService::kGoogle,  EHarvestService::kBing,   EHarvestService::kDuckDuckGo,
+    EHarvestService::kYouTube, EHarvestService::kAmazon, EHarvestService::kWikipedia,
 };
 
 // Engine tags of the suggestion services.

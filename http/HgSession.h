@@ -35,7 +35,7 @@ private:
 class CHgSession {
 public:
     // Connection events, numbered as the status texts are known by.
-    enum Status {
+    enum EStatus {
         kResolving = 10,
         kResolved = 11,
         kConnecting = 20,

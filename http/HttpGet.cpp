@@ -23,14 +23,14 @@ CURLcode InitCurlOnce()
 }
 
 // Owners of libcurl's handles, so that no way out of the request loop leaks one.
-struct CurlEasyCleanup {
+struct SCurlEasyCleanup {
     void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
 };
-using CurlEasy = std::unique_ptr<CURL, CurlEasyCleanup>;
-struct CurlHeaderListFree {
+using CurlEasy = std::unique_ptr<CURL, SCurlEasyCleanup>;
+struct SCurlHeaderListFree {
     void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
-using CurlHeaderList = std::unique_ptr<curl_slist, CurlHeaderListFree>;
+using CurlHeaderList = std::unique_ptr<curl_slist, SCurlHeaderListFree>;
 
 // The extra request headers, each added only when the request does not have it yet.
 CurlHeaderList HeaderListOf(const QString& headers)
@@ -52,7 +52,7 @@ CurlHeaderList HeaderListOf(const QString& headers)
 }
 
 // What one request of the job collects while the library runs it.
-struct RequestPass {
+struct SRequestPass {
     CHttpGet* job = nullptr;
     CURL* easy = nullptr;
     CHttpReportLink* link = nullptr;
@@ -130,7 +130,7 @@ struct RequestPass {
 
     static size_t OnHeader(char* buffer, size_t size, size_t count, void* self)
     {
-        auto* pass = static_cast<RequestPass*>(self);
+        auto* pass = static_cast<SRequestPass*>(self);
         const size_t length = size * count;
         if (pass->headersDone)
             return length;
@@ -156,7 +156,7 @@ struct RequestPass {
 
     static size_t OnBody(char* buffer, size_t size, size_t count, void* self)
     {
-        auto* pass = static_cast<RequestPass*>(self);
+        auto* pass = static_cast<SRequestPass*>(self);
         const size_t length = size * count;
         if (!pass->readingBody || pass->limitReached) {
             pass->stop = true;
@@ -248,7 +248,7 @@ void CHttpGet::RunHttpJob(CHttpGet* job)
                 error = QStringLiteral("URL is too long");
                 break;
             }
-            CHttpUrlParts parts;
+            SHttpUrlParts parts;
             if (!SplitHttpUrl(url, parts)) {
                 error = QStringLiteral("Error Parsing URL");
                 break;
@@ -268,7 +268,7 @@ void CHttpGet::RunHttpJob(CHttpGet* job)
                 error = QString::fromLatin1(curl_easy_strerror(CURLE_OUT_OF_MEMORY));
                 break;
             }
-            RequestPass pass;
+            SRequestPass pass;
             pass.job = job;
             pass.easy = easy.get();
             pass.link = job->m_link.get();
@@ -288,9 +288,9 @@ void CHttpGet::RunHttpJob(CHttpGet* job)
             curl_easy_setopt(easy.get(), CURLOPT_FOLLOWLOCATION, 0L);
             curl_easy_setopt(easy.get(), CURLOPT_HTTPHEADER, headers.get());
             curl_easy_setopt(easy.get(), CURLOPT_BUFFERSIZE, long(kBlockSize));
-            curl_easy_setopt(easy.get(), CURLOPT_HEADERFUNCTION, &RequestPass::OnHeader);
+            curl_easy_setopt(easy.get(), CURLOPT_HEADERFUNCTION, &SRequestPass::OnHeader);
             curl_easy_setopt(easy.get(), CURLOPT_HEADERDATA, &pass);
-            curl_easy_setopt(easy.get(), CURLOPT_WRITEFUNCTION, &RequestPass::OnBody);
+            curl_easy_setopt(easy.get(), CURLOPT_WRITEFUNCTION, &SRequestPass::OnBody);
             curl_easy_setopt(easy.get(), CURLOPT_WRITEDATA, &pass);
             curl_easy_setopt(easy.get(), CURLOPT_ERRORBUFFER, errorBuffer);
 

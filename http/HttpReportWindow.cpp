@@ -6,7 +6,7 @@
 #include <QMetaObject>
 
 namespace {
-struct Report {
+struct SReport {
     std::shared_ptr<CHttpReportLink> link;
     quint32 param = 0;
     QString text;
@@ -15,10 +15,10 @@ struct Report {
 }   // namespace
 
 // Guarded by its own mutex: workers add to it, the window thread takes from it.
-struct CHttpReportWindow::Channel {
+struct CHttpReportWindow::SChannel {
     std::mutex mutex;
     CHttpReportWindow* window = nullptr;   // null once the window takes no reports
-    std::deque<Report> queue;
+    std::deque<SReport> queue;
     bool wakePending = false;
     QMetaMethod deliver;   // looked up once: every report of every job wakes the window through it
 
@@ -32,7 +32,7 @@ struct CHttpReportWindow::Channel {
     }
 };
 
-CHttpReportWindow::CHttpReportWindow(QObject* parent) : QObject(parent), m_channel(std::make_shared<Channel>())
+CHttpReportWindow::CHttpReportWindow(QObject* parent) : QObject(parent), m_channel(std::make_shared<SChannel>())
 {
     m_channel->window = this;
     const QMetaObject& meta = CHttpReportWindow::staticMetaObject;
@@ -46,13 +46,13 @@ CHttpReportWindow::~CHttpReportWindow()
 
 void CHttpReportWindow::CloseReports()
 {
-    std::deque<Report> dropped;
+    std::deque<SReport> dropped;
     {
         std::lock_guard lock(m_channel->mutex);
         m_channel->window = nullptr;
         dropped.swap(m_channel->queue);
     }
-    for (Report& r : dropped)
+    for (SReport& r : dropped)
         if (r.ticket)
             r.link->MarkHandled(r.ticket);
 }
@@ -66,7 +66,7 @@ bool CHttpReportWindow::TakesReports() const
 void CHttpReportWindow::DeliverReports()
 {
     for (;;) {
-        Report r;
+        SReport r;
         {
             std::lock_guard lock(m_channel->mutex);
             if (m_channel->queue.empty() || !m_channel->window) {
@@ -89,7 +89,7 @@ void CHttpReportWindow::DeliverReports()
     }
 }
 
-CHttpReportLink::CHttpReportLink(std::shared_ptr<CHttpReportWindow::Channel> channel, CHttpGet* job, quint32 message)
+CHttpReportLink::CHttpReportLink(std::shared_ptr<CHttpReportWindow::SChannel> channel, CHttpGet* job, quint32 message)
     : m_channel(std::move(channel)), m_message(message), m_job(job)
 {
 }
@@ -101,7 +101,7 @@ bool CHttpReportLink::Enqueue(const QList<std::pair<quint32, QString>>& reports,
         return false;
     quint64 ticket = firstTicket;
     for (const auto& [param, text] : reports)
-        m_channel->queue.push_back(Report{shared_from_this(), param, text, wait ? ticket++ : 0});
+        m_channel->queue.push_back(SReport{shared_from_this(), param, text, wait ? ticket++ : 0});
     m_channel->WakeWindow();
     return true;
 }

@@ -31,13 +31,13 @@ public:
     void CloseReports();
     bool TakesReports() const;
 
-    struct Channel;
-    const std::shared_ptr<Channel>& ReportChannel() const { return m_channel; }
+    struct SChannel;
+    const std::shared_ptr<SChannel>& ReportChannel() const { return m_channel; }
 
 private:
     Q_INVOKABLE void DeliverReports();
 
-    std::shared_ptr<Channel> m_channel;
+    std::shared_ptr<SChannel> m_channel;
 };
 
 // One job's line to its report window, shared by the job, its worker and the
@@ -45,7 +45,7 @@ private:
 // job is reported any more and a worker waiting in Send returns at once.
 class CHttpReportLink : public std::enable_shared_from_this<CHttpReportLink> {
 public:
-    CHttpReportLink(std::shared_ptr<CHttpReportWindow::Channel> channel, CHttpGet* job, quint32 message);
+    CHttpReportLink(std::shared_ptr<CHttpReportWindow::SChannel> channel, CHttpGet* job, quint32 message);
 
     // Worker thread: hands the report over and waits until the window has
     // handled it, the link is cut or the window stops taking reports.
@@ -65,7 +65,7 @@ private:
     CHttpGet* JobIfLinked();
     void MarkHandled(quint64 ticket);
 
-    const std::shared_ptr<CHttpReportWindow::Channel> m_channel;
+    const std::shared_ptr<CHttpReportWindow::SChannel> m_channel;
     const quint32 m_message;
     mutable std::mutex m_mutex;
     std::condition_variable m_handled;

@@ -2,7 +2,7 @@
 
 #include "text/AsciiCase.h"
 
-bool SplitHttpUrl(const QString& address, CHttpUrlParts& parts)
+bool SplitHttpUrl(const QString& address, SHttpUrlParts& parts)
 {
     const qsizetype schemeEnd = address.indexOf(QLatin1String("://"));
     if (schemeEnd <= 0)
@@ -101,7 +101,7 @@ QByteArray RequestTargetOf(const QString& object)
     return target;
 }
 
-bool FollowRedirect(const QString& headers, const CHttpUrlParts& parts, QString& url, quint32& flags, int& redirects,
+bool FollowRedirect(const QString& headers, const SHttpUrlParts& parts, QString& url, quint32& flags, int& redirects,
                     QString& error)
 {
     qsizetype at = headers.indexOf(QLatin1String("Location: "));

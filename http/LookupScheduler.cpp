@@ -21,10 +21,10 @@ std::function<int()> DefaultRandomSource()
 }
 
 // Counts a call in while it runs.
-struct DepthGuard {
+struct SDepthGuard {
     int& depth;
-    explicit DepthGuard(int& d) : depth(d) { ++depth; }
-    ~DepthGuard() { --depth; }
+    explicit SDepthGuard(int& d) : depth(d) { ++depth; }
+    ~SDepthGuard() { --depth; }
 };
 }   // namespace
 
@@ -104,11 +104,11 @@ bool CLookupScheduler::StartLookup(const QString& address, const QString& part1,
     return true;
 }
 
-CLookupScheduler::ScheduleResult CLookupScheduler::ScheduleNextLookup(QStringList& pending, const QString& acceptType)
+CLookupScheduler::EScheduleResult CLookupScheduler::ScheduleNextLookup(QStringList& pending, const QString& acceptType)
 {
     if (m_scheduleDepth > 0 || m_drained)
         return kNothingToDo;
-    DepthGuard guard(m_scheduleDepth);
+    SDepthGuard guard(m_scheduleDepth);
 
     const int limit = ReadSetting(Settings::kMaxSimulHttpConnections);
     // With exactly the limit running one more still starts.
@@ -151,7 +151,7 @@ QString CLookupScheduler::HostOfUrl(const QString& address)
 
 std::optional<qint64> CLookupScheduler::GetHostLastTime(const QString& host) const
 {
-    for (const HostRecord& record : m_hosts)
+    for (const SHostRecord& record : m_hosts)
         if (EqualsNoCase(record.host, host))
             return record.lastCompletion;
     return std::nullopt;
@@ -160,13 +160,13 @@ std::optional<qint64> CLookupScheduler::GetHostLastTime(const QString& host) con
 void CLookupScheduler::TouchHost(const QString& host)
 {
     const qint64 now = CClock::Instance().NowMs();
-    for (HostRecord& record : m_hosts) {
+    for (SHostRecord& record : m_hosts) {
         if (EqualsNoCase(record.host, host)) {
             record.lastCompletion = now;
             return;
         }
     }
-    m_hosts.append(HostRecord{host, now});
+    m_hosts.append(SHostRecord{host, now});
 }
 
 void CLookupScheduler::OnHttpReport(quint32 message, quint32 param, CHttpGet* job, const QString& text)

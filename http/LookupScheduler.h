@@ -25,7 +25,7 @@ public:
     static constexpr int kDrainWaitMs = 1000;
 
     // Answers of ScheduleNextLookup.
-    enum ScheduleResult { kNothingToDo = 0, kMustWait = 1, kStarted = 2 };
+    enum EScheduleResult { kNothingToDo = 0, kMustWait = 1, kStarted = 2 };
 
     explicit CLookupScheduler(ILookupHooks* hooks = nullptr, QObject* parent = nullptr);
     // Drains the running list when the owner has not done so.
@@ -40,7 +40,7 @@ public:
 
     // The queue step: starts the front entry of pending (and removes it) unless
     // the limit of simultaneous lookups is exceeded or its host still pauses.
-    ScheduleResult ScheduleNextLookup(QStringList& pending, const QString& acceptType);
+    EScheduleResult ScheduleNextLookup(QStringList& pending, const QString& acceptType);
 
     // The handler of every job report; always true.
     bool OnHttpJobMessage(quint32 param, CHttpGet* job, const QString& text);
@@ -77,7 +77,7 @@ protected:
     void OnHttpReport(quint32 message, quint32 param, CHttpGet* job, const QString& text) override;
 
 private:
-    struct HostRecord {
+    struct SHostRecord {
         QString host;
         qint64 lastCompletion;
     };
@@ -87,7 +87,7 @@ private:
     std::unique_ptr<CHttpGet> TakeRunning(const CHttpGet* job);
 
     std::vector<std::unique_ptr<CHttpGet>> m_running;
-    QList<HostRecord> m_hosts;
+    QList<SHostRecord> m_hosts;
     quint16 m_nextJobId = 0;
     int m_scheduleDepth = 0;
     bool m_drained = false;

@@ -60,16 +60,16 @@ UConverter* OpenConverter(int codePage, int& usedCodePage)
 }
 }   // namespace
 
-struct CCodePageDecoder::Impl {
+struct CCodePageDecoder::SImpl {
     UConverter* conv = nullptr;
-    ~Impl()
+    ~SImpl()
     {
         if (conv)
             ucnv_close(conv);
     }
 };
 
-CCodePageDecoder::CCodePageDecoder(int codePage) : m_impl(std::make_unique<Impl>())
+CCodePageDecoder::CCodePageDecoder(int codePage) : m_impl(std::make_unique<SImpl>())
 {
     m_impl->conv = OpenConverter(codePage, m_codePage);
 }

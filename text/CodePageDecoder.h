@@ -18,7 +18,7 @@ public:
     int CodePage() const { return m_codePage; }
 
 private:
-    struct Impl;
-    std::unique_ptr<Impl> m_impl;
+    struct SImpl;
+    std::unique_ptr<SImpl> m_impl;
     int m_codePage = 65001;
 };

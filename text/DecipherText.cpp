@@ -5,9 +5,9 @@
 #include <nettle/blowfish.h>
 
 namespace {
-enum class Direction { Encipher, Decipher };
+enum class EDirection { kEncipher, kDecipher };
 
-QByteArray BlowfishEcb(QByteArrayView key, QByteArrayView bytes, Direction direction)
+QByteArray BlowfishEcb(QByteArrayView key, QByteArrayView bytes, EDirection direction)
 {
     if (bytes.isEmpty() || bytes.size() % BLOWFISH_BLOCK_SIZE != 0)
         throw CDecipherError();
@@ -20,7 +20,7 @@ QByteArray BlowfishEcb(QByteArrayView key, QByteArrayView bytes, Direction direc
     // nettle reads and writes each half most significant byte first.
     auto* dst = reinterpret_cast<uint8_t*>(out.data());
     const auto* src = reinterpret_cast<const uint8_t*>(bytes.data());
-    if (direction == Direction::Encipher)
+    if (direction == EDirection::kEncipher)
         blowfish_encrypt(&context, std::size_t(bytes.size()), dst, src);
     else
         blowfish_decrypt(&context, std::size_t(bytes.size()), dst, src);
@@ -35,12 +35,12 @@ QByteArrayView VendorTextKey()
 
 QByteArray BlowfishEncipherEcb(QByteArrayView key, QByteArrayView bytes)
 {
-    return BlowfishEcb(key, bytes, Direction::Encipher);
+    return BlowfishEcb(key, bytes, EDirection::kEncipher);
 }
 
 QByteArray BlowfishDecipherEcb(QByteArrayView key, QByteArrayView bytes)
 {
-    return BlowfishEcb(key, bytes, Direction::Decipher);
+    return BlowfishEcb(key, bytes, EDirection::kDecipher);
 }
 
 QString DecipherText(std::size_t count, const unsigned char* bytes)

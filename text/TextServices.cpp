@@ -5,13 +5,13 @@
 #include <QByteArray>
 
 namespace {
-struct CharsetMarker {
+struct SCharsetMarker {
     const char* marker;
     int codePage;
 };
 
 // Tested top to bottom; the first marker found anywhere in the text wins.
-constexpr CharsetMarker kCharsetMarkers[] = {
+constexpr SCharsetMarker kCharsetMarkers[] = {
     {"charset=UTF-8", 65001},       {"encoding=\"UTF-8\"", 65001},  {"charset=us-ascii", 20127},
     {"charset=usascii", 20127},     {"charset=gb2312", 20936},      {"charset=ISO-8859-13", 28603},
     {"charset=ISO-8859-15", 28605}, {"charset=ISO-8859-1", 28591},  {"charset=ISO-8859-2", 28592},
@@ -24,13 +24,13 @@ constexpr CharsetMarker kCharsetMarkers[] = {
     {"charset=x-iscii-ma", 57009},  {"charset=x-iscii-gu", 57010},  {"charset=x-iscii-pa", 57011},
 };
 
-struct Entity {
+struct SEntity {
     const char16_t* text;
     const char16_t* replacement;
 };
 
 // Applied in this order over the whole text: later rows see what earlier rows produced.
-constexpr Entity kEntities[] = {
+constexpr SEntity kEntities[] = {
     {u"\t", u" "},           {u"\r", u" "},           {u"\n", u" "},           {u"&nbsp;", u" "},
     {u"&reg;", u"\u00AE"},   {u"&gt;", u">"},         {u"&lt;", u"<"},         {u"&amp;", u"&"},
     {u"&#39;", u"'"},        {u"&#146;", u"'"},       {u"&apos;", u"'"},       {u"&quot;", u"\""},
@@ -60,7 +60,7 @@ bool IsUrlSafe(char16_t c)
 
 int CodePageFromText(const QString& text)
 {
-    for (const CharsetMarker& m : kCharsetMarkers)
+    for (const SCharsetMarker& m : kCharsetMarkers)
         if (text.contains(QLatin1String(m.marker), Qt::CaseInsensitive))
             return m.codePage;
     return 0;
@@ -85,7 +85,7 @@ bool MultiByteToText(int codePage, const char* bytes, QString& text)
 
 void ReplaceEntities(QString& text)
 {
-    for (const Entity& e : kEntities) {
+    for (const SEntity& e : kEntities) {
         const QString from = QString::fromUtf16(e.text);
         if (text.contains(from))
             text.replace(from, QString::fromUtf16(e.replacement));

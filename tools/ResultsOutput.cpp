@@ -50,9 +50,9 @@ bool IsEmptyCell(const CGenericDataRow& row, int column)
 // rows print in well under a second.
 class CResultsWriter {
 public:
-    CResultsWriter(std::FILE* out, OutputFormat format) : m_out(out), m_format(format)
+    CResultsWriter(std::FILE* out, EOutputFormat format) : m_out(out), m_format(format)
     {
-        m_point = format == OutputFormat::Json ? std::string(".") : QLocale::system().decimalPoint().toStdString();
+        m_point = format == EOutputFormat::kJson ? std::string(".") : QLocale::system().decimalPoint().toStdString();
         m_buffer.reserve(kBlockSize + 4096);
     }
 
@@ -75,7 +75,7 @@ public:
             if (m_buffer.size() >= kBlockSize && !Flush())
                 return false;
         }
-        if (m_format == OutputFormat::Json)
+        if (m_format == EOutputFormat::kJson)
             m_buffer += number ? "\n]\n" : "]\n";
         return Flush() && std::fflush(m_out) == 0 && !std::ferror(m_out);
     }
@@ -83,7 +83,7 @@ public:
 private:
     void Header()
     {
-        if (m_format == OutputFormat::Json) {
+        if (m_format == EOutputFormat::kJson) {
             m_buffer += '[';
             return;
         }
@@ -97,19 +97,19 @@ private:
 
     void Row(int number, const CGenericDataRow& row, const std::vector<int>& columns)
     {
-        if (m_format == OutputFormat::Json) {
+        if (m_format == EOutputFormat::kJson) {
             m_buffer += number > 1 ? ",\n  {" : "\n  {";
             m_buffer += m_jsonKeys[0];
         }
         Integer(number);
         for (std::size_t c = 0; c < columns.size(); ++c) {
             m_buffer += Separator();
-            if (m_format == OutputFormat::Json)
+            if (m_format == EOutputFormat::kJson)
                 m_buffer += m_jsonKeys[c + 1];
             const CGenericData* cell = row.CellAt(columns[c]);
             Field(cell ? cell->Value() : CVariant());
         }
-        if (m_format == OutputFormat::Json)
+        if (m_format == EOutputFormat::kJson)
             m_buffer += '}';
         else
             LineEnd();
@@ -118,20 +118,20 @@ private:
     std::string_view Separator() const
     {
         switch (m_format) {
-        case OutputFormat::Tsv: return "\t";
-        case OutputFormat::Csv: return ",";
-        case OutputFormat::Json: return ", ";
+        case EOutputFormat::kTsv: return "\t";
+        case EOutputFormat::kCsv: return ",";
+        case EOutputFormat::kJson: return ", ";
         }
         return "\t";
     }
 
-    void LineEnd() { m_buffer += m_format == OutputFormat::Csv ? "\r\n" : "\n"; }
+    void LineEnd() { m_buffer += m_format == EOutputFormat::kCsv ? "\r\n" : "\n"; }
 
     void Field(const CVariant& value)
     {
         switch (value.Type()) {
         case VT_EMPTY:
-            if (m_format == OutputFormat::Json)
+            if (m_format == EOutputFormat::kJson)
                 m_buffer += "null";
             return;
         case VT_BSTR: Text(value.TextView()); return;
@@ -155,7 +155,7 @@ private:
         }
         // The rare rest (dates, currency, exponents, infinities) as the table words it.
         const std::optional<QString> text = value.ToText(QString::fromStdString(m_point));
-        if (m_format != OutputFormat::Json)
+        if (m_format != EOutputFormat::kJson)
             Text(text.value_or(QString()));
         else if (value.Type() == VT_R4 || value.Type() == VT_R8 || !text)
             m_buffer += "null";   // JSON has no infinities
@@ -183,7 +183,7 @@ private:
         if (result.ec != std::errc())
             return false;
         const std::string_view number(text, std::size_t(result.ptr - text));
-        if (number.find('e') != std::string_view::npos && m_format != OutputFormat::Json)
+        if (number.find('e') != std::string_view::npos && m_format != EOutputFormat::kJson)
             return false;   // the table writes "1E-05"
         const std::size_t point = number.find('.');
         if (point == std::string_view::npos) {
@@ -199,8 +199,8 @@ private:
     void Text(QStringView text)
     {
         switch (m_format) {
-        case OutputFormat::Tsv: Utf8(text); return;
-        case OutputFormat::Csv: {
+        case EOutputFormat::kTsv: Utf8(text); return;
+        case EOutputFormat::kCsv: {
             bool quote = false;
             for (QChar c : text)
                 if (c == u',' || c == u'"' || c == u'\r' || c == u'\n') {
@@ -221,7 +221,7 @@ private:
             m_buffer += '"';
             return;
         }
-        case OutputFormat::Json:
+        case EOutputFormat::kJson:
             m_buffer += '"';
             Utf8(text, [this](char16_t c) {
                 if (c >= 0x20 && c != u'"' && c != u'\\')
@@ -292,7 +292,7 @@ private:
     }
 
     std::FILE* m_out;
-    OutputFormat m_format;
+    EOutputFormat m_format;
     std::string m_point;
     std::string m_buffer;
     std::vector<std::string> m_jsonKeys;
@@ -300,14 +300,14 @@ private:
 };
 }
 
-std::optional<OutputFormat> ParseOutputFormat(const QString& name)
+std::optional<EOutputFormat> ParseOutputFormat(const QString& name)
 {
     if (name == QLatin1String("tsv"))
-        return OutputFormat::Tsv;
+        return EOutputFormat::kTsv;
     if (name == QLatin1String("csv"))
-        return OutputFormat::Csv;
+        return EOutputFormat::kCsv;
     if (name == QLatin1String("json"))
-        return OutputFormat::Json;
+        return EOutputFormat::kJson;
     return std::nullopt;
 }
 
@@ -316,9 +316,9 @@ const QStringList& OutputColumns()
     return kColumns;
 }
 
-std::optional<OutputSort> ParseOutputSort(const QString& text, QString* problem)
+std::optional<SOutputSort> ParseOutputSort(const QString& text, QString* problem)
 {
-    OutputSort sort;
+    SOutputSort sort;
     const qsizetype colon = text.lastIndexOf(u':');
     sort.column = colon < 0 ? text : text.left(colon);
     const QString direction = colon < 0 ? QStringLiteral("asc") : text.mid(colon + 1);
@@ -337,7 +337,7 @@ std::optional<OutputSort> ParseOutputSort(const QString& text, QString* problem)
     return std::nullopt;
 }
 
-std::vector<int> OrderRows(CGenericTableData& table, const std::optional<OutputSort>& sort,
+std::vector<int> OrderRows(CGenericTableData& table, const std::optional<SOutputSort>& sort,
                            std::optional<qsizetype> limit)
 {
     const int count = table.GetRowCount();
@@ -372,7 +372,7 @@ std::vector<int> OrderRows(CGenericTableData& table, const std::optional<OutputS
     return rows;
 }
 
-bool WriteResults(std::FILE* out, const CGenericTableData& table, const std::vector<int>& rows, OutputFormat format)
+bool WriteResults(std::FILE* out, const CGenericTableData& table, const std::vector<int>& rows, EOutputFormat format)
 {
     return CResultsWriter(out, format).Write(table, rows);
 }

@@ -9,12 +9,12 @@
 class CGenericTableData;
 
 // The results table on standard output, for people and for scripts.
-enum class OutputFormat {
-    Tsv,    // a header line, then fields separated by TAB, lines ending in LF
-    Csv,    // RFC 4180: fields quoted where needed, lines ending in CR LF
-    Json,   // one array of objects keyed by column name; empty cells are null
+enum class EOutputFormat {
+    kTsv,    // a header line, then fields separated by TAB, lines ending in LF
+    kCsv,    // RFC 4180: fields quoted where needed, lines ending in CR LF
+    kJson,   // one array of objects keyed by column name; empty cells are null
 };
-std::optional<OutputFormat> ParseOutputFormat(const QString& name);
+std::optional<EOutputFormat> ParseOutputFormat(const QString& name);
 
 // The printed columns in order: "#" (the row's place in the output, from 1),
 // then the table's columns.
@@ -22,20 +22,20 @@ const QStringList& OutputColumns();
 
 // "COLUMN", "COLUMN:asc" or "COLUMN:desc" (a printed column other than "#",
 // letter case ignored).
-struct OutputSort {
+struct SOutputSort {
     QString column;
     bool ascending = true;
 };
-std::optional<OutputSort> ParseOutputSort(const QString& text, QString* problem);
+std::optional<SOutputSort> ParseOutputSort(const QString& text, QString* problem);
 
 // Sorts the table as asked and returns the rows to print, at most limit of
 // them. Ascending lists texts A to Z and numbers smallest first; rows without
 // a value come last either way. A column that the table does not hold yet
 // leaves the order alone.
-std::vector<int> OrderRows(CGenericTableData& table, const std::optional<OutputSort>& sort,
+std::vector<int> OrderRows(CGenericTableData& table, const std::optional<SOutputSort>& sort,
                            std::optional<qsizetype> limit = std::nullopt);
 
 // Writes the given rows (all UTF-8); false when a write failed. Texts and
 // numbers of the TSV and CSV forms read as the window shows them (the user's
 // decimal separator), JSON numbers always take a point.
-bool WriteResults(std::FILE* out, const CGenericTableData& table, const std::vector<int>& rows, OutputFormat format);
+bool WriteResults(std::FILE* out, const CGenericTableData& table, const std::vector<int>& rows, EOutputFormat format);

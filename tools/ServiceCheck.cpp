@@ -11,7 +11,7 @@
 
 namespace {
 struct SCheck {
-    EHarvestService service = EHarvestService::Google;
+    EHarvestService service = EHarvestService::kGoogle;
     int format = 0;
     QString address;
     bool done = false;
@@ -58,9 +58,9 @@ private:
 bool CheckServices(const QString& seed)
 {
     QList<SCheck> checks;
-    for (EHarvestService service : {EHarvestService::Google, EHarvestService::Bing}) {
-        const QString configured = service == EHarvestService::Google ? CHarvestEngine::GoogleSuggestHost()
-                                                                      : CHarvestEngine::BingSuggestHost();
+    for (EHarvestService service : {EHarvestService::kGoogle, EHarvestService::kBing}) {
+        const QString configured = service == EHarvestService::kGoogle ? CHarvestEngine::GoogleSuggestHost()
+                                                                       : CHarvestEngine::BingSuggestHost();
         const QList<SAnswerFormat>& formats = AnswerFormats(service);
         for (int f = 0; f < formats.size(); ++f) {
             const QString host = HostForFormat(formats[f], configured);
@@ -96,7 +96,7 @@ bool CheckServices(const QString& seed)
                                  .arg(refused ? QStringLiteral("refusal detected") : QStringLiteral("no refusal"));
         std::printf("%s\n", line.toUtf8().constData());
         if (shaped)
-            (c.service == EHarvestService::Google ? googleWorks : bingWorks) = true;
+            (c.service == EHarvestService::kGoogle ? googleWorks : bingWorks) = true;
     }
     std::fflush(stdout);
     return googleWorks && bingWorks;

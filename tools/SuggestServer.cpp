@@ -55,7 +55,7 @@ QByteArray ReasonPhrase(int status)
 }
 }
 
-CSuggestServer::CSuggestServer(QStringList corpus, Options options, QObject* parent)
+CSuggestServer::CSuggestServer(QStringList corpus, SOptions options, QObject* parent)
     : QObject(parent), m_corpus(std::move(corpus)), m_options(std::move(options))
 {
     connect(&m_server, &QTcpServer::newConnection, this, &CSuggestServer::OnNewConnection);
@@ -65,11 +65,11 @@ CSuggestServer::CSuggestServer(QStringList corpus, Options options, QObject* par
 bool CSuggestServer::RefuseStyleOf(const QString& name, ERefuseStyle& style)
 {
     static const QList<std::pair<QString, ERefuseStyle>> kStyles{
-        {QStringLiteral("title"), ERefuseStyle::Title},
-        {QStringLiteral("429"), ERefuseStyle::Status429},
-        {QStringLiteral("503"), ERefuseStyle::Status503},
-        {QStringLiteral("sorry-redirect"), ERefuseStyle::SorryRedirect},
-        {QStringLiteral("captcha"), ERefuseStyle::Captcha}};
+        {QStringLiteral("title"), ERefuseStyle::kTitle},
+        {QStringLiteral("429"), ERefuseStyle::kStatus429},
+        {QStringLiteral("503"), ERefuseStyle::kStatus503},
+        {QStringLiteral("sorry-redirect"), ERefuseStyle::kSorryRedirect},
+        {QStringLiteral("captcha"), ERefuseStyle::kCaptcha}};
     for (const auto& [n, s] : kStyles) {
         if (n == name) {
             style = s;
@@ -235,7 +235,7 @@ void CSuggestServer::OnReadyRead(QTcpSocket* socket)
     if (headerEnd < 0) {
         if (buffer.size() > kMaxRequestBytes) {
             m_buffers.erase(it);
-            Send(socket, Response{400, "text/plain", {}, "request too large\n"});
+            Send(socket, SResponse{400, "text/plain", {}, "request too large\n"});
         }
         return;
     }
@@ -245,17 +245,17 @@ void CSuggestServer::OnReadyRead(QTcpSocket* socket)
     const qsizetype firstSpace = line.indexOf(' ');
     const qsizetype lastSpace = line.lastIndexOf(' ');
     if (firstSpace <= 0 || lastSpace <= firstSpace + 1 || !line.mid(lastSpace + 1).startsWith("HTTP/")) {
-        Send(socket, Response{400, "text/plain", {}, "bad request line\n"});
+        Send(socket, SResponse{400, "text/plain", {}, "bad request line\n"});
         return;
     }
     if (line.left(firstSpace) != "GET") {
-        Send(socket, Response{405, "text/plain", {}, "only GET\n"});
+        Send(socket, SResponse{405, "text/plain", {}, "only GET\n"});
         return;
     }
     Answer(socket, line.mid(firstSpace + 1, lastSpace - firstSpace - 1).trimmed());
 }
 
-std::optional<CSuggestServer::Response> CSuggestServer::GoogleRefusal(const QByteArray& target)
+std::optional<CSuggestServer::SResponse> CSuggestServer::GoogleRefusal(const QByteArray& target)
 {
     if (m_options.refuseAfter < 0)
         return std::nullopt;
@@ -272,25 +272,25 @@ std::optional<CSuggestServer::Response> CSuggestServer::GoogleRefusal(const QByt
             return std::nullopt;
         m_refusingSince = m_clock.elapsed();
     }
-    Response r;
+    SResponse r;
     r.contentType = "text/html; charset=UTF-8";
     if (m_options.retryAfterSeconds >= 0)
         r.headers.append("Retry-After: " + QByteArray::number(m_options.retryAfterSeconds));
     switch (m_options.refuseStyle) {
-    case ERefuseStyle::Title:
+    case ERefuseStyle::kTitle:
         // Served with 200: the program recognises the page by its title, not by the status.
         r.body = GoogleBlockPage();
         break;
-    case ERefuseStyle::Status429:
-    case ERefuseStyle::Status503:
-        r.status = m_options.refuseStyle == ERefuseStyle::Status429 ? 429 : 503;
+    case ERefuseStyle::kStatus429:
+    case ERefuseStyle::kStatus503:
+        r.status = m_options.refuseStyle == ERefuseStyle::kStatus429 ? 429 : 503;
         r.body = CaptchaPage();
         break;
-    case ERefuseStyle::SorryRedirect:
+    case ERefuseStyle::kSorryRedirect:
         r.status = 302;
         r.headers = {"Location: /sorry/index?continue=" + target.toPercentEncoding()};
         break;
-    case ERefuseStyle::Captcha: r.body = CaptchaPage(); break;
+    case ERefuseStyle::kCaptcha: r.body = CaptchaPage(); break;
     }
     return r;
 }
@@ -299,7 +299,7 @@ void CSuggestServer::Answer(QTcpSocket* socket, const QByteArray& target)
 {
     const QByteArrayView path
         = QByteArrayView(target).first(target.contains('?') ? target.indexOf('?') : target.size());
-    Response r;
+    SResponse r;
     QByteArray tag;
     QString query;
     QByteArray format;
@@ -330,7 +330,7 @@ void CSuggestServer::Answer(QTcpSocket* socket, const QByteArray& target)
         r.status = 404;
         r.contentType = "text/plain";
         r.body = "not found\n";
-    } else if (std::optional<Response> refusal = tag == "GOOGLE" ? GoogleRefusal(target) : std::nullopt) {
+    } else if (std::optional<SResponse> refusal = tag == "GOOGLE" ? GoogleRefusal(target) : std::nullopt) {
         Log(tag + "-REFUSED", query, target);
         r = *refusal;
     } else {
@@ -359,7 +359,7 @@ void CSuggestServer::Answer(QTcpSocket* socket, const QByteArray& target)
     });
 }
 
-void CSuggestServer::Send(QTcpSocket* socket, const Response& r)
+void CSuggestServer::Send(QTcpSocket* socket, const SResponse& r)
 {
     QByteArray response = "HTTP/1.0 " + QByteArray::number(r.status) + ' ' + ReasonPhrase(r.status) + "\r\n";
     response += "Content-Type: " + r.contentType + "\r\n";

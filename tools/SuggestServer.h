@@ -17,13 +17,13 @@ class CSuggestServer : public QObject {
     Q_OBJECT
 public:
     // How Google refuses once it has answered enough.
-    enum class ERefuseStyle { Title, Status429, Status503, SorryRedirect, Captcha };
+    enum class ERefuseStyle { kTitle, kStatus429, kStatus503, kSorryRedirect, kCaptcha };
 
-    struct Options {
+    struct SOptions {
         quint16 port = 0;       // 0: let the system choose
         int delayMs = 0;        // wait before each answer
         int refuseAfter = -1;   // Google answers before it refuses; -1: never
-        ERefuseStyle refuseStyle = ERefuseStyle::Title;
+        ERefuseStyle refuseStyle = ERefuseStyle::kTitle;
         int retryAfterSeconds
             = -1;   // sent with each refusal; the refusal lifts for good after that long; -1: never lifts
         QStringList googleFormats{QStringLiteral("toolbar"), QStringLiteral("firefox")};
@@ -34,7 +34,7 @@ public:
     // "title", "429", "503", "sorry-redirect" or "captcha"; false for any other name.
     static bool RefuseStyleOf(const QString& name, ERefuseStyle& style);
 
-    explicit CSuggestServer(QStringList corpus, Options options, QObject* parent = nullptr);
+    explicit CSuggestServer(QStringList corpus, SOptions options, QObject* parent = nullptr);
 
     // Starts listening; false with errorText set when the port cannot be had.
     bool Start(QString& errorText);
@@ -61,19 +61,19 @@ private:
     void OnNewConnection();
     void OnReadyRead(QTcpSocket* socket);
     void Answer(QTcpSocket* socket, const QByteArray& target);
-    struct Response {
+    struct SResponse {
         int status = 200;
         QByteArray contentType = "text/xml; charset=UTF-8";
         QList<QByteArray> headers;
         QByteArray body;
     };
     // The answer to a Google lookup that is refused now; none when Google answers.
-    std::optional<Response> GoogleRefusal(const QByteArray& target);
-    void Send(QTcpSocket* socket, const Response& response);
+    std::optional<SResponse> GoogleRefusal(const QByteArray& target);
+    void Send(QTcpSocket* socket, const SResponse& response);
     void Log(const QByteArray& engine, const QString& query, const QByteArray& target);
 
     QStringList m_corpus;
-    Options m_options;
+    SOptions m_options;
     QTcpServer m_server;
     QFile m_log;
     QHash<QTcpSocket*, QByteArray> m_buffers;

@@ -32,7 +32,7 @@ const QStringList& kLanguages = MarketLanguages();
 const QStringList& kCountries = MarketCountries();
 
 // One command of the tool: its usage lines (after "quenbrook-cli ") and its help.
-struct Command {
+struct SCommand {
     const char* name;
     const char* synopsis;   // one usage a line
     const char* help;
@@ -40,7 +40,7 @@ struct Command {
     int (*run)(QStringList args);
 };
 // The command being run, whose usage a usage error repeats.
-const Command* g_command = nullptr;
+const SCommand* g_command = nullptr;
 
 const char* kListOptionsHelp = "Options of show and export:\n"
                                "  --format tsv|csv|json     the form on standard output: tsv (the default) puts a\n"
@@ -71,19 +71,19 @@ void PrintLine(FILE* to, const QString& text)
     std::fprintf(to, "%s\n", text.toUtf8().constData());
 }
 
-void PrintSynopsis(FILE* to, const Command& command, const char* first, const char* next)
+void PrintSynopsis(FILE* to, const SCommand& command, const char* first, const char* next)
 {
     const QStringList lines = QString::fromUtf8(command.synopsis).split(QLatin1Char('\n'));
     for (qsizetype i = 0; i < lines.size(); ++i)
         std::fprintf(to, "%s%s\n", i ? next : first, lines[i].toUtf8().constData());
 }
 
-void PrintUsageLines(FILE* to, const Command& command)
+void PrintUsageLines(FILE* to, const SCommand& command)
 {
     PrintSynopsis(to, command, "usage: quenbrook-cli ", "       quenbrook-cli ");
 }
 
-void PrintCommandHelp(const Command& command)
+void PrintCommandHelp(const SCommand& command)
 {
     PrintUsageLines(stdout, command);
     std::fprintf(stdout, "\n%s", command.help);
@@ -115,7 +115,7 @@ void LoadResults(CGenericTableData& table)
 }
 
 // False, with a message, when standard output could not take the rows.
-bool PrintRows(CGenericTableData& table, const std::vector<int>& rows, OutputFormat format)
+bool PrintRows(CGenericTableData& table, const std::vector<int>& rows, EOutputFormat format)
 {
     if (WriteResults(stdout, table, rows, format))
         return true;
@@ -125,7 +125,7 @@ bool PrintRows(CGenericTableData& table, const std::vector<int>& rows, OutputFor
 
 void PrintTable(CGenericTableData& table)
 {
-    PrintRows(table, OrderRows(table, std::nullopt), OutputFormat::Tsv);
+    PrintRows(table, OrderRows(table, std::nullopt), EOutputFormat::kTsv);
 }
 
 int TickMs()
@@ -278,15 +278,15 @@ int Harvest(QStringList args)
 }
 
 // The options that choose and order the rows of show and export.
-struct ListOptions {
-    std::optional<OutputFormat> format;
-    std::optional<OutputSort> sort;
+struct SListOptions {
+    std::optional<EOutputFormat> format;
+    std::optional<SOutputSort> sort;
     std::optional<qsizetype> limit;
     CKeywordFilter filter;
 };
 
 // The rows to print or export: sorted as asked, those the filter passes, at most the limit.
-std::vector<int> ChosenRows(CGenericTableData& table, const ListOptions& options)
+std::vector<int> ChosenRows(CGenericTableData& table, const SListOptions& options)
 {
     if (!options.filter.IsActive())
         return OrderRows(table, options.sort, options.limit);
@@ -301,7 +301,7 @@ std::vector<int> ChosenRows(CGenericTableData& table, const ListOptions& options
 
 // Takes the options out of args ("--name VALUE" or "--name=VALUE"), leaving
 // the other arguments; the problem with them, or an empty text.
-QString TakeListOptions(QStringList& args, ListOptions& options)
+QString TakeListOptions(QStringList& args, SListOptions& options)
 {
     QStringList rest;
     while (!args.isEmpty()) {
@@ -370,7 +370,7 @@ int Check(const QStringList& args)
 
 int Show(QStringList args)
 {
-    ListOptions options;
+    SListOptions options;
     if (const QString problem = TakeListOptions(args, options); !problem.isEmpty())
         return Usage(problem);
     if (!args.isEmpty())
@@ -378,12 +378,12 @@ int Show(QStringList args)
     CGenericTableData table;
     LoadResults(table);
     const std::vector<int> rows = ChosenRows(table, options);
-    return PrintRows(table, rows, options.format.value_or(OutputFormat::Tsv)) ? 0 : 1;
+    return PrintRows(table, rows, options.format.value_or(EOutputFormat::kTsv)) ? 0 : 1;
 }
 
 int Export(QStringList args)
 {
-    ListOptions options;
+    SListOptions options;
     if (const QString problem = TakeListOptions(args, options); !problem.isEmpty())
         return Usage(problem);
     if (options.format) {
@@ -469,7 +469,7 @@ int Config(const QStringList& args)
     return 0;
 }
 
-const Command kCommands[] = {
+const SCommand kCommands[] = {
     {"harvest",
      "harvest [--language TEXT] [--country TEXT] [--stop-at N] [--letters LIST] [--expand LIST]\n"
      "        [--no-wait] SEED\n"
@@ -528,9 +528,9 @@ const Command kCommands[] = {
      false, [](QStringList args) { return Config(args); }},
 };
 
-const Command* FindCommand(const QString& name)
+const SCommand* FindCommand(const QString& name)
 {
-    for (const Command& command : kCommands)
+    for (const SCommand& command : kCommands)
         if (name == QLatin1String(command.name))
             return &command;
     return nullptr;
@@ -562,7 +562,7 @@ void PrintToolHelp()
                "\n"
                "Commands:\n",
                stdout);
-    for (const Command& command : kCommands) {
+    for (const SCommand& command : kCommands) {
         PrintSynopsis(stdout, command, "  ", "  ");
         for (const QString& line : QString::fromUtf8(command.help).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
             PrintLine(stdout, QStringLiteral("      ") + line);

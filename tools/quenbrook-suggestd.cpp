@@ -105,7 +105,7 @@ int main(int argc, char** argv)
     }
 
     bool ok = true;
-    CSuggestServer::Options options;
+    CSuggestServer::SOptions options;
     options.port = quint16(IntOption(parser, QStringLiteral("port"), 0, 0, 65535, ok));
     options.delayMs = IntOption(parser, QStringLiteral("delay"), 0, 0, 600000, ok);
     options.refuseAfter = IntOption(parser, QStringLiteral("block-after"), -1, 0, 1 << 30, ok);

@@ -71,19 +71,19 @@ bool BuildGoogleSearchAddress(int kind, const QString& keyword, const QString& r
     QString query;
     const QString encoded = UrlEncode(keyword);
     switch (kind) {
-    case GoogleInTitle:
+    case kGoogleInTitle:
         name = QStringLiteral("GOOGLE:INTITLE");
         query = QStringLiteral("q=allintitle:") + encoded;
         break;
-    case GooglePhrase:
+    case kGooglePhrase:
         name = QStringLiteral("GOOGLE:PHRASE");
         query = QStringLiteral("q=\"") + encoded + QLatin1Char('"');
         break;
-    case GoogleInAnchor:
+    case kGoogleInAnchor:
         name = QStringLiteral("GOOGLE:INANCHOR");
         query = QStringLiteral("q=allinanchor:") + encoded;
         break;
-    case GoogleSearch:
+    case kGoogleSearch:
         name = QStringLiteral("GOOGLE:SEARCH");
         query = QStringLiteral("q=") + encoded;
         break;
@@ -110,7 +110,7 @@ QString BuildGoogleBrowserAddress(const QString& keyword, int count, const QStri
 {
     QString address;
     QString kindName;
-    BuildGoogleSearchAddress(GoogleSearch, keyword, regionCode.isEmpty() ? QStringLiteral("us") : regionCode, count,
+    BuildGoogleSearchAddress(kGoogleSearch, keyword, regionCode.isEmpty() ? QStringLiteral("us") : regionCode, count,
                              address, kindName);
     return address;
 }

@@ -13,10 +13,10 @@ inline constexpr const char* kBingWebHost = "www.bing.com";
 
 // The kinds of Google search.
 enum EGoogleQueryKind : int {
-    GoogleInTitle = 0,    // "GOOGLE:INTITLE"
-    GooglePhrase = 1,     // "GOOGLE:PHRASE"
-    GoogleInAnchor = 2,   // "GOOGLE:INANCHOR"
-    GoogleSearch = 3,     // "GOOGLE:SEARCH", the plain search of the browser command
+    kGoogleInTitle = 0,    // "GOOGLE:INTITLE"
+    kGooglePhrase = 1,     // "GOOGLE:PHRASE"
+    kGoogleInAnchor = 2,   // "GOOGLE:INANCHOR"
+    kGoogleSearch = 3,     // "GOOGLE:SEARCH", the plain search of the browser command
 };
 
 // Builds the Google address of a query kind and gives the kind's name; false,

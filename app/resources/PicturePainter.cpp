@@ -154,14 +154,14 @@ void Gear(QPainter& p, QPointF c, double outer, double inner, QColor fill)
     p.drawPath(gear.subtracted(hole));
 }
 
-struct Picture {
+struct SPicture {
     QString file;
     QImage image;
 };
 
-QList<Picture> AllPictures()
+QList<SPicture> AllPictures()
 {
-    QList<Picture> list;
+    QList<SPicture> list;
     auto icon = [&](const QString& name, const Draw& draw) {
         list.append({name + QStringLiteral(".png"), Icon(16, draw)});
     };
@@ -351,7 +351,7 @@ int main(int argc, char** argv)
 {
     QGuiApplication app(argc, argv);
     const QDir out(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("."));
-    for (const Picture& picture : AllPictures())
+    for (const SPicture& picture : AllPictures())
         if (!picture.image.save(out.filePath(picture.file)))
             return 1;
     return DrawThemeIcons(out) ? 0 : 1;

@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 
 namespace {
-CAboutTexts Texts()
+SAboutTexts Texts()
 {
-    CAboutTexts t;
+    SAboutTexts t;
     t.productName = QStringLiteral("Quenbrook");
     t.coBrand = QStringLiteral("Brook & Sons");
     t.noticeFormat = QStringLiteral("Licensed to %s");

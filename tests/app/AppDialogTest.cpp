@@ -13,24 +13,24 @@
 #include <QTest>
 
 namespace {
-const CDialogTemplate& SmallTemplate()
+const SDialogTemplate& SmallTemplate()
 {
-    using K = CDialogItem;
-    static const CDialogTemplate tmpl{QStringLiteral("Test"),
+    using K = SDialogItem;
+    static const SDialogTemplate tmpl{QStringLiteral("Test"),
                                       QStringLiteral("MS Shell Dlg"),
                                       8,
                                       QSize(120, 90),
-                                      {{1010, K::PushButton, QStringLiteral("About..."), QRect(5, 5, 40, 14)},
-                                       {1020, K::PushButton, QStringLiteral("about"), QRect(5, 22, 40, 14)},
-                                       {1009, K::PushButton, QStringLiteral("Tray"), QRect(5, 39, 40, 14)},
-                                       {1011, K::PushButton, QStringLiteral("Close"), QRect(5, 56, 40, 14)},
-                                       {2, K::PushButton, QStringLiteral("Cancel"), QRect(60, 56, 40, 14)}}};
+                                      {{1010, K::kPushButton, QStringLiteral("About..."), QRect(5, 5, 40, 14)},
+                                       {1020, K::kPushButton, QStringLiteral("about"), QRect(5, 22, 40, 14)},
+                                       {1009, K::kPushButton, QStringLiteral("Tray"), QRect(5, 39, 40, 14)},
+                                       {1011, K::kPushButton, QStringLiteral("Close"), QRect(5, 56, 40, 14)},
+                                       {2, K::kPushButton, QStringLiteral("Cancel"), QRect(60, 56, 40, 14)}}};
     return tmpl;
 }
 
-class TestDialog : public CAppDialog {
+class CTestDialog : public CAppDialog {
 public:
-    TestDialog() : CAppDialog(SmallTemplate()) { }
+    CTestDialog() : CAppDialog(SmallTemplate()) { }
     bool trayAvailable = false;
     bool allowClose = true;   // what a derived close check adds to the base rule
     int abouts = 0;
@@ -52,31 +52,31 @@ class AppDialogTest : public SettingsTest { };
 TEST_F(AppDialogTest, EveryStartIsCounted)
 {
     {
-        TestDialog first;
+        CTestDialog first;
     }
     EXPECT_EQ(GetProfileInt(QStringLiteral("Settings"), QStringLiteral("Run Count"), 0), 1);
     {
-        TestDialog second;
+        CTestDialog second;
     }
     EXPECT_EQ(GetProfileInt(QStringLiteral("Settings"), QStringLiteral("Run Count"), 0), 2);
 }
 
 TEST_F(AppDialogTest, StandardButtonsAreFoundByCaptionRenumberedAndGivenIcons)
 {
-    TestDialog dlg;
+    CTestDialog dlg;
     ASSERT_TRUE(dlg.Initialize());
     auto button = [&](int id) { return qobject_cast<QAbstractButton*>(dlg.GetDlgItem(id)); };
-    ASSERT_NE(button(ID_APP_ABOUT), nullptr);
-    EXPECT_EQ(button(ID_APP_ABOUT)->text(), QStringLiteral("About..."));
-    EXPECT_FALSE(button(ID_APP_ABOUT)->icon().isNull());
-    EXPECT_EQ(button(ID_APP_TRAY)->text(), QStringLiteral("Tray"));
-    EXPECT_EQ(button(ID_APP_EXIT)->text(), QStringLiteral("Close"));
+    ASSERT_NE(button(kAppAbout), nullptr);
+    EXPECT_EQ(button(kAppAbout)->text(), QStringLiteral("About..."));
+    EXPECT_FALSE(button(kAppAbout)->icon().isNull());
+    EXPECT_EQ(button(kAppTray)->text(), QStringLiteral("Tray"));
+    EXPECT_EQ(button(kAppExit)->text(), QStringLiteral("Close"));
     ASSERT_NE(button(1020), nullptr);   // "about" in lower case is left alone
     EXPECT_TRUE(button(1020)->icon().isNull());
     EXPECT_EQ(button(1010), nullptr);
-    EXPECT_TRUE(dlg.GetDlgItem(IDCANCEL_)->isHidden());
+    EXPECT_TRUE(dlg.GetDlgItem(kCancel)->isHidden());
 
-    button(ID_APP_ABOUT)->click();
+    button(kAppAbout)->click();
     EXPECT_EQ(dlg.abouts, 1);
     button(1020)->click();
     EXPECT_EQ(dlg.commands.last(), 1020);
@@ -85,7 +85,7 @@ TEST_F(AppDialogTest, StandardButtonsAreFoundByCaptionRenumberedAndGivenIcons)
 
 TEST_F(AppDialogTest, AboutEntryOfTheWindowMenuPostsTheAboutCommand)
 {
-    TestDialog dlg;
+    CTestDialog dlg;
     dlg.Initialize();
     ASSERT_EQ(dlg.actions().size(), 1);
     EXPECT_EQ(dlg.actions()[0]->text(), QStringLiteral("&About..."));
@@ -97,7 +97,7 @@ TEST_F(AppDialogTest, AboutEntryOfTheWindowMenuPostsTheAboutCommand)
 
 TEST_F(AppDialogTest, StatusLineFollowsTheBottomEdgeAndShowsStatusTexts)
 {
-    TestDialog dlg;
+    CTestDialog dlg;
     dlg.Initialize();
     dlg.setMinimumSize(0, 0);
     dlg.resize(500, 400);
@@ -105,7 +105,7 @@ TEST_F(AppDialogTest, StatusLineFollowsTheBottomEdgeAndShowsStatusTexts)
     QCoreApplication::processEvents();
     ASSERT_NE(dlg.StatusLine(), nullptr);
     EXPECT_EQ(dlg.StatusLine()->geometry(), QRect(12, 378, 440, 18));
-    EXPECT_EQ(dlg.GetDlgItem(IDC_STATUS_LINE), dlg.StatusLine());
+    EXPECT_EQ(dlg.GetDlgItem(kStatusLine), dlg.StatusLine());
     dlg.OnLookupStatus(QStringLiteral("seed"), QStringLiteral("GOOGLE"), QStringLiteral("Connecting..."));
     EXPECT_EQ(dlg.StatusText(), QStringLiteral("Connecting..."));
     EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Quenbrook"));
@@ -114,7 +114,7 @@ TEST_F(AppDialogTest, StatusLineFollowsTheBottomEdgeAndShowsStatusTexts)
 TEST_F(AppDialogTest, EscapeDoesNotCloseTheWindowButTheCloseBoxAndCloseDo)
 {
     {
-        TestDialog dlg;
+        CTestDialog dlg;
         dlg.show();
         QTest::keyClick(&dlg, Qt::Key_Escape);
         EXPECT_TRUE(dlg.isVisible());
@@ -124,10 +124,10 @@ TEST_F(AppDialogTest, EscapeDoesNotCloseTheWindowButTheCloseBoxAndCloseDo)
         EXPECT_TRUE(dlg.HasEnded());
     }
     {
-        TestDialog dlg;
+        CTestDialog dlg;
         dlg.show();
         QSignalSpy finished(&dlg, &QDialog::finished);
-        qobject_cast<QAbstractButton*>(dlg.GetDlgItem(ID_APP_EXIT))->click();
+        qobject_cast<QAbstractButton*>(dlg.GetDlgItem(kAppExit))->click();
         EXPECT_EQ(finished.size(), 1);
         EXPECT_TRUE(dlg.ExitRequested());
     }
@@ -135,7 +135,7 @@ TEST_F(AppDialogTest, EscapeDoesNotCloseTheWindowButTheCloseBoxAndCloseDo)
 
 TEST_F(AppDialogTest, CloseCheckOfTheDerivedWindowCanKeepItOpen)
 {
-    TestDialog dlg;
+    CTestDialog dlg;
     dlg.show();
     dlg.allowClose = false;
     dlg.close();
@@ -147,10 +147,10 @@ TEST_F(AppDialogTest, CloseCheckOfTheDerivedWindowCanKeepItOpen)
 
 TEST_F(AppDialogTest, TrayWithoutNotificationAreaMinimisesInsteadOfHiding)
 {
-    TestDialog dlg;
+    CTestDialog dlg;
     dlg.trayAvailable = false;
     dlg.show();
-    dlg.OnCommand(ID_APP_TRAY);
+    dlg.OnCommand(kAppTray);
     EXPECT_FALSE(dlg.InTray());
     EXPECT_FALSE(dlg.isHidden());
     EXPECT_TRUE(dlg.windowState() & Qt::WindowMinimized);
@@ -159,18 +159,18 @@ TEST_F(AppDialogTest, TrayWithoutNotificationAreaMinimisesInsteadOfHiding)
 
 TEST_F(AppDialogTest, TrayHidesTheWindowShowsTheIconAndRestoreBringsItBack)
 {
-    TestDialog dlg;
+    CTestDialog dlg;
     dlg.trayAvailable = true;
     dlg.show();
     dlg.move(40, 30);
     const QRect before = dlg.geometry();
-    dlg.OnCommand(ID_APP_TRAY);
+    dlg.OnCommand(kAppTray);
     EXPECT_TRUE(dlg.InTray());
     EXPECT_TRUE(dlg.isHidden());
     EXPECT_TRUE(dlg.TrayIcon()->isVisible());
     EXPECT_FALSE(dlg.HasEnded());   // hiding does not end the window
 
-    dlg.OnCommand(ID_TRAY_RESTORE);
+    dlg.OnCommand(kTrayRestore);
     EXPECT_FALSE(dlg.InTray());
     EXPECT_TRUE(dlg.isVisible());
     EXPECT_FALSE(dlg.TrayIcon()->isVisible());
@@ -188,21 +188,21 @@ TEST_F(AppDialogTest, TrayHidesTheWindowShowsTheIconAndRestoreBringsItBack)
 TEST_F(AppDialogTest, PlacementIsSavedAtTheEndAndRestoredAtTheNextStart)
 {
     {
-        TestDialog dlg;
+        CTestDialog dlg;
         dlg.show();
         dlg.setGeometry(QRect(120, 90, 400, 300));
         dlg.close();
     }
     const QByteArray stored = GetProfileBinary(QStringLiteral("CAppDialog"), QStringLiteral("WindowPlacement"));
     ASSERT_EQ(stored.size(), 44);
-    EXPECT_EQ(CWindowPlacement::FromBytes(stored)->normal, QRect(120, 90, 400, 300));
+    EXPECT_EQ(SWindowPlacement::FromBytes(stored)->normal, QRect(120, 90, 400, 300));
 
-    TestDialog next;
+    CTestDialog next;
     next.Initialize();
     EXPECT_EQ(next.geometry(), QRect(120, 90, 400, 300));
 
     WriteProfileBinary(QStringLiteral("CAppDialog"), QStringLiteral("WindowPlacement"), stored.left(43));
-    TestDialog ignored;
+    CTestDialog ignored;
     const QSize templateSize = ignored.size();
     ignored.Initialize();
     EXPECT_EQ(ignored.size(), templateSize);

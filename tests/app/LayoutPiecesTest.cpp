@@ -22,23 +22,23 @@ TEST(AnchorLayoutTest, ControlsFollowTheEdgesTheirAnchorsName)
     using A = CAnchorLayout;
     const QRect r(10, 20, 30, 40);
     const QSize grow(100, 50);
-    struct Case {
+    struct SCase {
         QPointF tl, br;
         QRect expected;
     };
-    for (const Case& c : {Case{A::TopLeft, A::TopLeft, r}, Case{A::TopLeft, A::TopRight, QRect(10, 20, 130, 40)},
-                          Case{A::TopRight, A::TopRight, QRect(110, 20, 30, 40)},
-                          Case{A::TopLeft, A::BottomRight, QRect(10, 20, 130, 90)},
-                          Case{A::BottomRight, A::BottomRight, QRect(110, 70, 30, 40)},
-                          Case{A::TopRight, A::BottomRight, QRect(110, 20, 30, 90)}})
+    for (const SCase& c : {SCase{A::TopLeft, A::TopLeft, r}, SCase{A::TopLeft, A::TopRight, QRect(10, 20, 130, 40)},
+                           SCase{A::TopRight, A::TopRight, QRect(110, 20, 30, 40)},
+                           SCase{A::TopLeft, A::BottomRight, QRect(10, 20, 130, 90)},
+                           SCase{A::BottomRight, A::BottomRight, QRect(110, 70, 30, 40)},
+                           SCase{A::TopRight, A::BottomRight, QRect(110, 20, 30, 90)}})
         EXPECT_EQ(A::Place(r, c.tl, c.br, grow), c.expected);
 }
 
 TEST(WindowPlacementTest, RecordHasThePlatformLayoutAndRoundTrips)
 {
-    CWindowPlacement p;
-    p.flags = CWindowPlacement::kRestoreToMaximized;
-    p.showCmd = CWindowPlacement::ShowMaximized;
+    SWindowPlacement p;
+    p.flags = SWindowPlacement::kRestoreToMaximized;
+    p.showCmd = SWindowPlacement::kShowMaximized;
     p.normal = QRect(100, 50, 640, 480);
     const QByteArray bytes = p.ToBytes();
     ASSERT_EQ(bytes.size(), 44);
@@ -52,7 +52,7 @@ TEST(WindowPlacementTest, RecordHasThePlatformLayoutAndRoundTrips)
     EXPECT_EQ(at(36), 740);
     EXPECT_EQ(at(40), 530);
 
-    const auto back = CWindowPlacement::FromBytes(bytes);
+    const auto back = SWindowPlacement::FromBytes(bytes);
     ASSERT_TRUE(back.has_value());
     EXPECT_EQ(back->normal, p.normal);
     EXPECT_EQ(back->showCmd, p.showCmd);
@@ -61,14 +61,14 @@ TEST(WindowPlacementTest, RecordHasThePlatformLayoutAndRoundTrips)
 
 TEST(WindowPlacementTest, RecordsOfAnotherSizeOrWithNonsenseAreIgnored)
 {
-    const QByteArray good = CWindowPlacement{0, 1, {-1, -1}, {-1, -1}, QRect(0, 0, 10, 10)}.ToBytes();
-    EXPECT_FALSE(CWindowPlacement::FromBytes(good.left(40)).has_value());
-    EXPECT_FALSE(CWindowPlacement::FromBytes(good + QByteArray(4, '\0')).has_value());
-    EXPECT_FALSE(CWindowPlacement::FromBytes(QByteArray()).has_value());
+    const QByteArray good = SWindowPlacement{0, 1, {-1, -1}, {-1, -1}, QRect(0, 0, 10, 10)}.ToBytes();
+    EXPECT_FALSE(SWindowPlacement::FromBytes(good.left(40)).has_value());
+    EXPECT_FALSE(SWindowPlacement::FromBytes(good + QByteArray(4, '\0')).has_value());
+    EXPECT_FALSE(SWindowPlacement::FromBytes(QByteArray()).has_value());
     QByteArray badLength = good;
     badLength[0] = 40;
-    EXPECT_FALSE(CWindowPlacement::FromBytes(badLength).has_value());
+    EXPECT_FALSE(SWindowPlacement::FromBytes(badLength).has_value());
     QByteArray inverted = good;
     qToLittleEndian<qint32>(-500, inverted.data() + 36);   // right edge left of the left edge
-    EXPECT_FALSE(CWindowPlacement::FromBytes(inverted).has_value());
+    EXPECT_FALSE(SWindowPlacement::FromBytes(inverted).has_value());
 }

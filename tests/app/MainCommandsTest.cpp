@@ -165,24 +165,24 @@ TEST_F(MainCommandsTest, ListsCarryTheirContextMenus)
 
 TEST_F(MainCommandsTest, CopyPutsTheKeywordsOfTheCurrentListOnTheClipboard)
 {
-    dlg->OnCommand(IDC_COPY);   // empty list: nothing
+    dlg->OnCommand(kCopy);   // empty list: nothing
     EXPECT_EQ(Clipboard(), kBefore);
 
     AddResult(QStringLiteral("red"), 1, 0);
     AddResult(QStringLiteral("blue"), 0, 2);
     AddResult(QStringLiteral("green shoes"), 3, 3);
-    dlg->OnCommand(IDC_COPY);
+    dlg->OnCommand(kCopy);
     EXPECT_EQ(Clipboard(), QStringLiteral("red\r\nblue\r\ngreen shoes\r\n"));
     EXPECT_EQ(Selected(dlg->ResultsList()), 0);   // the selection of all rows was only for the copy
 
     Select(dlg->ResultsList(), {0, 2});
-    dlg->OnCommand(IDC_COPY);
+    dlg->OnCommand(kCopy);
     EXPECT_EQ(Clipboard(), QStringLiteral("red\r\ngreen shoes\r\n"));
     EXPECT_EQ(Selected(dlg->ResultsList()), 2);
 
     SetMyKeywords({QStringLiteral("mine"), QStringLiteral("yours")});
     dlg->Tabs()->setCurrentIndex(1);
-    dlg->OnCommand(IDC_COPY);
+    dlg->OnCommand(kCopy);
     EXPECT_EQ(Clipboard(), QStringLiteral("mine\r\nyours\r\n"));
 }
 
@@ -332,15 +332,15 @@ TEST_F(MainCommandsTest, AFailedWriteShowsTheDiskFullMessage)
 
 TEST_F(MainCommandsTest, ExportButtonPopsUpItsMenuBelowTheButton)
 {
-    dlg->OnCommand(IDC_EXPORT);   // empty list: no menu
+    dlg->OnCommand(kExport);   // empty list: no menu
     EXPECT_EQ(prompts.popups, 0);
 
     AddResult(QStringLiteral("red"), 1, 0);
     prompts.menuChoice = 1028;
     prompts.saveAnswers = {Path(QStringLiteral("chosen.txt"))};
-    dlg->OnCommand(IDC_EXPORT);
+    dlg->OnCommand(kExport);
     EXPECT_EQ(prompts.popups, 1);
-    QAbstractButton* button = dlg->Button(IDC_EXPORT);
+    QAbstractButton* button = dlg->Button(kExport);
     EXPECT_EQ(prompts.popupPoint, button->mapToGlobal(QPoint(0, button->height())));
     EXPECT_TRUE(prompts.grayed.isEmpty());
     EXPECT_EQ(FileBytes(Path(QStringLiteral("chosen.txt"))), Utf16File(QStringLiteral("red\r\n")));
@@ -349,7 +349,7 @@ TEST_F(MainCommandsTest, ExportButtonPopsUpItsMenuBelowTheButton)
     SetMyKeywords({QStringLiteral("mine")});
     dlg->Tabs()->setCurrentIndex(1);
     prompts.menuChoice = 1031;
-    dlg->OnCommand(IDC_EXPORT);
+    dlg->OnCommand(kExport);
     EXPECT_EQ(prompts.popups, 2);
     EXPECT_EQ(prompts.grayed, (QList<int>{1029, 1031}));
     EXPECT_EQ(prompts.saveRequests.size(), 1);
@@ -357,7 +357,7 @@ TEST_F(MainCommandsTest, ExportButtonPopsUpItsMenuBelowTheButton)
 
 TEST_F(MainCommandsTest, WipeEmptiesTheCurrentListOnlyWhenConfirmed)
 {
-    dlg->OnCommand(IDC_WIPE);   // empty list: no question
+    dlg->OnCommand(kWipe);   // empty list: no question
     EXPECT_TRUE(prompts.questions.isEmpty());
 
     AddResult(QStringLiteral("red"), 1, 0);
@@ -365,7 +365,7 @@ TEST_F(MainCommandsTest, WipeEmptiesTheCurrentListOnlyWhenConfirmed)
     SetMyKeywords({QStringLiteral("mine")});
     for (auto answer : {QMessageBox::No, QMessageBox::Cancel}) {
         prompts.answer = answer;
-        dlg->OnCommand(IDC_WIPE);
+        dlg->OnCommand(kWipe);
         EXPECT_EQ(dlg->Results().GetRowCount(), 2);
         EXPECT_EQ(dlg->ResultsList()->GetItemCount(), 2);
     }
@@ -373,14 +373,14 @@ TEST_F(MainCommandsTest, WipeEmptiesTheCurrentListOnlyWhenConfirmed)
     EXPECT_EQ(prompts.defaults, QList<QMessageBox::StandardButton>(2, QMessageBox::No));
 
     prompts.answer = QMessageBox::Yes;
-    dlg->OnCommand(IDC_WIPE);
+    dlg->OnCommand(kWipe);
     EXPECT_EQ(dlg->Results().GetRowCount(), 0);
     EXPECT_EQ(dlg->ResultsList()->GetItemCount(), 0);
     EXPECT_EQ(dlg->Results().GetColumnCount(), 3);   // the columns stay
     EXPECT_EQ(dlg->MyKeywordsList()->Keywords(), QStringList{QStringLiteral("mine")});
 
     dlg->Tabs()->setCurrentIndex(1);
-    dlg->OnCommand(IDC_WIPE);
+    dlg->OnCommand(kWipe);
     EXPECT_EQ(prompts.questions.last(), QStringLiteral("Wipe All current keywords.\n\nAre you sure?"));
     EXPECT_TRUE(dlg->MyKeywordsList()->Keywords().isEmpty());
     EXPECT_EQ(dlg->MyKeywordsList()->GetItemCount(), 0);
@@ -400,7 +400,7 @@ TEST_F(MainCommandsTest, EnterInTheRealWipeQuestionKeepsTheList)
         defaultButton = box->standardButton(static_cast<QAbstractButton*>(box->defaultButton()));
         QTest::keyClick(box, Qt::Key_Return);
     });
-    dlg->OnCommand(IDC_WIPE);
+    dlg->OnCommand(kWipe);
     EXPECT_EQ(asked, QStringLiteral("Wipe All current keywords.\n\nAre you sure?"));
     EXPECT_EQ(defaultButton, QMessageBox::No);
     EXPECT_EQ(dlg->MyKeywordsList()->Keywords().size(), 2);
@@ -491,7 +491,7 @@ TEST_F(MainCommandsTest, ResultsSelectionFollowsItsKeywordsThroughEverySort)
     };
     const QStringList expected{QStringLiteral("middle"), QStringLiteral("weak")};
 
-    dlg->OnCommand(IDC_SORT);   // strength, as at the end of a run
+    dlg->OnCommand(kSort);   // strength, as at the end of a run
     ASSERT_EQ(dlg->Results().GetText(0, kKeyword), QStringLiteral("strong"));
     EXPECT_EQ(selected(), expected);
     for (int column : {1, 0, 2}) {   // Keyword, # and Google headings
@@ -508,21 +508,21 @@ TEST_F(MainCommandsTest, ResultsSelectionFollowsItsKeywordsThroughEverySort)
 TEST_F(MainCommandsTest, CopyAndExportAreDisabledOnAnEmptyList)
 {
     auto enabled = [&](int id) { return dlg->Button(id)->isEnabled(); };
-    EXPECT_FALSE(enabled(IDC_COPY));
-    EXPECT_FALSE(enabled(IDC_EXPORT));
-    EXPECT_FALSE(enabled(IDC_WIPE));
+    EXPECT_FALSE(enabled(kCopy));
+    EXPECT_FALSE(enabled(kExport));
+    EXPECT_FALSE(enabled(kWipe));
     AddResult(QStringLiteral("red"), 1, 0);
     dlg->RefreshItemCount();
-    EXPECT_TRUE(enabled(IDC_COPY));
-    EXPECT_TRUE(enabled(IDC_EXPORT));
+    EXPECT_TRUE(enabled(kCopy));
+    EXPECT_TRUE(enabled(kExport));
     dlg->Tabs()->setCurrentIndex(1);   // My Keywords is empty
-    EXPECT_FALSE(enabled(IDC_COPY));
-    EXPECT_FALSE(enabled(IDC_EXPORT));
+    EXPECT_FALSE(enabled(kCopy));
+    EXPECT_FALSE(enabled(kExport));
     dlg->Tabs()->setCurrentIndex(0);
     prompts.answer = QMessageBox::Yes;
-    dlg->OnCommand(IDC_WIPE);
-    EXPECT_FALSE(enabled(IDC_COPY));
-    EXPECT_FALSE(enabled(IDC_EXPORT));
+    dlg->OnCommand(kWipe);
+    EXPECT_FALSE(enabled(kCopy));
+    EXPECT_FALSE(enabled(kExport));
 }
 
 TEST_F(MainCommandsTest, OpenInBrowserOpensTheSelectedKeywordForTheLanguage)
@@ -573,7 +573,7 @@ TEST_F(MainCommandsTest, ConfigOpensTheColoursDialogOfTheCurrentList)
         });
     };
     closeNextDialog();
-    dlg->OnCommand(IDC_CONFIG);
+    dlg->OnCommand(kConfig);
     dlg->Tabs()->setCurrentIndex(1);
     closeNextDialog();
     dlg->OnCommand(1024);
@@ -582,9 +582,9 @@ TEST_F(MainCommandsTest, ConfigOpensTheColoursDialogOfTheCurrentList)
 
 TEST_F(MainCommandsTest, MoreOpensTheVendorsPage)
 {
-    dlg->OnCommand(IDC_MORE);
+    dlg->OnCommand(kMore);
     EXPECT_EQ(browser.opened, QStringList{MakeVendorLink(QStringLiteral("more"))});
-    dlg->Button(IDC_MORE)->click();
+    dlg->Button(kMore)->click();
     EXPECT_EQ(browser.opened.size(), 2);
 }
 
@@ -653,7 +653,7 @@ TEST_F(MainCommandsTest, FilterBoxNarrowsTheResultsListAndTheCommandsTakeTheRows
     EXPECT_EQ(list->GetItemText(1, 0), QStringLiteral("4"));   // "#" keeps the row's place in the table
 
     // Copy, the exports and To My Keywords with nothing selected take every row shown.
-    dlg->OnCommand(IDC_COPY);
+    dlg->OnCommand(kCopy);
     EXPECT_EQ(Clipboard(), QStringLiteral("red shoes\r\nRed Sandals\r\n"));
     dlg->OnCommand(1454);
     EXPECT_EQ(Clipboard(), QStringLiteral("red shoes\t1\t\t\r\nRed Sandals\t1\t\t\r\n"));

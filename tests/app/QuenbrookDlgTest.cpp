@@ -39,8 +39,8 @@ TEST_F(QuenbrookDlgTest, ControlsStandAtTheirTemplatePlaces)
 {
     CQuenbrookDlg dlg;
     const QSize base = DialogBaseUnits(dlg.font());
-    for (const CDialogItem& item : MainDialogTemplate().items) {
-        if (item.id == -1 || item.kind == CDialogItem::Picture)
+    for (const SDialogItem& item : MainDialogTemplate().items) {
+        if (item.id == -1 || item.kind == SDialogItem::kPicture)
             continue;
         QWidget* control = dlg.GetDlgItem(item.id);
         ASSERT_NE(control, nullptr) << item.id;
@@ -69,15 +69,14 @@ TEST_F(QuenbrookDlgTest, SetUpFillsTheBoxesTabsAndButtons)
     EXPECT_EQ(dlg.Tabs()->tabText(0), QStringLiteral("Analyzer"));
     EXPECT_EQ(dlg.Tabs()->tabText(1), QStringLiteral("My Keywords"));
     EXPECT_EQ(dlg.Tabs()->currentIndex(), 0);
-    EXPECT_EQ(dlg.GetDlgItem(IDC_RESULTS_LIST), static_cast<QWidget*>(dlg.ResultsList()));
+    EXPECT_EQ(dlg.GetDlgItem(kResultsList), static_cast<QWidget*>(dlg.ResultsList()));
     EXPECT_EQ(dlg.ResultsList()->GetSectionName(), QStringLiteral("Analyse"));
     EXPECT_EQ(dlg.MyKeywordsList()->GetSectionName(), QStringLiteral("My Keywords"));
     EXPECT_EQ(dlg.ResultsList()->GetColumnCount(), 4);
     EXPECT_TRUE(dlg.ResultsList()->GetHeaderCtrl()->IsFitting());
-    for (int id : {IDC_ANALYZE, IDC_WIPE, IDC_STOP, IDC_CONFIG, IDC_COPY, IDC_EXPORT, IDC_SORT, IDC_MORE, ID_APP_ABOUT,
-                   ID_APP_TRAY, ID_APP_EXIT})
+    for (int id : {kAnalyze, kWipe, kStop, kConfig, kCopy, kExport, kSort, kMore, kAppAbout, kAppTray, kAppExit})
         EXPECT_FALSE(dlg.Button(id)->icon().isNull()) << id;
-    EXPECT_FALSE(dlg.Button(IDC_STOP)->isEnabled());
+    EXPECT_FALSE(dlg.Button(kStop)->isEnabled());
     EXPECT_TRUE(dlg.Timer()->isActive());
     EXPECT_EQ(dlg.Timer()->interval(), 2000);
 }
@@ -88,29 +87,28 @@ TEST_F(QuenbrookDlgTest, ResizingMovesAndStretchesTheAnchoredControls)
     dlg.show();
     QCoreApplication::processEvents();
     auto geometry = [&](int id) { return dlg.GetDlgItem(id)->geometry(); };
-    const QList<int> ids{IDC_TAB,   ID_APP_EXIT, IDC_KEYWORD, IDC_SORT, IDC_COUNTER,
-                         IDC_GROUP, IDC_ANALYZE, IDC_BANNER,  IDC_LOGO};
+    const QList<int> ids{kTab, kAppExit, kKeyword, kSort, kCounter, kGroup, kAnalyze, kBanner, kLogo};
     QHash<int, QRect> before;
     for (int id : ids)
         before[id] = geometry(id);
     dlg.resize(dlg.size() + QSize(100, 60));
     QCoreApplication::processEvents();
 
-    EXPECT_EQ(geometry(IDC_TAB), before[IDC_TAB].adjusted(0, 0, 100, 60));
-    EXPECT_EQ(geometry(ID_APP_EXIT), before[ID_APP_EXIT].translated(100, 60));
-    EXPECT_EQ(geometry(IDC_KEYWORD), before[IDC_KEYWORD].adjusted(0, 0, 100, 0));
-    EXPECT_EQ(geometry(IDC_ANALYZE), before[IDC_ANALYZE].translated(100, 0));
-    EXPECT_EQ(geometry(IDC_GROUP), before[IDC_GROUP].translated(100, 0).adjusted(0, 0, 0, 60));
-    EXPECT_EQ(geometry(IDC_BANNER), before[IDC_BANNER].adjusted(0, 0, 100, 0));
-    EXPECT_EQ(geometry(IDC_SORT), before[IDC_SORT]);
-    EXPECT_EQ(geometry(IDC_COUNTER), before[IDC_COUNTER]);
-    EXPECT_EQ(geometry(IDC_LOGO), before[IDC_LOGO]);
+    EXPECT_EQ(geometry(kTab), before[kTab].adjusted(0, 0, 100, 60));
+    EXPECT_EQ(geometry(kAppExit), before[kAppExit].translated(100, 60));
+    EXPECT_EQ(geometry(kKeyword), before[kKeyword].adjusted(0, 0, 100, 0));
+    EXPECT_EQ(geometry(kAnalyze), before[kAnalyze].translated(100, 0));
+    EXPECT_EQ(geometry(kGroup), before[kGroup].translated(100, 0).adjusted(0, 0, 0, 60));
+    EXPECT_EQ(geometry(kBanner), before[kBanner].adjusted(0, 0, 100, 0));
+    EXPECT_EQ(geometry(kSort), before[kSort]);
+    EXPECT_EQ(geometry(kCounter), before[kCounter]);
+    EXPECT_EQ(geometry(kLogo), before[kLogo]);
     EXPECT_EQ(dlg.StatusLine()->geometry(), QRect(12, dlg.height() - 22, dlg.width() - 60, 18));
 }
 
 TEST_F(QuenbrookDlgTest, FirstStartStoresTheListColoursLaterStartsLeaveThem)
 {
-    CRowColors results, mine;
+    SRowColors results, mine;
     {
         CQuenbrookDlg first;
         results = first.ResultsList()->GetOddRowColors();
@@ -154,10 +152,10 @@ TEST_F(QuenbrookDlgTest, IdleTimerTickSetsButtonsAndCounter)
     CQuenbrookDlg dlg;
     dlg.Initialize();
     dlg.OnTimer();
-    EXPECT_TRUE(dlg.Button(IDC_ANALYZE)->isEnabled());
-    EXPECT_FALSE(dlg.Button(IDC_STOP)->isEnabled());
-    EXPECT_FALSE(dlg.Button(IDC_SORT)->isEnabled());
-    EXPECT_FALSE(dlg.Button(IDC_WIPE)->isEnabled());
+    EXPECT_TRUE(dlg.Button(kAnalyze)->isEnabled());
+    EXPECT_FALSE(dlg.Button(kStop)->isEnabled());
+    EXPECT_FALSE(dlg.Button(kSort)->isEnabled());
+    EXPECT_FALSE(dlg.Button(kWipe)->isEnabled());
     EXPECT_EQ(dlg.Counter()->text(), QStringLiteral("0 Keywords"));
 }
 
@@ -167,7 +165,7 @@ TEST_F(QuenbrookDlgTest, EscapeKeepsTheWindowTheCloseButtonEndsIt)
     dlg.show();
     QTest::keyClick(&dlg, Qt::Key_Escape);
     EXPECT_TRUE(dlg.isVisible());
-    dlg.Button(ID_APP_EXIT)->click();
+    dlg.Button(kAppExit)->click();
     EXPECT_TRUE(dlg.HasEnded());
 }
 
@@ -179,7 +177,7 @@ TEST_F(QuenbrookDlgTest, AnalyzeWithTheClearWordEmptiesTheHistory)
     dlg.Initialize();
     ASSERT_EQ(dlg.KeywordBox()->count(), 1);
     dlg.KeywordBox()->setEditText(QStringLiteral("<Clear>"));
-    dlg.OnCommand(IDC_ANALYZE);
+    dlg.OnCommand(kAnalyze);
     EXPECT_EQ(dlg.KeywordBox()->count(), 0);
     EXPECT_EQ(GetProfileInt(QStringLiteral("Base keywords"), QStringLiteral("Count"), -1), 0);
 }
@@ -187,9 +185,9 @@ TEST_F(QuenbrookDlgTest, AnalyzeWithTheClearWordEmptiesTheHistory)
 
 namespace {
 // A suggestion server on 127.0.0.1 that holds every request until the test lets it answer.
-class HeldServer {
+class CHeldServer {
 public:
-    HeldServer()
+    CHeldServer()
     {
         m_server.listen(QHostAddress::LocalHost, 0);
         QObject::connect(&m_server, &QTcpServer::newConnection, [this] {
@@ -249,22 +247,22 @@ protected:
     {
         dlg.show();
         dlg.KeywordBox()->setEditText(QStringLiteral("red shoes"));
-        dlg.OnCommand(IDC_ANALYZE);
+        dlg.OnCommand(kAnalyze);
         ASSERT_EQ(dlg.LookupsInProgress(), 2);   // one Bing and one Google lookup
         ASSERT_TRUE(SpinUntil([&] { return m_server.Held() == 2; }, 5000));
     }
-    HeldServer m_server;
+    CHeldServer m_server;
 };
 
 TEST_F(QuenbrookDlgRunTest, EscapeStopsTheRunAndKeepsTheWindow)
 {
     CQuenbrookDlg dlg;
     ASSERT_NO_FATAL_FAILURE(StartRun(dlg));
-    EXPECT_TRUE(dlg.Button(IDC_STOP)->isEnabled());
+    EXPECT_TRUE(dlg.Button(kStop)->isEnabled());
     QTest::keyClick(&dlg, Qt::Key_Escape);
     EXPECT_TRUE(dlg.Engine().IsStopped());
     EXPECT_FALSE(dlg.Engine().HasPendingLookups());
-    EXPECT_FALSE(dlg.Button(IDC_STOP)->isEnabled());
+    EXPECT_FALSE(dlg.Button(kStop)->isEnabled());
 
     m_server.AnswerAll();
     ASSERT_TRUE(SpinUntil([&] { return dlg.LookupsInProgress() == 0; }, 5000));
@@ -285,7 +283,7 @@ TEST_F(QuenbrookDlgRunTest, ProgressShowsDuringTheRunAndItsSummaryStaysUntilTheN
     EXPECT_TRUE(dlg.ProgressText()->toolTip().startsWith(QStringLiteral("Google 0/54, Bing 0/54 lookups")))
         << dlg.ProgressText()->toolTip().toStdString();
 
-    dlg.OnCommand(IDC_STOP);
+    dlg.OnCommand(kStop);
     m_server.AnswerAll();
     ASSERT_TRUE(SpinUntil([&] { return dlg.LookupsInProgress() == 0; }, 5000));
     EXPECT_EQ(dlg.ProgressBar()->value(), 2);
@@ -299,7 +297,7 @@ TEST_F(QuenbrookDlgRunTest, ProgressShowsDuringTheRunAndItsSummaryStaysUntilTheN
     dlg.OnTimer();
     EXPECT_EQ(dlg.StatusText(), summary);
 
-    dlg.OnCommand(ID_SELECT_ALL);
+    dlg.OnCommand(kSelectAll);
     dlg.OnTimer();
     EXPECT_EQ(dlg.StatusText(), QStringLiteral("Please right click within the list for more options"));
 }
@@ -310,7 +308,7 @@ TEST_F(QuenbrookDlgRunTest, ARunTakesTheLanguageAndCountryAsLastTransferred)
     ASSERT_NO_FATAL_FAILURE(StartRun(dlg));
     dlg.LanguageBox()->setCurrentText(QStringLiteral("de:German"));
     dlg.CountryBox()->setCurrentText(QStringLiteral("DE"));
-    dlg.OnCommand(ID_OPEN_GOOGLE);   // no row selected: it only transfers the boxes
+    dlg.OnCommand(kOpenGoogle);   // no row selected: it only transfers the boxes
     EXPECT_EQ(dlg.Engine().LanguageText(), QStringLiteral("de:German"));
     m_server.AnswerAll();
     // Bing's next letter asks the German market.
@@ -325,7 +323,7 @@ TEST_F(QuenbrookDlgRunTest, ARunTakesTheLanguageAndCountryAsLastTransferred)
         },
         5000))
         << m_server.RequestLines().join(u'\n').toStdString();
-    dlg.OnCommand(IDC_STOP);
+    dlg.OnCommand(kStop);
     m_server.AnswerAll();
     ASSERT_TRUE(SpinUntil([&] { return dlg.LookupsInProgress() == 0; }, 5000));
 }
@@ -384,7 +382,7 @@ TEST_F(QuenbrookDlgRunTest, AnalyzeOffersToContinueTheUnfinishedRunOfTheSameSeed
         // The previous round's window saved its rows: Analyze waits for them to load.
         ASSERT_TRUE(SpinUntil([&] { return !dlg.IsLoadingResults(); }));
         dlg.KeywordBox()->setEditText(QStringLiteral("red shoes"));
-        dlg.OnCommand(IDC_ANALYZE);
+        dlg.OnCommand(kAnalyze);
         ASSERT_EQ(prompts.questions.size(), 1);
         EXPECT_EQ(prompts.questions[0],
                   QStringLiteral("Continue the unfinished run for \"red shoes\" (105 lookups left)?"));
@@ -393,17 +391,17 @@ TEST_F(QuenbrookDlgRunTest, AnalyzeOffersToContinueTheUnfinishedRunOfTheSameSeed
         if (answer == QMessageBox::Yes) {
             // Exactly where it stopped: Google at "red shoes+c", Bing at the third phrase alone.
             EXPECT_EQ(engine.BasePhrases(), kept.basePhrases);
-            EXPECT_EQ(engine.Cursor(EHarvestService::Google).letter, 3);
-            EXPECT_EQ(engine.Cursor(EHarvestService::Bing).phrase, 2);
+            EXPECT_EQ(engine.Cursor(EHarvestService::kGoogle).letter, 3);
+            EXPECT_EQ(engine.Cursor(EHarvestService::kBing).phrase, 2);
             EXPECT_TRUE(LoadRunState().has_value());
         } else {
             // A fresh run; the kept one is dropped.
             EXPECT_EQ(engine.BasePhrases(), (QStringList{QStringLiteral("red shoes"), QStringLiteral("shoes red")}));
-            EXPECT_EQ(engine.Cursor(EHarvestService::Google).letter, 0);
+            EXPECT_EQ(engine.Cursor(EHarvestService::kGoogle).letter, 0);
             EXPECT_FALSE(LoadRunState().has_value());
         }
         ASSERT_TRUE(SpinUntil([&] { return m_server.Held() == 2; }, 5000));
-        dlg.OnCommand(IDC_STOP);
+        dlg.OnCommand(kStop);
         m_server.AnswerAll();
         ASSERT_TRUE(SpinUntil([&] { return dlg.LookupsInProgress() == 0; }, 5000));
     }
@@ -413,9 +411,9 @@ TEST_F(QuenbrookDlgRunTest, AnalyzeOffersToContinueTheUnfinishedRunOfTheSameSeed
     dlg.Commands().SetPrompts(&prompts);
     ASSERT_TRUE(SpinUntil([&] { return !dlg.IsLoadingResults(); }));
     dlg.KeywordBox()->setEditText(QStringLiteral("blue shoes"));
-    dlg.OnCommand(IDC_ANALYZE);
+    dlg.OnCommand(kAnalyze);
     EXPECT_TRUE(prompts.questions.isEmpty());
-    dlg.OnCommand(IDC_STOP);
+    dlg.OnCommand(kStop);
     ASSERT_TRUE(SpinUntil([&] { return m_server.Held() == 2; }, 5000));
     m_server.AnswerAll();
     ASSERT_TRUE(SpinUntil([&] { return dlg.LookupsInProgress() == 0; }, 5000));
@@ -434,13 +432,13 @@ TEST_F(QuenbrookDlgTest, IdleTickOnAListWithRowsEnablesSortAndSortsTheResults)
     dlg.RefreshItemCount();
     dlg.Tabs()->setCurrentIndex(1);
     dlg.OnTimer();   // the My Keywords list is empty
-    EXPECT_FALSE(dlg.Button(IDC_SORT)->isEnabled());
+    EXPECT_FALSE(dlg.Button(kSort)->isEnabled());
 
     dlg.MyKeywords() << QStringLiteral("mine");   // rows on the current list are enough
     dlg.RefreshMyKeywords();
     dlg.OnTimer();
-    EXPECT_TRUE(dlg.Button(IDC_SORT)->isEnabled());
-    EXPECT_TRUE(dlg.Button(IDC_WIPE)->isEnabled());
+    EXPECT_TRUE(dlg.Button(kSort)->isEnabled());
+    EXPECT_TRUE(dlg.Button(kWipe)->isEnabled());
     EXPECT_EQ(dlg.Counter()->text(), QStringLiteral("1 Keywords"));
     EXPECT_EQ(dlg.StatusText(), QStringLiteral("Please right click within the list for more options"));
     QCoreApplication::processEvents();   // the posted Sort
@@ -489,11 +487,11 @@ TEST_F(QuenbrookDlgTest, HarvestOptionsFromTheWindowMenuReachTheNextRun)
     ASSERT_TRUE(SpinUntil([&] { return (options = dlg.findChild<CHarvestOptionsDlg*>()) != nullptr; }, 5000));
     // Everything off at first; the words are the language's.
     EXPECT_FALSE(options->LanguageLettersBox()->isChecked());
-    EXPECT_FALSE(options->SetBox(EModifierSet::Questions)->isChecked());
-    EXPECT_TRUE(options->WordsBox(EModifierSet::Questions)->text().startsWith(QStringLiteral("wie, was")));
+    EXPECT_FALSE(options->SetBox(EModifierSet::kQuestions)->isChecked());
+    EXPECT_TRUE(options->WordsBox(EModifierSet::kQuestions)->text().startsWith(QStringLiteral("wie, was")));
     options->LanguageLettersBox()->setChecked(true);
-    options->SetBox(EModifierSet::Comparisons)->setChecked(true);
-    options->WordsBox(EModifierSet::Comparisons)->setText(QStringLiteral("vs, oder besser"));
+    options->SetBox(EModifierSet::kComparisons)->setChecked(true);
+    options->WordsBox(EModifierSet::kComparisons)->setText(QStringLiteral("vs, oder besser"));
     options->accept();
 
     EXPECT_EQ(GetProfileInt(kSettings, QStringLiteral("Language Letters"), 0), 1);
@@ -512,12 +510,12 @@ TEST_F(QuenbrookDlgTest, HarvestOptionsFromTheWindowMenuReachTheNextRun)
     WriteProfileString(kSettings, QStringLiteral("Google Suggest Host"), host);
     WriteProfileString(kSettings, QStringLiteral("Bing Suggest Host"), host);
     dlg.KeywordBox()->setEditText(QStringLiteral("kaffee"));
-    dlg.OnCommand(IDC_ANALYZE);
+    dlg.OnCommand(kAnalyze);
     EXPECT_TRUE(dlg.Engine().Options().languageLetters);
     EXPECT_TRUE(dlg.Engine().Options().comparisons);
     EXPECT_EQ(dlg.Engine().Walk().ModifierCount(), 2);
     EXPECT_EQ(dlg.Engine().Walk().Letter(2), QStringLiteral("ä"));
-    dlg.OnCommand(IDC_STOP);
+    dlg.OnCommand(kStop);
     ASSERT_TRUE(SpinUntil([&] { return dlg.LookupsInProgress() == 0; }, 10000));
 }
 

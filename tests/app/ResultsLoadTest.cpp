@@ -49,7 +49,7 @@ protected:
     }
     static void ExpectTableCommands(CQuenbrookDlg& dlg, bool enabled)
     {
-        for (int id : {IDC_ANALYZE, IDC_WIPE, IDC_COPY, IDC_EXPORT})
+        for (int id : {kAnalyze, kWipe, kCopy, kExport})
             EXPECT_EQ(dlg.Button(id)->isEnabled(), enabled) << id;
         EXPECT_EQ(dlg.ResultsList()->isEnabled(), enabled);
         EXPECT_EQ(dlg.ResultsFilterBox()->isEnabled(), enabled);
@@ -66,23 +66,22 @@ TEST_F(ResultsLoadTest, TableCommandsWaitForTheLoadAndWorkOnceTheTableIsThere)
     ASSERT_TRUE(dlg.IsLoadingResults());
     EXPECT_EQ(dlg.StatusText(), QStringLiteral("Loading..."));
     ExpectTableCommands(dlg, false);
-    EXPECT_FALSE(dlg.Button(IDC_SORT)->isEnabled());
+    EXPECT_FALSE(dlg.Button(kSort)->isEnabled());
 
     // A timer tick, keys and menus change none of that.
     dlg.OnTimer();
     ExpectTableCommands(dlg, false);
     EXPECT_EQ(dlg.StatusText(), QStringLiteral("Loading..."));
     dlg.KeywordBox()->setEditText(QStringLiteral("red shoes"));
-    for (int id :
-         {int(IDC_ANALYZE), int(IDC_SORT), int(IDC_WIPE), int(ID_DELETE_SELECTED), int(ID_EXPORT_TO_MY_KEYWORDS)})
+    for (int id : {int(kAnalyze), int(kSort), int(kWipe), int(kDeleteSelected), int(kExportToMyKeywords)})
         dlg.OnCommand(id);
     EXPECT_FALSE(dlg.Engine().IsBusy());
     EXPECT_EQ(dlg.MyKeywords(), QStringList{QStringLiteral("mine")});
 
     // My Keywords do not need the results table.
     dlg.Tabs()->setCurrentIndex(1);
-    EXPECT_TRUE(dlg.Button(IDC_COPY)->isEnabled());
-    EXPECT_FALSE(dlg.Button(IDC_ANALYZE)->isEnabled());
+    EXPECT_TRUE(dlg.Button(kCopy)->isEnabled());
+    EXPECT_FALSE(dlg.Button(kAnalyze)->isEnabled());
     dlg.Tabs()->setCurrentIndex(0);
 
     ASSERT_TRUE(SpinUntil([&] { return !dlg.IsLoadingResults(); }));
@@ -93,7 +92,7 @@ TEST_F(ResultsLoadTest, TableCommandsWaitForTheLoadAndWorkOnceTheTableIsThere)
     EXPECT_NE(dlg.StatusText(), QStringLiteral("Loading..."));
     ExpectTableCommands(dlg, true);
     dlg.OnTimer();
-    EXPECT_TRUE(dlg.Button(IDC_SORT)->isEnabled());
+    EXPECT_TRUE(dlg.Button(kSort)->isEnabled());
 }
 
 TEST_F(ResultsLoadTest, ClosingDuringTheLoadLeavesTheFileAsItWas)

@@ -48,7 +48,7 @@ TEST(SingleInstanceTest, ASecondStartReachesTheRunningWindow)
 
 TEST(SingleInstanceTest, TheWindowComesBackFromTheTaskbar)
 {
-    static const CDialogTemplate tmpl{S("Test"), S("MS Shell Dlg"), 8, QSize(120, 90), {}};
+    static const SDialogTemplate tmpl{S("Test"), S("MS Shell Dlg"), 8, QSize(120, 90), {}};
     CAppDialog dialog(tmpl);
     dialog.show();
     dialog.showMinimized();

@@ -3,20 +3,20 @@
 #include <gtest/gtest.h>
 
 namespace {
-struct SpecCase {
+struct SSpecCase {
     const char* spec;
-    QList<CColumnSpecEntry> columns;
+    QList<SColumnSpecEntry> columns;
 };
 
-CColumnSpecEntry Col(const char* heading, int width = 100, bool fixed = false)
+SColumnSpecEntry Col(const char* heading, int width = 100, bool fixed = false)
 {
-    return CColumnSpecEntry{QString::fromUtf8(heading), width, fixed};
+    return SColumnSpecEntry{QString::fromUtf8(heading), width, fixed};
 }
 }
 
 TEST(ColumnSpecTest, EntriesGiveHeadingsWidthsAndFixedMarks)
 {
-    const SpecCase cases[] = {
+    const SSpecCase cases[] = {
         {"#:w50f,Keyword,Google:w60f,Bing:w50f",
          {Col("#", 50, true), Col("Keyword"), Col("Google", 60, true), Col("Bing", 50, true)}},
         {"Kw:w", {Col("Kw", 0)}},
@@ -32,7 +32,7 @@ TEST(ColumnSpecTest, EntriesGiveHeadingsWidthsAndFixedMarks)
         {";;a;;b,\r\nc\t", {Col("a"), Col("b"), Col("c")}},
         {"", {}},
     };
-    for (const SpecCase& c : cases)
+    for (const SSpecCase& c : cases)
         EXPECT_EQ(ParseColumnSpec(QString::fromUtf8(c.spec)), c.columns) << c.spec;
 }
 
@@ -45,5 +45,5 @@ TEST(ColumnSpecTest, LayoutTextWritesWidthsAboveZeroAndDropsTrailingCommas)
     EXPECT_EQ(ColumnLayoutText({Col("a", 10), Col("", 0), Col("", 0)}), QStringLiteral("a:w10"));
     EXPECT_EQ(ColumnLayoutText({}), QString());
     EXPECT_EQ(ParseColumnSpec(ColumnLayoutText({Col("#", 50, true), Col("Keyword", 300)})),
-              (QList<CColumnSpecEntry>{Col("#", 50, true), Col("Keyword", 300)}));
+              (QList<SColumnSpecEntry>{Col("#", 50, true), Col("Keyword", 300)}));
 }

@@ -10,8 +10,8 @@
 namespace {
 const QString kResultsSpec = QStringLiteral("#:w50f,Keyword,Google:w60f,Bing:w50f");
 
-struct ShownResults {
-    explicit ShownResults(std::initializer_list<const char*> keywords)
+struct SShownResults {
+    explicit SShownResults(std::initializer_list<const char*> keywords)
     {
         FillKeywords(table, keywords);
         list.SetSectionName(QStringLiteral("Analyse"));
@@ -71,7 +71,7 @@ TEST_F(KeywordListsTest, ResultsShowRowNumbersPositionMarksAndCutKeywords)
 
 TEST_F(KeywordListsTest, ShowPositionsInTheHeadingMenuShowsTheNumbersAndIsRemembered)
 {
-    ShownResults shown({"red", "blue"});
+    SShownResults shown({"red", "blue"});
     shown.table.SetValue(0, QStringLiteral("Google"), CVariant::UI1(3));
     shown.table.SetValue(1, QStringLiteral("Bing"), CVariant::UI1(12));
     CXTHeaderCtrlEx* header = shown.list.GetHeaderCtrl();
@@ -102,7 +102,7 @@ TEST_F(KeywordListsTest, ShowPositionsInTheHeadingMenuShowsTheNumbersAndIsRememb
 
 TEST_F(KeywordListsTest, HashSortsResultsByTheirMergeOrder)
 {
-    ShownResults shown({"b", "a", "c"});
+    SShownResults shown({"b", "a", "c"});
     shown.list.SortByColumn(1, true);
     EXPECT_EQ(SidColumn(shown.table), (QStringList{"1", "0", "2"}));
 
@@ -117,7 +117,7 @@ TEST_F(KeywordListsTest, HashSortsResultsByTheirMergeOrder)
 
 TEST_F(KeywordListsTest, StrengthSortRemovesTheArrowAndSetsTheNextClicksDirection)
 {
-    ShownResults shown({"weak", "strong", "middle"});
+    SShownResults shown({"weak", "strong", "middle"});
     const float strengths[] = {1.5f, 9.0f, 4.0f};
     for (int r = 0; r < 3; ++r)
         shown.table.SetValue(r, QStringLiteral("Strength"), CVariant::R4(strengths[r]));
@@ -227,7 +227,7 @@ TEST_F(KeywordListsTest, BothListsStartWithTheSystemsWindowAndMenuColours)
          {static_cast<const CXTListCtrlEx*>(&results), static_cast<const CXTListCtrlEx*>(&mine)}) {
         EXPECT_EQ(list->GetOddRowColors(), CXTKwListCtrl::InitialOddRowColors());
         EXPECT_EQ(list->GetEvenRowColors(), CXTKwListCtrl::InitialEvenRowColors());
-        EXPECT_EQ(list->GetSpecialRowColors(), (CRowColors{0x0000FF, 0xEBEBFF}));
+        EXPECT_EQ(list->GetSpecialRowColors(), (SRowColors{0x0000FF, 0xEBEBFF}));
     }
     EXPECT_EQ(CXTKwListCtrl::InitialEvenRowColors().back, ColorRefFromQColor(menu.color(QPalette::Window)));
 

@@ -19,7 +19,7 @@
 namespace {
 using Dlg = CListCtrlVisualSetupDlg;
 
-QColor PickerColor(const Dlg& dialog, Dlg::ControlId id)
+QColor PickerColor(const Dlg& dialog, Dlg::EControlId id)
 {
     return dialog.Picker(id)->GetColor();
 }
@@ -102,7 +102,7 @@ TEST_F(ListCtrlVisualSetupDlgTest, CancelWritesNothingAndTheListKeepsItsColours)
     CXTKwListCtrl list;
     list.SetSectionName(QStringLiteral("Test List"));
     list.AttachTable(nullptr);
-    const CRowColors before = list.GetOddRowColors();
+    const SRowColors before = list.GetOddRowColors();
     WhenDialogOpens([](Dlg& dialog) {
         dialog.Picker(Dlg::kOddBack)->SelectColor(Qt::red);
         dialog.ApplyChosenFont(QFont(QStringLiteral("Courier New")));
@@ -149,7 +149,7 @@ TEST_F(ListCtrlVisualSetupDlgTest, FontChooserOpensWithTheListsFontAndOkWithoutA
     list.SetSectionName(QStringLiteral("Test List"));
     list.AttachTable(nullptr);
     // A bold italic list font of 15 pixels.
-    CLogFont stored = InitialListLogFont();
+    SLogFont stored = InitialListLogFont();
     stored.lfItalic = 1;
     SaveFontSetting(stored, QStringLiteral("Test List"), 0);
     list.LoadColorsAndFont(false);
@@ -174,7 +174,7 @@ TEST_F(ListCtrlVisualSetupDlgTest, FontChooserOpensWithTheListsFontAndOkWithoutA
     EXPECT_EQ(QFontInfo(shown).pixelSize(), 15);
     EXPECT_TRUE(shown.bold());
     EXPECT_TRUE(shown.italic());
-    CLogFont after;
+    SLogFont after;
     std::uint32_t color = 0;
     LoadFontSetting(after, QStringLiteral("Test List"), color);
     EXPECT_EQ(after, stored);

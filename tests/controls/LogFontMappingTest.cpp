@@ -9,9 +9,9 @@
 #include <limits>
 
 namespace {
-CLogFont StoredDefault()
+SLogFont StoredDefault()
 {
-    CLogFont font = LogFontFromQFont(QFont(QStringLiteral("Arial")));   // the face, as the store gives it
+    SLogFont font = LogFontFromQFont(QFont(QStringLiteral("Arial")));   // the face, as the store gives it
     font.lfHeight = -12;
     font.lfWeight = 800;
     font.lfPitchAndFamily = 0;
@@ -24,7 +24,7 @@ class LogFontMappingTest : public ListSettingsTest { };
 
 TEST_F(LogFontMappingTest, StoredFontBecomesTheDrawnFontAndBack)
 {
-    CLogFont stored = StoredDefault();
+    SLogFont stored = StoredDefault();
     stored.lfItalic = 1;
     stored.lfUnderline = 1;
     stored.lfEscapement = 900;   // no part of a QFont: kept from the base
@@ -40,7 +40,7 @@ TEST_F(LogFontMappingTest, StoredFontBecomesTheDrawnFontAndBack)
     QFont chosen(QStringLiteral("Courier New"));
     chosen.setPointSize(12);
     chosen.setWeight(QFont::Normal);
-    const CLogFont fromPoints = LogFontFromQFont(chosen);
+    const SLogFont fromPoints = LogFontFromQFont(chosen);
     const qreal dpi = QGuiApplication::primaryScreen()->logicalDotsPerInchY();
     EXPECT_EQ(fromPoints.lfHeight, -qRound(12 * dpi / 72));
     EXPECT_EQ(fromPoints.lfWeight, 400);
@@ -50,7 +50,7 @@ TEST_F(LogFontMappingTest, StoredFontBecomesTheDrawnFontAndBack)
 
 TEST_F(LogFontMappingTest, OutlandishStoredValuesStayDrawable)
 {
-    CLogFont wild = StoredDefault();
+    SLogFont wild = StoredDefault();
     wild.lfHeight = std::numeric_limits<std::int32_t>::min();
     wild.lfWeight = 5000;
     QFont font = QFontFromLogFont(wild);
@@ -72,7 +72,7 @@ TEST_F(LogFontMappingTest, ListTakesTheFontOfItsSection)
     EXPECT_EQ(list.font().pixelSize(), 12);   // the store's default font
     EXPECT_EQ(list.font().weight(), QFont::ExtraBold);
 
-    CLogFont stored = StoredDefault();
+    SLogFont stored = StoredDefault();
     stored.lfHeight = -20;
     stored.lfWeight = 400;
     SaveFontSetting(stored, QStringLiteral("Test List"), 0x123456);

@@ -55,12 +55,12 @@ TEST_F(PersistentComboBoxTest, TextDifferingOnlyInLetterCaseReplacesTheOldEntryA
 
 TEST_F(PersistentComboBoxTest, LimitLetsTheListHoldOneEntryMore)
 {
-    struct Case {
+    struct SCase {
         int stored;
         int expectedCount;
         bool oldestKept;
     };
-    for (const Case c : {Case{99, 100, true}, Case{100, 101, true}, Case{101, 101, false}}) {
+    for (const SCase c : {SCase{99, 100, true}, SCase{100, 101, true}, SCase{101, 101, false}}) {
         ClearSettings();
         StoreHistory(Numbered(c.stored));
         auto box = MakeBox(100);

@@ -23,9 +23,9 @@ void DragDivider(QHeaderView& header, int column, int dx)
     QTest::mouseRelease(viewport, Qt::LeftButton, {}, from + QPoint(dx, 0));
 }
 
-class ShownList {
+class CShownList {
 public:
-    explicit ShownList(const QString& spec)
+    explicit CShownList(const QString& spec)
     {
         FillKeywords(table, {"b", "A", "c"});
         list.AttachTable(&table, spec);
@@ -57,7 +57,7 @@ TEST_F(XTHeaderCtrlExTest, FittingSharesWhatTheFixedColumnsAndTheScrollBarLeave)
 
 TEST_F(XTHeaderCtrlExTest, FittingFollowsTheListsWidth)
 {
-    ShownList shown(QStringLiteral("#:w100f,Keyword:w250"));
+    CShownList shown(QStringLiteral("#:w100f,Keyword:w250"));
     CXTHeaderCtrlEx& header = shown.Header();
     EXPECT_TRUE(header.IsFitting());
     EXPECT_EQ(header.sectionSize(0), 100);
@@ -73,7 +73,7 @@ TEST_F(XTHeaderCtrlExTest, FittingFollowsTheListsWidth)
 
 TEST_F(XTHeaderCtrlExTest, FixedColumnsAndTheMinimumWidthRefuseDrags)
 {
-    ShownList shown(kResultsSpec);
+    CShownList shown(kResultsSpec);
     CXTHeaderCtrlEx& header = shown.Header();
     DragDivider(header, 0, 40);   // fixed
     EXPECT_EQ(header.sectionSize(0), 50);
@@ -85,7 +85,7 @@ TEST_F(XTHeaderCtrlExTest, FixedColumnsAndTheMinimumWidthRefuseDrags)
 
 TEST_F(XTHeaderCtrlExTest, HeadingMenuSortsAndChecksTheArrowsDirection)
 {
-    ShownList shown(kResultsSpec);
+    CShownList shown(kResultsSpec);
     CXTHeaderCtrlEx& header = shown.Header();
     shown.list.SortByColumn(1, true);
     QSignalSpy clicks(&header, &CXTHeaderCtrlEx::HeadingClicked);
@@ -120,7 +120,7 @@ TEST_F(XTHeaderCtrlExTest, HeadingMenuSortsAndChecksTheArrowsDirection)
 
 TEST_F(XTHeaderCtrlExTest, AlignmentCommandsAlignTheColumnAndAreChecked)
 {
-    ShownList shown(kResultsSpec);
+    CShownList shown(kResultsSpec);
     CXTHeaderCtrlEx& header = shown.Header();
     QTest::mouseClick(header.viewport(), Qt::RightButton, {}, SectionCentre(header, 1));
     header.GetHeadingMenu()->hide();
@@ -154,7 +154,7 @@ TEST_F(XTHeaderCtrlExTest, CaptionAliasesChangeOnlyWhatIsDrawn)
     EXPECT_EQ(CXTPHeaderCtrlThemeContent::CaptionAlias(QStringLiteral("Keyword")), QStringLiteral("Keyword"));
 
     WriteProfileString(settings, QStringLiteral("AKA-Keyword"), QStringLiteral("Phrase"));
-    ShownList shown(kResultsSpec);
+    CShownList shown(kResultsSpec);
     shown.Header().SetLook(std::make_unique<CXTPHeaderCtrlThemeContent>());
     const QImage picture = shown.Header().grab().toImage();   // paints with the look
     EXPECT_FALSE(picture.isNull());

@@ -303,7 +303,7 @@ TEST_F(XTListCtrlExTest, CopyingAListWithoutATableWritesTheShownTextsSeparatedBy
     EXPECT_EQ(ClipboardText(), QStringLiteral("before"));
 
     // The view's row count is the derived list's business; set it as the My Keywords list does.
-    struct Counted : CTextList {
+    struct SCounted : CTextList {
         void Count(int n) { SetItemCount(n); }
     } counted;
     counted.texts = list.texts;
@@ -328,9 +328,9 @@ TEST_F(XTListCtrlExTest, RowsAlternateOddAndEvenColoursUntilTheListIsDisabled)
     list.SetSectionName(QStringLiteral("Test List"));
     list.AttachTable(&table, kResultsSpec);
 
-    EXPECT_EQ(list.GetOddRowColors(), (CRowColors{0x000000, 0x0000FF}));
-    EXPECT_EQ(list.GetEvenRowColors(), (CRowColors{0x00FF00, 0xFFFFFF}));
-    EXPECT_EQ(list.GetSpecialRowColors(), (CRowColors{0x000000, 0xEBEBFF}));
+    EXPECT_EQ(list.GetOddRowColors(), (SRowColors{0x000000, 0x0000FF}));
+    EXPECT_EQ(list.GetEvenRowColors(), (SRowColors{0x00FF00, 0xFFFFFF}));
+    EXPECT_EQ(list.GetSpecialRowColors(), (SRowColors{0x000000, 0xEBEBFF}));
     const QAbstractItemModel& model = *list.model();
     EXPECT_EQ(model.index(0, 1).data(Qt::BackgroundRole).value<QColor>(), QColor(255, 0, 0));
     EXPECT_EQ(model.index(1, 1).data(Qt::ForegroundRole).value<QColor>(), QColor(0, 255, 0));

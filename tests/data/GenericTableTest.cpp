@@ -150,13 +150,13 @@ TEST(GenericTableTest, SwapExchangesEverythingTheFindIndexIncluded)
 
 TEST(GenericTableTest, SortByColumn)
 {
-    struct Case {
+    struct SCase {
         QString column;
         std::vector<CVariant> values;
         bool ascending;
         std::vector<QString> expected;
     };
-    const Case cases[] = {
+    const SCase cases[] = {
         {kCount, {CVariant::I4(1), CVariant::I4(3), CVariant::I4(2), CVariant()}, true, Q({"3", "2", "1", ""})},
         {kCount, {CVariant::I4(1), CVariant(), CVariant::I4(3), CVariant::I4(2)}, false, Q({"", "1", "2", "3"})},
         {kKeyword, {CVariant::Text(u"b"), CVariant::Text(u"A"), CVariant::Text(u"c")}, true, Q({"A", "b", "c"})},
@@ -166,7 +166,7 @@ TEST(GenericTableTest, SortByColumn)
          true,
          Q({"3.1", "1.6", "0.7", "0"})},
     };
-    for (const Case& c : cases) {
+    for (const SCase& c : cases) {
         CGenericTableData table;
         Fill(table, c.column, c.values);
         table.SortByColumn(c.column, c.ascending);

@@ -8,14 +8,14 @@ const QStringList kKeywords{QStringLiteral("red shoes for women"), QStringLitera
                             QStringLiteral("red shoes sale"),      QStringLiteral("blue shoes"),
                             QStringLiteral("RÖTE schuhe"),         QStringLiteral("red-shoes 2024")};
 
-struct FilterCase {
+struct SFilterCase {
     const char* text;
     std::vector<int> shown;
 };
 
 TEST(KeywordFilter, WordsExclusionsAndExpressions)
 {
-    const FilterCase cases[] = {
+    const SFilterCase cases[] = {
         {"", {0, 1, 2, 3, 4, 5}},
         {"   ", {0, 1, 2, 3, 4, 5}},
         {"-", {0, 1, 2, 3, 4, 5}},      // a lone minus excludes nothing
@@ -34,7 +34,7 @@ TEST(KeywordFilter, WordsExclusionsAndExpressions)
         {"//", {0, 1, 2, 3, 4, 5}},
         {"/", {}},   // one slash is a word
     };
-    for (const FilterCase& c : cases) {
+    for (const SFilterCase& c : cases) {
         const CKeywordFilter filter(QString::fromUtf8(c.text));
         EXPECT_TRUE(filter.IsValid()) << c.text;
         EXPECT_EQ(FilteredRows(kKeywords, filter), c.shown) << c.text;

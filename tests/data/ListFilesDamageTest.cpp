@@ -26,7 +26,7 @@ QByteArray Store(CGenericTableData& table)
 {
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
-    CArchive ar(buffer, CArchive::store);
+    CArchive ar(buffer, CArchive::kStore);
     table.Serialize(ar);
     ar.Flush();
     return buffer.data();
@@ -38,7 +38,7 @@ QStringList Load(const QByteArray& bytes, CGenericTableData& table)
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
     CCollectingSink sink;
-    CArchive ar(buffer, CArchive::load, kPath, &sink);
+    CArchive ar(buffer, CArchive::kLoad, kPath, &sink);
     try {
         table.Serialize(ar);
     } catch (const CArchiveException& e) {
@@ -69,8 +69,8 @@ QByteArray ValidFile()
 QStringList AllMessages()
 {
     QStringList all;
-    for (auto cause : {CArchiveException::generic, CArchiveException::endOfFile, CArchiveException::badIndex,
-                       CArchiveException::badClass, CArchiveException::badSchema})
+    for (auto cause : {CArchiveException::kGeneric, CArchiveException::kEndOfFile, CArchiveException::kBadIndex,
+                       CArchiveException::kBadClass, CArchiveException::kBadSchema})
         all.append(ArchiveMessage(cause, kPath));
     return all;
 }
@@ -100,7 +100,7 @@ TEST(ListFilesDamageTest, EveryCutLoadsWithPastTheEndMessages)
     const QByteArray good = ValidFile();
     CGenericTableData original;
     ASSERT_TRUE(Load(good, original).isEmpty());
-    const QString pastEnd = ArchiveMessage(CArchiveException::endOfFile, kPath);
+    const QString pastEnd = ArchiveMessage(CArchiveException::kEndOfFile, kPath);
 
     for (qsizetype length = 0; length < good.size(); ++length) {
         SCOPED_TRACE(length);
@@ -164,7 +164,7 @@ TEST(ListFilesDamageTest, DamagedKeywordListsStopQuietly)
     out.open(QIODevice::WriteOnly);
     QStringList keywords{QStringLiteral("red shoes"), QString(300, u'x'), QStringLiteral("shoes")};
     {
-        CArchive ar(out, CArchive::store);
+        CArchive ar(out, CArchive::kStore);
         SerializeKeywordList(keywords, ar);
         ar.Flush();
     }
@@ -180,7 +180,7 @@ TEST(ListFilesDamageTest, DamagedKeywordListsStopQuietly)
         QBuffer buffer;
         buffer.setData(bytes);
         buffer.open(QIODevice::ReadOnly);
-        CArchive ar(buffer, CArchive::load);
+        CArchive ar(buffer, CArchive::kLoad);
         QStringList read{QStringLiteral("old")};
         const bool ok = SerializeKeywordList(read, ar);
         if (length <= good.size()) {

@@ -45,7 +45,7 @@ QByteArray Store(CGenericTableData& table)
 {
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
-    CArchive ar(buffer, CArchive::store);
+    CArchive ar(buffer, CArchive::kStore);
     table.Serialize(ar);
     EXPECT_TRUE(ar.Flush());
     return buffer.data();
@@ -57,7 +57,7 @@ QStringList Load(const QByteArray& bytes, CGenericTableData& table, const QStrin
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
     CCollectingSink sink;
-    CArchive ar(buffer, CArchive::load, path, &sink);
+    CArchive ar(buffer, CArchive::kLoad, path, &sink);
     try {
         table.Serialize(ar);
     } catch (const CArchiveException& e) {
@@ -127,8 +127,8 @@ void ExpectSameTables(const CGenericTableData& a, const CGenericTableData& b)
 QStringList ArchiveMessages(const QString& path)
 {
     QStringList all;
-    for (auto cause : {CArchiveException::generic, CArchiveException::endOfFile, CArchiveException::badIndex,
-                       CArchiveException::badClass, CArchiveException::badSchema})
+    for (auto cause : {CArchiveException::kGeneric, CArchiveException::kEndOfFile, CArchiveException::kBadIndex,
+                       CArchiveException::kBadClass, CArchiveException::kBadSchema})
         all.append(ArchiveMessage(cause, path));
     return all;
 }
@@ -182,11 +182,11 @@ TEST(ListFilesTest, EveryTypeSurvivesTheFile)
 
 TEST(ListFilesTest, TextLengthPrefixes)
 {
-    struct Case {
+    struct SCase {
         qsizetype units;
         QByteArray prefix;
     };
-    const Case cases[] = {
+    const SCase cases[] = {
         {0, Hex("fffeff00")},
         {254, Hex("fffefffe")},
         {255, Hex("fffeffffff00")},
@@ -195,18 +195,18 @@ TEST(ListFilesTest, TextLengthPrefixes)
          Hex("fffeffffffff"
              "feff0000")},
     };
-    for (const Case& c : cases) {
+    for (const SCase& c : cases) {
         QBuffer buffer;
         buffer.open(QIODevice::ReadWrite);
         {
-            CArchive ar(buffer, CArchive::store);
+            CArchive ar(buffer, CArchive::kStore);
             ar.WriteString(QString(c.units, u'k'));
             ar.Flush();
         }
         EXPECT_EQ(buffer.data().left(c.prefix.size()).toHex(), c.prefix.toHex()) << c.units;
         EXPECT_EQ(buffer.data().size(), c.prefix.size() + 2 * c.units);
         buffer.seek(0);
-        CArchive in(buffer, CArchive::load);
+        CArchive in(buffer, CArchive::kLoad);
         EXPECT_EQ(in.ReadString(), QString(c.units, u'k'));
     }
 }
@@ -217,7 +217,7 @@ TEST(ListFilesTest, EightBitTextsReadAsWindows1252)
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
-    CArchive ar(buffer, CArchive::load);
+    CArchive ar(buffer, CArchive::kLoad);
     EXPECT_EQ(ar.ReadString(), S("Caf\u00e9\u20ac"));
     EXPECT_EQ(ar.ReadString(), QString(256, u'a'));
 }
@@ -227,14 +227,14 @@ TEST(ListFilesTest, CountsOfTextLists)
     QBuffer buffer;
     buffer.open(QIODevice::ReadWrite);
     {
-        CArchive ar(buffer, CArchive::store);
+        CArchive ar(buffer, CArchive::kStore);
         ar.WriteCount(0xFFFE);
         ar.WriteCount(0xFFFF);
         ar.Flush();
     }
     EXPECT_EQ(buffer.data().toHex(), QByteArray("feffffffffff0000"));
     buffer.seek(0);
-    CArchive in(buffer, CArchive::load);
+    CArchive in(buffer, CArchive::kLoad);
     EXPECT_EQ(in.ReadCount(), 0xFFFEu);
     EXPECT_EQ(in.ReadCount(), 0xFFFFu);
 }
@@ -290,16 +290,16 @@ TEST(ListFilesTest, DamageGivesTheMatchingMessage)
     FillThreeRows(table);
     const QByteArray good = Store(table);
     const QString path = S("/x/kwsuggestions.bin");
-    struct Case {
+    struct SCase {
         const char* what;
         QByteArray from;
         QByteArray to;
         QStringList messages;
         int rows;
     };
-    const QString badFormat = ArchiveMessage(CArchiveException::badIndex, path);
-    const QString unexpected = ArchiveMessage(CArchiveException::badClass, path);
-    const Case cases[] = {
+    const QString badFormat = ArchiveMessage(CArchiveException::kBadIndex, path);
+    const QString unexpected = ArchiveMessage(CArchiveException::kBadClass, path);
+    const SCase cases[] = {
         // The row class under another name: the table stops at once.
         {"unknown class", QByteArray("CGenericDataRow"), QByteArray("CGenericDataRaw"), {unexpected}, 0},
         // Rows named as cells: a registered class, but not the one asked for.
@@ -322,7 +322,7 @@ TEST(ListFilesTest, DamageGivesTheMatchingMessage)
         // Its payload is then read as the next row's tag: the table stops too.
         {"interface cell", Hex("03800300"), Hex("03800900"), {badFormat, badFormat}, 1},
     };
-    for (const Case& c : cases) {
+    for (const SCase& c : cases) {
         SCOPED_TRACE(c.what);
         QByteArray bytes = good;
         const qsizetype at = bytes.indexOf(c.from);
@@ -355,12 +355,12 @@ TEST(ListFilesTest, DamagedColumnNamesStartAnEmptyTable)
 TEST(ListFilesTest, HugeCountsDoNotAllocate)
 {
     const QString keyword = S("Keyword");
-    struct Case {
+    struct SCase {
         const char* what;
         QByteArray bytes;
         int messages;
     };
-    const Case cases[] = {
+    const SCase cases[] = {
         {"rows", Hex("0000") + Hex("ffffffff"), 1},
         {"names", Hex("ffff") + Hex("feffffff"), 1},
         {"name length", Hex("0100") + Hex("fffeffffffff") + Hex("feffffff"), 1},
@@ -372,7 +372,7 @@ TEST(ListFilesTest, HugeCountsDoNotAllocate)
              + Hex("ffff01000c00") + QByteArray("CGenericData") + Hex("0800") + Hex("feffffff"),
          1},
     };
-    for (const Case& c : cases) {
+    for (const SCase& c : cases) {
         SCOPED_TRACE(c.what);
         CGenericTableData read;
         const QStringList messages = Load(c.bytes, read);
@@ -496,7 +496,7 @@ TEST_F(ListFilesOnDiskTest, KeywordListRoundTripAndShortFile)
     QBuffer buffer;
     buffer.open(QIODevice::ReadWrite);
     {
-        CArchive ar(buffer, CArchive::store);
+        CArchive ar(buffer, CArchive::kStore);
         ar.WriteDWord(5);
         for (const char* k : {"a", "b", "c"})
             ar.WriteString(S(k));

@@ -49,7 +49,7 @@ QStringList Keywords(int bytes, int version)
 
 // One kind of file the program writes: where it lands, and a save of content
 // of about `bytes` that returns the message of a failure (empty when saved).
-struct FileKind {
+struct SFileKind {
     const char* name;
     std::function<QString()> path;
     std::function<std::optional<QString>(int bytes, int version)> save;
@@ -61,7 +61,7 @@ std::optional<QString> Saved(bool ok, const std::function<QString()>& message)
     return ok ? std::nullopt : std::optional<QString>(message());
 }
 
-std::vector<FileKind> FileKinds()
+std::vector<SFileKind> FileKinds()
 {
     return {
         {"results", [] { return GetDataFolder() + kResultsFileName; },
@@ -121,7 +121,7 @@ protected:
 // file byte for byte, leaves no temporary file and says where and why.
 TEST_F(SafeWriteTest, AFailedWriteKeepsThePreviousFileOfEveryKindAndSize)
 {
-    for (const FileKind& kind : FileKinds()) {
+    for (const SFileKind& kind : FileKinds()) {
         for (const int size : {5000, 14000, 300000}) {
             for (const double at : {0.0, 0.3, 0.999}) {
                 SCOPED_TRACE(testing::Message() << kind.name << ", " << size << " bytes, failing at " << at);

@@ -71,17 +71,17 @@ TEST(SettingsStoreTest, EmptyTextIsKeptNullTextDeletes)
 
 TEST(SettingsStoreTest, FontDefaultsAndRoundTrip)
 {
-    CLogFont font;
+    SLogFont font;
     std::uint32_t color = 123;
     LoadFontSetting(font, S("Fresh List"), color);
-    CLogFont expected;
+    SLogFont expected;
     expected.lfHeight = -12;
     expected.lfWeight = 800;
     expected.SetFaceName(u"Arial");
     EXPECT_EQ(font, expected);
     EXPECT_EQ(color, 0u);
 
-    CLogFont saved;
+    SLogFont saved;
     saved.lfHeight = -12;
     saved.lfWidth = 3;
     saved.lfEscapement = -900;
@@ -106,7 +106,7 @@ TEST(SettingsStoreTest, FontFieldsAreCutToTheirSize)
 {
     WriteProfileInt(S("Odd Font"), S("Font lfItalic"), 257);
     WriteProfileString(S("Odd Font"), S("Font lfFaceName"), QString(40, u'x'));
-    CLogFont font;
+    SLogFont font;
     std::uint32_t color = 0;
     LoadFontSetting(font, S("Odd Font"), color);
     EXPECT_EQ(font.lfItalic, 1);

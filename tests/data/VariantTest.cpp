@@ -33,12 +33,12 @@ TEST(VariantTest, EmptyTextIsATextNotAnEmptyValue)
 
 TEST(VariantTest, TextForms)
 {
-    struct Case {
+    struct SCase {
         CVariant value;
         const char* point;
         const char* comma;
     };
-    const Case cases[] = {
+    const SCase cases[] = {
         {CVariant(), "", ""},
         {CVariant::UI1(7), "7", "7"},
         {CVariant::UI1(255), "255", "255"},
@@ -56,7 +56,7 @@ TEST(VariantTest, TextForms)
         {CVariant::Bool(true), "True", "True"},
         {CVariant::Text(u"Keyword 2.5"), "Keyword 2.5", "Keyword 2.5"},
     };
-    for (const Case& c : cases) {
+    for (const SCase& c : cases) {
         SCOPED_TRACE(c.point);
         EXPECT_EQ(c.value.ToText(u".").value(), QString::fromLatin1(c.point));
         EXPECT_EQ(c.value.ToText(u",").value(), QString::fromLatin1(c.comma));
@@ -92,12 +92,12 @@ TEST(VariantTest, MatchesNeedsTypeAndPayload)
 // CompareTo(a) on a cell holding b.
 TEST(GenericDataTest, CompareTo)
 {
-    struct Case {
+    struct SCase {
         CVariant b;
         CVariant a;
         int expected;
     };
-    const Case cases[] = {
+    const SCase cases[] = {
         {CVariant(), CVariant::I4(1), -1},
         {CVariant::I4(1), CVariant(), 1},
         {CVariant(), CVariant(), 0},
@@ -116,7 +116,7 @@ TEST(GenericDataTest, CompareTo)
         {CVariant::UI4(5), CVariant::UI4(3), 0},                   // no rule for the type
         {CVariant::Tag(VT_NULL), CVariant::Tag(VT_NULL), 0},
     };
-    for (const Case& c : cases) {
+    for (const SCase& c : cases) {
         SCOPED_TRACE(testing::Message() << c.b.ToDisplayText().toStdString() << " vs "
                                         << c.a.ToDisplayText().toStdString());
         EXPECT_EQ(CGenericData(c.b).CompareTo(c.a, false), c.expected);

@@ -13,7 +13,7 @@ TEST_F(CliHarvest, WholeRunThroughBothServicesInChainOrder)
     const QString pro = S("garden tools \"pro\", 2m");
     StartService({S("garden tools"), S("garden tools set"), S("garden tools sale"), S("tools garden"), pro});
 
-    const CliResult run = home.Run({S("harvest"), S("garden tools")});
+    const SCliResult run = home.Run({S("harvest"), S("garden tools")});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     const QStringList expected{kHeader, S("1\tgarden tools\t1\t1\t2\t3.1"), S("2\tgarden tools set\t1\t1\t6\t3.1"),
                                S("3\tgarden tools sale\t1\t1\t6\t3.1"), S("4\t") + pro + S("\t1\t1\t4\t3.1")};
@@ -40,7 +40,7 @@ TEST_F(CliHarvest, RefusedGooglePausesResumesAndMissesNothingWhileBingSwitchesFo
     StartService({S("garden tools"), S("garden tools set"), S("garden tools sale"), S("tools garden"), pro},
                  {S("--refuse-after"), S("3"), S("--refuse-style"), S("sorry-redirect"), S("--retry-after"), S("2"),
                   S("--bing-formats"), S("as")});
-    const CliResult run = home.Run({S("harvest"), S("garden tools")});
+    const SCliResult run = home.Run({S("harvest"), S("garden tools")});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     // The same table as a run that nobody refused: rows from before and after the pause, in both columns.
     const QStringList expected{kHeader, S("1\tgarden tools\t1\t1\t2\t3.1"), S("2\tgarden tools set\t1\t1\t6\t3.1"),
@@ -80,7 +80,7 @@ TEST_F(CliHarvest, NoWaitEndsARefusedServicesChainAndBingGoesOn)
 {
     StartService({S("garden tools"), S("garden tools set"), S("garden tools sale"), S("tools garden")},
                  {S("--block-after"), S("1")});
-    const CliResult run = home.Run({S("harvest"), S("--no-wait"), S("garden tools")});
+    const SCliResult run = home.Run({S("harvest"), S("--no-wait"), S("garden tools")});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     const QStringList expected{kHeader, S("1\tgarden tools\t1\t1\t2\t3.1"), S("2\tgarden tools set\t2\t1\t4\t2.6"),
                                S("3\tgarden tools sale\t3\t1\t4\t2.433333")};
@@ -105,7 +105,7 @@ TEST_F(CliHarvest, FailedLookupsAreStatusTextsAndTheRunStillSucceeds)
     closed.close();
     ASSERT_EQ(home.Run({S("config"), S("Settings"), S("Bing Suggest Host"), deadHost}).exitCode, 0);
 
-    const CliResult run = home.Run({S("harvest"), S("--country"), S("-"), S("garden tools")});
+    const SCliResult run = home.Run({S("harvest"), S("--country"), S("-"), S("garden tools")});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_EQ(Lines(run.out), (QStringList{kHeader, S("1\tgarden tools\t1\t\t1\t1.6")}));
     // The summary counts the failure and gives its text.
@@ -126,7 +126,7 @@ TEST_F(CliHarvest, StopAtCountEndsTheRunEarly)
             phrases.append(S("kw %1%2").arg(QLatin1Char(c)).arg(d));
     // Google refuses at once; Bing answers slowly enough for the timer to see the count.
     StartService(phrases, {S("--block-after"), S("0"), S("--delay"), S("30")});
-    const CliResult run = home.Run({S("harvest"), S("--no-wait"), S("--stop-at"), S("101"), S("kw")});
+    const SCliResult run = home.Run({S("harvest"), S("--no-wait"), S("--stop-at"), S("101"), S("kw")});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     const int rows = int(Lines(run.out).size()) - 1;
     EXPECT_GT(rows, 101);
@@ -140,13 +140,13 @@ TEST_F(CliHarvest, RunEndedByARefusalIsResumedWithExactlyTheLookupsLeft)
     const QString pro = S("garden tools \"pro\", 2m");
     StartService({S("garden tools"), S("garden tools set"), S("garden tools sale"), S("tools garden"), pro},
                  {S("--refuse-after"), S("3"), S("--refuse-style"), S("429"), S("--retry-after"), S("1")});
-    const CliResult first = home.Run({S("harvest"), S("--no-wait"), S("garden tools")});
+    const SCliResult first = home.Run({S("harvest"), S("--no-wait"), S("garden tools")});
     ASSERT_EQ(first.exitCode, 0) << first.err.toStdString();
     const QString kept = QDir(home.DataFolder()).filePath(S("unfinished-run.json"));
     ASSERT_TRUE(QFile::exists(kept));
     QThread::msleep(1100);   // the service takes lookups again
 
-    const CliResult resumed = home.Run({S("harvest"), S("--resume"), S("garden tools")});
+    const SCliResult resumed = home.Run({S("harvest"), S("--resume"), S("garden tools")});
     ASSERT_EQ(resumed.exitCode, 0) << resumed.err.toStdString();
     // Google went on at its refused lookup; Bing had finished and asked nothing more.
     EXPECT_TRUE(Lines(resumed.err).contains(S("Continuing the unfinished run for \"garden tools\" (132 lookups left)")))
@@ -162,7 +162,7 @@ TEST_F(CliHarvest, RunEndedByARefusalIsResumedWithExactlyTheLookupsLeft)
     EXPECT_EQ(Lines(resumed.out), expected);
     // A run that ends normally forgets the kept state.
     EXPECT_FALSE(QFile::exists(kept));
-    const CliResult nothing = home.Run({S("harvest"), S("--resume"), S("garden tools")});
+    const SCliResult nothing = home.Run({S("harvest"), S("--resume"), S("garden tools")});
     EXPECT_EQ(nothing.exitCode, 1);
     EXPECT_TRUE(nothing.err.contains("no unfinished run")) << nothing.err.toStdString();
 }
@@ -172,7 +172,7 @@ TEST_F(CliHarvest, CheckAsksEveryFormatOnceAndTellsWhichWork)
     StartService({S("test"), S("test drive"), S("test kit")},
                  {S("--google-formats"), S("firefox"), S("--bing-formats"), S("as"), S("--refuse-after"), S("0"),
                   S("--refuse-style"), S("captcha")});
-    CliResult check = home.Run({S("check")});
+    SCliResult check = home.Run({S("check")});
     const QString port = QString::number(service->Port());
     const QStringList lines = Lines(check.out);
     ASSERT_EQ(lines.size(), 5) << check.out.toStdString();
@@ -220,7 +220,7 @@ TEST(Cli, BadUsageExitsWithTwo)
         {S("harvest"), S("--resume"), S("--expand"), S("questions"), S("shoes")},
     };
     for (const QStringList& args : cases) {
-        const CliResult r = home.Run(args, 10000);
+        const SCliResult r = home.Run(args, 10000);
         EXPECT_EQ(r.exitCode, 2) << args.join(QLatin1Char(' ')).toStdString();
         EXPECT_TRUE(r.err.contains("usage:")) << args.join(QLatin1Char(' ')).toStdString();
         EXPECT_TRUE(r.out.isEmpty());
@@ -234,11 +234,11 @@ TEST(Cli, ConfigWritesIntegersAndTexts)
     EXPECT_EQ(home.Run({S("config"), S("Settings"), S("Google Suggest Host"), S("127.0.0.1:8080")}).exitCode, 0);
     EXPECT_EQ(home.Run({S("config"), S("Settings"), S("Max Simul Http Connections")}).out, QByteArray("-7\n"));
     EXPECT_EQ(home.Run({S("config"), S("Settings"), S("Google Suggest Host")}).out, QByteArray("127.0.0.1:8080\n"));
-    const CliResult missing = home.Run({S("config"), S("Settings"), S("No Such Entry")});
+    const SCliResult missing = home.Run({S("config"), S("Settings"), S("No Such Entry")});
     EXPECT_EQ(missing.exitCode, 1);
     EXPECT_TRUE(missing.out.isEmpty());
     // An empty table exports nothing and says so.
-    const CliResult empty = home.Run({S("export"), S("txt"), home.Path(S("none.txt"))});
+    const SCliResult empty = home.Run({S("export"), S("txt"), home.Path(S("none.txt"))});
     EXPECT_EQ(empty.exitCode, 1);
     EXPECT_FALSE(QFile::exists(home.Path(S("none.txt"))));
 }
@@ -248,8 +248,8 @@ TEST_F(CliHarvest, LanguageLettersAndDigitsFollowEachPhrase)
     // Google refuses at once; Bing walks the German letters, then the digits.
     StartService({S("kaffee"), S("kaffeemaschine"), S("kaffee ähnlich"), S("kaffee 2 go")},
                  {S("--block-after"), S("0")});
-    const CliResult run = home.Run({S("harvest"), S("--no-wait"), S("--letters"), S("language,digits"), S("--language"),
-                                    S("de:German"), S("kaffee")});
+    const SCliResult run = home.Run({S("harvest"), S("--no-wait"), S("--letters"), S("language,digits"),
+                                     S("--language"), S("de:German"), S("kaffee")});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     QStringList expected{S("kaffee")};
     for (const char* letter :
@@ -269,7 +269,7 @@ TEST_F(CliHarvest, ModifierLookupsAndTheirColumnThroughSaveShowAndExport)
     StartService({S("kaffeemaschine"), S("kaffeemaschine test"), S("kaffeemaschine für büro"),
                   S("wie kaffeemaschine entkalken"), S("wo kaffeemaschine kaufen")},
                  {S("--block-after"), S("0")});
-    const CliResult run
+    const SCliResult run
         = home.Run({S("harvest"), S("--no-wait"), S("--expand"), S("questions,prepositions"), S("--letters"),
                     S("language"), S("--language"), S("de:German"), S("kaffeemaschine")});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();

@@ -15,7 +15,7 @@
 #include <cstdio>
 
 namespace {
-struct FixtureRow {
+struct SFixtureRow {
     const char* keyword;
     int google;   // 0: no position
     int bing;
@@ -25,7 +25,7 @@ struct FixtureRow {
 
 // Quotes, a comma, a TAB, a line break, a backslash and non-ASCII in the
 // keywords; empty positions and a row without strength.
-const FixtureRow kRows[] = {
+const SFixtureRow kRows[] = {
     {"red shoes", 2, 0, 3, 0.5f},
     {"blue \"suede\", shoes", 1, 1, 1, 2.5f},
     {"zebra\tline\nbreak \\ \u00e9 \U0001F600", 0, 3, 7, 0.8333333f},
@@ -36,7 +36,7 @@ const QString kZebra = S("zebra\tline\nbreak \\ \u00e9 \U0001F600");
 
 void FillTable(CGenericTableData& table)
 {
-    for (const FixtureRow& f : kRows) {
+    for (const SFixtureRow& f : kRows) {
         const int r = table.AddRow();
         table.SetValue(r, S("Keyword"), CVariant::Text(S(f.keyword)));
         if (f.google)
@@ -76,20 +76,20 @@ protected:
 
 TEST_F(CliOutput, HelpVersionAndUsageErrors)
 {
-    const CliResult help = home.Run({S("--help")});
+    const SCliResult help = home.Run({S("--help")});
     EXPECT_EQ(help.exitCode, 0);
     for (const char* command : {"harvest", "show", "export", "config"}) {
         SCOPED_TRACE(command);
         EXPECT_TRUE(help.out.contains(QByteArray("\n  ") + command + ' '));
         for (const QStringList& args : {QStringList{S(command), S("--help")}, QStringList{S("help"), S(command)}}) {
-            const CliResult one = home.Run(args);
+            const SCliResult one = home.Run(args);
             EXPECT_EQ(one.exitCode, 0);
             EXPECT_TRUE(one.out.startsWith(QByteArray("usage: quenbrook-cli ") + command + ' '))
                 << one.out.toStdString();
             EXPECT_TRUE(one.out.contains("Exit status:"));
         }
     }
-    const CliResult version = home.Run({S("--version")});
+    const SCliResult version = home.Run({S("--version")});
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_TRUE(version.out.startsWith("quenbrook-cli ")) << version.out.toStdString();
 
@@ -117,7 +117,7 @@ TEST_F(CliOutput, HelpVersionAndUsageErrors)
     };
     for (const auto& e : kErrors) {
         SCOPED_TRACE(e.args.join(u' ').toStdString());
-        const CliResult run = home.Run(e.args);
+        const SCliResult run = home.Run(e.args);
         EXPECT_EQ(run.exitCode, 2);
         EXPECT_TRUE(run.out.isEmpty());
         EXPECT_TRUE(run.err.contains(e.says)) << run.err.toStdString();
@@ -127,7 +127,7 @@ TEST_F(CliOutput, HelpVersionAndUsageErrors)
 
 TEST_F(CliOutput, ShowPrintsEachForm)
 {
-    const CliResult tsv = home.Run({S("show")});
+    const SCliResult tsv = home.Run({S("show")});
     ASSERT_EQ(tsv.exitCode, 0) << tsv.err.toStdString();
     EXPECT_EQ(tsv.out, home.Run({S("show"), S("--format"), S("tsv")}).out);
     EXPECT_EQ(QString::fromUtf8(tsv.out),
@@ -140,7 +140,7 @@ TEST_F(CliOutput, ShowPrintsEachForm)
                   + S("\t\t3\t7\t0.8333333\n"
                       "4\tapple\t5\t2\t4\t\n"));
 
-    const CliResult csv = home.Run({S("show"), S("--format=csv")});
+    const SCliResult csv = home.Run({S("show"), S("--format=csv")});
     ASSERT_EQ(csv.exitCode, 0);
     EXPECT_EQ(QString::fromUtf8(csv.out),
               S("#,Keyword,Google,Bing,Count,Strength\r\n"
@@ -151,7 +151,7 @@ TEST_F(CliOutput, ShowPrintsEachForm)
                   + S("\",,3,7,0.8333333\r\n"
                       "4,apple,5,2,4,\r\n"));
 
-    const CliResult json = home.Run({S("show"), S("--format"), S("json")});
+    const SCliResult json = home.Run({S("show"), S("--format"), S("json")});
     ASSERT_EQ(json.exitCode, 0);
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(json.out, &error);
@@ -193,7 +193,7 @@ TEST_F(CliOutput, SortAndLimitChooseTheRows)
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.options.join(u' ').toStdString());
-        const CliResult run = home.Run(QStringList{S("show"), S("--format"), S("json")} + c.options);
+        const SCliResult run = home.Run(QStringList{S("show"), S("--format"), S("json")} + c.options);
         ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
         QJsonParseError error;
         const QJsonArray rows = QJsonDocument::fromJson(run.out, &error).array();
@@ -212,7 +212,7 @@ TEST_F(CliOutput, SortAndLimitChooseTheRows)
     EXPECT_EQ(ReadFileBytes(home.Path(S("top.csv"))),
               UnicodeTextFileBytes(S("Keyword,Google #,Bing #\r\n\"") + kZebra + S("\",-,x\r\napple,x,x\r\n")));
     EXPECT_EQ(JsonKeywords(home.Run({S("show"), S("--format"), S("json")}).out), kCases[0].keywords);
-    const CliResult none = home.Run({S("export"), S("--limit"), S("0"), S("txt"), home.Path(S("none.txt"))});
+    const SCliResult none = home.Run({S("export"), S("--limit"), S("0"), S("txt"), home.Path(S("none.txt"))});
     EXPECT_EQ(none.exitCode, 1);
     EXPECT_TRUE(none.err.contains("nothing exported"));
 }
@@ -220,11 +220,11 @@ TEST_F(CliOutput, SortAndLimitChooseTheRows)
 TEST_F(CliOutput, EmptySettingReadsBackEmptyAndUnsetOneFails)
 {
     ASSERT_EQ(home.Run({S("config"), S("Settings"), S("Google Suggest Host"), QString()}).exitCode, 0);
-    const CliResult read = home.Run({S("config"), S("Settings"), S("Google Suggest Host")});
+    const SCliResult read = home.Run({S("config"), S("Settings"), S("Google Suggest Host")});
     EXPECT_EQ(read.exitCode, 0) << read.err.toStdString();
     EXPECT_EQ(read.out, QByteArray("\n"));
 
-    const CliResult unset = home.Run({S("config"), S("Settings"), S("Never Written")});
+    const SCliResult unset = home.Run({S("config"), S("Settings"), S("Never Written")});
     EXPECT_EQ(unset.exitCode, 1);
     EXPECT_TRUE(unset.out.isEmpty());
     EXPECT_TRUE(unset.err.contains("is not set"));
@@ -246,8 +246,8 @@ TEST(ResultsOutput, NumbersReadAsTheTableWordsThemAndBadTextStaysValid)
     std::FILE* out = std::tmpfile();
     ASSERT_NE(out, nullptr);
     const std::vector<int> rows = OrderRows(table, std::nullopt);
-    ASSERT_TRUE(WriteResults(out, table, rows, OutputFormat::Tsv));
-    ASSERT_TRUE(WriteResults(out, table, rows, OutputFormat::Json));
+    ASSERT_TRUE(WriteResults(out, table, rows, EOutputFormat::kTsv));
+    ASSERT_TRUE(WriteResults(out, table, rows, EOutputFormat::kJson));
     std::rewind(out);
     QByteArray bytes;
     char block[4096];
@@ -274,7 +274,7 @@ TEST(ResultsOutput, NumbersReadAsTheTableWordsThemAndBadTextStaysValid)
 
     // A full disk is a failed write, not a silent short output.
     if (std::FILE* full = std::fopen("/dev/full", "w")) {
-        EXPECT_FALSE(WriteResults(full, table, rows, OutputFormat::Csv));
+        EXPECT_FALSE(WriteResults(full, table, rows, EOutputFormat::kCsv));
         std::fclose(full);
     }
 }

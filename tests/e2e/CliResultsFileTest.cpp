@@ -9,14 +9,14 @@ TEST_F(CliHarvest, SavedTableIsShownExportedAndGrowsOverRuns)
     // Google refuses at once, so Bing alone answers (quickly: it is never paced).
     StartService({S("garden tools"), S("garden tools set"), pro, S("tools garden")}, {S("--block-after"), S("0")});
 
-    const CliResult run = home.Run({S("harvest"), S("--no-wait"), S("garden tools")});
+    const SCliResult run = home.Run({S("harvest"), S("--no-wait"), S("garden tools")});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     const QStringList expected{kHeader, S("1\tgarden tools\t\t1\t1\t1.5"), S("2\tgarden tools set\t\t1\t2\t1.5"),
                                S("3\t") + pro + S("\t\t3\t1\t0.8333333")};
     EXPECT_EQ(Lines(run.out), expected);
     EXPECT_TRUE(QFile::exists(QDir(home.DataFolder()).filePath(S("kwsuggestions.bin"))));
 
-    const CliResult shown = home.Run({S("show")});
+    const SCliResult shown = home.Run({S("show")});
     EXPECT_EQ(shown.exitCode, 0);
     EXPECT_EQ(shown.out, run.out);
     EXPECT_TRUE(shown.err.isEmpty());
@@ -33,7 +33,7 @@ TEST_F(CliHarvest, SavedTableIsShownExportedAndGrowsOverRuns)
                                      "\"garden tools \"\"pro\"\", 2m\",-,x\r\n")));
 
     // A second run adds to the rows it finds: the counts grow.
-    const CliResult again = home.Run({S("harvest"), S("--no-wait"), S("garden tools")});
+    const SCliResult again = home.Run({S("harvest"), S("--no-wait"), S("garden tools")});
     ASSERT_EQ(again.exitCode, 0) << again.err.toStdString();
     const QStringList twice{kHeader, S("1\tgarden tools\t\t1\t2\t1.5"), S("2\tgarden tools set\t\t1\t4\t1.5"),
                             S("3\t") + pro + S("\t\t3\t2\t0.8333333")};
@@ -65,7 +65,7 @@ TEST_F(CliHarvest, DamagedResultsFileIsReportedAndReadAsFarAsItGoes)
     f.write(file);
     f.close();
 
-    const CliResult shown = home.Run({S("show")});
+    const SCliResult shown = home.Run({S("show")});
     EXPECT_EQ(shown.exitCode, 0);
     EXPECT_TRUE(shown.err.contains("past its end")) << shown.err.toStdString();
     EXPECT_TRUE(shown.err.contains(path.toUtf8()));
@@ -76,7 +76,7 @@ TEST_F(CliHarvest, DamagedResultsFileIsReportedAndReadAsFarAsItGoes)
 
     // A harvest goes on with what could be read.
     StartService({S("garden tools"), S("tools garden")});
-    const CliResult run = home.Run({S("harvest"), S("--no-wait"), S("garden tools")});
+    const SCliResult run = home.Run({S("harvest"), S("--no-wait"), S("garden tools")});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_TRUE(run.err.contains("past its end"));
     EXPECT_TRUE(Lines(run.out).contains(S("1\tgarden tools\t1\t1\t2\t3.1")));
@@ -102,7 +102,7 @@ TEST_F(CliHarvest, FilterChoosesTheRowsShownAndExportedAndLeavesTheFileAlone)
         {"hats", {}},
     };
     for (const auto& c : cases) {
-        const CliResult shown = home.Run({S("show"), S("--filter"), S(c.filter)});
+        const SCliResult shown = home.Run({S("show"), S("--filter"), S(c.filter)});
         EXPECT_EQ(shown.exitCode, 0) << c.filter;
         // "#" numbers the rows as printed: the rest of each line is the unfiltered one.
         QStringList expected{kHeader};
@@ -117,7 +117,7 @@ TEST_F(CliHarvest, FilterChoosesTheRowsShownAndExportedAndLeavesTheFileAlone)
     ASSERT_EQ(home.Run({S("export"), S("--filter"), S("sale"), S("csv"), home.Path(S("k.csv"))}).exitCode, 0);
     EXPECT_EQ(ReadFileBytes(home.Path(S("k.csv"))),
               UnicodeTextFileBytes(S("Keyword,Google #,Bing #\r\ngarden tools sale,-,x\r\n")));
-    const CliResult none = home.Run({S("export"), S("bar"), home.Path(S("none.txt")), S("--filter"), S("hats")});
+    const SCliResult none = home.Run({S("export"), S("bar"), home.Path(S("none.txt")), S("--filter"), S("hats")});
     EXPECT_EQ(none.exitCode, 1);
     EXPECT_TRUE(none.err.contains("no row passes the filter"));
     EXPECT_FALSE(QFile::exists(home.Path(S("none.txt"))));

@@ -34,7 +34,7 @@ TEST_F(CliHarvest, AFullDiskKeepsTheOldFilesAndFailsTheRun)
     const QByteArray oldResults = WriteOldResults(results);
     ASSERT_GT(oldResults.size(), 8192);
 
-    const CliResult run = home.RunWithFileSizeLimit(4, {S("harvest"), S("--no-wait"), S("garden tools")});
+    const SCliResult run = home.RunWithFileSizeLimit(4, {S("harvest"), S("--no-wait"), S("garden tools")});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_TRUE(run.err.contains(S("Could not write %1: File too large").arg(results).toUtf8()))
         << run.err.toStdString();
@@ -55,7 +55,7 @@ TEST_F(CliHarvest, AFullDiskKeepsTheOldFilesAndFailsTheRun)
     const QByteArray oldSettings = ReadFileBytes(settings);
     ASSERT_GT(oldSettings.size(), 8192);
 
-    const CliResult config = home.RunWithFileSizeLimit(4, {S("config"), S("Settings"), S("Run Count"), S("7")});
+    const SCliResult config = home.RunWithFileSizeLimit(4, {S("config"), S("Settings"), S("Run Count"), S("7")});
     EXPECT_EQ(config.exitCode, 1);
     EXPECT_TRUE(config.err.contains(S("Could not write %1: File too large").arg(settings).toUtf8()))
         << config.err.toStdString();
@@ -73,7 +73,7 @@ TEST_F(CliHarvest, ASecondHarvestIsRefusedWhileTheDataFolderIsHeld)
     {
         CDataFolderLock held(folder);
         ASSERT_TRUE(held.TryLock());
-        const CliResult run = home.Run({S("harvest"), S("--no-wait"), S("garden tools")});
+        const SCliResult run = home.Run({S("harvest"), S("--no-wait"), S("garden tools")});
         EXPECT_EQ(run.exitCode, 1);
         EXPECT_TRUE(run.err.contains(S("(process %1)").arg(QCoreApplication::applicationPid()).toUtf8()))
             << run.err.toStdString();
@@ -90,7 +90,7 @@ TEST_F(CliHarvest, ASecondHarvestIsRefusedWhileTheDataFolderIsHeld)
     ASSERT_TRUE(ended.waitForFinished());
     ASSERT_TRUE(WriteUtf8File(folder + S("quenbrook.lock"),
                               S("%1\nquenbrook\n%2\n").arg(endedPid).arg(QSysInfo::machineHostName())));
-    const CliResult run = home.Run({S("harvest"), S("--no-wait"), S("garden tools")});
+    const SCliResult run = home.Run({S("harvest"), S("--no-wait"), S("garden tools")});
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_TRUE(QFile::exists(folder + kResultsFileName));
 }
@@ -98,7 +98,7 @@ TEST_F(CliHarvest, ASecondHarvestIsRefusedWhileTheDataFolderIsHeld)
 TEST_F(CliHarvest, ADataFolderThatCannotBeMadeFailsTheRunWithItsReason)
 {
     ASSERT_TRUE(WriteUtf8File(home.Path(S("data")), S("a file where the folder would be")));
-    const CliResult run = home.Run({S("harvest"), S("--no-wait"), S("garden tools")});
+    const SCliResult run = home.Run({S("harvest"), S("--no-wait"), S("garden tools")});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_TRUE(run.err.contains(S("cannot create the folder %1: Not a directory").arg(home.DataFolder()).toUtf8()))
         << run.err.toStdString();

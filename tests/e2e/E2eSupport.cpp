@@ -33,9 +33,9 @@ QString CSuggestService::StandardError()
     return QString::fromUtf8(m_process->readAllStandardError());
 }
 
-HttpAnswer HttpGet(quint16 port, const QByteArray& target)
+SHttpAnswer HttpGet(quint16 port, const QByteArray& target)
 {
-    HttpAnswer answer;
+    SHttpAnswer answer;
     QTcpSocket socket;
     socket.connectToHost(QStringLiteral("127.0.0.1"), port);
     if (!socket.waitForConnected(3000))
@@ -84,14 +84,14 @@ QString CliPath()
 
 CCliHome::CCliHome() = default;
 
-CliResult CCliHome::Run(const QStringList& args, int timeoutMs) const
+SCliResult CCliHome::Run(const QStringList& args, int timeoutMs) const
 {
     return RunWithFileSizeLimit(0, args, timeoutMs);
 }
 
-CliResult CCliHome::RunWithFileSizeLimit(int fileSizeBlocks, const QStringList& args, int timeoutMs) const
+SCliResult CCliHome::RunWithFileSizeLimit(int fileSizeBlocks, const QStringList& args, int timeoutMs) const
 {
-    CliResult result;
+    SCliResult result;
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir.filePath(QStringLiteral("config")));

@@ -22,14 +22,14 @@ private:
     quint16 m_port = 0;
 };
 
-struct HttpAnswer {
+struct SHttpAnswer {
     int status = 0;
     QByteArray headers;
     QByteArray body;
 };
 
 // One HTTP/1.0 GET on 127.0.0.1 (blocking, a few seconds at most).
-HttpAnswer HttpGet(quint16 port, const QByteArray& target);
+SHttpAnswer HttpGet(quint16 port, const QByteArray& target);
 
 // Writes text to path as UTF-8; false on failure.
 bool WriteUtf8File(const QString& path, const QString& text);
@@ -39,7 +39,7 @@ QByteArray ReadFileBytes(const QString& path);
 QString SuggestdPath();
 QString CliPath();
 
-struct CliResult {
+struct SCliResult {
     int exitCode = -1;
     QByteArray out;
     QByteArray err;
@@ -52,10 +52,10 @@ public:
     bool IsValid() const { return m_dir.isValid(); }
     QString Path(const QString& name) const { return m_dir.filePath(name); }
     // Runs quenbrook-cli with args (at most timeoutMs); stdin is closed.
-    CliResult Run(const QStringList& args, int timeoutMs = 60000) const;
+    SCliResult Run(const QStringList& args, int timeoutMs = 60000) const;
     // The same with files limited to fileSizeBlocks blocks of 1024 bytes (ulimit -f,
     // the signal ignored), so that writing runs out of room as on a full disk.
-    CliResult RunWithFileSizeLimit(int fileSizeBlocks, const QStringList& args, int timeoutMs = 60000) const;
+    SCliResult RunWithFileSizeLimit(int fileSizeBlocks, const QStringList& args, int timeoutMs = 60000) const;
     // The data folder of the program in this home.
     QString DataFolder() const;
     // Points both services at 127.0.0.1:port through the settings.

@@ -30,7 +30,7 @@ TEST(SuggestService, AnswersBothServicesFromTheCorpus)
     CSuggestService service({QStringLiteral("--corpus"), corpus});
     ASSERT_NE(service.Port(), 0) << service.StandardError().toStdString();
 
-    HttpAnswer g = HttpGet(service.Port(), QByteArray(kGoogle) + "RED+shoes");
+    SHttpAnswer g = HttpGet(service.Port(), QByteArray(kGoogle) + "RED+shoes");
     EXPECT_EQ(g.status, 200);
     EXPECT_EQ(g.body.count("<CompleteSuggestion><suggestion data=\""), 10);   // at most ten
     EXPECT_TRUE(
@@ -41,7 +41,7 @@ TEST(SuggestService, AnswersBothServicesFromTheCorpus)
               QByteArray("<?xml version=\"1.0\"?><toplevel><CompleteSuggestion><suggestion data=\""
                          "red shoes &amp; &quot;boots&quot; &lt;b&gt;\"/></CompleteSuggestion></toplevel>"));
 
-    const HttpAnswer b = HttpGet(service.Port(), QByteArray(kBing) + "caf%C3%A9");
+    const SHttpAnswer b = HttpGet(service.Port(), QByteArray(kBing) + "caf%C3%A9");
     EXPECT_EQ(b.status, 200);
     EXPECT_TRUE(b.body.contains("<Item><Text>caf\xC3\xA9 au lait</Text></Item>"));
     EXPECT_EQ(b.body.count("<Text>"), 1);
@@ -61,7 +61,7 @@ TEST(SuggestService, BlockPageAfterNGoogleAnswersAndRequestLog)
     EXPECT_FALSE(HttpGet(service.Port(), QByteArray(kGoogle) + "red+shoes").body.contains("Sorry"));
     EXPECT_FALSE(HttpGet(service.Port(), QByteArray(kBing) + "red+shoes").body.contains("Sorry"));
     EXPECT_FALSE(HttpGet(service.Port(), QByteArray(kGoogle) + "garden").body.contains("Sorry"));
-    const HttpAnswer blocked = HttpGet(service.Port(), QByteArray(kGoogle) + "garden+tools");
+    const SHttpAnswer blocked = HttpGet(service.Port(), QByteArray(kGoogle) + "garden+tools");
     EXPECT_EQ(blocked.status, 200);
     EXPECT_TRUE(blocked.body.contains("<title>Sorry...</title>"));
     EXPECT_FALSE(blocked.headers.contains("Retry-After"));
@@ -82,23 +82,23 @@ TEST(SuggestService, BlockPageAfterNGoogleAnswersAndRequestLog)
 
 TEST(SuggestService, RefusesInEachStyleAndLiftsTheRefusalAfterRetryAfter)
 {
-    struct Case {
+    struct SCase {
         const char* style;
         int status;
         const char* inBody;
     };
-    const Case cases[] = {{"title", 200, "<title>Sorry...</title>"},
-                          {"429", 429, "id=\"captcha-form\""},
-                          {"503", 503, "id=\"captcha-form\""},
-                          {"captcha", 200, "id=\"captcha-form\""},
-                          {"sorry-redirect", 302, ""}};
-    for (const Case& c : cases) {
+    const SCase cases[] = {{"title", 200, "<title>Sorry...</title>"},
+                           {"429", 429, "id=\"captcha-form\""},
+                           {"503", 503, "id=\"captcha-form\""},
+                           {"captcha", 200, "id=\"captcha-form\""},
+                           {"sorry-redirect", 302, ""}};
+    for (const SCase& c : cases) {
         CSuggestService service({QStringLiteral("--refuse-after"), QStringLiteral("1"),
                                  QStringLiteral("--refuse-style"), QString::fromLatin1(c.style),
                                  QStringLiteral("--retry-after"), QStringLiteral("1")});
         ASSERT_NE(service.Port(), 0) << service.StandardError().toStdString();
         EXPECT_EQ(HttpGet(service.Port(), QByteArray(kGoogle) + "red").status, 200);
-        const HttpAnswer refused = HttpGet(service.Port(), QByteArray(kGoogle) + "red+shoes");
+        const SHttpAnswer refused = HttpGet(service.Port(), QByteArray(kGoogle) + "red+shoes");
         EXPECT_EQ(refused.status, c.status) << c.style;
         EXPECT_TRUE(refused.body.contains(c.inBody)) << c.style;
         // The redirect itself carries none: the sorry page it leads to does.
@@ -109,7 +109,7 @@ TEST(SuggestService, RefusesInEachStyleAndLiftsTheRefusalAfterRetryAfter)
             const QByteArray location
                 = refused.headers.mid(refused.headers.indexOf("Location: ") + 10).split('\r').first();
             EXPECT_TRUE(location.startsWith("/sorry/index?continue=%2Fcomplete%2Fsearch")) << location.toStdString();
-            const HttpAnswer sorry = HttpGet(service.Port(), location);
+            const SHttpAnswer sorry = HttpGet(service.Port(), location);
             EXPECT_EQ(sorry.status, 429);
             EXPECT_TRUE(sorry.headers.contains("Retry-After: 1\r\n"));
         }
@@ -131,14 +131,14 @@ TEST(SuggestService, ServesTheNamedFormatsOnly)
     ASSERT_NE(service.Port(), 0) << service.StandardError().toStdString();
     EXPECT_EQ(HttpGet(service.Port(), QByteArray(kGoogle) + "garden+tools").status, 404);
     EXPECT_EQ(HttpGet(service.Port(), QByteArray(kBing) + "garden+tools").status, 404);
-    const HttpAnswer firefox = HttpGet(service.Port(), "/complete/search?client=firefox&q=garden+tools+w&hl=en");
+    const SHttpAnswer firefox = HttpGet(service.Port(), "/complete/search?client=firefox&q=garden+tools+w&hl=en");
     EXPECT_EQ(firefox.status, 200);
     EXPECT_TRUE(firefox.body.startsWith("[\"garden tools w\",[\"garden tools walmart\""));
-    const HttpAnswer as = HttpGet(service.Port(), "/AS/Suggestions?qry=garden+tools+w&mkt=en-US&cvid=X&csr=1");
+    const SHttpAnswer as = HttpGet(service.Port(), "/AS/Suggestions?qry=garden+tools+w&mkt=en-US&cvid=X&csr=1");
     EXPECT_TRUE(as.body.contains("\"q\":\"\xee\x80\x80garden tools w\xee\x80\x81"
                                  "almart\""))
         << as.body.toStdString();
-    const HttpAnswer osjson = HttpGet(service.Port(), "/osjson.aspx?query=garden+tools+w&market=en-US");
+    const SHttpAnswer osjson = HttpGet(service.Port(), "/osjson.aspx?query=garden+tools+w&market=en-US");
     EXPECT_TRUE(osjson.body.startsWith("[\"garden tools w\",[\"garden tools walmart\"")) << osjson.body.toStdString();
 
     for (const char* bad : {"--refuse-style", "--bing-formats", "--google-formats"}) {

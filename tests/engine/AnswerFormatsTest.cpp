@@ -22,43 +22,43 @@ const SAnswerFormat& Format(EHarvestService service, const char* name)
 TEST(AnswerFormats, OrderHostsAndAddresses)
 {
     QStringList google, bing;
-    for (const SAnswerFormat& f : AnswerFormats(EHarvestService::Google))
+    for (const SAnswerFormat& f : AnswerFormats(EHarvestService::kGoogle))
         google.append(S(f.name));
-    for (const SAnswerFormat& f : AnswerFormats(EHarvestService::Bing))
+    for (const SAnswerFormat& f : AnswerFormats(EHarvestService::kBing))
         bing.append(S(f.name));
     EXPECT_EQ(google, (QStringList{S("toolbar"), S("firefox")}));
     EXPECT_EQ(bing, (QStringList{S("qsml"), S("as"), S("osjson")}));
-    EXPECT_EQ(AnswerFormatIndex(EHarvestService::Bing, S("AS")), -1);
-    EXPECT_STREQ(Format(EHarvestService::Bing, "as").defaultHost, "www.bing.com");
+    EXPECT_EQ(AnswerFormatIndex(EHarvestService::kBing, S("AS")), -1);
+    EXPECT_STREQ(Format(EHarvestService::kBing, "as").defaultHost, "www.bing.com");
 
     const QString en = S("en:English"), de = S("de:German");
-    EXPECT_EQ(Format(EHarvestService::Google, "firefox").buildAddress(S("h"), S("red shoes+a"), de, S("UK")),
+    EXPECT_EQ(Format(EHarvestService::kGoogle, "firefox").buildAddress(S("h"), S("red shoes+a"), de, S("UK")),
               S("http://h/complete/search?client=firefox&q=red shoes+a&hl=de&gl=uk"));
-    EXPECT_EQ(Format(EHarvestService::Bing, "osjson").buildAddress(S("h:81"), S("red"), en, S("US")),
+    EXPECT_EQ(Format(EHarvestService::kBing, "osjson").buildAddress(S("h:81"), S("red"), en, S("US")),
               S("http://h:81/osjson.aspx?query=red&market=en-US"));
-    EXPECT_EQ(Format(EHarvestService::Bing, "osjson").buildAddress(S("h"), S("red"), en, S("-")),
+    EXPECT_EQ(Format(EHarvestService::kBing, "osjson").buildAddress(S("h"), S("red"), en, S("-")),
               S("http://h/osjson.aspx?query=red"));
-    const QString as = Format(EHarvestService::Bing, "as").buildAddress(S("h"), S("red"), de, S("DE"));
+    const QString as = Format(EHarvestService::kBing, "as").buildAddress(S("h"), S("red"), de, S("DE"));
     EXPECT_TRUE(QRegularExpression(S("^http://h/AS/Suggestions\\?qry=red&mkt=de-DE&cvid=[A-Z0-9]{32}&csr=1$"))
                     .match(as)
                     .hasMatch())
         << as.toStdString();
     // A fresh conversation id each time.
-    EXPECT_NE(as, Format(EHarvestService::Bing, "as").buildAddress(S("h"), S("red"), de, S("DE")));
+    EXPECT_NE(as, Format(EHarvestService::kBing, "as").buildAddress(S("h"), S("red"), de, S("DE")));
 }
 
 TEST(AnswerFormats, ParsersOnRecordedAnswersAndOnMalformedOnes)
 {
-    struct Case {
+    struct SCase {
         EHarvestService service;
         const char* format;
         const char* answer;
         bool shaped;
         QStringList items;
     };
-    const auto G = EHarvestService::Google;
-    const auto B = EHarvestService::Bing;
-    const Case cases[] = {
+    const auto G = EHarvestService::kGoogle;
+    const auto B = EHarvestService::kBing;
+    const SCase cases[] = {
         {G,
          "toolbar",
          "<?xml version=\"1.0\"?><toplevel><CompleteSuggestion><suggestion data=\"red &amp; blue\"/>"
@@ -96,7 +96,7 @@ TEST(AnswerFormats, ParsersOnRecordedAnswersAndOnMalformedOnes)
         {B, "osjson", "", false, {}},
         {B, "osjson", "null", false, {}},
     };
-    for (const Case& c : cases) {
+    for (const SCase& c : cases) {
         QStringList items;
         const bool shaped = Format(c.service, c.format).parse(S(c.answer), items);
         EXPECT_EQ(shaped, c.shaped) << c.format << ": " << c.answer;
@@ -108,7 +108,7 @@ TEST(AnswerFormats, ParsersOnRecordedAnswersAndOnMalformedOnes)
 
 TEST(Refusals, EveryFormOfRefusalAndWhatIsNone)
 {
-    struct Case {
+    struct SCase {
         EHarvestService service;
         const char* content;
         bool success;
@@ -117,10 +117,10 @@ TEST(Refusals, EveryFormOfRefusalAndWhatIsNone)
         const char* headers;
         bool refused;
     };
-    const auto G = EHarvestService::Google;
-    const auto B = EHarvestService::Bing;
+    const auto G = EHarvestService::kGoogle;
+    const auto B = EHarvestService::kBing;
     const QString captcha = S("<html><body><form id=\"captcha-form\" action=\"index\"></form></body></html>");
-    const Case cases[] = {
+    const SCase cases[] = {
         {G, "Error: 429", false, 429, {}, "", true},
         {G, "Error: 503", false, 503, {}, "", true},
         {B, "Error: 429", false, 429, {}, "", true},
@@ -141,7 +141,7 @@ TEST(Refusals, EveryFormOfRefusalAndWhatIsNone)
         {G, "<div>/sorry/index</div>", true, 200, {}, "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n", false},
         {G, "[\"/sorry/index\",[]]", true, 200, {}, "HTTP/1.0 200 OK\r\nContent-Type: application/json\r\n", false},
     };
-    for (const Case& c : cases) {
+    for (const SCase& c : cases) {
         const SLookupReply reply{c.status, c.redirects, S(c.headers)};
         EXPECT_EQ(IsRefusal(c.service, S(c.content), c.success, reply), c.refused) << c.content << " " << c.status;
     }
@@ -154,11 +154,11 @@ TEST(Refusals, EveryFormOfRefusalAndWhatIsNone)
 TEST(Refusals, RetryAfterInSecondsOrAsADateAndTheDefaultPauses)
 {
     const qint64 now = 1445412480000;   // Wed, 21 Oct 2015 07:28:00 GMT
-    struct Case {
+    struct SCase {
         const char* headers;
         std::optional<qint64> ms;
     };
-    const Case cases[] = {
+    const SCase cases[] = {
         {"HTTP/1.0 429 X\r\nRetry-After: 120\r\n", 120000},
         {"HTTP/1.0 429 X\r\nretry-after:0\r\n", 0},
         {"HTTP/1.0 429 X\r\nRetry-After: 7200\r\n", 3600000},
@@ -173,7 +173,7 @@ TEST(Refusals, RetryAfterInSecondsOrAsADateAndTheDefaultPauses)
         {"HTTP/1.0 429 X\r\nX-Retry-After: 5\r\n", std::nullopt},
         {"", std::nullopt},
     };
-    for (const Case& c : cases)
+    for (const SCase& c : cases)
         EXPECT_EQ(RetryAfterMs(S(c.headers), now), c.ms) << c.headers;
 
     const qint64 expected[] = {180000, 360000, 720000, 1440000, 2880000, 3600000, 3600000};

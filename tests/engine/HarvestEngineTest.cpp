@@ -337,9 +337,9 @@ TEST_F(HarvestEngineTest, RefusedServicePausesAndAsksTheRefusedLookupAgain)
     AnswerGoogle({S("red shoes"), S("red shoes sale")});
     // "red shoes+a" is refused with the old block page: Google pauses for 180 s, Bing goes on.
     Answer("GOOGLE", S("<html><head><TITLE>sorry...</title></head></html>"));
-    EXPECT_TRUE(engine.IsPaused(EHarvestService::Google));
-    EXPECT_FALSE(engine.IsPaused(EHarvestService::Bing));
-    EXPECT_EQ(engine.PauseRemainingMs(EHarvestService::Google), 180000);
+    EXPECT_TRUE(engine.IsPaused(EHarvestService::kGoogle));
+    EXPECT_FALSE(engine.IsPaused(EHarvestService::kBing));
+    EXPECT_EQ(engine.PauseRemainingMs(EHarvestService::kGoogle), 180000);
     EXPECT_EQ(view.statuses.last(), S("Google paused by the service, resuming in 3:00"));
     EXPECT_EQ(table.FindRow(S("Keyword"), CVariant::Text(S("sorry..."))), -1);
     AnswerBing({S("red shoes"), S("red shoes blue")});
@@ -357,7 +357,7 @@ TEST_F(HarvestEngineTest, RefusedServicePausesAndAsksTheRefusedLookupAgain)
 
     clock.Advance(155000);
     engine.OnTimerTick(1, schedule);
-    EXPECT_FALSE(engine.IsPaused(EHarvestService::Google));
+    EXPECT_FALSE(engine.IsPaused(EHarvestService::kGoogle));
     EXPECT_TRUE(view.statuses.contains(S("Google resumed")));
     ASSERT_EQ(GoogleQueries().size(), googleAsked + 1);
     EXPECT_EQ(GoogleQueries().last(), S("red shoes+a"));
@@ -371,7 +371,7 @@ TEST_F(HarvestEngineTest, PausesFollowRetryAfterOrDoubleAndTheFifthRefusalEndsTh
 {
     ASSERT_TRUE(Analyze("red shoes"));
     auto tickUntilResumed = [this] {
-        const qint64 wait = engine.PauseRemainingMs(EHarvestService::Google);
+        const qint64 wait = engine.PauseRemainingMs(EHarvestService::kGoogle);
         clock.Advance(wait);
         engine.OnTimerTick(0, [this](QStringList& p, const QString& t) { return starter.ScheduleNext(p, t); });
         return wait;
@@ -390,26 +390,26 @@ TEST_F(HarvestEngineTest, PausesFollowRetryAfterOrDoubleAndTheFifthRefusalEndsTh
     EXPECT_EQ(GoogleQueries(), QStringList(5, S("red shoes")));
     // The fifth refusal of the run ends Google's chain, and says so.
     AnswerWith("GOOGLE", S("Error: 429"), false, tooMany);
-    EXPECT_TRUE(engine.IsChainEnded(EHarvestService::Google));
-    EXPECT_FALSE(engine.IsPaused(EHarvestService::Google));
+    EXPECT_TRUE(engine.IsChainEnded(EHarvestService::kGoogle));
+    EXPECT_FALSE(engine.IsPaused(EHarvestService::kGoogle));
     EXPECT_EQ(view.statuses.last(), S("Google refused 5 lookups; its lookups end for this run"));
-    EXPECT_EQ(engine.Refusals(EHarvestService::Google), 5);
+    EXPECT_EQ(engine.Refusals(EHarvestService::kGoogle), 5);
     EXPECT_EQ(GoogleQueries().size(), 5);
     // Bing goes on; a Bing 429 pauses Bing only, with the next doubling of its own.
     AnswerWith("BING", S("Error: 429"), false, SLookupReply{429, {}, QString()});
-    EXPECT_EQ(engine.PauseRemainingMs(EHarvestService::Bing), 180000);
+    EXPECT_EQ(engine.PauseRemainingMs(EHarvestService::kBing), 180000);
 }
 
 TEST_F(HarvestEngineTest, StopEndsAPauseAndNoWaitEndsTheChainInstead)
 {
     ASSERT_TRUE(Analyze("red shoes"));
     Answer("GOOGLE", S("Error: 429"), false, 429);
-    ASSERT_TRUE(engine.IsPaused(EHarvestService::Google));
+    ASSERT_TRUE(engine.IsPaused(EHarvestService::kGoogle));
     AnswerBing({});
     starter.running.clear();
     EXPECT_TRUE(engine.IsBusy());
     engine.StopLookups();
-    EXPECT_FALSE(engine.IsPaused(EHarvestService::Google));
+    EXPECT_FALSE(engine.IsPaused(EHarvestService::kGoogle));
     EXPECT_FALSE(engine.IsBusy());
     EXPECT_EQ(view.statuses.last(), S("Lookups Stopped"));
     const qsizetype asked = starter.started.size();
@@ -420,8 +420,8 @@ TEST_F(HarvestEngineTest, StopEndsAPauseAndNoWaitEndsTheChainInstead)
     engine.SetWaitThroughPauses(false);
     ASSERT_TRUE(Analyze("blue shoes"));
     Answer("GOOGLE", S("Error: 503"), false, 503);
-    EXPECT_FALSE(engine.IsPaused(EHarvestService::Google));
-    EXPECT_TRUE(engine.IsChainEnded(EHarvestService::Google));
+    EXPECT_FALSE(engine.IsPaused(EHarvestService::kGoogle));
+    EXPECT_TRUE(engine.IsChainEnded(EHarvestService::kGoogle));
     EXPECT_EQ(view.statuses.last(), S("Google refused a lookup; its lookups end for this run"));
 }
 
@@ -438,19 +438,19 @@ TEST_F(HarvestEngineTest, AutoFormatGivesWayToTheNextFormatWithTheSameLookup)
     EXPECT_EQ(view.statuses.last(), S("Bing answers in the as format"));
     EXPECT_EQ(table.GetValue(table.FindRow(S("Keyword"), CVariant::Text(S("red shoes blue"))), S("Bing")).AsUI1(), 2);
     EXPECT_TRUE(starter.started.last().address.contains(S("qry=red shoes+a&")));
-    EXPECT_EQ(engine.AnswerFormatName(EHarvestService::Bing), S("as"));
+    EXPECT_EQ(engine.AnswerFormatName(EHarvestService::kBing), S("as"));
     // An answer of another shape drops "as" too; osjson is the last one.
     Answer("BING", S("<html>moved</html>"));
     EXPECT_TRUE(
         starter.started.last().address.startsWith(S("http://b.test:81/osjson.aspx?query=red shoes+a&market=en-US")));
     Answer("BING", S("Error: 410"), false, 410);
-    EXPECT_TRUE(engine.IsChainEnded(EHarvestService::Bing));
+    EXPECT_TRUE(engine.IsChainEnded(EHarvestService::kBing));
     EXPECT_EQ(view.statuses.last(), S("Bing answers in none of its formats; its lookups end"));
     EXPECT_EQ(RunningOf("BING"), -1);
     // Google is not touched by any of it; a network failure is no reason to drop a format.
     Answer("GOOGLE", S("Couldn't connect to server"), false, 0);
     EXPECT_EQ(view.statuses.last(), S("Couldn't connect to server"));
-    EXPECT_EQ(engine.AnswerFormatName(EHarvestService::Google), S("toolbar"));
+    EXPECT_EQ(engine.AnswerFormatName(EHarvestService::kGoogle), S("toolbar"));
     // The drops last for the program run.
     starter.running.clear();
     ASSERT_TRUE(Analyze("blue shoes"));
@@ -506,8 +506,8 @@ TEST_F(HarvestEngineTest, StoppedRunIsKeptAndGoesOnAfterARestartWithTheLookupsLe
     ASSERT_EQ(restarted.started.size(), 1);
     EXPECT_EQ(QueryOf(restarted.started[0].address), S("shoes red+a"));
     EXPECT_EQ(restarted.started[0].context, S("red shoes"));
-    EXPECT_EQ(again.PauseRemainingMs(EHarvestService::Google), 500000);
-    EXPECT_EQ(again.LookupsPlanned(EHarvestService::Google), 80);
+    EXPECT_EQ(again.PauseRemainingMs(EHarvestService::kGoogle), 500000);
+    EXPECT_EQ(again.LookupsPlanned(EHarvestService::kGoogle), 80);
     clock.Advance(500000);
     again.OnTimerTick(0, [&](QStringList& p, const QString& t) { return restarted.ScheduleNext(p, t); });
     ASSERT_EQ(restarted.started.size(), 2);
@@ -580,17 +580,17 @@ TEST_F(HarvestEngineTest, StopLetsRunningLookupsAnswerAndRequestsNothingMore)
 
 TEST_F(HarvestEngineTest, StopRuleByCount)
 {
-    struct Case {
+    struct SCase {
         int stopAt;
         int added;
         bool busy;
         bool stop;
     };
-    const Case cases[] = {
+    const SCase cases[] = {
         {150, 151, true, true},    {150, 150, true, false},  {150, 151, false, false}, {100, 500, true, false},
         {2500, 3000, true, false}, {2499, 2500, true, true}, {0, 10, true, false},
     };
-    for (const Case& c : cases) {
+    for (const SCase& c : cases) {
         CFakeStarter s;
         CGenericTableData t;
         CHarvestEngine e(s, t);
@@ -640,8 +640,8 @@ TEST_F(HarvestEngineTest, TimerArmsSortAfterARunAndReportsWaiting)
 
 TEST_F(HarvestEngineTest, ProgressCountsLookupsDoneAndPlannedPerServiceAndSumsUpTheRun)
 {
-    auto google = [&] { return engine.ServiceProgress(EHarvestService::Google); };
-    auto bing = [&] { return engine.ServiceProgress(EHarvestService::Bing); };
+    auto google = [&] { return engine.ServiceProgress(EHarvestService::kGoogle); };
+    auto bing = [&] { return engine.ServiceProgress(EHarvestService::kBing); };
     ASSERT_TRUE(Analyze("red shoes"));   // two base phrases of 27 lookups each
     EXPECT_TRUE(engine.IsRunGoingOn());
     EXPECT_EQ(google().planned, 54);
@@ -708,12 +708,12 @@ TEST(RunProgressText, ShowsEachServiceTheTimeLeftPausesAndFailures)
 
 TEST_F(HarvestEngineTest, SortByStrengthRanksStrongestFirst)
 {
-    struct Row {
+    struct SRow {
         const char* keyword;
         int google;
         int bing;
     };
-    const Row rows[] = {{"none", 0, 0}, {"bing2", 0, 2}, {"both1", 1, 1}, {"google10", 10, 0}, {"google1", 1, 0}};
+    const SRow rows[] = {{"none", 0, 0}, {"bing2", 0, 2}, {"both1", 1, 1}, {"google10", 10, 0}, {"google1", 1, 0}};
     for (int r = 0; r < 5; ++r) {
         table.SetValue(r, S("Keyword"), CVariant::Text(S(rows[r].keyword)));
         if (rows[r].google)
@@ -829,8 +829,8 @@ TEST_F(HarvestEngineTest, ModifierSetsComeFromTheSettingsOfTheLanguage)
     DrainPending();
     EXPECT_EQ(GoogleQueries(), (QStringList{S("kaffee"), S("kaffee+für"), S("kaffee+mit")}));
     EXPECT_EQ(RunningOf("GOOGLE"), -1);
-    WriteModifiers(EModifierSet::Prepositions, S("de"), DefaultModifiers(EModifierSet::Prepositions, S("de")));
-    EXPECT_EQ(Modifiers(EModifierSet::Prepositions, S("de")).first(), S("für"));
+    WriteModifiers(EModifierSet::kPrepositions, S("de"), DefaultModifiers(EModifierSet::kPrepositions, S("de")));
+    EXPECT_EQ(Modifiers(EModifierSet::kPrepositions, S("de")).first(), S("für"));
 }
 
 TEST_F(HarvestEngineTest, PhrasesAddedLaterLeaveAChainInItsModifierLookups)
@@ -851,28 +851,28 @@ TEST_F(HarvestEngineTest, RefusedLookupCountsOnceAndItsPauseCountsDownInTheProgr
 {
     ASSERT_TRUE(Analyze("red shoes"));
     AnswerGoogle({S("red shoes"), S("red shoes sale")});
-    const SServiceProgress before = engine.ServiceProgress(EHarvestService::Google);
+    const SServiceProgress before = engine.ServiceProgress(EHarvestService::kGoogle);
     EXPECT_EQ(before.done, 1);
     // The refused "red shoes+a" is neither done nor failed, and stays in the plan through the pause.
     AnswerWith("GOOGLE", S("Error: 429"), false, SLookupReply{429, {}, S("HTTP/1.0 429 X\r\nRetry-After: 30\r\n")});
-    ASSERT_TRUE(engine.IsPaused(EHarvestService::Google));
-    EXPECT_EQ(engine.ServiceProgress(EHarvestService::Google).done, 1);
-    EXPECT_EQ(engine.ServiceProgress(EHarvestService::Google).failed, 0);
-    EXPECT_EQ(engine.ServiceProgress(EHarvestService::Google).planned, before.planned);
+    ASSERT_TRUE(engine.IsPaused(EHarvestService::kGoogle));
+    EXPECT_EQ(engine.ServiceProgress(EHarvestService::kGoogle).done, 1);
+    EXPECT_EQ(engine.ServiceProgress(EHarvestService::kGoogle).failed, 0);
+    EXPECT_EQ(engine.ServiceProgress(EHarvestService::kGoogle).planned, before.planned);
     // The progress line counts the pause down.
-    EXPECT_EQ(engine.ServiceProgress(EHarvestService::Google).pauseLeftMs, 30000);
-    EXPECT_EQ(engine.ServiceProgress(EHarvestService::Bing).pauseLeftMs, 0);
+    EXPECT_EQ(engine.ServiceProgress(EHarvestService::kGoogle).pauseLeftMs, 30000);
+    EXPECT_EQ(engine.ServiceProgress(EHarvestService::kBing).pauseLeftMs, 0);
     clock.Advance(12500);
-    EXPECT_EQ(engine.ServiceProgress(EHarvestService::Google).pauseLeftMs, 17500);
+    EXPECT_EQ(engine.ServiceProgress(EHarvestService::kGoogle).pauseLeftMs, 17500);
     EXPECT_TRUE(RunProgressText(engine.RunProgress()).startsWith(S("Google 1/81 (paused 18 s), Bing 0/81")))
         << RunProgressText(engine.RunProgress()).toStdString();
     clock.Advance(17500);
     engine.OnTimerTick(0, [this](QStringList& p, const QString& t) { return starter.ScheduleNext(p, t); });
     ASSERT_EQ(GoogleQueries().last(), S("red shoes+a"));
     AnswerGoogle({S("red shoes and more")});
-    EXPECT_EQ(engine.ServiceProgress(EHarvestService::Google).done, 2);
-    EXPECT_EQ(engine.ServiceProgress(EHarvestService::Google).pauseLeftMs, 0);
-    EXPECT_EQ(engine.ServiceProgress(EHarvestService::Google).planned, before.planned);
+    EXPECT_EQ(engine.ServiceProgress(EHarvestService::kGoogle).done, 2);
+    EXPECT_EQ(engine.ServiceProgress(EHarvestService::kGoogle).pauseLeftMs, 0);
+    EXPECT_EQ(engine.ServiceProgress(EHarvestService::kGoogle).planned, before.planned);
 }
 
 TEST_F(HarvestEngineTest, ResumeGoesOnInTheModifierLookupsWithTheWalkOfTheStoppedRun)
@@ -908,17 +908,17 @@ TEST_F(HarvestEngineTest, ResumeGoesOnInTheModifierLookupsWithTheWalkOfTheStoppe
     EXPECT_EQ(QueryOf(restarted.started[0].address), S("shoes+or"));
     EXPECT_EQ(QueryOf(restarted.started[1].address), S("shoes"));
     EXPECT_EQ(again.Walk().LetterCount(), 36);
-    EXPECT_EQ(again.LookupsLeft(EHarvestService::Bing), modifiers - 2);
+    EXPECT_EQ(again.LookupsLeft(EHarvestService::kBing), modifiers - 2);
     EXPECT_EQ(again.CurrentRunState().bing.modifier, 2);
 
     // Modifier words edited since: the cursor would point elsewhere, so the run does not go on.
-    WriteModifiers(EModifierSet::Comparisons, S("en"), {S("vs")});
+    WriteModifiers(EModifierSet::kComparisons, S("en"), {S("vs")});
     CFakeStarter other;
     CHarvestEngine refused(other, rows, &view);
     EXPECT_FALSE(refused.ResumeRun(*saved));
     EXPECT_TRUE(other.started.isEmpty());
     EXPECT_FALSE(refused.IsRunGoingOn());
-    WriteModifiers(EModifierSet::Comparisons, S("en"), DefaultModifiers(EModifierSet::Comparisons, S("en")));
+    WriteModifiers(EModifierSet::kComparisons, S("en"), DefaultModifiers(EModifierSet::kComparisons, S("en")));
 }
 
 TEST_F(HarvestEngineTest, UnfinishedRunThatCannotBeWrittenSaysWhy)

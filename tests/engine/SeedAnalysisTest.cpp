@@ -12,15 +12,15 @@ QString S(const char* utf8)
 
 TEST(SeedAnalysis, CountWords)
 {
-    struct Case {
+    struct SCase {
         const char* text;
         int words;
     };
-    const Case cases[] = {
+    const SCase cases[] = {
         {"", 0},           {"   ", 0},     {"shoes", 1}, {"red shoes", 2}, {"Red   Shoes", 2}, {"  red shoes  ", 2},
         {"red\tshoes", 1}, {"a b c d", 4}, {"x y", 2},
     };
-    for (const Case& c : cases)
+    for (const SCase& c : cases)
         EXPECT_EQ(CountWords(S(c.text)), c.words) << c.text;
     // Only the first 256 characters count.
     EXPECT_EQ(CountWords(QString(255, QLatin1Char('a')) + S(" b c")), 1);
@@ -37,11 +37,11 @@ TEST(SeedAnalysis, StopWords)
 
 TEST(SeedAnalysis, BasePhrases)
 {
-    struct Case {
+    struct SCase {
         const char* seed;
         QStringList phrases;
     };
-    const Case cases[] = {
+    const SCase cases[] = {
         {"red shoes", {S("red shoes"), S("shoes red")}},
         {"how to fix a car", {S("how to fix a car"), S("fix car"), S("car fix")}},
         {"Red   Shoes", {S("Red   Shoes"), S("Red Shoes"), S("Shoes Red")}},
@@ -52,7 +52,7 @@ TEST(SeedAnalysis, BasePhrases)
         // Accented capitals do not fold: "\u00c0" is no stop word "\u00e0".
         {"caf\u00e9 \u00c0", {S("caf\u00e9 \u00c0"), S("\u00c0 caf\u00e9")}},
     };
-    for (const Case& c : cases)
+    for (const SCase& c : cases)
         EXPECT_EQ(BasePhrasesFromSeed(S(c.seed)), c.phrases) << c.seed;
 }
 

@@ -13,14 +13,14 @@ const QString kHost = QStringLiteral("suggest.test");
 
 TEST(SuggestAddresses, GoogleAndBing)
 {
-    struct Case {
+    struct SCase {
         const char* query;
         const char* language;
         const char* country;
         const char* google;
         const char* bing;
     };
-    const Case cases[] = {
+    const SCase cases[] = {
         {"red shoes+a", "de:German", "UK", "/complete/search?output=toolbar&q=red shoes+a&hl=de&gl=uk",
          "/qsml.aspx?query=red shoes+a&market=de-UK"},
         {"red shoes", "en:English", "US", "/complete/search?output=toolbar&q=red shoes&hl=en&gl=us",
@@ -32,7 +32,7 @@ TEST(SuggestAddresses, GoogleAndBing)
         {"x", "French", "FR", "/complete/search?output=toolbar&q=x&gl=fr", "/qsml.aspx?query=x&market=en-FR"},
         {"x", "EN:English", "us", "/complete/search?output=toolbar&q=x&hl=EN&gl=us", "/qsml.aspx?query=x&market=en-us"},
     };
-    for (const Case& c : cases) {
+    for (const SCase& c : cases) {
         const QString q = QString::fromUtf8(c.query), l = QString::fromUtf8(c.language),
                       k = QString::fromUtf8(c.country);
         EXPECT_EQ(BuildGoogleAddress(kHost, q, l, k),
@@ -133,7 +133,7 @@ TEST(HarvestSources, NamesListsAndTheSetting)
     ASSERT_TRUE(options.ParseSources(QStringLiteral("wikipedia"), problem));
     EXPECT_EQ(options.SourcesText(), QStringLiteral("Wikipedia"));
     EXPECT_TRUE(options.AsksMoreSources());
-    EXPECT_FALSE(options.Asks(EHarvestService::Google));
+    EXPECT_FALSE(options.Asks(EHarvestService::kGoogle));
 
     for (const char* bad : {"google,yahoo", "", " , "}) {
         SHarvestOptions kept = options;

@@ -11,8 +11,8 @@
 
 #include <memory>
 
-using Reply = CLoopbackHttpServer::Reply;
-using Request = CLoopbackHttpServer::Request;
+using CReply = CLoopbackHttpServer::CReply;
+using SRequest = CLoopbackHttpServer::SRequest;
 
 namespace {
 const QStringList kAllStatusTexts = {
@@ -49,8 +49,8 @@ QByteArray Latin1(const char* text)
 
 TEST_F(HttpGetTest, FetchesWithTheRequestLineHeadersAndStatusTextsOfTheJob)
 {
-    CLoopbackHttpServer server([](const Request&) {
-        return Reply::Http(200, {"Content-Type: text/xml; charset=ISO-8859-1"}, Latin1("  caf\xE9 \r\n"));
+    CLoopbackHttpServer server([](const SRequest&) {
+        return CReply::Http(200, {"Content-Type: text/xml; charset=ISO-8859-1"}, Latin1("  caf\xE9 \r\n"));
     });
     auto job = Run(server.Url("/complete/search?output=toolbar&q=red"));
 
@@ -60,7 +60,7 @@ TEST_F(HttpGetTest, FetchesWithTheRequestLineHeadersAndStatusTextsOfTheJob)
     EXPECT_TRUE(job->m_strResponseHeaders.startsWith("HTTP/1.0 200 X\r\n"));
     EXPECT_TRUE(job->m_strResponseHeaders.endsWith("charset=ISO-8859-1\r\n\r\n"));
 
-    const QList<Request> requests = server.Requests();
+    const QList<SRequest> requests = server.Requests();
     ASSERT_EQ(requests.size(), 1);
     EXPECT_EQ(requests[0].raw.left(requests[0].raw.indexOf("\r\n")),
               "GET /complete/search?output=toolbar&q=red HTTP/1.0");
@@ -78,19 +78,19 @@ TEST_F(HttpGetTest, FetchesWithTheRequestLineHeadersAndStatusTextsOfTheJob)
 
 TEST_F(HttpGetTest, DecodesWithTheDeclaredCharacterSetOrUtf8)
 {
-    struct Case {
+    struct SCase {
         QList<QByteArray> headers;
         QByteArray body;
         QString text;
     };
-    const Case cases[] = {
+    const SCase cases[] = {
         {{"Content-Type: text/xml"}, "gr\xC3\xBC\xC3\x9F", QString::fromUtf8("grüß")},
         {{"Content-Type: text/xml; charset=UTF-8"}, "\xE2\x82\xAC", QString::fromUtf8("€")},
         {{}, "<meta charset=ISO-8859-1>\xE9", QString::fromUtf8("<meta charset=ISO-8859-1>é")},
         {{"Content-Type: text/plain"}, "", QString()},
     };
-    for (const Case& c : cases) {
-        CLoopbackHttpServer server([&](const Request&) { return Reply::Http(200, c.headers, c.body); });
+    for (const SCase& c : cases) {
+        CLoopbackHttpServer server([&](const SRequest&) { return CReply::Http(200, c.headers, c.body); });
         window.entries.clear();
         auto job = Run(server.Url("/"));
         EXPECT_EQ(job->m_strError, QString());
@@ -103,12 +103,12 @@ TEST_F(HttpGetTest, DecodesWithTheDeclaredCharacterSetOrUtf8)
 
 TEST_F(HttpGetTest, ErrorStatusesAndContentTypeEndTheJobWithTheirTexts)
 {
-    struct Case {
+    struct SCase {
         int status;
         QString acceptType;
         QString error;
     };
-    const Case cases[] = {
+    const SCase cases[] = {
         {401, "*", "Access Denied"},
         {407, "*", "Access Denied"},
         {404, "*", "Error: 404"},
@@ -119,9 +119,9 @@ TEST_F(HttpGetTest, ErrorStatusesAndContentTypeEndTheJobWithTheirTexts)
         {200, "TEXT/XML", ""},
         {200, "", ""},
     };
-    for (const Case& c : cases) {
-        CLoopbackHttpServer server([&](const Request&) {
-            return Reply::Http(c.status, {"Content-Type: text/xml", "Location: /elsewhere"}, "body");
+    for (const SCase& c : cases) {
+        CLoopbackHttpServer server([&](const SRequest&) {
+            return CReply::Http(c.status, {"Content-Type: text/xml", "Location: /elsewhere"}, "body");
         });
         auto job = Run(server.Url("/x"), 10000, [&](CHttpGet& j) { j.m_strAcceptType = c.acceptType; });
         EXPECT_EQ(job->m_strError, c.error) << c.status;
@@ -133,12 +133,12 @@ TEST_F(HttpGetTest, ErrorStatusesAndContentTypeEndTheJobWithTheirTexts)
 
 TEST_F(HttpGetTest, FollowsRedirectsByItsOwnRules)
 {
-    struct Case {
+    struct SCase {
         QByteArray location;
         QByteArray finalTarget;   // empty: the job fails with error
         QString error;
     };
-    const Case cases[] = {
+    const SCase cases[] = {
         {"/x", "/x", ""},
         {"../x", "/x", ""},
         {"x", "/a?bx", ""},
@@ -146,11 +146,11 @@ TEST_F(HttpGetTest, FollowsRedirectsByItsOwnRules)
         {"SAME", "", "Site redirects to same location"},
         {"", "", "Site redirects with no new location"},
     };
-    for (const Case& c : cases) {
+    for (const SCase& c : cases) {
         QString start;
-        CLoopbackHttpServer server([&](const Request& r) {
+        CLoopbackHttpServer server([&](const SRequest& r) {
             if (r.target != "/a?b")
-                return Reply::Http(200, {}, "landed " + r.target);
+                return CReply::Http(200, {}, "landed " + r.target);
             QByteArray location = c.location;
             if (location == "ABSOLUTE")
                 location = start.left(start.indexOf("/a?b")).toUtf8() + "/abs";
@@ -159,7 +159,7 @@ TEST_F(HttpGetTest, FollowsRedirectsByItsOwnRules)
             QList<QByteArray> headers;
             if (!location.isEmpty())
                 headers.append("Location: " + location);
-            return Reply::Http(302, headers);
+            return CReply::Http(302, headers);
         });
         start = server.Url("/a?b");
         auto job = Run(start);
@@ -177,10 +177,10 @@ TEST_F(HttpGetTest, FollowsRedirectsByItsOwnRules)
 TEST_F(HttpGetTest, SecureFlagFollowsTheScheme)
 {
     // The loopback server speaks no TLS: a secure request fails in the handshake.
-    CLoopbackHttpServer server([&](const Request& r) {
+    CLoopbackHttpServer server([&](const SRequest& r) {
         if (r.target == "/to-https")
-            return Reply::Http(301, {"Location: https://127.0.0.1:" + QByteArray::number(server.Port()) + "/s"});
-        return Reply::Http(200, {}, "plain");
+            return CReply::Http(301, {"Location: https://127.0.0.1:" + QByteArray::number(server.Port()) + "/s"});
+        return CReply::Http(200, {}, "plain");
     });
     auto viaRedirect = Run(server.Url("/to-https"), 1500);
     EXPECT_FALSE(viaRedirect->m_strError.isEmpty());
@@ -199,9 +199,9 @@ TEST_F(HttpGetTest, SecureFlagFollowsTheScheme)
 
 TEST_F(HttpGetTest, TwentyRedirectsAreFollowedAndTheNextFails)
 {
-    CLoopbackHttpServer server([](const Request& r) {
+    CLoopbackHttpServer server([](const SRequest& r) {
         const int n = r.target.mid(3).toInt();
-        return Reply::Http(302, {"Location: /r/" + QByteArray::number(n + 1)});
+        return CReply::Http(302, {"Location: /r/" + QByteArray::number(n + 1)});
     });
     auto job = Run(server.Url("/r/0"));
     EXPECT_EQ(job->m_strError, "Too many redirects");
@@ -210,7 +210,7 @@ TEST_F(HttpGetTest, TwentyRedirectsAreFollowedAndTheNextFails)
 
 TEST_F(HttpGetTest, AddressesTheServerCannotTakeFailBeforeAnyRequest)
 {
-    CLoopbackHttpServer server([](const Request&) { return Reply::Http(200, {}, "ok"); });
+    CLoopbackHttpServer server([](const SRequest&) { return CReply::Http(200, {}, "ok"); });
     const QString base = server.Url("/?q=");
     const QString exact = base + QString(2095 - base.size(), u'a');
     EXPECT_EQ(Run(exact)->m_strResponseText, "ok");
@@ -224,7 +224,7 @@ TEST_F(HttpGetTest, AddressesTheServerCannotTakeFailBeforeAnyRequest)
 
 TEST_F(HttpGetTest, ServerReceivesTheSameQueryText)
 {
-    CLoopbackHttpServer server([](const Request&) { return Reply::Http(200); });
+    CLoopbackHttpServer server([](const SRequest&) { return CReply::Http(200); });
     Run(server.Url(QString::fromUtf8("/s?q=red shoes+a%20b&x=\"<{|}>\"&u=grüß\t#frag")));
     ASSERT_EQ(server.Requests().size(), 1);
     EXPECT_EQ(server.Requests()[0].target, "/s?q=red%20shoes+a%20b&x=\"<{|}>\"&u=gr%C3%BC%C3%9F%09#frag");
@@ -237,10 +237,10 @@ TEST_F(HttpGetTest, BodyOfManyBlocksArrivesWholeAndAMultiByteCharacterSplitBetwe
     QByteArray big;
     for (int i = 0; i < 60000; ++i)
         big += "\xC3\xA9";   // é, 120000 bytes
-    CLoopbackHttpServer server([&](const Request& r) {
+    CLoopbackHttpServer server([&](const SRequest& r) {
         if (r.target == "/split") {
             // The first block ends after the first of the euro sign's three bytes.
-            Reply reply = Reply::Http(200, {"Content-Type: text/plain; charset=UTF-8"});
+            CReply reply = CReply::Http(200, {"Content-Type: text/plain; charset=UTF-8"});
             reply.Pause(100)
                 .Send(QByteArray(2047, 'a') + "\xE2")
                 .Pause(100)
@@ -248,7 +248,7 @@ TEST_F(HttpGetTest, BodyOfManyBlocksArrivesWholeAndAMultiByteCharacterSplitBetwe
                       "b");
             return reply;
         }
-        return Reply::Http(200, {"Content-Type: text/plain"}, big);
+        return CReply::Http(200, {"Content-Type: text/plain"}, big);
     });
     auto job = Run(server.Url("/big"));
     EXPECT_EQ(job->m_strResponseText, QString(60000, QChar(0xE9)));
@@ -260,8 +260,8 @@ TEST_F(HttpGetTest, BodyOfManyBlocksArrivesWholeAndAMultiByteCharacterSplitBetwe
 
 TEST_F(HttpGetTest, ByteLimitCutsTheBodyAfterTheBlockThatReachesIt)
 {
-    CLoopbackHttpServer server([](const Request&) {
-        Reply reply = Reply::Http(200, {"Content-Type: text/plain"});
+    CLoopbackHttpServer server([](const SRequest&) {
+        CReply reply = CReply::Http(200, {"Content-Type: text/plain"});
         reply.SendForever(QByteArray(4096, 'z'));
         return reply;
     });
@@ -273,32 +273,32 @@ TEST_F(HttpGetTest, ByteLimitCutsTheBodyAfterTheBlockThatReachesIt)
 
 TEST_F(HttpGetTest, HostileServersEndTheJobWithAnErrorWithinItsTimeOut)
 {
-    struct Case {
+    struct SCase {
         const char* name;
-        std::function<Reply()> reply;
+        std::function<CReply()> reply;
         bool keepsText;
     };
     const QByteArray okHead = "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n";
-    const Case cases[] = {
-        {"silent after accepting", [] { return Reply().Hang(); }, false},
-        {"stalls in the body", [&] { return Reply().Send(okHead + "Content-Length: 100\r\n\r\npartial").Hang(); },
+    const SCase cases[] = {
+        {"silent after accepting", [] { return CReply().Hang(); }, false},
+        {"stalls in the body", [&] { return CReply().Send(okHead + "Content-Length: 100\r\n\r\npartial").Hang(); },
          true},
-        {"closes in the body", [&] { return Reply().Send(okHead + "Content-Length: 100\r\n\r\npartial"); }, true},
-        {"endless body without a limit", [&] { return Reply().Send(okHead + "\r\n").SendForever("x"); }, true},
-        {"garbage instead of HTTP", [] { return Reply().Send("\x01\x02garbage\r\n\r\nmore"); }, false},
+        {"closes in the body", [&] { return CReply().Send(okHead + "Content-Length: 100\r\n\r\npartial"); }, true},
+        {"endless body without a limit", [&] { return CReply().Send(okHead + "\r\n").SendForever("x"); }, true},
+        {"garbage instead of HTTP", [] { return CReply().Send("\x01\x02garbage\r\n\r\nmore"); }, false},
         {"header block of megabytes",
          [&] {
-             Reply r = Reply().Send(okHead);
+             CReply r = CReply().Send(okHead);
              for (int i = 0; i < 200; ++i)
                  r.Send("X-Filler-" + QByteArray::number(i) + ": " + QByteArray(20000, 'f') + "\r\n");
              return r.Send("\r\nbody");
          },
          false},
-        {"one endless header line", [&] { return Reply().Send(okHead + "X-Endless: ").SendForever("h"); }, false},
-        {"closes at once", [] { return Reply(); }, false},
+        {"one endless header line", [&] { return CReply().Send(okHead + "X-Endless: ").SendForever("h"); }, false},
+        {"closes at once", [] { return CReply(); }, false},
     };
-    for (const Case& c : cases) {
-        CLoopbackHttpServer server([&](const Request&) { return c.reply(); });
+    for (const SCase& c : cases) {
+        CLoopbackHttpServer server([&](const SRequest&) { return c.reply(); });
         QElapsedTimer timer;
         timer.start();
         auto job = Run(server.Url("/"), 3000);
@@ -317,7 +317,7 @@ TEST_F(HttpGetTest, NetworkErrorsCarryTheLibraryText)
 {
     int port;
     {
-        CLoopbackHttpServer gone([](const Request&) { return Reply(); });
+        CLoopbackHttpServer gone([](const SRequest&) { return CReply(); });
         port = gone.Port();
     }
     auto job = Run(QStringLiteral("http://127.0.0.1:%1/").arg(port));
@@ -328,7 +328,7 @@ TEST_F(HttpGetTest, NetworkErrorsCarryTheLibraryText)
 
 TEST_F(HttpGetTest, NotifyFlagAndMessageIdGateTheReports)
 {
-    CLoopbackHttpServer server([](const Request&) { return Reply::Http(200, {}, "text"); });
+    CLoopbackHttpServer server([](const SRequest&) { return CReply::Http(200, {}, "text"); });
     auto quiet = Run(server.Url("/"), 10000, [](CHttpGet& j) { j.m_bNotify = false; });
     EXPECT_EQ(quiet->m_strResponseText, "text");
     ASSERT_EQ(window.entries.size(), 1);
@@ -346,7 +346,7 @@ TEST_F(HttpGetTest, NotifyFlagAndMessageIdGateTheReports)
 
 TEST_F(HttpGetTest, DeletingARunningJobAbortsItAtOnce)
 {
-    CLoopbackHttpServer server([](const Request&) { return Reply().Hang(); });
+    CLoopbackHttpServer server([](const SRequest&) { return CReply().Hang(); });
     auto job = std::make_unique<CHttpGet>();
     job->m_nMessage = 1029;
     job->StartJob(server.Url("/"), 60000, &window);
@@ -372,7 +372,7 @@ TEST_F(HttpGetTest, DeletingARunningJobAbortsItAtOnce)
 
 TEST_F(HttpGetTest, DeletingTheJobWhileItsWorkerWaitsForAReportReleasesTheWorker)
 {
-    CLoopbackHttpServer server([](const Request&) { return Reply::Http(200, {}, QByteArray(100000, 'q')); });
+    CLoopbackHttpServer server([](const SRequest&) { return CReply::Http(200, {}, QByteArray(100000, 'q')); });
     for (quint32 at : {0x20000u + 1, CHttpGet::kReportProgress}) {
         CHttpGet* job = new CHttpGet;
         job->m_nMessage = 1029;
@@ -400,7 +400,7 @@ TEST_F(HttpGetTest, DeletingTheJobWhileItsWorkerWaitsForAReportReleasesTheWorker
 
 TEST_F(HttpGetTest, WindowThatStopsTakingReportsReleasesTheWorkers)
 {
-    CLoopbackHttpServer server([](const Request&) { return Reply::Http(200, {}, QByteArray(50000, 'w')); });
+    CLoopbackHttpServer server([](const SRequest&) { return CReply::Http(200, {}, QByteArray(50000, 'w')); });
     auto closing = std::make_unique<CRecordingWindow>();
     CHttpGet job;
     job.m_nMessage = 1029;
@@ -419,7 +419,7 @@ TEST_F(HttpGetTest, WindowThatStopsTakingReportsReleasesTheWorkers)
 
 TEST(HttpUrl, SplitsAsABrowserReadsIt)
 {
-    struct Case {
+    struct SCase {
         const char* address;
         bool ok;
         const char* scheme;
@@ -428,7 +428,7 @@ TEST(HttpUrl, SplitsAsABrowserReadsIt)
         bool hasPort;
         const char* object;
     };
-    const Case cases[] = {
+    const SCase cases[] = {
         {"http://host/a?b", true, "http", "host", 80, false, "/a?b"},
         {"HTTP://Host:8080", true, "http", "Host", 8080, true, "/"},
         {"https://h?q=/x", true, "https", "h", 443, false, "/?q=/x"},
@@ -440,8 +440,8 @@ TEST(HttpUrl, SplitsAsABrowserReadsIt)
         {"host/path", false, "", "", 0, false, ""},
         {"http://a b/", false, "", "", 0, false, ""},
     };
-    for (const Case& c : cases) {
-        CHttpUrlParts parts;
+    for (const SCase& c : cases) {
+        SHttpUrlParts parts;
         ASSERT_EQ(SplitHttpUrl(QString::fromLatin1(c.address), parts), c.ok) << c.address;
         if (!c.ok)
             continue;
@@ -455,7 +455,7 @@ TEST(HttpUrl, SplitsAsABrowserReadsIt)
 
 TEST(HttpUrl, RedirectRulesAndTheSecureFlag)
 {
-    struct Case {
+    struct SCase {
         const char* from;
         const char* headers;
         bool secureBefore;
@@ -463,7 +463,7 @@ TEST(HttpUrl, RedirectRulesAndTheSecureFlag)
         bool secureAfter;
         const char* error;
     };
-    const Case cases[] = {
+    const SCase cases[] = {
         {"http://s:81/a?b", "HTTP/1.0 302 X\r\nLocation: /x\r\n\r\n", false, "http://s:81/x", false, ""},
         {"http://s/a?b", "HTTP/1.0 302 X\r\nlocation: ../x\r\n\r\n", false, "http://s/x", false, ""},
         {"http://s/a?b", "HTTP/1.0 303 X\r\nLocation: x\r\n\r\n", false, "http://s/a?bx", false, ""},
@@ -476,8 +476,8 @@ TEST(HttpUrl, RedirectRulesAndTheSecureFlag)
         {"http://s/a", "HTTP/1.0 301 X\r\nLocation:/x\r\n\r\n", false, "", false,
          "Site redirects with no new location"},
     };
-    for (const Case& c : cases) {
-        CHttpUrlParts parts;
+    for (const SCase& c : cases) {
+        SHttpUrlParts parts;
         ASSERT_TRUE(SplitHttpUrl(c.from, parts));
         QString url = c.from;
         quint32 flags = c.secureBefore ? kHttpFlagSecure : 0;
@@ -492,7 +492,7 @@ TEST(HttpUrl, RedirectRulesAndTheSecureFlag)
             EXPECT_EQ(redirects, 4);
         }
     }
-    CHttpUrlParts parts;
+    SHttpUrlParts parts;
     SplitHttpUrl("http://s/a", parts);
     QString url = "http://s/a", error;
     quint32 flags = 0;

@@ -18,11 +18,11 @@ inline void PrintTo(const QString& text, std::ostream* os)
 // A report window that writes down every report in order.
 class CRecordingWindow : public CHttpReportWindow {
 public:
-    struct Entry {
+    struct SEntry {
         quint32 param;
         QString text;   // status text, or the job's text length at a progress report
     };
-    QList<Entry> entries;
+    QList<SEntry> entries;
     bool finished = false;
     quint32 finishParam = 0;
     std::function<void(quint32 param, CHttpGet* job)> onReport;
@@ -44,7 +44,7 @@ public:
     QStringList StatusTexts() const
     {
         QStringList texts;
-        for (const Entry& e : entries)
+        for (const SEntry& e : entries)
             if ((e.param >> 16) == 2)
                 texts.append(e.text);
         return texts;
@@ -52,7 +52,7 @@ public:
     int ProgressCount() const
     {
         int n = 0;
-        for (const Entry& e : entries)
+        for (const SEntry& e : entries)
             n += e.param == CHttpGet::kReportProgress;
         return n;
     }

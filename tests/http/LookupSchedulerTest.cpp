@@ -9,25 +9,25 @@
 
 #include <deque>
 
-using Reply = CLoopbackHttpServer::Reply;
-using Request = CLoopbackHttpServer::Request;
+using CReply = CLoopbackHttpServer::CReply;
+using SRequest = CLoopbackHttpServer::SRequest;
 
 namespace {
-struct Result {
+struct SResult {
     QString part1, part2, content, detail;
     bool success;
     int inProgress;
     SLookupReply reply;
 };
-struct Status {
+struct SStatus {
     QString part1, part2, text;
 };
 
-class RecordingHooks : public ILookupHooks {
+class CRecordingHooks : public ILookupHooks {
 public:
     const CLookupScheduler* scheduler = nullptr;
-    QList<Result> results;
-    QList<Status> statuses;
+    QList<SResult> results;
+    QList<SStatus> statuses;
 
     bool OnLookupResult(const QString& part1, const QString& part2, const QString& content, const QString& detail,
                         bool success) override
@@ -52,7 +52,7 @@ class LookupSchedulerTest : public ::testing::Test {
 protected:
     CManualClock clock;
     CClock* previousClock = nullptr;
-    RecordingHooks hooks;
+    CRecordingHooks hooks;
     std::unique_ptr<CLookupScheduler> scheduler;
     QStringList touchedSections;
 
@@ -92,23 +92,23 @@ protected:
 // A server whose lookups never answer, so started jobs stay in progress.
 CLoopbackHttpServer::Handler Silent()
 {
-    return [](const Request&) { return Reply().Hang(); };
+    return [](const SRequest&) { return CReply().Hang(); };
 }
 }   // namespace
 
 TEST(LookupKeys, JobKeysAndPendingEntriesSplitBack)
 {
-    struct Case {
+    struct SCase {
         QString part1, part2, address, key, split1, split2;
     };
-    const Case cases[] = {
+    const SCase cases[] = {
         {"red shoes", "GOOGLE", "http://a/", "red shoes::::GOOGLE", "red shoes", "GOOGLE"},
         {"ctx", "", "http://a/", "ctx", "", ""},
         {"", "BING", "http://a/", "BING", "", ""},
         {"", "", "http://a/", "http://a/", "", ""},
         {"a::b", "c::d", "http://a/", "a::b::::c::d", "a::b", "c::d"},
     };
-    for (const Case& c : cases) {
+    for (const SCase& c : cases) {
         const QString key = CLookupScheduler::MakeJobKey(c.part1, c.part2, c.address);
         EXPECT_EQ(key, c.key);
         QString p1 = "x", p2 = "y";
@@ -117,16 +117,16 @@ TEST(LookupKeys, JobKeysAndPendingEntriesSplitBack)
         EXPECT_EQ(p2, c.split2) << key.toStdString();
     }
 
-    struct Entry {
+    struct SEntry {
         QString entry, address, part1, part2;
     };
-    const Entry entries[] = {
+    const SEntry entries[] = {
         {CLookupScheduler::MakePendingEntry("http://h/q?x=1", "ctx", "GOOGLE"), "http://h/q?x=1", "ctx", "GOOGLE"},
         {"http://h/::ctx::G::X", "http://h/", "ctx", "G::X"},
         {"http://h/::ctx", "http://h/", "ctx", ""},
         {"http://h/", "http://h/", "", ""},
     };
-    for (const Entry& e : entries) {
+    for (const SEntry& e : entries) {
         QString address, p1, p2;
         CLookupScheduler::SplitPendingEntry(e.entry, address, p1, p2);
         EXPECT_EQ(address, e.address);
@@ -192,19 +192,19 @@ TEST_F(LookupSchedulerTest, FrontEntryWaitsForItsHostsPause)
 {
     CLoopbackHttpServer server(Silent());
     const QString host = CLookupScheduler::HostOfUrl(server.Url());
-    struct Case {
+    struct SCase {
         int minWait, maxWait;   // 0 for maxWait of -99: the entry is not set
         int random;
         qint64 pauseMs;
     };
-    const Case cases[] = {
+    const SCase cases[] = {
         {1, 1, 12345, 1000},   // what the window writes for the Google host: exactly one second
         {5, 20, 19, 24000},    // the defaults, longest pause
         {5, 20, 20, 5000},     // the defaults, shortest pause
         {3, 0, 777, 3000},     // no random part
         {3, -4, 6, 5000},      // a negative bound counts as its size
     };
-    for (const Case& c : cases) {
+    for (const SCase& c : cases) {
         scheduler = std::make_unique<CLookupScheduler>(&hooks);
         SetSetting(host, "Connection Min Wait", c.minWait);
         SetSetting(host, "Connection Max Wait", c.maxWait);
@@ -243,14 +243,14 @@ TEST_F(LookupSchedulerTest, PauseIsDrawnAnewAtEveryLookAndNohcwSkipsIt)
 
 TEST_F(LookupSchedulerTest, FinishedLookupsReachTheHooksAndPaceTheirHost)
 {
-    CLoopbackHttpServer server([](const Request& r) {
+    CLoopbackHttpServer server([](const SRequest& r) {
         if (r.target == "/missing")
-            return Reply::Http(404, {"Content-Type: text/html"}, "no");
-        return Reply::Http(200, {"Content-Type: text/xml"}, " \r\n<answer/>\t\r\n");
+            return CReply::Http(404, {"Content-Type: text/html"}, "no");
+        return CReply::Http(200, {"Content-Type: text/xml"}, " \r\n<answer/>\t\r\n");
     });
     scheduler->StartLookup(server.Url("/ok"), "red shoes", "GOOGLE", 524288, "*");
     ASSERT_TRUE(SpinUntil([&] { return hooks.results.size() == 1; }));
-    const Result& ok = hooks.results[0];
+    const SResult& ok = hooks.results[0];
     EXPECT_EQ(ok.part1, "red shoes");
     EXPECT_EQ(ok.part2, "GOOGLE");
     EXPECT_EQ(ok.content, "<answer/>");
@@ -261,7 +261,7 @@ TEST_F(LookupSchedulerTest, FinishedLookupsReachTheHooksAndPaceTheirHost)
     EXPECT_EQ(scheduler->GetHostLastTime(CLookupScheduler::HostOfUrl(server.Url())), clock.NowMs());
 
     QStringList texts;
-    for (const Status& s : hooks.statuses) {
+    for (const SStatus& s : hooks.statuses) {
         EXPECT_EQ(s.part1, "red shoes");
         EXPECT_EQ(s.part2, "GOOGLE");
         texts.append(s.text);
@@ -284,17 +284,17 @@ TEST_F(LookupSchedulerTest, FinishedLookupsReachTheHooksAndPaceTheirHost)
 TEST_F(LookupSchedulerTest, HooksSeeTheFinalStatusTheRedirectsAndTheHeaderBlock)
 {
     // A refusal as services give it today: a redirect to a "sorry" page that answers 429.
-    CLoopbackHttpServer server([](const Request& r) {
+    CLoopbackHttpServer server([](const SRequest& r) {
         if (r.target.startsWith("/complete"))
-            return Reply::Http(302, {"Location: /sorry/index?continue=x"});
+            return CReply::Http(302, {"Location: /sorry/index?continue=x"});
         if (r.target.startsWith("/sorry/"))
-            return Reply::Http(429, {"Retry-After: 120", "Content-Type: text/html"}, "<html>captcha</html>");
-        return Reply::Http(200, {"Content-Type: text/xml"}, "<a/>");
+            return CReply::Http(429, {"Retry-After: 120", "Content-Type: text/html"}, "<html>captcha</html>");
+        return CReply::Http(200, {"Content-Type: text/xml"}, "<a/>");
     });
     scheduler->StartLookup(server.Url("/complete/search?q=a"), "ctx", "GOOGLE", 524288, "*");
     scheduler->StartLookup(server.Url("/plain"), "ctx", "BING", 524288, "*");
     ASSERT_TRUE(SpinUntil([&] { return hooks.results.size() == 2; }));
-    for (const Result& r : hooks.results) {
+    for (const SResult& r : hooks.results) {
         if (r.part2 == "GOOGLE") {
             EXPECT_FALSE(r.success);
             EXPECT_EQ(r.content, "Error: 429");
@@ -357,7 +357,7 @@ TEST_F(LookupSchedulerTest, ReportHandlerGivesTheHooksTheirTexts)
 TEST_F(LookupSchedulerTest, DrainDeletesFinishedJobsAndEndsWithinSixPasses)
 {
     CLoopbackHttpServer server(
-        [](const Request& r) { return r.target == "/quick" ? Reply::Http(200, {}, "done") : Reply().Hang(); });
+        [](const SRequest& r) { return r.target == "/quick" ? CReply::Http(200, {}, "done") : CReply().Hang(); });
     // As at program exit the window is gone: nothing the jobs report is handled.
     scheduler->CloseReports();
     scheduler->StartLookup(server.Url("/quick"), "b", "2", 0, "*");

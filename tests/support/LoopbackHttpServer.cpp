@@ -47,7 +47,7 @@ bool SendAll(int socket, const char* data, qsizetype size, const std::atomic<boo
 }
 }   // namespace
 
-QByteArray CLoopbackHttpServer::Request::Header(const QByteArray& name) const
+QByteArray CLoopbackHttpServer::SRequest::Header(const QByteArray& name) const
 {
     const QList<QByteArray> lines = raw.split('\n');
     for (qsizetype i = 1; i < lines.size(); ++i) {
@@ -59,39 +59,39 @@ QByteArray CLoopbackHttpServer::Request::Header(const QByteArray& name) const
     return QByteArray();
 }
 
-CLoopbackHttpServer::Reply CLoopbackHttpServer::Reply::Http(int status, const QList<QByteArray>& headers,
-                                                            const QByteArray& body, const QByteArray& reason)
+CLoopbackHttpServer::CReply CLoopbackHttpServer::CReply::Http(int status, const QList<QByteArray>& headers,
+                                                              const QByteArray& body, const QByteArray& reason)
 {
     QByteArray head = "HTTP/1.0 " + QByteArray::number(status) + ' ' + reason + "\r\n";
     for (const QByteArray& h : headers)
         head += h + "\r\n";
     head += "\r\n";
-    Reply reply;
+    CReply reply;
     reply.Send(head + body);
     return reply;
 }
 
-CLoopbackHttpServer::Reply& CLoopbackHttpServer::Reply::Send(const QByteArray& bytes)
+CLoopbackHttpServer::CReply& CLoopbackHttpServer::CReply::Send(const QByteArray& bytes)
 {
-    m_steps.push_back(Step{kSend, bytes, 0});
+    m_steps.push_back(SStep{kSend, bytes, 0});
     return *this;
 }
 
-CLoopbackHttpServer::Reply& CLoopbackHttpServer::Reply::Pause(int ms)
+CLoopbackHttpServer::CReply& CLoopbackHttpServer::CReply::Pause(int ms)
 {
-    m_steps.push_back(Step{kPause, {}, ms});
+    m_steps.push_back(SStep{kPause, {}, ms});
     return *this;
 }
 
-CLoopbackHttpServer::Reply& CLoopbackHttpServer::Reply::SendForever(const QByteArray& chunk)
+CLoopbackHttpServer::CReply& CLoopbackHttpServer::CReply::SendForever(const QByteArray& chunk)
 {
-    m_steps.push_back(Step{kForever, chunk, 0});
+    m_steps.push_back(SStep{kForever, chunk, 0});
     return *this;
 }
 
-CLoopbackHttpServer::Reply& CLoopbackHttpServer::Reply::Hang()
+CLoopbackHttpServer::CReply& CLoopbackHttpServer::CReply::Hang()
 {
-    m_steps.push_back(Step{kHang, {}, 0});
+    m_steps.push_back(SStep{kHang, {}, 0});
     return *this;
 }
 
@@ -121,14 +121,14 @@ CLoopbackHttpServer::~CLoopbackHttpServer()
     m_stop = true;
     m_acceptThread.join();
     ::close(m_listener);
-    std::vector<Worker> workers;
+    std::vector<SWorker> workers;
     {
         std::lock_guard lock(m_mutex);
         for (int s : m_sockets)
             ::shutdown(s, SHUT_RDWR);
         workers.swap(m_workers);
     }
-    for (Worker& w : workers)
+    for (SWorker& w : workers)
         w.thread.join();
 }
 
@@ -137,7 +137,7 @@ QString CLoopbackHttpServer::Url(const QString& pathAndQuery) const
     return QStringLiteral("http://127.0.0.1:%1%2").arg(m_port).arg(pathAndQuery);
 }
 
-QList<CLoopbackHttpServer::Request> CLoopbackHttpServer::Requests() const
+QList<CLoopbackHttpServer::SRequest> CLoopbackHttpServer::Requests() const
 {
     std::lock_guard lock(m_mutex);
     return m_requests;
@@ -155,7 +155,7 @@ void CLoopbackHttpServer::AcceptLoop()
         ++m_connections;
         std::lock_guard lock(m_mutex);
         m_sockets.push_back(socket);
-        Worker worker{std::thread(), std::make_unique<std::atomic<bool>>(false)};
+        SWorker worker{std::thread(), std::make_unique<std::atomic<bool>>(false)};
         worker.thread = std::thread(&CLoopbackHttpServer::Serve, this, socket, worker.done.get());
         m_workers.push_back(std::move(worker));
     }
@@ -163,7 +163,7 @@ void CLoopbackHttpServer::AcceptLoop()
 
 void CLoopbackHttpServer::ReapFinishedWorkers()
 {
-    std::vector<Worker> finished;
+    std::vector<SWorker> finished;
     {
         std::lock_guard lock(m_mutex);
         for (auto it = m_workers.begin(); it != m_workers.end();) {
@@ -175,7 +175,7 @@ void CLoopbackHttpServer::ReapFinishedWorkers()
             }
         }
     }
-    for (Worker& w : finished)
+    for (SWorker& w : finished)
         w.thread.join();
 }
 
@@ -194,7 +194,7 @@ void CLoopbackHttpServer::Serve(int socket, std::atomic<bool>* done)
         head.append(buffer, n);
     }
     if (head.contains("\r\n\r\n")) {
-        Request request;
+        SRequest request;
         request.raw = head.left(head.indexOf("\r\n\r\n") + 4);
         const QList<QByteArray> words = request.raw.left(request.raw.indexOf("\r\n")).split(' ');
         if (words.size() == 3) {
@@ -206,16 +206,16 @@ void CLoopbackHttpServer::Serve(int socket, std::atomic<bool>* done)
             std::lock_guard lock(m_mutex);
             m_requests.append(request);
         }
-        const Reply reply = m_handler(request);
-        for (const Reply::Step& step : reply.m_steps) {
+        const CReply reply = m_handler(request);
+        for (const CReply::SStep& step : reply.m_steps) {
             if (m_stop.load())
                 break;
             bool ok = true;
             const auto until = Clock::now() + kStepLimit;
             switch (step.kind) {
-            case Reply::kSend: ok = SendAll(socket, step.bytes.constData(), step.bytes.size(), m_stop); break;
-            case Reply::kPause: std::this_thread::sleep_for(std::chrono::milliseconds(step.ms)); break;
-            case Reply::kForever: {
+            case CReply::kSend: ok = SendAll(socket, step.bytes.constData(), step.bytes.size(), m_stop); break;
+            case CReply::kPause: std::this_thread::sleep_for(std::chrono::milliseconds(step.ms)); break;
+            case CReply::kForever: {
                 qint64 sent = 0;
                 while (ok && !m_stop.load() && sent < kForeverByteLimit && Clock::now() < until) {
                     ok = SendAll(socket, step.bytes.constData(), step.bytes.size(), m_stop);
@@ -224,7 +224,7 @@ void CLoopbackHttpServer::Serve(int socket, std::atomic<bool>* done)
                 ok = false;
                 break;
             }
-            case Reply::kHang:
+            case CReply::kHang:
                 while (!m_stop.load() && !PeerGone(socket) && Clock::now() < until)
                     WaitReadable(socket, 20);
                 ok = false;

@@ -16,7 +16,7 @@
 // send without end, send garbage). Every loop of it is bounded in time and size.
 class CLoopbackHttpServer {
 public:
-    struct Request {
+    struct SRequest {
         QByteArray raw;   // request line and headers as received
         QByteArray method;
         QByteArray target;   // as on the request line
@@ -25,30 +25,30 @@ public:
         QByteArray Header(const QByteArray& name) const;
     };
 
-    class Reply {
+    class CReply {
     public:
         // A whole answer: status line, headers (each "Name: value", CR LF added), body.
-        static Reply Http(int status, const QList<QByteArray>& headers = {}, const QByteArray& body = {},
-                          const QByteArray& reason = "X");
-        Reply& Send(const QByteArray& bytes);
-        Reply& Pause(int ms);
+        static CReply Http(int status, const QList<QByteArray>& headers = {}, const QByteArray& body = {},
+                           const QByteArray& reason = "X");
+        CReply& Send(const QByteArray& bytes);
+        CReply& Pause(int ms);
         // Sends the chunk again and again until the client goes away (at most 256 MiB or 60 s).
-        Reply& SendForever(const QByteArray& chunk);
+        CReply& SendForever(const QByteArray& chunk);
         // Keeps the connection open and silent until the client goes away (at most 60 s).
-        Reply& Hang();
+        CReply& Hang();
 
     private:
         friend class CLoopbackHttpServer;
-        enum Kind { kSend, kPause, kForever, kHang };
-        struct Step {
-            Kind kind;
+        enum EKind { kSend, kPause, kForever, kHang };
+        struct SStep {
+            EKind kind;
             QByteArray bytes;
             int ms = 0;
         };
-        std::vector<Step> m_steps;
+        std::vector<SStep> m_steps;
     };
 
-    using Handler = std::function<Reply(const Request&)>;
+    using Handler = std::function<CReply(const SRequest&)>;
 
     explicit CLoopbackHttpServer(Handler handler);
     ~CLoopbackHttpServer();
@@ -58,7 +58,7 @@ public:
     quint16 Port() const { return m_port; }
     // "http://127.0.0.1:<port>" followed by pathAndQuery.
     QString Url(const QString& pathAndQuery = QStringLiteral("/")) const;
-    QList<Request> Requests() const;
+    QList<SRequest> Requests() const;
     int ConnectionCount() const { return m_connections.load(); }
 
 private:
@@ -73,11 +73,11 @@ private:
     std::atomic<int> m_connections{0};
     std::thread m_acceptThread;
     mutable std::mutex m_mutex;
-    struct Worker {
+    struct SWorker {
         std::thread thread;
         std::unique_ptr<std::atomic<bool>> done;
     };
-    std::vector<Worker> m_workers;
+    std::vector<SWorker> m_workers;
     std::vector<int> m_sockets;
-    QList<Request> m_requests;
+    QList<SRequest> m_requests;
 };

@@ -13,9 +13,9 @@
 namespace {
 std::unique_ptr<QTemporaryDir> g_root;
 
-class FoldersEnvironment : public ::testing::Environment {
+class CFoldersEnvironment : public ::testing::Environment {
 public:
-    FoldersEnvironment()
+    CFoldersEnvironment()
     {
         g_root = std::make_unique<QTemporaryDir>();
         if (!g_root->isValid()) {
@@ -32,7 +32,7 @@ public:
     void TearDown() override { g_root.reset(); }
 };
 
-const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new FoldersEnvironment);
+const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new CFoldersEnvironment);
 }
 
 QString TestConfigFolder()

@@ -7,11 +7,11 @@
 
 TEST(CodePageFromText, MarkersInTableOrder)
 {
-    struct Case {
+    struct SCase {
         const char* text;
         int codePage;
     };
-    const Case cases[] = {
+    const SCase cases[] = {
         {"Content-Type: text/xml; charset=ISO-8859-15", 28605},
         {"content-type: text/html; charset=iso-8859-1", 28591},
         {"charset=ISO-8859-1\r\ncharset=utf-8", 65001},
@@ -24,7 +24,7 @@ TEST(CodePageFromText, MarkersInTableOrder)
         {"charset=windows-1252", 0},
         {"", 0},
     };
-    for (const Case& c : cases)
+    for (const SCase& c : cases)
         EXPECT_EQ(CodePageFromText(QString::fromLatin1(c.text)), c.codePage) << c.text;
 }
 
@@ -93,11 +93,11 @@ TEST(CodePageDecoder, KeepsACharacterSplitBetweenBlocks)
 
 TEST(ReplaceEntities, RowsApplyInOrder)
 {
-    struct Case {
+    struct SCase {
         const char16_t* in;
         const char16_t* out;
     };
-    const Case cases[] = {
+    const SCase cases[] = {
         {u"red\tshoes\r\nnow", u"red shoes  now"},
         {u"&lt;b&gt;", u"<b>"},
         {u"&amp;lt;", u"&lt;"},
@@ -108,7 +108,7 @@ TEST(ReplaceEntities, RowsApplyInOrder)
         {u"&AMP; &Amp;", u"&AMP; &Amp;"},
         {u"", u""},
     };
-    for (const Case& c : cases) {
+    for (const SCase& c : cases) {
         QString text = QString::fromUtf16(c.in);
         ReplaceEntities(text);
         EXPECT_EQ(text, QString::fromUtf16(c.out)) << text.toStdString();

@@ -15,7 +15,7 @@ QByteArray Hex(const char* hex)
     return QByteArray::fromHex(hex);
 }
 
-struct Entry {
+struct SEntry {
     const char* name;
     int length;
     const char* text;
@@ -24,7 +24,7 @@ struct Entry {
 
 // The plain texts of the store. After changing one, run this test: it prints
 // the bytes to paste into text/VendorTexts.cpp.
-const Entry kEntries[] = {
+const SEntry kEntries[] = {
     {"kVendorName", 24, "Quenbrook Labs", VendorName},
     {"kProductName", 40, "Quenbrook", ProductName},
     {"kNoticeFormat", 64, "Copyright (C) %s Quenbrook Labs. All rights reserved.", NoticeFormat},
@@ -40,14 +40,14 @@ const Entry kEntries[] = {
     {"kVersionValue", 8, "0.1.", VersionValue},
 };
 
-QByteArray Encipher(const Entry& entry)
+QByteArray Encipher(const SEntry& entry)
 {
     QByteArray plain(entry.text);
     plain.append(entry.length - plain.size(), '~');
     return BlowfishEncipherEcb(VendorTextKey(), plain);
 }
 
-QString CArray(const Entry& entry, const QByteArray& bytes)
+QString CArray(const SEntry& entry, const QByteArray& bytes)
 {
     QString out = QStringLiteral("constexpr unsigned char %1[] = {").arg(QLatin1String(entry.name));
     for (int i = 0; i < bytes.size(); ++i) {
@@ -61,18 +61,18 @@ QString CArray(const Entry& entry, const QByteArray& bytes)
 // Published Blowfish vectors pin the byte order of the block halves.
 TEST(DecipherTextTest, BlowfishMatchesThePublishedVectors)
 {
-    struct Vector {
+    struct SVector {
         const char* key;
         const char* plain;
         const char* cipher;
     };
-    const Vector vectors[] = {
+    const SVector vectors[] = {
         {"0000000000000000", "0000000000000000", "4ef997456198dd78"},
         {"ffffffffffffffff", "ffffffffffffffff", "51866fd5b85ecb8a"},
         {"3000000000000000", "1000000000000001", "7d856f9a613063f2"},
         {"0123456789abcdef", "1111111111111111", "61f9c3802281b096"},
     };
-    for (const Vector& v : vectors) {
+    for (const SVector& v : vectors) {
         EXPECT_EQ(BlowfishEncipherEcb(Hex(v.key), Hex(v.plain)).toHex(), QByteArray(v.cipher)) << v.key;
         EXPECT_EQ(BlowfishDecipherEcb(Hex(v.key), Hex(v.cipher)).toHex(), QByteArray(v.plain)) << v.key;
     }
@@ -107,7 +107,7 @@ TEST(DecipherTextTest, PaddingAndZeroEndAreDropped)
 
 TEST(VendorTextsTest, EveryEntryDeciphersToItsText)
 {
-    for (const Entry& entry : kEntries) {
+    for (const SEntry& entry : kEntries) {
         ASSERT_LE(int(qstrlen(entry.text)), entry.length) << entry.name;
         const QString text = entry.read();
         EXPECT_EQ(text, QString::fromLatin1(entry.text)) << "paste into text/VendorTexts.cpp:\n"

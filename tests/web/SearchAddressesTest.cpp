@@ -3,14 +3,14 @@
 #include <gtest/gtest.h>
 
 namespace {
-struct GoogleCase {
+struct SGoogleCase {
     const char* code;
     const char* expected;
 };
 
 TEST(SearchAddresses, GoogleBrowserAddressPerRegion)
 {
-    const GoogleCase cases[] = {
+    const SGoogleCase cases[] = {
         {"", "http://www.google.com/search?q=red%20shoes&num=50&gl=us&hl=en"},
         {"us", "http://www.google.com/search?q=red%20shoes&num=50&gl=us&hl=en"},
         {"de", "http://www.google.de/search?q=red%20shoes&num=50&gl=de&hl=de"},
@@ -24,7 +24,7 @@ TEST(SearchAddresses, GoogleBrowserAddressPerRegion)
         {"jp", "http://www.google.jp/search?q=red%20shoes&num=50&gl=jp"},
         {"JP", "http://www.google.jp/search?q=red%20shoes&num=50&gl=jp"},
     };
-    for (const GoogleCase& c : cases)
+    for (const SGoogleCase& c : cases)
         EXPECT_EQ(BuildGoogleBrowserAddress(QStringLiteral("red shoes"), 50, QString::fromUtf8(c.code)),
                   QString::fromUtf8(c.expected))
             << c.code;
