@@ -4,6 +4,7 @@
 #include "data/SafeWrite.h"
 #include "data/SettingsStore.h"
 #include "engine/RunState.h"
+#include "http/LookupScheduler.h"
 #include "tests/support/ManualClock.h"
 
 #include <QDir>
@@ -42,13 +43,11 @@ public:
     int ScheduleNext(QStringList& pending, const QString& acceptType)
     {
         if (pending.isEmpty())
-            return 0;
-        const QString entry = pending.takeFirst();
-        const qsizetype a = entry.indexOf(S("::"));
-        const QString rest = entry.mid(a + 2);
-        const qsizetype b = rest.indexOf(S("::"));
-        StartLookup(entry.left(a), rest.left(b), rest.mid(b + 2), 0x80000, acceptType);
-        return 2;
+            return CLookupScheduler::kNothingToDo;
+        QString address, part1, part2;
+        CLookupScheduler::SplitPendingEntry(pending.takeFirst(), address, part1, part2);
+        StartLookup(address, part1, part2, 0x80000, acceptType);
+        return CLookupScheduler::kStarted;
     }
 
     QList<SLookup> started;
@@ -151,7 +150,7 @@ protected:
     // Runs the queue step until nothing is pending.
     void DrainPending()
     {
-        while (starter.ScheduleNext(engine.PendingLookups(), S("*")) == 2) {
+        while (starter.ScheduleNext(engine.PendingLookups(), S("*")) == CLookupScheduler::kStarted) {
         }
     }
 
