@@ -1,6 +1,7 @@
 #include "app/AppDialog.h"
 #include "app/CommandIds.h"
 #include "app/WindowPlacement.h"
+#include "data/SettingsEntries.h"
 #include "data/SettingsStore.h"
 #include "tests/support/SettingsFixture.h"
 #include "tests/support/SpinUntil.h"
@@ -54,11 +55,11 @@ TEST_F(AppDialogTest, EveryStartIsCounted)
     {
         CTestDialog first;
     }
-    EXPECT_EQ(GetProfileInt(QStringLiteral("Settings"), QStringLiteral("Run Count"), 0), 1);
+    EXPECT_EQ(ReadSetting(Settings::kRunCount), 1);
     {
         CTestDialog second;
     }
-    EXPECT_EQ(GetProfileInt(QStringLiteral("Settings"), QStringLiteral("Run Count"), 0), 2);
+    EXPECT_EQ(ReadSetting(Settings::kRunCount), 2);
 }
 
 TEST_F(AppDialogTest, StandardButtonsAreFoundByCaptionRenumberedAndGivenIcons)
@@ -193,7 +194,7 @@ TEST_F(AppDialogTest, PlacementIsSavedAtTheEndAndRestoredAtTheNextStart)
         dlg.setGeometry(QRect(120, 90, 400, 300));
         dlg.close();
     }
-    const QByteArray stored = GetProfileBinary(QStringLiteral("CAppDialog"), QStringLiteral("WindowPlacement"));
+    const QByteArray stored = ReadSetting(Settings::kWindowPlacement);
     ASSERT_EQ(stored.size(), 44);
     EXPECT_EQ(SWindowPlacement::FromBytes(stored)->normal, QRect(120, 90, 400, 300));
 
@@ -201,7 +202,7 @@ TEST_F(AppDialogTest, PlacementIsSavedAtTheEndAndRestoredAtTheNextStart)
     next.Initialize();
     EXPECT_EQ(next.geometry(), QRect(120, 90, 400, 300));
 
-    WriteProfileBinary(QStringLiteral("CAppDialog"), QStringLiteral("WindowPlacement"), stored.left(43));
+    WriteSetting(Settings::kWindowPlacement, stored.left(43));
     CTestDialog ignored;
     const QSize templateSize = ignored.size();
     ignored.Initialize();

@@ -10,6 +10,7 @@
 #include "controls/XTHeaderCtrlEx.h"
 #include "controls/XTKwListCtrl.h"
 #include "controls/XTTabCtrlEx.h"
+#include "data/SettingsEntries.h"
 #include "data/SettingsStore.h"
 #include "tests/support/SettingsFixture.h"
 #include "tests/support/SpinUntil.h"
@@ -299,7 +300,7 @@ TEST_F(MainCommandsTest, SaveDialogRemembersTheFolderPerExtension)
     EXPECT_EQ(prompts.saveRequests[1].initialPath, documents + QStringLiteral("/*.csv"));
     EXPECT_EQ(prompts.saveRequests[2].initialPath, Path(QStringLiteral("texts/*.txt")));
     EXPECT_EQ(prompts.saveRequests[3].initialPath, Path(QStringLiteral("tables/*.csv")));
-    EXPECT_EQ(GetProfileString(QStringLiteral("File Path"), QStringLiteral("csv"), QString()),
+    EXPECT_EQ(GetProfileString(QString::fromLatin1(Settings::kFilePathSection), QStringLiteral("csv"), QString()),
               Path(QStringLiteral("tables/*.csv")));
 }
 
@@ -595,8 +596,8 @@ TEST_F(MainCommandsTest, AnalyzeKeywordStartsARunOnTheSelectedKeyword)
     ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
     const QString host = QStringLiteral("127.0.0.1:%1").arg(closed.serverPort());
     closed.close();
-    WriteProfileString(QStringLiteral("Settings"), QStringLiteral("Google Suggest Host"), host);
-    WriteProfileString(QStringLiteral("Settings"), QStringLiteral("Bing Suggest Host"), host);
+    WriteSetting(Settings::kGoogleSuggestHost, host);
+    WriteSetting(Settings::kBingSuggestHost, host);
 
     AddResult(QStringLiteral("red shoes"), 1, 0);
     AddResult(QStringLiteral("blue"), 1, 0);

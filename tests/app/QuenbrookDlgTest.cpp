@@ -114,37 +114,43 @@ TEST_F(QuenbrookDlgTest, FirstStartStoresTheListColoursLaterStartsLeaveThem)
         results = first.ResultsList()->GetOddRowColors();
         mine = first.MyKeywordsList()->GetSpecialRowColors();
     }
-    EXPECT_EQ(GetProfileInt(QStringLiteral("Analyse"), QStringLiteral("Row Back Odd"), -1), int(results.back));
-    EXPECT_EQ(GetProfileInt(QStringLiteral("Analyse"), QStringLiteral("Row Text Odd"), -1), int(results.text));
-    EXPECT_EQ(GetProfileInt(QStringLiteral("My Keywords"), QStringLiteral("Row Back Special"), -1), int(mine.back));
-    for (const char* entry :
-         {"Row Text Odd", "Row Text Even", "Row Text Special", "Row Back Odd", "Row Back Even", "Row Back Special"})
-        EXPECT_NE(GetProfileInt(QStringLiteral("My Keywords"), QLatin1String(entry), -1), -1) << entry;
+    EXPECT_EQ(GetProfileInt(QString::fromLatin1(Settings::kResultsListSection), Settings::kRowBackOdd.Entry(), -1),
+              int(results.back));
+    EXPECT_EQ(GetProfileInt(QString::fromLatin1(Settings::kResultsListSection), Settings::kRowTextOdd.Entry(), -1),
+              int(results.text));
+    EXPECT_EQ(
+        GetProfileInt(QString::fromLatin1(Settings::kMyKeywordsListSection), Settings::kRowBackSpecial.Entry(), -1),
+        int(mine.back));
+    for (const SIntSetting& color : {Settings::kRowTextOdd, Settings::kRowTextEven, Settings::kRowTextSpecial,
+                                     Settings::kRowBackOdd, Settings::kRowBackEven, Settings::kRowBackSpecial})
+        EXPECT_NE(GetProfileInt(QString::fromLatin1(Settings::kMyKeywordsListSection), color.Entry(), -1), -1)
+            << color.entry;
 
     // Later starts leave the colours the user chose (the lists write their own when they go).
-    WriteProfileInt(QStringLiteral("Analyse"), QStringLiteral("Row Back Odd"), 0x123456);
+    WriteProfileInt(QString::fromLatin1(Settings::kResultsListSection), Settings::kRowBackOdd.Entry(), 0x123456);
     {
         CQuenbrookDlg second;
-        EXPECT_EQ(GetProfileInt(QStringLiteral("Analyse"), QStringLiteral("Row Back Odd"), -1), 0x123456);
+        EXPECT_EQ(GetProfileInt(QString::fromLatin1(Settings::kResultsListSection), Settings::kRowBackOdd.Entry(), -1),
+                  0x123456);
     }
 }
 
 TEST_F(QuenbrookDlgTest, GooglePacingIsBackAtOneSecondAtEveryStart)
 {
-    WriteProfileInt(QStringLiteral("suggestqueries.google.com"), QStringLiteral("Connection Min Wait"), 9);
-    WriteProfileInt(kSettings, QStringLiteral("Stop Lookups At Count"), 500);
+    WriteProfileInt(QStringLiteral("suggestqueries.google.com"), Settings::kConnectionMinWait.Entry(), 9);
+    WriteSetting(Settings::kStopLookupsAtCount, 500);
     {
         CQuenbrookDlg dlg;
         EXPECT_EQ(dlg.StopAtCount(), 500);
     }
-    EXPECT_EQ(GetProfileInt(QStringLiteral("suggestqueries.google.com"), QStringLiteral("Connection Min Wait"), 0), 1);
-    EXPECT_EQ(GetProfileInt(QStringLiteral("suggestqueries.google.com"), QStringLiteral("Connection Max Wait"), 0), 1);
+    EXPECT_EQ(GetProfileInt(QStringLiteral("suggestqueries.google.com"), Settings::kConnectionMinWait.Entry(), 0), 1);
+    EXPECT_EQ(GetProfileInt(QStringLiteral("suggestqueries.google.com"), Settings::kConnectionMaxWait.Entry(), 0), 1);
 
-    WriteProfileString(kSettings, QStringLiteral("Google Suggest Host"), QStringLiteral("127.0.0.1:8123"));
+    WriteSetting(Settings::kGoogleSuggestHost, QStringLiteral("127.0.0.1:8123"));
     {
         CQuenbrookDlg dlg;
     }
-    EXPECT_EQ(GetProfileInt(QStringLiteral("127.0.0.1:8123"), QStringLiteral("Connection Max Wait"), 0), 1);
+    EXPECT_EQ(GetProfileInt(QStringLiteral("127.0.0.1:8123"), Settings::kConnectionMaxWait.Entry(), 0), 1);
 }
 
 TEST_F(QuenbrookDlgTest, IdleTimerTickSetsButtonsAndCounter)
@@ -171,15 +177,17 @@ TEST_F(QuenbrookDlgTest, EscapeKeepsTheWindowTheCloseButtonEndsIt)
 
 TEST_F(QuenbrookDlgTest, AnalyzeWithTheClearWordEmptiesTheHistory)
 {
-    WriteProfileInt(QStringLiteral("Base keywords"), QStringLiteral("Count"), 1);
-    WriteProfileString(QStringLiteral("Base keywords"), QStringLiteral("1"), QStringLiteral("red shoes"));
+    WriteProfileInt(QString::fromLatin1(Settings::kKeywordHistorySection), Settings::kHistoryCount.Entry(), 1);
+    WriteProfileString(QString::fromLatin1(Settings::kKeywordHistorySection), QStringLiteral("1"),
+                       QStringLiteral("red shoes"));
     CQuenbrookDlg dlg;
     dlg.Initialize();
     ASSERT_EQ(dlg.KeywordBox()->count(), 1);
     dlg.KeywordBox()->setEditText(QStringLiteral("<Clear>"));
     dlg.OnCommand(kAnalyze);
     EXPECT_EQ(dlg.KeywordBox()->count(), 0);
-    EXPECT_EQ(GetProfileInt(QStringLiteral("Base keywords"), QStringLiteral("Count"), -1), 0);
+    EXPECT_EQ(GetProfileInt(QString::fromLatin1(Settings::kKeywordHistorySection), Settings::kHistoryCount.Entry(), -1),
+              0);
 }
 }
 
@@ -240,8 +248,8 @@ protected:
     void SetUp() override
     {
         QuenbrookDlgTest::SetUp();
-        WriteProfileString(kSettings, QStringLiteral("Google Suggest Host"), m_server.Host());
-        WriteProfileString(kSettings, QStringLiteral("Bing Suggest Host"), m_server.Host());
+        WriteSetting(Settings::kGoogleSuggestHost, m_server.Host());
+        WriteSetting(Settings::kBingSuggestHost, m_server.Host());
     }
     void StartRun(CQuenbrookDlg& dlg)
     {
@@ -494,21 +502,22 @@ TEST_F(QuenbrookDlgTest, HarvestOptionsFromTheWindowMenuReachTheNextRun)
     options->WordsBox(EModifierSet::kComparisons)->setText(QStringLiteral("vs, oder besser"));
     options->accept();
 
-    EXPECT_EQ(GetProfileInt(kSettings, QStringLiteral("Language Letters"), 0), 1);
-    EXPECT_EQ(GetProfileInt(kSettings, QStringLiteral("Expand Comparisons"), 0), 1);
-    EXPECT_EQ(GetProfileInt(kSettings, QStringLiteral("Digits"), 1), 0);
-    EXPECT_EQ(GetProfileString(QStringLiteral("Modifiers"), QStringLiteral("Comparisons de")),
+    EXPECT_EQ(ReadSetting(Settings::kLanguageLetters), 1);
+    EXPECT_EQ(ReadSetting(Settings::kExpandComparisons), 1);
+    EXPECT_EQ(GetProfileInt(kSettings, Settings::kDigits.Entry(), 1), 0);
+    EXPECT_EQ(GetProfileString(QString::fromLatin1(Settings::kModifiersSection), QStringLiteral("Comparisons de")),
               QStringLiteral("vs,oder besser"));
     // An unchanged set keeps no entry of its own.
-    EXPECT_TRUE(GetProfileString(QStringLiteral("Modifiers"), QStringLiteral("Questions de")).isNull());
+    EXPECT_TRUE(
+        GetProfileString(QString::fromLatin1(Settings::kModifiersSection), QStringLiteral("Questions de")).isNull());
 
     // The next Analyze takes them (nothing answers: the host is closed).
     QTcpServer closed;
     ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
     const QString host = QStringLiteral("127.0.0.1:%1").arg(closed.serverPort());
     closed.close();
-    WriteProfileString(kSettings, QStringLiteral("Google Suggest Host"), host);
-    WriteProfileString(kSettings, QStringLiteral("Bing Suggest Host"), host);
+    WriteSetting(Settings::kGoogleSuggestHost, host);
+    WriteSetting(Settings::kBingSuggestHost, host);
     dlg.KeywordBox()->setEditText(QStringLiteral("kaffee"));
     dlg.OnCommand(kAnalyze);
     EXPECT_TRUE(dlg.Engine().Options().languageLetters);

@@ -4,6 +4,7 @@
 #include "controls/ColorRef.h"
 #include "controls/LogFontMapping.h"
 #include "controls/XTKwListCtrl.h"
+#include "data/SettingsEntries.h"
 #include "data/SettingsStore.h"
 
 #include <QApplication>
@@ -52,7 +53,7 @@ TEST_F(ListCtrlVisualSetupDlgTest, OpensWithTheSectionsColoursOrTheirDefaults)
     EXPECT_EQ(dialog.GetPreviewFont().pixelSize(), 12);   // the store's default font
     EXPECT_EQ(dialog.GetPreviewFont().weight(), QFont::ExtraBold);
 
-    WriteProfileInt(QStringLiteral("Test List"), QStringLiteral("Row Back Even"), 0x102030);
+    WriteProfileInt(QStringLiteral("Test List"), Settings::kRowBackEven.Entry(), 0x102030);
     Dlg stored;
     stored.SetSectionName(QStringLiteral("Test List"));
     stored.OnInitDialog();
@@ -110,8 +111,8 @@ TEST_F(ListCtrlVisualSetupDlgTest, CancelWritesNothingAndTheListKeepsItsColours)
     });
     EXPECT_FALSE(list.EditColorsAndFont());
     EXPECT_EQ(list.GetOddRowColors(), before);
-    EXPECT_EQ(GetProfileInt(QStringLiteral("Test List"), QStringLiteral("Row Back Odd"), -1), -1);
-    EXPECT_EQ(GetProfileString(QStringLiteral("Test List"), QStringLiteral("Font lfFaceName"), QStringLiteral("none")),
+    EXPECT_EQ(GetProfileInt(QStringLiteral("Test List"), Settings::kRowBackOdd.Entry(), -1), -1);
+    EXPECT_EQ(GetProfileString(QStringLiteral("Test List"), Settings::kFontFaceName.Entry(), QStringLiteral("none")),
               QStringLiteral("none"));
 }
 
@@ -132,12 +133,12 @@ TEST_F(ListCtrlVisualSetupDlgTest, OkWritesColoursAndFontAndTheListTakesThem)
     });
     EXPECT_TRUE(list.EditColorsAndFont());
     const QString section = QStringLiteral("Test List");
-    EXPECT_EQ(GetProfileInt(section, QStringLiteral("Row Text Odd"), -1), 0x332211);
-    EXPECT_EQ(GetProfileInt(section, QStringLiteral("Row Back Even"), -1), 0x665544);
-    EXPECT_EQ(GetProfileInt(section, QStringLiteral("Row Back Odd"), -1), 0xD0FFD0);
-    EXPECT_EQ(GetProfileInt(section, QStringLiteral("Row Back Special"), -1), 0xEBEBFF);
-    EXPECT_EQ(GetProfileInt(section, QStringLiteral("Font Color"), -1), 0x332211);
-    EXPECT_EQ(GetProfileInt(section, QStringLiteral("Font lfHeight"), 0), -18);
+    EXPECT_EQ(GetProfileInt(section, Settings::kRowTextOdd.Entry(), -1), 0x332211);
+    EXPECT_EQ(GetProfileInt(section, Settings::kRowBackEven.Entry(), -1), 0x665544);
+    EXPECT_EQ(GetProfileInt(section, Settings::kRowBackOdd.Entry(), -1), 0xD0FFD0);
+    EXPECT_EQ(GetProfileInt(section, Settings::kRowBackSpecial.Entry(), -1), 0xEBEBFF);
+    EXPECT_EQ(GetProfileInt(section, Settings::kFontColor.Entry(), -1), 0x332211);
+    EXPECT_EQ(GetProfileInt(section, Settings::kFontHeight.Entry(), 0), -18);
     EXPECT_EQ(list.GetOddRowColors().text, 0x332211u);
     EXPECT_EQ(list.GetEvenRowColors().back, 0x665544u);
     EXPECT_EQ(list.font().pixelSize(), 18);

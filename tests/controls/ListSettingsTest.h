@@ -1,4 +1,6 @@
 #pragma once
+#include "data/ResultColumns.h"
+#include "data/SettingsEntries.h"
 #include "data/SettingsStore.h"
 
 #include <QStringList>
@@ -11,35 +13,24 @@ class ListSettingsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        static const QStringList sections{QStringLiteral("List Ctrls"), QStringLiteral("Analyse"),
-                                          QStringLiteral("My Keywords"), QStringLiteral("Test List")};
-        static const QStringList entries{QStringLiteral("Row Text Odd"),
-                                         QStringLiteral("Row Text Even"),
-                                         QStringLiteral("Row Text Special"),
-                                         QStringLiteral("Row Back Odd"),
-                                         QStringLiteral("Row Back Even"),
-                                         QStringLiteral("Row Back Special"),
-                                         QStringLiteral("Columns"),
-                                         QStringLiteral("Font lfHeight"),
-                                         QStringLiteral("Font lfWidth"),
-                                         QStringLiteral("Font lfEscapement"),
-                                         QStringLiteral("Font lfOrientation"),
-                                         QStringLiteral("Font lfWeight"),
-                                         QStringLiteral("Font lfItalic"),
-                                         QStringLiteral("Font lfUnderline"),
-                                         QStringLiteral("Font lfStrikeOut"),
-                                         QStringLiteral("Font lfCharSet"),
-                                         QStringLiteral("Font lfOutPrecision"),
-                                         QStringLiteral("Font lfClipPrecision"),
-                                         QStringLiteral("Font lfQuality"),
-                                         QStringLiteral("Font lfPitchAndFamily"),
-                                         QStringLiteral("Font lfFaceName"),
-                                         QStringLiteral("Font Color")};
+        using namespace Settings;
+        static const QStringList sections{QString::fromLatin1(kListSection), QString::fromLatin1(kResultsListSection),
+                                          QString::fromLatin1(kMyKeywordsListSection), QStringLiteral("Test List")};
+        static const QStringList entries{
+            kRowTextOdd.Entry(),     kRowTextEven.Entry(),        kRowTextSpecial.Entry(),
+            kRowBackOdd.Entry(),     kRowBackEven.Entry(),        kRowBackSpecial.Entry(),
+            kColumns.Entry(),        kFontHeight.Entry(),         kFontWidth.Entry(),
+            kFontEscapement.Entry(), kFontOrientation.Entry(),    kFontWeight.Entry(),
+            kFontItalic.Entry(),     kFontUnderline.Entry(),      kFontStrikeOut.Entry(),
+            kFontCharSet.Entry(),    kFontOutPrecision.Entry(),   kFontClipPrecision.Entry(),
+            kFontQuality.Entry(),    kFontPitchAndFamily.Entry(), kFontFaceName.Entry(),
+            kFontColor.Entry()};
         for (const QString& section : sections) {
             for (const QString& entry : entries)
                 WriteProfileString(section, entry, QString());
         }
-        for (const QString& heading : {QStringLiteral("Keyword"), QStringLiteral("Google")})
-            WriteProfileString(QStringLiteral("Settings"), QStringLiteral("AKA-") + heading, QString());
+        for (const char* heading : {ResultColumns::kKeyword, ResultColumns::kGoogle})
+            WriteProfileString(kHeadingAlias.Section(), kHeadingAlias.Entry() + QString::fromLatin1(heading),
+                               QString());
     }
 };

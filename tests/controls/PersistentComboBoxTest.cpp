@@ -1,4 +1,5 @@
 #include "controls/PersistentComboBox.h"
+#include "data/SettingsEntries.h"
 #include "data/SettingsStore.h"
 #include "tests/support/SettingsFixture.h"
 
@@ -11,11 +12,11 @@ class PersistentComboBoxTest : public SettingsTest {
 protected:
     void StoreHistory(const QStringList& entries, const QString& selection = QString())
     {
-        WriteProfileInt(kSection, QStringLiteral("Count"), int(entries.size()));
+        WriteProfileInt(kSection, Settings::kHistoryCount.Entry(), int(entries.size()));
         for (int i = 0; i < entries.size(); ++i)
             WriteProfileString(kSection, QString::number(i + 1), entries[i]);
         if (!selection.isNull())
-            WriteProfileString(kSection, QStringLiteral("Selection"), selection);
+            WriteProfileString(kSection, Settings::kHistorySelection.Entry(), selection);
     }
     std::unique_ptr<CPersistentComboBox> MakeBox(int limit = 100)
     {
@@ -88,7 +89,7 @@ TEST_F(PersistentComboBoxTest, CheckAndRememberTrimsRejectsBlankAndClearsOnTheCl
     QString clear = QStringLiteral(" <CLEAR> ");
     EXPECT_FALSE(box->CheckAndRemember(clear));
     EXPECT_EQ(box->count(), 0);
-    EXPECT_EQ(GetProfileInt(kSection, QStringLiteral("Count"), -1), 0);
+    EXPECT_EQ(GetProfileInt(kSection, Settings::kHistoryCount.Entry(), -1), 0);
     EXPECT_EQ(GetProfileString(kSection, QStringLiteral("1"), QStringLiteral("gone")), QStringLiteral("gone"));
     EXPECT_EQ(GetProfileString(kSection, QStringLiteral("2"), QStringLiteral("gone")), QStringLiteral("gone"));
 }
@@ -100,9 +101,9 @@ TEST_F(PersistentComboBoxTest, ClosingKeepsAnUnanalyzedTextForTheNextStart)
         auto box = MakeBox();
         box->setEditText(QStringLiteral("never analyzed"));
     }   // destroyed: the history is saved
-    EXPECT_EQ(GetProfileInt(kSection, QStringLiteral("Count"), 0), 2);
+    EXPECT_EQ(GetProfileInt(kSection, Settings::kHistoryCount.Entry(), 0), 2);
     EXPECT_EQ(GetProfileString(kSection, QStringLiteral("1")), QStringLiteral("never analyzed"));
-    EXPECT_EQ(GetProfileString(kSection, QStringLiteral("Selection")), QStringLiteral("never analyzed"));
+    EXPECT_EQ(GetProfileString(kSection, Settings::kHistorySelection.Entry()), QStringLiteral("never analyzed"));
 
     auto next = MakeBox();
     EXPECT_EQ(next->currentText(), QStringLiteral("never analyzed"));
@@ -120,6 +121,6 @@ TEST_F(PersistentComboBoxTest, WithoutSectionNothingIsRememberedOrStored)
         EXPECT_EQ(box.count(), 0);
         box.setEditText(QStringLiteral("typed"));
     }
-    EXPECT_EQ(GetProfileInt(kSection, QStringLiteral("Count"), -1), -1);
+    EXPECT_EQ(GetProfileInt(kSection, Settings::kHistoryCount.Entry(), -1), -1);
 }
 }

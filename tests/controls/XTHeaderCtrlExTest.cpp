@@ -2,6 +2,7 @@
 #include "ListSettingsTest.h"
 #include "ListTestSupport.h"
 #include "controls/XTListCtrlEx.h"
+#include "data/SettingsEntries.h"
 
 #include <QMenu>
 #include <QSignalSpy>
@@ -146,14 +147,15 @@ TEST_F(XTHeaderCtrlExTest, AlignmentCommandsAlignTheColumnAndAreChecked)
 
 TEST_F(XTHeaderCtrlExTest, CaptionAliasesChangeOnlyWhatIsDrawn)
 {
-    const QString settings = QStringLiteral("Settings");
+    const QString settings = Settings::kHeadingAlias.Section();
+    const QString keywordAlias = Settings::kHeadingAlias.Entry() + QStringLiteral("Keyword");
     EXPECT_EQ(CXTPHeaderCtrlThemeContent::CaptionAlias(QStringLiteral("Keyword")), QStringLiteral("Keyword"));
-    WriteProfileString(settings, QStringLiteral("AKA-Keyword"), QStringLiteral(" Phrase "));
+    WriteProfileString(settings, keywordAlias, QStringLiteral(" Phrase "));
     EXPECT_EQ(CXTPHeaderCtrlThemeContent::CaptionAlias(QStringLiteral("Keyword")), QStringLiteral("Phrase"));
-    WriteProfileString(settings, QStringLiteral("AKA-Keyword"), QStringLiteral("   "));
+    WriteProfileString(settings, keywordAlias, QStringLiteral("   "));
     EXPECT_EQ(CXTPHeaderCtrlThemeContent::CaptionAlias(QStringLiteral("Keyword")), QStringLiteral("Keyword"));
 
-    WriteProfileString(settings, QStringLiteral("AKA-Keyword"), QStringLiteral("Phrase"));
+    WriteProfileString(settings, keywordAlias, QStringLiteral("Phrase"));
     CShownList shown(kResultsSpec);
     shown.Header().SetLook(std::make_unique<CXTPHeaderCtrlThemeContent>());
     const QImage picture = shown.Header().grab().toImage();   // paints with the look
@@ -173,6 +175,6 @@ TEST_F(XTHeaderCtrlExTest, LayoutIsSavedOnlyWithASectionName)
     list.AttachTable(&table, QStringLiteral("Keyword:w0f,SID:w20"));
     EXPECT_EQ(list.GetHeaderCtrl()->GetColumnLayout(), QStringLiteral("Keyword,SID:w20"));
     list.GetHeaderCtrl()->SaveColumnLayout();
-    EXPECT_EQ(GetProfileString(QStringLiteral("Test List"), QStringLiteral("Columns")),
+    EXPECT_EQ(GetProfileString(QStringLiteral("Test List"), Settings::kColumns.Entry()),
               QStringLiteral("Keyword,SID:w20"));
 }

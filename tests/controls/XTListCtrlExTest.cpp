@@ -3,6 +3,7 @@
 #include "ListTestSupport.h"
 #include "controls/XTHeaderCtrlEx.h"
 #include "controls/XTPHeaderCtrlThemeContent.h"
+#include "data/SettingsEntries.h"
 
 #include <QAbstractItemModelTester>
 #include <QMenu>
@@ -106,7 +107,8 @@ TEST_F(XTListCtrlExTest, BuildColumnsFollowsTheSpecTheSectionOrTheTable)
     EXPECT_EQ(two.GetColumnCount(), 0);
 
     // Without a spec: the section's "Columns", then the table's headings when there is no section.
-    WriteProfileString(QStringLiteral("Test List"), QStringLiteral("Columns"), QStringLiteral("SID:w70f,Keyword:w200"));
+    WriteProfileString(QStringLiteral("Test List"), Settings::kColumns.Entry(),
+                       QStringLiteral("SID:w70f,Keyword:w200"));
     two.SetSectionName(QStringLiteral("Test List"));
     EXPECT_TRUE(two.BuildColumns(&table));
     EXPECT_EQ(Headings(two), (QStringList{"SID", "Keyword"}));
@@ -320,8 +322,8 @@ TEST_F(XTListCtrlExTest, CopyingAListWithoutATableWritesTheShownTextsSeparatedBy
 
 TEST_F(XTListCtrlExTest, RowsAlternateOddAndEvenColoursUntilTheListIsDisabled)
 {
-    WriteProfileInt(QStringLiteral("Test List"), QStringLiteral("Row Back Odd"), 0x0000FF);
-    WriteProfileInt(QStringLiteral("Test List"), QStringLiteral("Row Text Even"), 0x00FF00);
+    WriteProfileInt(QStringLiteral("Test List"), Settings::kRowBackOdd.Entry(), 0x0000FF);
+    WriteProfileInt(QStringLiteral("Test List"), Settings::kRowTextEven.Entry(), 0x00FF00);
     CGenericTableData table;
     FillKeywords(table, {"a", "b", "c"});
     CXTListCtrlEx list;
@@ -353,21 +355,21 @@ TEST_F(XTListCtrlExTest, GoingAwayWritesTheColoursAndTheColumnLayout)
         list.horizontalHeader()->resizeSection(1, 300);
     }
     const QString section = QStringLiteral("Analyse");
-    EXPECT_EQ(GetProfileString(section, QStringLiteral("Columns")),
+    EXPECT_EQ(GetProfileString(section, Settings::kColumns.Entry()),
               QStringLiteral("#:w50f,Keyword:w300,Google:w60f,Bing:w50f"));
-    EXPECT_EQ(GetProfileInt(section, QStringLiteral("Row Text Odd"), -1), 0x111111);
-    EXPECT_EQ(GetProfileInt(section, QStringLiteral("Row Back Odd"), -1), 0x222222);
-    EXPECT_EQ(GetProfileInt(section, QStringLiteral("Row Text Even"), -1), 0x333333);
-    EXPECT_EQ(GetProfileInt(section, QStringLiteral("Row Back Even"), -1), 0x444444);
-    EXPECT_EQ(GetProfileInt(section, QStringLiteral("Row Text Special"), -1), 0x555555);
-    EXPECT_EQ(GetProfileInt(section, QStringLiteral("Row Back Special"), -1), 0x666666);
+    EXPECT_EQ(GetProfileInt(section, Settings::kRowTextOdd.Entry(), -1), 0x111111);
+    EXPECT_EQ(GetProfileInt(section, Settings::kRowBackOdd.Entry(), -1), 0x222222);
+    EXPECT_EQ(GetProfileInt(section, Settings::kRowTextEven.Entry(), -1), 0x333333);
+    EXPECT_EQ(GetProfileInt(section, Settings::kRowBackEven.Entry(), -1), 0x444444);
+    EXPECT_EQ(GetProfileInt(section, Settings::kRowTextSpecial.Entry(), -1), 0x555555);
+    EXPECT_EQ(GetProfileInt(section, Settings::kRowBackSpecial.Entry(), -1), 0x666666);
 
     {
         CXTListCtrlEx list;
         list.SetSectionName(QStringLiteral("Analyse"));
         list.AttachTable(&table, QString());
     }
-    EXPECT_EQ(GetProfileString(section, QStringLiteral("Columns"), QStringLiteral("absent")), QString());
+    EXPECT_EQ(GetProfileString(section, Settings::kColumns.Entry(), QStringLiteral("absent")), QString());
 }
 
 TEST_F(XTListCtrlExTest, RightClickShowsTheMenuOnlyOverRowsAndSendsItsCommands)

@@ -2,6 +2,7 @@
 #include "data/GenericTableData.h"
 #include "data/ListFiles.h"
 #include "data/MessageSink.h"
+#include "data/SettingsEntries.h"
 #include "data/SettingsFile.h"
 #include "data/SettingsStore.h"
 #include "data/UnicodeTextFile.h"
@@ -84,7 +85,8 @@ std::vector<SFileKind> FileKinds()
          [](int bytes, int version) {
              const QStringList keywords = Keywords(bytes, version);
              for (int i = 0; i < keywords.size(); ++i)
-                 WriteProfileString(S("Base keywords"), QString::number(i), keywords[i]);
+                 WriteProfileString(QString::fromLatin1(Settings::kKeywordHistorySection), QString::number(i),
+                                    keywords[i]);
              QString problem;
              return Saved(FlushSettings(&problem), [&] { return problem; });
          }},
@@ -165,14 +167,14 @@ TEST_F(SafeWriteTest, TheSystemsReasonAndThePathAreGiven)
 // A settings write that failed stays pending and goes out with the next flush.
 TEST_F(SafeWriteTest, SettingsThatFailedToBeWrittenAreWrittenLater)
 {
-    ASSERT_TRUE(WriteProfileInt(S("Settings"), S("Run Count"), 4));
+    ASSERT_TRUE(WriteSetting(Settings::kRunCount, 4));
     ASSERT_TRUE(FlushSettings());
     {
         CFailWritesAfter fail(10);
-        WriteProfileString(S("Settings"), S("Google Suggest Host"), S("127.0.0.1:9"));
+        WriteSetting(Settings::kGoogleSuggestHost, S("127.0.0.1:9"));
         EXPECT_FALSE(FlushSettings());
-        EXPECT_FALSE(WriteProfileInt(S("Settings"), S("Run Count"), 5));   // known to be unwritable
-        EXPECT_EQ(GetProfileInt(S("Settings"), S("Run Count"), 0), 5);     // still seen by reads
+        EXPECT_FALSE(WriteSetting(Settings::kRunCount, 5));   // known to be unwritable
+        EXPECT_EQ(ReadSetting(Settings::kRunCount), 5);       // still seen by reads
     }
     ASSERT_TRUE(FlushSettings());
     QFile file(SettingsFilePath());

@@ -2,6 +2,7 @@
 #include "data/GenericTableData.h"
 #include "data/ListFiles.h"
 #include "data/SafeWrite.h"
+#include "data/SettingsEntries.h"
 #include "data/SettingsStore.h"
 #include "engine/RunState.h"
 #include "http/LookupScheduler.h"
@@ -95,10 +96,10 @@ class HarvestEngineTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        WriteProfileString(S("Settings"), S("Google Suggest Host"), S("g.test"));
-        WriteProfileString(S("Settings"), S("Bing Suggest Host"), S("b.test:81"));
-        WriteProfileString(S("Settings"), S("Google Suggest Format"), S("auto"));
-        WriteProfileString(S("Settings"), S("Bing Suggest Format"), S("auto"));
+        WriteSetting(Settings::kGoogleSuggestHost, S("g.test"));
+        WriteSetting(Settings::kBingSuggestHost, S("b.test:81"));
+        WriteSetting(Settings::kGoogleSuggestFormat, S("auto"));
+        WriteSetting(Settings::kBingSuggestFormat, S("auto"));
         m_previousClock = CClock::SetInstance(&clock);
         engine.SetView(&view);
         RemoveRunState();
@@ -458,9 +459,9 @@ TEST_F(HarvestEngineTest, AutoFormatGivesWayToTheNextFormatWithTheSameLookup)
 
 TEST_F(HarvestEngineTest, FixedFormatAndTheDefaultHostOfEachFormat)
 {
-    WriteProfileString(S("Settings"), S("Google Suggest Format"), S("firefox"));
-    WriteProfileString(S("Settings"), S("Bing Suggest Host"), S("api.bing.com"));
-    WriteProfileString(S("Settings"), S("Bing Suggest Format"), S("as"));
+    WriteSetting(Settings::kGoogleSuggestFormat, S("firefox"));
+    WriteSetting(Settings::kBingSuggestHost, S("api.bing.com"));
+    WriteSetting(Settings::kBingSuggestFormat, S("as"));
     ASSERT_TRUE(Analyze("red shoes"));
     EXPECT_TRUE(starter.started[0].address.startsWith(S("http://www.bing.com/AS/Suggestions?qry=red shoes&")));
     EXPECT_EQ(starter.started[1].address, S("http://g.test/complete/search?client=firefox&q=red shoes&hl=en&gl=us"));
@@ -814,7 +815,7 @@ TEST_F(HarvestEngineTest, ModifierLookupsFollowThePhrasesAndKeepSuggestionsHoldi
 
 TEST_F(HarvestEngineTest, ModifierSetsComeFromTheSettingsOfTheLanguage)
 {
-    WriteProfileString(S("Modifiers"), S("Prepositions de"), S(" für , mit,,für"));
+    WriteProfileString(QString::fromLatin1(Settings::kModifiersSection), S("Prepositions de"), S(" für , mit,,für"));
     SHarvestOptions options;
     options.prepositions = true;
     engine.SetOptions(options);
