@@ -19,7 +19,6 @@ public:
 
     // Takes the dialog's present client size as the base the anchors refer to.
     void SetBaseSize(const QSize& size) { m_base = size; }
-    QSize BaseSize() const { return m_base; }
     // Anchors the control's top-left and bottom-right corners; its present geometry is its base.
     void SetAnchors(QWidget* control, QPointF topLeft, QPointF bottomRight);
     // Places every anchored control for the new client size.

@@ -69,7 +69,6 @@ public:
     bool ExitRequested() const { return m_exitRequested; }
     bool HasEnded() const { return m_ended; }
     const QFont& StatusFont() const { return m_statusFont; }
-    const QIcon& AppIcon() const { return m_appIcon; }
 
     void SetStatusFont(const QString& face, int height, int weight);
     // Gives the control id an icon (resource picture iconId, width x height pixels) and the status font.

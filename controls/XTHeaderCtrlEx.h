@@ -68,16 +68,13 @@ public:
     bool IsSortArrowAscending() const { return m_sortAscending; }
 
     void SetHeadingMenus(bool on) { m_headingMenus = on; }
-    bool HasHeadingMenus() const { return m_headingMenus; }
     void SetBoldFont();
     // Installs a look; the header owns it. Null returns to the platform's look.
     void SetLook(std::unique_ptr<CXTPHeaderCtrlThemeContent> look);
-    const CXTPHeaderCtrlThemeContent* GetLook() const { return m_look.get(); }
     // With a look installed, fixed columns grow to show their whole caption and
     // the sort arrow beside it (the user cannot widen them himself).
     void FitFixedCaptions();
 
-    QPoint GetLastRightClickPoint() const { return m_rightClickPoint; }
     // The heading menu last shown (null before the first), for its owner's tests.
     QMenu* GetHeadingMenu() const { return m_menu; }
     // Runs a heading menu command for the column under the last right click.

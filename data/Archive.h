@@ -51,7 +51,6 @@ public:
     CArchive(const CArchive&) = delete;
     CArchive& operator=(const CArchive&) = delete;
 
-    bool IsLoading() const { return m_mode == kLoad; }
     bool IsStoring() const { return m_mode == kStore; }
     const QString& FilePath() const { return m_path; }
 
@@ -63,7 +62,6 @@ public:
     void WriteByte(std::uint8_t v) { WriteValue(v); }
     void WriteWord(std::uint16_t v) { WriteValue(qToLittleEndian(v)); }
     void WriteDWord(std::uint32_t v) { WriteValue(qToLittleEndian(v)); }
-    void WriteLong(std::int32_t v) { WriteValue(qToLittleEndian(v)); }
     void WriteQWord(std::uint64_t v) { WriteValue(qToLittleEndian(v)); }
     void WriteBytes(const void* bytes, std::size_t count);
     // Room for n (at most 64) bytes straight in the buffer; Advance(n) then

@@ -307,12 +307,6 @@ int CHarvestEngine::LookupsLeft(EHarvestService service) const
                            m_walk.ModifierCount(), cursor.modifier);
 }
 
-std::optional<qint64> CHarvestEngine::PausedUntilMs(EHarvestService service) const
-{
-    const SServiceState& state = State(service);
-    return state.paused ? std::optional<qint64>(state.pausedUntil) : std::nullopt;
-}
-
 qint64 CHarvestEngine::PauseRemainingMs(EHarvestService service) const
 {
     const SServiceState& state = State(service);
@@ -428,7 +422,6 @@ bool CHarvestEngine::OnLookupResult(const QString& runContext, const QString& en
 bool CHarvestEngine::OnLookupReply(const QString& runContext, const QString& engineTag, const QString& content,
                                    const QString& /*detail*/, bool success, const SLookupReply& reply)
 {
-    ++m_answered;
     EHarvestService service;
     const bool known = ServiceOfTag(engineTag, service);
     if (known && IsRefusal(service, content, success, reply)) {

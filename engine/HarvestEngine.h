@@ -134,11 +134,8 @@ public:
     bool CanSort() const { return m_sortEnabled; }
     bool IsStopped() const { return m_stopped; }
     int GoogleRequestCount() const { return m_googleRequests; }
-    int RunStartCount() const { return m_runStartCount; }
     // Rows added since the last Analyze (negative after a wipe).
     int RowsAdded() const;
-    // Answers handled (successful or not) since the program started.
-    int LookupsAnswered() const { return m_answered; }
     QStringList& PendingLookups() { return m_pending; }
     const QStringList& BasePhrases() const { return m_basePhrases; }
     SCursor Cursor(EHarvestService service) const { return service == EHarvestService::kGoogle ? m_google : m_bing; }
@@ -152,8 +149,6 @@ public:
     int LookupsPlanned(EHarvestService service) const { return LookupsDone(service) + LookupsLeft(service); }
     // Paused after a refusal: nothing is sent to the service until the pause ends.
     bool IsPaused(EHarvestService service) const { return State(service).paused; }
-    // The clock's milliseconds at which the pause ends; none when not paused.
-    std::optional<qint64> PausedUntilMs(EHarvestService service) const;
     // Milliseconds of the pause still to go; 0 when not paused.
     qint64 PauseRemainingMs(EHarvestService service) const;
     // The chain ended before its plan did: five refusals, a refusal without waiting, or no answer format left.
@@ -241,7 +236,6 @@ private:
     QStringList m_pending;
     int m_runStartCount = 0;
     bool m_sortEnabled = true;   // the button starts enabled
-    int m_answered = 0;
     qint64 m_runStartMs = 0;
     bool m_statusHeld = false;
     QString m_lastFailure;

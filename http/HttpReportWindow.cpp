@@ -57,12 +57,6 @@ void CHttpReportWindow::CloseReports()
             r.link->MarkHandled(r.ticket);
 }
 
-bool CHttpReportWindow::TakesReports() const
-{
-    std::lock_guard lock(m_channel->mutex);
-    return m_channel->window != nullptr;
-}
-
 void CHttpReportWindow::DeliverReports()
 {
     for (;;) {
@@ -148,12 +142,6 @@ void CHttpReportLink::Cut()
         m_job = nullptr;
     }
     m_handled.notify_all();
-}
-
-bool CHttpReportLink::IsCut() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_cut;
 }
 
 CHttpGet* CHttpReportLink::JobIfLinked()

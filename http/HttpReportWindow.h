@@ -29,7 +29,6 @@ public:
     // The window stops taking reports: queued ones are dropped and a worker
     // waiting for one is released. Jobs then run on without reporting.
     void CloseReports();
-    bool TakesReports() const;
 
     struct SChannel;
     const std::shared_ptr<SChannel>& ReportChannel() const { return m_channel; }
@@ -57,7 +56,6 @@ public:
 
     // Window thread.
     void Cut();
-    bool IsCut() const;
 
 private:
     friend class CHttpReportWindow;
