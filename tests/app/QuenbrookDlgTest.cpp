@@ -372,8 +372,8 @@ TEST_F(QuenbrookDlgRunTest, AnalyzeOffersToContinueTheUnfinishedRunOfTheSameSeed
     kept.language = QStringLiteral("en:English");
     kept.country = QStringLiteral("US");
     kept.basePhrases = {QStringLiteral("red shoes"), QStringLiteral("shoes red"), QStringLiteral("red shoes sale")};
-    kept.google = {0, 3, std::nullopt};
-    kept.bing = {2, 0, std::nullopt};
+    kept.Chain(EHarvestService::Google) = {0, 3, std::nullopt};
+    kept.Chain(EHarvestService::Bing) = {2, 0, std::nullopt};
     for (const QMessageBox::StandardButton answer : {QMessageBox::Yes, QMessageBox::No}) {
         ASSERT_TRUE(SaveRunState(kept));
         CFakePrompts prompts;
