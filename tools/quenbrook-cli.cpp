@@ -146,18 +146,22 @@ int Harvest(QStringList args)
     bool languageOrCountry = false;
     SHarvestOptions depth = SHarvestOptions::FromSettings();
     bool depthGiven = false;
+    bool sourcesGiven = false;
     QStringList seedWords;
     while (!args.isEmpty()) {
         const QString arg = args.takeFirst();
-        if (arg == QLatin1String("--letters") || arg == QLatin1String("--expand")) {
+        if (arg == QLatin1String("--letters") || arg == QLatin1String("--expand")
+            || arg == QLatin1String("--sources")) {
             if (args.isEmpty())
                 return Usage(arg + QStringLiteral(" needs a value"));
             QString problem;
             const QString value = args.takeFirst();
-            depthGiven = true;
-            if (!(arg == QLatin1String("--letters") ? depth.ParseLetters(value, problem)
-                                                    : depth.ParseExpand(value, problem)))
+            const bool parsed = arg == QLatin1String("--letters") ? depth.ParseLetters(value, problem)
+                : arg == QLatin1String("--expand")                ? depth.ParseExpand(value, problem)
+                                                                  : depth.ParseSources(value, problem);
+            if (!parsed)
                 return Usage(problem);
+            (arg == QLatin1String("--sources") ? sourcesGiven : depthGiven) = true;
         } else if (arg == QLatin1String("--language") || arg == QLatin1String("--country")
                    || arg == QLatin1String("--stop-at")) {
             if (args.isEmpty())
@@ -205,6 +209,8 @@ int Harvest(QStringList args)
         return Usage(QStringLiteral("--resume goes on in the language and country of the unfinished run"));
     if (resume && depthGiven)
         return Usage(QStringLiteral("--resume goes on with the letters and modifiers of the unfinished run"));
+    if (resume && sourcesGiven)
+        return Usage(QStringLiteral("--resume goes on with the sources of the unfinished run"));
     std::optional<SRunState> unfinished;
     if (resume) {
         unfinished = LoadRunState();
@@ -358,14 +364,33 @@ QString TakeListOptions(QStringList& args, ListOptions& options)
     return QString();
 }
 
-int Check(const QStringList& args)
+int Check(QStringList args)
 {
-    if (args.size() > 1)
+    SHarvestOptions sources = SHarvestOptions::FromSettings();
+    QStringList seeds;
+    while (!args.isEmpty()) {
+        const QString arg = args.takeFirst();
+        if (arg == QLatin1String("--sources")) {
+            if (args.isEmpty())
+                return Usage(arg + QStringLiteral(" needs a value"));
+            QString problem;
+            if (!sources.ParseSources(args.takeFirst(), problem))
+                return Usage(problem);
+        } else if (arg == QLatin1String("--")) {
+            seeds += args;
+            args.clear();
+        } else if (arg.startsWith(QLatin1String("--"))) {
+            return Usage(QStringLiteral("unknown option ") + arg);
+        } else {
+            seeds.append(arg);
+        }
+    }
+    if (seeds.size() > 1)
         return Usage(QStringLiteral("check takes at most one seed (in quotes)"));
-    const QString seed = args.isEmpty() ? QStringLiteral("test") : args.first().trimmed();
+    const QString seed = seeds.isEmpty() ? QStringLiteral("test") : seeds.first().trimmed();
     if (seed.isEmpty())
         return Usage(QStringLiteral("the seed keyword is empty"));
-    return CheckServices(seed) ? 0 : 1;
+    return CheckServices(seed, sources) ? 0 : 1;
 }
 
 int Show(QStringList args)
@@ -472,7 +497,7 @@ int Config(const QStringList& args)
 const Command kCommands[] = {
     {"harvest",
      "harvest [--language TEXT] [--country TEXT] [--stop-at N] [--letters LIST] [--expand LIST]\n"
-     "        [--no-wait] SEED\n"
+     "        [--sources LIST] [--no-wait] SEED\n"
      "harvest --resume [--stop-at N] [--no-wait] SEED",
      "Runs one harvest for SEED as the window's \"Analyze\" does, adds its keywords\n"
      "to the results table, sorts it by strength, saves it and prints it as show\n"
@@ -493,15 +518,20 @@ const Command kCommands[] = {
      "                   comparisons (after it), or none (default: the settings\n"
      "                   \"Expand Questions\", \"Expand Prepositions\", \"Expand\n"
      "                   Comparisons\")\n"
+     "  --sources LIST   the suggestion services asked, each in a column of its\n"
+     "                   own: any of google, bing, duckduckgo, youtube, amazon,\n"
+     "                   wikipedia (default: the setting \"Sources\", which is\n"
+     "                   Google,Bing unless changed)\n"
      "  --no-wait        a service that refuses ends its lookups for this run\n"
      "                   instead of pausing until it takes lookups again\n"
      "  --resume         continue the unfinished run of SEED (stopped, interrupted\n"
      "                   or ended by refusals) with the lookups it had left, in its\n"
-     "                   language, country, letters and modifiers\n"
+     "                   language, country, letters, modifiers and sources\n"
      "Give a seed that starts with \"-\" after \"--\".\n",
      false, [](QStringList args) { return Harvest(args); }},
-    {"check", "check [SEED]",
-     "Asks each suggestion service once in each of its answer formats (default\n"
+    {"check", "check [--sources LIST] [SEED]",
+     "Asks each suggestion service of the harvest's sources (the setting \"Sources\",\n"
+     "or --sources LIST as for harvest) once in each of its answer formats (default\n"
      "seed \"test\") and prints a line per service and format: address, status,\n"
      "format recognised or not, number of suggestions, refusal detected or not.\n"
      "Exits with 0 when each service has at least one working format, else 1.\n",
