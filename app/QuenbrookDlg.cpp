@@ -45,9 +45,8 @@ struct SOptionalColumn {
     const char* size;
 };
 constexpr SOptionalColumn kOptionalColumns[] = {
-    {ResultColumns::kDuckDuckGo, ":w80f"}, {ResultColumns::kYouTube, ":w65f"},
-    {ResultColumns::kAmazon, ":w65f"},     {ResultColumns::kWikipedia, ":w70f"},
-    {ResultColumns::kSources, ":w60f"},    {ResultColumns::kModifier, ":w80"},
+    {ResultColumns::kDuckDuckGo, ":w80f"}, {ResultColumns::kYouTube, ":w65f"}, {ResultColumns::kAmazon, ":w65f"},
+    {ResultColumns::kWikipedia, ":w70f"},  {ResultColumns::kSources, ":w60f"}, {ResultColumns::kModifier, ":w80"},
 };
 const QString kLoadingText = QStringLiteral("Loading...");
 }

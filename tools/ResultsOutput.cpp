@@ -25,12 +25,10 @@ const QStringList kColumns{QStringLiteral("#"),
                            QString::fromLatin1(ResultColumns::kCount),
                            QString::fromLatin1(ResultColumns::kStrength),
                            QString::fromLatin1(ResultColumns::kModifier)};
-const QStringList kOptional{QString::fromLatin1(ResultColumns::kDuckDuckGo),
-                            QString::fromLatin1(ResultColumns::kYouTube),
-                            QString::fromLatin1(ResultColumns::kAmazon),
-                            QString::fromLatin1(ResultColumns::kWikipedia),
-                            QString::fromLatin1(ResultColumns::kSources),
-                            QString::fromLatin1(ResultColumns::kModifier)};
+const QStringList kOptional{
+    QString::fromLatin1(ResultColumns::kDuckDuckGo), QString::fromLatin1(ResultColumns::kYouTube),
+    QString::fromLatin1(ResultColumns::kAmazon),     QString::fromLatin1(ResultColumns::kWikipedia),
+    QString::fromLatin1(ResultColumns::kSources),    QString::fromLatin1(ResultColumns::kModifier)};
 
 // A million rows are tens of megabytes: they leave in blocks, never as one text.
 constexpr std::size_t kBlockSize = 1 << 20;

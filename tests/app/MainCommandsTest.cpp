@@ -730,8 +730,8 @@ TEST_F(MainCommandsTest, AllColumnsExportWritesEveryColumnOfTheRowsTaken)
     dlg->RefreshItemCount();
     CXTKwListCtrl* list = dlg->ResultsList();
     prompts.menuChoice = ID_EXPORT_ALL_COLUMNS_CSV;
-    prompts.saveAnswers = {Path(QStringLiteral("all.csv")), Path(QStringLiteral("some.csv")),
-                           Path(QStringLiteral("shown.csv"))};
+    prompts.saveAnswers
+        = {Path(QStringLiteral("all.csv")), Path(QStringLiteral("some.csv")), Path(QStringLiteral("shown.csv"))};
     dlg->OnCommand(IDC_EXPORT);
     EXPECT_EQ(FileBytes(Path(QStringLiteral("all.csv"))), Utf16File(SourcesTableCsv()));
     ASSERT_EQ(prompts.saveRequests.size(), 1);

@@ -538,15 +538,8 @@ TEST_F(QuenbrookDlgTest, HarvestOptionsChooseTheSourcesAndKeepAtLeastOne)
     for (const EHarvestService service : kAllServices)
         options.SourceBox(service)->setChecked(false);
     options.LanguageLettersBox()->setChecked(true);
-    QStringList shown;
-    QTimer closer;
-    QObject::connect(&closer, &QTimer::timeout, [&] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            shown.append(box->text());
-            box->accept();
-        }
-    });
-    closer.start(5);
+    CMessageBoxCatcher boxes;
+    const QStringList& shown = boxes.shown;
     options.accept();
     EXPECT_EQ(shown, QStringList{CHarvestOptionsDlg::NoSourceMessage()});
     EXPECT_EQ(CHarvestOptionsDlg::NoSourceMessage(), QStringLiteral("Choose at least one source."));
@@ -656,15 +649,8 @@ TEST_F(QuenbrookDlgTest, ResultsListShowsTheFurtherSourcesColumnsOnceTheTableHas
 TEST_F(QuenbrookDlgTest, RepeatedListFileMessagesAreShownAtMostThreeTimes)
 {
     CQuenbrookDlg dlg;
-    QStringList shown;
-    QTimer closer;
-    QObject::connect(&closer, &QTimer::timeout, [&] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            shown.append(box->text());
-            box->accept();
-        }
-    });
-    closer.start(5);
+    CMessageBoxCatcher boxes;
+    const QStringList& shown = boxes.shown;
     for (int i = 0; i < 50; ++i)
         dlg.ShowMessage(QStringLiteral("damaged"));
     dlg.ShowMessage(QStringLiteral("cannot write"));

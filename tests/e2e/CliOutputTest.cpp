@@ -298,12 +298,13 @@ TEST(CliSourcesColumns, ShowAndExportCarryThem)
 
     const CliResult shown = home.Run({S("show")});
     ASSERT_EQ(shown.exitCode, 0) << shown.err.toStdString();
-    EXPECT_EQ(Lines(shown.out),
-              (QStringList{S("#\tKeyword\tGoogle\tBing\tDuckDuckGo\tYouTube\tAmazon\tWikipedia\tSources\tCount\tStrength\t"
-                             "Modifier"),
-                           S("1\tred shoes\t1\t\t3\t2\t\t\t3\t4\t1.5\t"),
-                           S("2\tred, \"big\" shoes\t\t2\t\t\t1\t\t2\t1\t0.5\tfor"),
-                           S("3\t") + zebra + S("\t\t\t\t\t\t5\t1\t1\t\t")}));
+    EXPECT_EQ(
+        Lines(shown.out),
+        (QStringList{S("#\tKeyword\tGoogle\tBing\tDuckDuckGo\tYouTube\tAmazon\tWikipedia\tSources\tCount\tStrength\t"
+                       "Modifier"),
+                     S("1\tred shoes\t1\t\t3\t2\t\t\t3\t4\t1.5\t"),
+                     S("2\tred, \"big\" shoes\t\t2\t\t\t1\t\t2\t1\t0.5\tfor"),
+                     S("3\t") + zebra + S("\t\t\t\t\t\t5\t1\t1\t\t")}));
     const CliResult bySources = home.Run({S("show"), S("--sort"), S("sources:asc"), S("--format"), S("json")});
     ASSERT_EQ(bySources.exitCode, 0) << bySources.err.toStdString();
     const QJsonArray rows = QJsonDocument::fromJson(bySources.out).array();

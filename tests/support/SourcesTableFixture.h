@@ -29,9 +29,9 @@ inline void FillSourcesTable(CGenericTableData& table)
     for (const Row& row : rows) {
         const int r = table.AddRow();
         table.SetValue(r, QStringLiteral("Keyword"), CVariant::Text(QString::fromUtf8(row.keyword)));
-        const std::pair<const char*, int> positions[] = {{"Google", row.google},         {"Bing", row.bing},
-                                                         {"DuckDuckGo", row.duckDuckGo}, {"YouTube", row.youTube},
-                                                         {"Amazon", row.amazon},         {"Wikipedia", row.wikipedia}};
+        const std::pair<const char*, int> positions[]
+            = {{"Google", row.google},   {"Bing", row.bing},     {"DuckDuckGo", row.duckDuckGo},
+               {"YouTube", row.youTube}, {"Amazon", row.amazon}, {"Wikipedia", row.wikipedia}};
         for (const auto& [name, position] : positions)
             if (position)
                 table.SetValue(r, QString::fromLatin1(name), CVariant::UI1(std::uint8_t(position)));
@@ -47,8 +47,9 @@ inline void FillSourcesTable(CGenericTableData& table)
 // "All Columns To CSV File" of the whole table: every column in the table's order.
 inline QString SourcesTableCsv()
 {
-    return QString::fromUtf8("Keyword,Google,Bing,Count,Strength,DuckDuckGo,YouTube,Amazon,Wikipedia,Sources,Modifier\r\n"
-                             "red shoes,1,,4,1.5,3,2,,,3,\r\n"
-                             "\"red, \"\"big\"\" shoes\",,2,1,0.5,,,1,,2,for\r\n"
-                             "rote Schuhe gr\u00f6\u00dfe \U0001F600,,,1,,,,,5,1,\r\n");
+    return QString::fromUtf8(
+        "Keyword,Google,Bing,Count,Strength,DuckDuckGo,YouTube,Amazon,Wikipedia,Sources,Modifier\r\n"
+        "red shoes,1,,4,1.5,3,2,,,3,\r\n"
+        "\"red, \"\"big\"\" shoes\",,2,1,0.5,,,1,,2,for\r\n"
+        "rote Schuhe gr\u00f6\u00dfe \U0001F600,,,1,,,,,5,1,\r\n");
 }
