@@ -284,6 +284,10 @@ void CHttpGet::RunHttpJob(CHttpGet* job)
             curl_easy_setopt(easy.get(), CURLOPT_URL, address.constData());
             curl_easy_setopt(easy.get(), CURLOPT_REQUEST_TARGET, target.constData());
             curl_easy_setopt(easy.get(), CURLOPT_PROTOCOLS_STR, "http,https");
+            // A secure address gets its request only from a server whose certificate the
+            // system's store trusts and which names the server; anything else fails the job.
+            curl_easy_setopt(easy.get(), CURLOPT_SSL_VERIFYPEER, 1L);
+            curl_easy_setopt(easy.get(), CURLOPT_SSL_VERIFYHOST, 2L);
             curl_easy_setopt(easy.get(), CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_0));
             curl_easy_setopt(easy.get(), CURLOPT_FOLLOWLOCATION, 0L);
             curl_easy_setopt(easy.get(), CURLOPT_HTTPHEADER, headers.get());

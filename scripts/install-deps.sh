@@ -9,6 +9,8 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth imagemagick xdotool
   python3
+  # The certificate store that HTTPS lookups are checked against.
+  ca-certificates
   # Desktop integration and the Debian package: checking the desktop entry and the
   # metadata, dpkg-shlibdeps and file for the package's dependencies, and Qt's SVG
   # module for drawing the scalable icon.

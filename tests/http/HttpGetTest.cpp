@@ -3,10 +3,14 @@
 #include "http/HttpUrl.h"
 #include "tests/http/HttpTestSupport.h"
 #include "tests/support/LoopbackHttpServer.h"
+#include "tests/support/SelfSignedCertificate.h"
 
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
 #include <QUrl>
 
 #include <memory>
@@ -195,6 +199,26 @@ TEST_F(HttpGetTest, SecureFlagFollowsTheScheme)
 
     // "https://" later in the address leaves it plain.
     EXPECT_EQ(Run(server.Url("/?u=https://x"))->m_strResponseText, "plain");
+}
+
+TEST_F(HttpGetTest, ServerWhoseCertificateNobodySignedFailsTheJobWithTheLibraryText)
+{
+    ASSERT_TRUE(QSslSocket::supportsSsl());
+    QSslServer server;
+    QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+    config.setLocalCertificate(QSslCertificate(kSelfSignedCertificatePem));
+    config.setPrivateKey(QSslKey(kSelfSignedKeyPem, QSsl::Rsa));
+    ASSERT_FALSE(config.privateKey().isNull());
+    server.setSslConfiguration(config);
+    int handshakes = 0;
+    QObject::connect(&server, &QSslServer::startedEncryptionHandshake, [&] { ++handshakes; });
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+
+    auto job = Run(QStringLiteral("https://127.0.0.1:%1/complete/search?q=x").arg(server.serverPort()));
+    EXPECT_EQ(handshakes, 1);
+    EXPECT_TRUE(job->m_strResponseText.isEmpty());
+    EXPECT_TRUE(job->m_strError.contains("certificate")) << job->m_strError.toStdString();
+    EXPECT_EQ(window.finishParam, CHttpGet::kReportFailed);
 }
 
 TEST_F(HttpGetTest, TwentyRedirectsAreFollowedAndTheNextFails)
