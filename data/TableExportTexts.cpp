@@ -98,9 +98,15 @@ QString AllColumnsCsvText(const CGenericTableData& table, const QList<int>& rows
     QString text = CsvLine(names) + lineEnd;
     QStringList fields;
     for (const int r : rows) {
+        if (r < 0 || r >= table.GetRowCount())
+            continue;
+        // Cells by their index: a million rows do not look every column up by its name.
+        const CGenericDataRow& row = table.GetRow(r);
         fields.clear();
-        for (const QString& name : names)
-            fields.append(table.GetText(r, name));
+        for (int c = 0; c < names.size(); ++c) {
+            const CGenericData* cell = row.CellAt(c);
+            fields.append(cell ? cell->Value().ToDisplayText() : QString());
+        }
         text += CsvLine(fields) + lineEnd;
     }
     return text;
