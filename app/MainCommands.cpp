@@ -12,6 +12,7 @@
 #include "controls/XTTabCtrlEx.h"
 #include "data/ExportTexts.h"
 #include "data/ResultColumns.h"
+#include "data/TableExportTexts.h"
 #include "engine/SuggestServices.h"
 #include "text/AsciiCase.h"
 #include "text/VendorTexts.h"
@@ -77,6 +78,7 @@ bool CMainCommands::NeedsResultsTable(int id, bool onMyKeywordsTab)
     case ID_EXPORT_TEXT_FILE:
     case ID_EXPORT_BAR_LIST:
     case ID_EXPORT_CSV_FILE:
+    case ID_EXPORT_ALL_COLUMNS_CSV:
     case ID_EXPORT_TO_MY_KEYWORDS:
     case ID_COPY_ALL_KEYWORDS:
     case ID_COPY_SELECTED_KEYWORDS:
@@ -96,6 +98,7 @@ bool CMainCommands::OnCommand(int id)
     case ID_EXPORT_TEXT_FILE: OnExportKeywords(false); break;
     case ID_EXPORT_BAR_LIST: OnExportKeywords(true); break;
     case ID_EXPORT_CSV_FILE: OnExportCsv(); break;
+    case ID_EXPORT_ALL_COLUMNS_CSV: OnExportAllColumnsCsv(); break;
     case ID_EXPORT_TO_MY_KEYWORDS: OnToMyKeywords(); break;
     case IDC_CONFIG:
     case ID_COLORS_AND_FONTS: CurrentList().EditColorsAndFont(); break;
@@ -164,6 +167,7 @@ void CMainCommands::OnExportMenu()
     if (OnMyKeywordsTab()) {
         FindMenuCommand(menu.get(), ID_EXPORT_TO_MY_KEYWORDS)->setEnabled(false);
         FindMenuCommand(menu.get(), ID_EXPORT_CSV_FILE)->setEnabled(false);
+        FindMenuCommand(menu.get(), ID_EXPORT_ALL_COLUMNS_CSV)->setEnabled(false);
     }
     QAbstractButton* button = m_dlg.Button(IDC_EXPORT);
     const QPoint corner = button ? button->mapToGlobal(button->rect().bottomLeft() + QPoint(0, 1)) : QPoint();
@@ -208,6 +212,21 @@ void CMainCommands::OnExportCsv()
                               return list.GetItemText(rows[i], columns[c]);
                           },
                           modifier >= 0));
+    });
+}
+
+void CMainCommands::OnExportAllColumnsCsv()
+{
+    // My Keywords is a list of keywords only; the columns are the results table's.
+    if (OnMyKeywordsTab())
+        return;
+    CXTKwListCtrl& list = *m_dlg.ResultsList();
+    WithSelectedOrAllRows(list, [&] {
+        QList<int> rows;
+        list.GetSelectedRows(rows);
+        for (int& row : rows)
+            row = list.SourceRow(row);
+        SaveTextAsCsv(*m_prompts, &m_dlg, AllColumnsCsvText(m_dlg.Results(), rows));
     });
 }
 

@@ -67,6 +67,7 @@ void FillExportMenu(QMenu* menu)
     AddCommand(menu, QStringLiteral("Selected (| - Seperator)"), ID_EXPORT_BAR_LIST);
     menu->addSeparator();
     AddCommand(menu, QStringLiteral("Selected To CSV File"), ID_EXPORT_CSV_FILE);
+    AddCommand(menu, QStringLiteral("All Columns To CSV File"), ID_EXPORT_ALL_COLUMNS_CSV);
 }
 }
 

@@ -29,6 +29,7 @@ enum MenuCommandId : int {
     ID_UNSELECT_ALL = 1457,
     ID_INVERT_SELECTION = 1458,
     ID_DELETE_SELECTED = 1459,
+    ID_EXPORT_ALL_COLUMNS_CSV = 1461,   // after ID_HARVEST_OPTIONS (1460)
 };
 
 // A new popup menu of the given number, owned by parent; each entry's data() holds its

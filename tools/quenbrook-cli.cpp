@@ -422,7 +422,8 @@ int Export(QStringList args)
     if (args.size() != 2)
         return Usage(QStringLiteral("export needs a layout and a file, or --format"));
     const QString& layout = args[0];
-    if (layout != QLatin1String("txt") && layout != QLatin1String("bar") && layout != QLatin1String("csv"))
+    if (layout != QLatin1String("txt") && layout != QLatin1String("bar") && layout != QLatin1String("csv")
+        && layout != QLatin1String("csv-all"))
         return Usage(QStringLiteral("unknown export layout \"%1\"").arg(layout));
     CGenericTableData table;
     LoadResults(table);
@@ -440,8 +441,10 @@ int Export(QStringList args)
         text = KeywordLinesText(ResultsKeywords(table, rows));
     else if (layout == QLatin1String("bar"))
         text = BarListText(ResultsKeywords(table, rows));
-    else
+    else if (layout == QLatin1String("csv"))
         text = ResultsCsvText(table, rows);
+    else
+        text = AllColumnsCsvText(table, rows);
     SWriteFailure failure;
     if (!WriteUnicodeTextFile(args[1], text, &failure)) {
         PrintLine(stderr, QStringLiteral("quenbrook-cli: ") + failure.Message());
@@ -538,18 +541,20 @@ const Command kCommands[] = {
      false, [](QStringList args) { return Check(args); }},
     {"show", "show [--format tsv|csv|json] [--sort COLUMN[:asc|desc]] [--limit N] [--filter TEXT]",
      "Prints the stored results table on standard output: a header line, then one\n"
-     "line per row of the columns #, Keyword, Google, Bing, Count and Strength,\n"
-     "and Modifier when the table has it.\n",
+     "line per row of the columns #, Keyword, Google, Bing, Count and Strength;\n"
+     "the further sources' positions (DuckDuckGo, YouTube, Amazon, Wikipedia) and\n"
+     "Sources after Bing, and Modifier last, when the table has them.\n",
      true, Show},
     {"export",
-     "export [--sort COLUMN[:asc|desc]] [--limit N] [--filter TEXT] txt|bar|csv FILE\n"
+     "export [--sort COLUMN[:asc|desc]] [--limit N] [--filter TEXT] txt|bar|csv|csv-all FILE\n"
      "export --format tsv|csv|json [--sort COLUMN[:asc|desc]] [--limit N] [--filter TEXT]",
      "Writes the rows of the results table to FILE as the window's export commands\n"
      "do (UTF-16 with byte order mark, CR LF): txt one keyword a line (\"To Text\n"
      "File\"), bar each keyword followed by \"|\" (\"Selected (| - Seperator)\"), csv\n"
-     "the keyword, Google and Bing columns (\"Selected To CSV File\"). With no rows\n"
-     "it writes nothing and exits with 1. With --format the rows go to standard\n"
-     "output as show prints them.\n",
+     "the keyword, Google and Bing columns (\"Selected To CSV File\"), csv-all every\n"
+     "column of the table under a header of the column names (\"All Columns To CSV\n"
+     "File\"). With no rows it writes nothing and exits with 1. With --format the\n"
+     "rows go to standard output as show prints them.\n",
      true, Export},
     {"config", "config SECTION ENTRY [VALUE]",
      "Prints a settings entry, or writes it: digits (with an optional minus sign)\n"
