@@ -1,5 +1,6 @@
 // Merging one answer of 10 suggestions into results tables of growing size:
 // the cost must stay flat (the keyword find is indexed).
+#include "bench/BenchMain.h"
 #include "data/GenericTableData.h"
 #include "engine/AnswerFormats.h"
 #include "engine/HarvestEngine.h"
@@ -141,14 +142,6 @@ BENCHMARK(BM_MergeKnownSuggestions)->Arg(1000)->Arg(1000000)->Unit(benchmark::kM
 BENCHMARK(BM_MergeNewSuggestions)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
 int main(int argc, char** argv)
 {
-    // Starting a run reads the settings: keep them (and any data) out of the real home.
-    QTemporaryDir home;
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral("config"))));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath(QStringLiteral("data"))));
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    const CBenchHome home;   // starting a run reads the settings
+    return RunBenchmarks(argc, argv);
 }
