@@ -1,12 +1,15 @@
 #include "app/HarvestOptionsDlg.h"
 
+#include "engine/AnswerFormats.h"
 #include "engine/LookupWalk.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QVBoxLayout>
 
 CHarvestOptionsDlg::CHarvestOptionsDlg(const QString& languageText, QWidget* parent)
@@ -14,6 +17,15 @@ CHarvestOptionsDlg::CHarvestOptionsDlg(const QString& languageText, QWidget* par
 {
     setWindowTitle(QStringLiteral("Harvest Options"));
     const SHarvestOptions options = SHarvestOptions::FromSettings();
+
+    auto* sources = new QGroupBox(QStringLiteral("Sources"), this);
+    auto* sourcesLayout = new QGridLayout(sources);
+    for (const EHarvestService service : kAllServices) {
+        const int i = int(service);
+        m_sourceBoxes[i] = new QCheckBox(ServiceName(service), sources);
+        m_sourceBoxes[i]->setChecked(options.Asks(service));
+        sourcesLayout->addWidget(m_sourceBoxes[i], i / 3, i % 3);
+    }
 
     auto* letters = new QGroupBox(QStringLiteral("After each phrase"), this);
     auto* lettersLayout = new QVBoxLayout(letters);
@@ -40,15 +52,28 @@ CHarvestOptionsDlg::CHarvestOptionsDlg(const QString& languageText, QWidget* par
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
     auto* layout = new QVBoxLayout(this);
+    layout->addWidget(sources);
     layout->addWidget(letters);
     layout->addWidget(modifiers);
     layout->addWidget(buttons);
     resize(560, sizeHint().height());
 }
 
+QString CHarvestOptionsDlg::NoSourceMessage()
+{
+    return QStringLiteral("Choose at least one source.");
+}
+
 void CHarvestOptionsDlg::accept()
 {
     SHarvestOptions options;
+    for (const EHarvestService service : kAllServices)
+        options.SetAsks(service, m_sourceBoxes[int(service)]->isChecked());
+    // A run without a source would find nothing; nothing is written until one is chosen.
+    if (options.sources == 0) {
+        QMessageBox::warning(this, windowTitle(), NoSourceMessage());
+        return;
+    }
     options.languageLetters = m_languageLetters->isChecked();
     options.digits = m_digits->isChecked();
     for (const EModifierSet set : kModifierSets) {

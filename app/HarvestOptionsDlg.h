@@ -6,25 +6,31 @@
 class QCheckBox;
 class QLineEdit;
 
-// "Harvest Options": how deep a run goes. The letters that follow each phrase
-// (the language's own, the digits) and the modifier sets looked up around the
-// seed, with the words of each set for the language chosen in the window. OK
-// writes them to the settings store; the next "Analyze" takes them.
+// "Harvest Options": how deep and how wide a run goes. The sources asked, the
+// letters that follow each phrase (the language's own, the digits) and the
+// modifier sets looked up around the seed, with the words of each set for the
+// language chosen in the window. OK writes them to the settings store; the next
+// "Analyze" takes them.
 class CHarvestOptionsDlg : public QDialog {
     Q_OBJECT
 public:
     // languageText is the entry of the window's language box ("de:German").
     CHarvestOptionsDlg(const QString& languageText, QWidget* parent = nullptr);
 
+    QCheckBox* SourceBox(EHarvestService service) const { return m_sourceBoxes[int(service)]; }
     QCheckBox* LanguageLettersBox() const { return m_languageLetters; }
     QCheckBox* DigitsBox() const { return m_digits; }
     QCheckBox* SetBox(EModifierSet set) const { return m_setBoxes[int(set)]; }
     QLineEdit* WordsBox(EModifierSet set) const { return m_words[int(set)]; }
 
+    // With no source ticked it says so and stays open.
     void accept() override;
+
+    static QString NoSourceMessage();
 
 private:
     QString m_languageCode;
+    QCheckBox* m_sourceBoxes[kServiceCount] = {};
     QCheckBox* m_languageLetters = nullptr;
     QCheckBox* m_digits = nullptr;
     QCheckBox* m_setBoxes[3] = {};

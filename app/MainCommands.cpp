@@ -12,6 +12,7 @@
 #include "controls/XTTabCtrlEx.h"
 #include "data/ExportTexts.h"
 #include "data/ResultColumns.h"
+#include "data/TableExportTexts.h"
 #include "engine/SuggestServices.h"
 #include "text/AsciiCase.h"
 #include "text/VendorTexts.h"
@@ -77,6 +78,7 @@ bool CMainCommands::NeedsResultsTable(int id, bool onMyKeywordsTab)
     case kExportTextFile:
     case kExportBarList:
     case kExportCsvFile:
+    case kExportAllColumnsCsv:
     case kExportToMyKeywords:
     case kCopyAllKeywords:
     case kCopySelectedKeywords:
@@ -96,6 +98,7 @@ bool CMainCommands::OnCommand(int id)
     case kExportTextFile: OnExportKeywords(false); break;
     case kExportBarList: OnExportKeywords(true); break;
     case kExportCsvFile: OnExportCsv(); break;
+    case kExportAllColumnsCsv: OnExportAllColumnsCsv(); break;
     case kExportToMyKeywords: OnToMyKeywords(); break;
     case kConfig:
     case kColorsAndFonts: CurrentList().EditColorsAndFont(); break;
@@ -164,6 +167,7 @@ void CMainCommands::OnExportMenu()
     if (OnMyKeywordsTab()) {
         FindMenuCommand(menu.get(), kExportToMyKeywords)->setEnabled(false);
         FindMenuCommand(menu.get(), kExportCsvFile)->setEnabled(false);
+        FindMenuCommand(menu.get(), kExportAllColumnsCsv)->setEnabled(false);
     }
     QAbstractButton* button = m_dlg.Button(kExport);
     const QPoint corner = button ? button->mapToGlobal(button->rect().bottomLeft() + QPoint(0, 1)) : QPoint();
@@ -208,6 +212,21 @@ void CMainCommands::OnExportCsv()
                               return list.GetItemText(rows[i], columns[c]);
                           },
                           modifier >= 0));
+    });
+}
+
+void CMainCommands::OnExportAllColumnsCsv()
+{
+    // My Keywords is a list of keywords only; the columns are the results table's.
+    if (OnMyKeywordsTab())
+        return;
+    CXTKwListCtrl& list = *m_dlg.ResultsList();
+    WithSelectedOrAllRows(list, [&] {
+        QList<int> rows;
+        list.GetSelectedRows(rows);
+        for (int& row : rows)
+            row = list.SourceRow(row);
+        SaveTextAsCsv(*m_prompts, &m_dlg, AllColumnsCsvText(m_dlg.Results(), rows));
     });
 }
 

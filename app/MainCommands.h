@@ -43,6 +43,7 @@ private:
     void OnExportMenu();
     void OnExportKeywords(bool barList);
     void OnExportCsv();
+    void OnExportAllColumnsCsv();
     void OnToMyKeywords();
     void OnDeleteSelected();
     void OnOpenInBrowser(int id);

@@ -67,6 +67,7 @@ void FillExportMenu(QMenu* menu)
     AddCommand(menu, QStringLiteral("Selected (| - Seperator)"), kExportBarList);
     menu->addSeparator();
     AddCommand(menu, QStringLiteral("Selected To CSV File"), kExportCsvFile);
+    AddCommand(menu, QStringLiteral("All Columns To CSV File"), kExportAllColumnsCsv);
 }
 }
 

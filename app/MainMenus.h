@@ -29,6 +29,7 @@ enum EMenuCommandId : int {
     kUnselectAll = 1457,
     kInvertSelection = 1458,
     kDeleteSelected = 1459,
+    kExportAllColumnsCsv = 1461,   // after kHarvestOptions (1460)
 };
 
 // A new popup menu of the given number, owned by parent; each entry's data() holds its

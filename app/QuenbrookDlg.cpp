@@ -39,7 +39,15 @@ const QString kResultsSection = QString::fromLatin1(Settings::kResultsListSectio
 const QString kMyKeywordsSection = QString::fromLatin1(Settings::kMyKeywordsListSection);
 
 const QString kResultsColumns = QStringLiteral("#:w50f,Keyword,Google:w60f,Bing:w50f");
-const QString kModifier = QString::fromLatin1(ResultColumns::kModifier);
+// The columns a plain run never makes: each joins the list, in this order, once the table has it.
+struct SOptionalColumn {
+    const char* name;
+    const char* size;
+};
+constexpr SOptionalColumn kOptionalColumns[] = {
+    {ResultColumns::kDuckDuckGo, ":w80f"}, {ResultColumns::kYouTube, ":w65f"}, {ResultColumns::kAmazon, ":w65f"},
+    {ResultColumns::kWikipedia, ":w70f"},  {ResultColumns::kSources, ":w60f"}, {ResultColumns::kModifier, ":w80"},
+};
 const QString kLoadingText = QStringLiteral("Loading...");
 }
 
@@ -478,9 +486,11 @@ void CQuenbrookDlg::OnHarvestOptions()
 
 QString CQuenbrookDlg::ResultsColumns() const
 {
-    return m_results.FindHeading(kModifier) >= 0
-        ? kResultsColumns + QLatin1Char(',') + kModifier + QStringLiteral(":w80")
-        : kResultsColumns;
+    QString spec = kResultsColumns;
+    for (const SOptionalColumn& column : kOptionalColumns)
+        if (m_results.FindHeading(QLatin1String(column.name)) >= 0)
+            spec += QLatin1Char(',') + QLatin1String(column.name) + QLatin1String(column.size);
+    return spec;
 }
 
 bool CQuenbrookDlg::OnLookupResult(const QString& part1, const QString& part2, const QString& content,
@@ -506,9 +516,14 @@ void CQuenbrookDlg::SetStatusText(const QString& text)
 
 void CQuenbrookDlg::RefreshItemCount()
 {
-    // The first row a modifier found brings its column into the list.
-    if (m_resultsList->FindColumn(kModifier) < 0 && m_results.FindHeading(kModifier) >= 0)
-        m_resultsList->BuildColumns(&m_results, ResultsColumns());
+    // The first row a modifier or a further source found brings its column into the list.
+    for (const SOptionalColumn& column : kOptionalColumns) {
+        const QString name = QLatin1String(column.name);
+        if (m_resultsList->FindColumn(name) < 0 && m_results.FindHeading(name) >= 0) {
+            m_resultsList->BuildColumns(&m_results, ResultsColumns());
+            break;
+        }
+    }
     m_resultsList->RefreshItemCount();
     UpdateListButtons();
 }

@@ -114,7 +114,8 @@ private:
     void OnStop();
     void OnSort();
     void OnHarvestOptions();
-    // The results list's columns: "Modifier" joins them once the table has that column.
+    // The results list's columns: the further sources' positions, "Sources" and "Modifier" join
+    // them once the table has those columns.
     QString ResultsColumns() const;
     int CurrentListRows() const;
     // "<n> Keywords", or "<n> of <m> Keywords" while a filter leaves rows out.

@@ -1,6 +1,7 @@
 // One lookup as the program makes it (job, worker thread, session, status and
 // progress reports through the window thread, completion report) against a
 // bare libcurl GET of the same loopback address, side by side.
+#include "bench/BenchMain.h"
 #include "http/HttpGet.h"
 #include "http/HttpReportWindow.h"
 #include "tests/support/LoopbackHttpServer.h"
@@ -150,8 +151,5 @@ int main(int argc, char** argv)
         unsetenv(name);
     curl_global_init(CURL_GLOBAL_DEFAULT);
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv);
 }

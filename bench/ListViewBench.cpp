@@ -3,6 +3,7 @@
 // at both sizes (the view asks only for the cells it shows); a heading-click
 // sort of a million rows by "Keyword" and a change of the filter box's text
 // over a million rows (at most 150 ms) are timed whole.
+#include "bench/BenchMain.h"
 #include "controls/ListFilterBox.h"
 #include "controls/XTHeaderCtrlEx.h"
 #include "controls/XTKwListCtrl.h"
@@ -235,15 +236,8 @@ BENCHMARK(BM_TableSortByKeyword)->Arg(1000000)->Arg(11000000)->Iterations(3)->Un
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir settings;   // the lists read and write their sections here
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(settings.path()));
+    UseOffscreenUnlessSet();
+    const CBenchHome home;   // the lists read and write their sections here
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv);
 }

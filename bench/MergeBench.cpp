@@ -1,7 +1,12 @@
 // Merging one answer of 10 suggestions into results tables of growing size:
 // the cost must stay flat (the keyword find is indexed).
+#include "bench/BenchMain.h"
 #include "data/GenericTableData.h"
+#include "engine/AnswerFormats.h"
 #include "engine/HarvestEngine.h"
+
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -75,8 +80,69 @@ void BM_MergeNewSuggestions(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * items.size());
 }
+
+// A table of a run that asked all six sources: every row holds a position of each and its count.
+CGenericTableData& SixSourceTableOf(int rows)
+{
+    static std::map<int, std::unique_ptr<CGenericTableData>> tables;
+    auto& table = tables[rows];
+    if (!table) {
+        table = std::make_unique<CGenericTableData>();
+        for (int r = 0; r < rows; ++r) {
+            table->SetValue(r, QStringLiteral("Keyword"), CVariant::Text(Keyword(r)));
+            for (const EHarvestService service : kAllServices)
+                table->SetValue(r, ServiceName(service), CVariant::UI1(std::uint8_t((r + int(service)) % 10 + 1)));
+            table->SetValue(r, QStringLiteral("SID"), CVariant::I4(r));
+            table->SetValue(r, QStringLiteral("Count"), CVariant::I4(6));
+            table->SetValue(r, QStringLiteral("Sources"), CVariant::I4(6));
+        }
+    }
+    return *table;
 }
 
+// One answer of a further source, merged while the run asks all six: each row it touches
+// also gets its count of sources. Known suggestions (arg 1) or new ones (arg 0).
+void BM_MergeWithSixSources(benchmark::State& state)
+{
+    const int rows = int(state.range(0));
+    const bool known = state.range(1) != 0;
+    CGenericTableData& table = SixSourceTableOf(rows);
+    CNoLookups lookups;
+    CHarvestEngine engine(lookups, table);
+    SHarvestOptions options;
+    for (const EHarvestService service : kAllServices)
+        options.SetAsks(service, true);
+    engine.SetOptions(options);
+    engine.SetSeedText(QStringLiteral("red shoes"));
+    engine.StartAnalysis();   // the run's sources; the lookups it starts go nowhere
+    QStringList items;
+    for (int i = 0; i < 10; ++i)
+        items.append(known ? Keyword(int((i * 7919LL * rows / 10 + i) % rows))
+                           : QStringLiteral("red shoes new %1").arg(i));
+    table.FindRow(QStringLiteral("Keyword"), CVariant::Text(items.first()));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(engine.MergeSuggestions(items, QStringLiteral("Wikipedia")));
+        if (!known) {
+            state.PauseTiming();
+            for (int i = 0; i < items.size(); ++i)
+                table.RemoveRow(table.GetRowCount() - 1);
+            state.ResumeTiming();
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * items.size());
+}
+}
+
+BENCHMARK(BM_MergeWithSixSources)
+    ->Args({1000, 1})
+    ->Args({1000000, 1})
+    ->Args({1000, 0})
+    ->Args({1000000, 0})
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MergeKnownSuggestions)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MergeNewSuggestions)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    const CBenchHome home;   // starting a run reads the settings
+    return RunBenchmarks(argc, argv);
+}

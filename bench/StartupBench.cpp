@@ -3,6 +3,7 @@
 // on screen (the file is read in the background meanwhile). The file is read on a worker
 // thread, so the CPU time is that of the whole process.
 #include "app/QuenbrookDlg.h"
+#include "bench/BenchMain.h"
 #include "controls/XTKwListCtrl.h"
 #include "data/GenericTableData.h"
 #include "data/ListFiles.h"
@@ -74,15 +75,8 @@ BENCHMARK(BM_StartToFirstPaintedList)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir config;   // the window's settings go here, not into the real home
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+    UseOffscreenUnlessSet();
+    const CBenchHome home;   // the window's settings go here
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv);
 }

@@ -2,7 +2,8 @@
 #include "controls/XTListCtrlEx.h"
 
 // The results list: the results table with "#" as the row number, an "x" for
-// each position in "Google" and "Bing", and keywords cut to 255 characters.
+// each position in a source's column ("Google", "Bing", "DuckDuckGo"...), and
+// keywords cut to 255 characters.
 // "#" sorts by the order of the latest merge ("SID"); column 10, which is no
 // column of the list, sorts by "Strength" (the "Sort" command).
 class CXTKwListCtrl : public CXTListCtrlEx {
@@ -14,7 +15,7 @@ public:
 
     void SortByColumn(int column, bool ascending) override;
 
-    // "Show Positions" of the heading menu: "Google" and "Bing" show the
+    // "Show Positions" of the heading menu: the sources' columns show the
     // positions instead of "x". Off at first; kept in the list's section.
     bool ShowsPositions() const { return m_showPositions; }
     void SetShowPositions(bool show);

@@ -78,17 +78,22 @@ QString CsvText(const QList<QStringList>& rows)
     return CsvText(rows, CsvHeaderLine());
 }
 
+QString CsvLine(const QStringList& fields)
+{
+    QString line;
+    for (qsizetype i = 0; i < fields.size(); ++i) {
+        if (i > 0)
+            line += QLatin1Char(',');
+        line += CsvField(fields[i]);
+    }
+    return line;
+}
+
 QString CsvText(const QList<QStringList>& rows, const QString& headerLine)
 {
     QString text = headerLine + kLineEnd;
-    for (const QStringList& fields : rows) {
-        for (qsizetype i = 0; i < fields.size(); ++i) {
-            if (i > 0)
-                text += QLatin1Char(',');
-            text += CsvField(fields[i]);
-        }
-        text += kLineEnd;
-    }
+    for (const QStringList& fields : rows)
+        text += CsvLine(fields) + kLineEnd;
     return text;
 }
 

@@ -24,6 +24,8 @@ QString CsvHeaderLine();
 // A CSV field: quoted (inner quotes doubled) when it holds a comma, a double
 // quote or a line break, so such a keyword stays one field; otherwise as it is.
 QString CsvField(const QString& text);
+// Fields through CsvField joined with ",", without a line end (one record of RFC 4180).
+QString CsvLine(const QStringList& fields);
 // The header line and one line per row of fields, each line ending in CR LF.
 QString CsvText(const QList<QStringList>& rows);
 QString CsvText(const QList<QStringList>& rows, const QString& headerLine);

@@ -12,6 +12,8 @@ inline constexpr char kDuckDuckGo[] = "DuckDuckGo";
 inline constexpr char kYouTube[] = "YouTube";
 inline constexpr char kAmazon[] = "Amazon";
 inline constexpr char kWikipedia[] = "Wikipedia";
+// Every source's position column, in the order of the sources.
+inline constexpr const char* kPositionColumns[] = {kGoogle, kBing, kDuckDuckGo, kYouTube, kAmazon, kWikipedia};
 // How many sources listed the row; kept once a run asks a source beyond Google and Bing.
 inline constexpr char kSources[] = "Sources";
 inline constexpr char kCount[] = "Count";

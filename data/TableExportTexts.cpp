@@ -7,6 +7,14 @@
 namespace {
 constexpr qsizetype kMaxShownChars = 255;
 
+bool IsPositionColumn(const QString& heading)
+{
+    for (const char* name : ResultColumns::kPositionColumns)
+        if (heading == QLatin1String(name))
+            return true;
+    return false;
+}
+
 QList<int> AllRows(const CGenericTableData& table)
 {
     QList<int> rows;
@@ -24,7 +32,7 @@ QString ResultsListText(const CGenericTableData& table, int row, const QString& 
     if (heading == QLatin1String("#"))
         return QString::number(row + 1);
     const QString text = table.GetText(row, heading);
-    if (heading == QLatin1String(ResultColumns::kGoogle) || heading == QLatin1String(ResultColumns::kBing))
+    if (IsPositionColumn(heading))
         return text.isEmpty() || showPositions ? text : QStringLiteral("x");
     return text.left(kMaxShownChars);
 }
@@ -76,4 +84,30 @@ QString ResultsCsvText(const CGenericTableData& table, const QList<int>& rows)
             return ResultsListText(table, rows[i], column < CsvColumns().size() ? CsvColumns()[column] : modifier);
         },
         table.FindHeading(modifier) >= 0);
+}
+
+QString AllColumnsCsvText(const CGenericTableData& table)
+{
+    return AllColumnsCsvText(table, AllRows(table));
+}
+
+QString AllColumnsCsvText(const CGenericTableData& table, const QList<int>& rows)
+{
+    const QStringList names = table.Headings().Names();
+    const QLatin1String lineEnd("\r\n");
+    QString text = CsvLine(names) + lineEnd;
+    QStringList fields;
+    for (const int r : rows) {
+        if (r < 0 || r >= table.GetRowCount())
+            continue;
+        // Cells by their index: a million rows do not look every column up by its name.
+        const CGenericDataRow& row = table.GetRow(r);
+        fields.clear();
+        for (int c = 0; c < names.size(); ++c) {
+            const CGenericData* cell = row.CellAt(c);
+            fields.append(cell ? cell->Value().ToDisplayText() : QString());
+        }
+        text += CsvLine(fields) + lineEnd;
+    }
+    return text;
 }

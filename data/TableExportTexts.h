@@ -8,9 +8,10 @@ class CGenericTableData;
 // The export texts of the results table (see ExportTexts.h for the layouts).
 
 // The text that the results list shows in the column headed heading: "#" the
-// 1-based row number; "Google" and "Bing" an "x" for a position (empty stays
-// empty), or the position itself with showPositions; any other column the
-// table's text cut to 255 characters.
+// 1-based row number; a source's position column ("Google", "Bing",
+// "DuckDuckGo"...) an "x" for a position (empty stays empty), or the position
+// itself with showPositions; any other column the table's text cut to 255
+// characters.
 QString ResultsListText(const CGenericTableData& table, int row, const QString& heading, bool showPositions = false);
 
 // Table rows of the named columns (a column list; "#" the row number, other
@@ -28,3 +29,9 @@ QStringList ResultsKeywords(const CGenericTableData& table, const QList<int>& ro
 // "Modifier" text when the table has that column.
 QString ResultsCsvText(const CGenericTableData& table);
 QString ResultsCsvText(const CGenericTableData& table, const QList<int>& rows);
+
+// The "All Columns To CSV File" text: a header record of every column name of the
+// table, in the table's order, then per row every column's text as the table words
+// it (an empty cell stays empty); RFC 4180 quoting, records ending in CR LF.
+QString AllColumnsCsvText(const CGenericTableData& table);
+QString AllColumnsCsvText(const CGenericTableData& table, const QList<int>& rows);

@@ -84,9 +84,37 @@ bool ParseBingAs(const QString& answer, QStringList& items)
     return true;
 }
 
+// {"suggestions":[{"type":"KEYWORD","value":"s1"},...]}: only keyword entries are suggestions;
+// the others (widgets, departments) are passed over.
+bool ParseAmazon(const QString& answer, QStringList& items)
+{
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(answer.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject())
+        return false;
+    const QJsonValue suggestions = doc.object().value(QLatin1String("suggestions"));
+    if (!suggestions.isArray())
+        return false;
+    QStringList found;
+    for (const QJsonValue& entry : suggestions.toArray()) {
+        if (!entry.isObject())
+            return false;
+        const QJsonObject o = entry.toObject();
+        if (o.value(QLatin1String("type")).toString() != QLatin1String("KEYWORD"))
+            continue;
+        const QJsonValue value = o.value(QLatin1String("value"));
+        if (!value.isString())
+            return false;
+        found.append(value.toString());
+    }
+    for (QString& text : found)
+        Append(std::move(text), items);
+    return true;
+}
+
 QString BuildFirefoxAddress(const QString& host, const QString& query, const QString& language, const QString& country)
 {
-    return QStringLiteral("http://") + host + QStringLiteral("/complete/search?client=firefox&q=") + query
+    return AddressStart(host, "http") + QStringLiteral("/complete/search?client=firefox&q=") + query
         + GoogleLanguageAndCountry(language, country);
 }
 
@@ -102,7 +130,7 @@ QString ConversationId()
 
 QString BuildBingAsAddress(const QString& host, const QString& query, const QString& language, const QString& country)
 {
-    QString address = QStringLiteral("http://") + host + QStringLiteral("/AS/Suggestions?qry=") + query;
+    QString address = AddressStart(host, "http") + QStringLiteral("/AS/Suggestions?qry=") + query;
     const QString market = BingMarket(language, country);
     if (!market.isEmpty())
         address += QStringLiteral("&mkt=") + market;
@@ -129,12 +157,52 @@ const QList<SAnswerFormat>& AnswerFormats(EHarvestService service)
         {"osjson", EHarvestService::kBing, Settings::kBingSuggestHost.defaultValue, &BuildOsjsonAddress,
          &ParseOpenSearch},
     };
-    static const QList<SAnswerFormat> none;
+    // The further sources answer in one format each.
+    static const QList<SAnswerFormat> duckDuckGo{
+        {"ac", EHarvestService::kDuckDuckGo, Settings::kDuckDuckGoSuggestHost.defaultValue, &BuildDuckDuckGoAddress,
+         &ParseOpenSearch},
+    };
+    static const QList<SAnswerFormat> youTube{
+        {"firefox-yt", EHarvestService::kYouTube, Settings::kYouTubeSuggestHost.defaultValue, &BuildYouTubeAddress,
+         &ParseOpenSearch},
+    };
+    static const QList<SAnswerFormat> amazon{
+        {"api2017", EHarvestService::kAmazon, Settings::kAmazonSuggestHost.defaultValue, &BuildAmazonAddress,
+         &ParseAmazon},
+    };
+    static const QList<SAnswerFormat> wikipedia{
+        {"opensearch", EHarvestService::kWikipedia, Settings::kWikipediaSuggestHost.defaultValue,
+         &BuildWikipediaAddress, &ParseOpenSearch},
+    };
     switch (service) {
     case EHarvestService::kGoogle: return google;
     case EHarvestService::kBing: return bing;
-    default: return none;
+    case EHarvestService::kDuckDuckGo: return duckDuckGo;
+    case EHarvestService::kYouTube: return youTube;
+    case EHarvestService::kAmazon: return amazon;
+    case EHarvestService::kWikipedia: return wikipedia;
     }
+    return google;
+}
+
+const STextSetting& SuggestHostSetting(EHarvestService service)
+{
+    switch (service) {
+    case EHarvestService::kGoogle: return Settings::kGoogleSuggestHost;
+    case EHarvestService::kBing: return Settings::kBingSuggestHost;
+    case EHarvestService::kDuckDuckGo: return Settings::kDuckDuckGoSuggestHost;
+    case EHarvestService::kYouTube: return Settings::kYouTubeSuggestHost;
+    case EHarvestService::kAmazon: return Settings::kAmazonSuggestHost;
+    case EHarvestService::kWikipedia: return Settings::kWikipediaSuggestHost;
+    }
+    return Settings::kGoogleSuggestHost;
+}
+
+QString SuggestHost(EHarvestService service)
+{
+    const STextSetting& setting = SuggestHostSetting(service);
+    const QString host = ReadSetting(setting).trimmed();
+    return host.isEmpty() ? setting.Default() : host;
 }
 
 int AnswerFormatIndex(EHarvestService service, const QString& name)
@@ -148,8 +216,7 @@ int AnswerFormatIndex(EHarvestService service, const QString& name)
 
 QString HostForFormat(const SAnswerFormat& format, const QString& configuredHost)
 {
-    const char* serviceDefault = format.service == EHarvestService::kGoogle ? Settings::kGoogleSuggestHost.defaultValue
-                                                                            : Settings::kBingSuggestHost.defaultValue;
+    const char* serviceDefault = SuggestHostSetting(format.service).defaultValue;
     return configuredHost.isEmpty() || EqualsNoCase(configuredHost, QString::fromLatin1(serviceDefault))
         ? QString::fromLatin1(format.defaultHost)
         : configuredHost;

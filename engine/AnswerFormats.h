@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+struct STextSetting;
+
 // One way of asking a suggestion service and reading its answer. Services move
 // their endpoints and change their answers, so each service has a short list
 // of formats, today's first.
@@ -25,6 +27,10 @@ int AnswerFormatIndex(EHarvestService service, const QString& name);
 // The host a format is asked at: its own default host, unless the service's "... Suggest Host"
 // setting holds anything but the service's default, which then replaces the host of every format.
 QString HostForFormat(const SAnswerFormat& format, const QString& configuredHost);
+// The "... Suggest Host" entry of a service.
+const STextSetting& SuggestHostSetting(EHarvestService service);
+// The host its setting names (trimmed), or the setting's default when it is empty.
+QString SuggestHost(EHarvestService service);
 // "Google", "Bing", "DuckDuckGo", "YouTube", "Amazon", "Wikipedia": the service as the status
 // line, the "Sources" setting and its results column name it.
 QString ServiceName(EHarvestService service);

@@ -21,6 +21,7 @@ namespace {
 const QString kKeyword = QString::fromLatin1(ResultColumns::kKeyword);
 const QString kGoogleColumn = QString::fromLatin1(ResultColumns::kGoogle);
 const QString kBingColumn = QString::fromLatin1(ResultColumns::kBing);
+const QString kSourcesColumn = QString::fromLatin1(ResultColumns::kSources);
 const QString kYahooColumn = QString::fromLatin1(ResultColumns::kYahoo);
 const QString kCount = QString::fromLatin1(ResultColumns::kCount);
 const QString kSid = QString::fromLatin1(ResultColumns::kSid);
@@ -39,7 +40,16 @@ int RowCount(const CGenericTableData& table)
     return table.GetSize();
 }
 
-constexpr EHarvestService kServices[] = {EHarvestService::kGoogle, EHarvestService::kBing};
+// Each source's position column is named after the source.
+const QString& ColumnOf(EHarvestService service)
+{
+    static const QString columns[kServiceCount] = {
+        ServiceName(EHarvestService::kGoogle),     ServiceName(EHarvestService::kBing),
+        ServiceName(EHarvestService::kDuckDuckGo), ServiceName(EHarvestService::kYouTube),
+        ServiceName(EHarvestService::kAmazon),     ServiceName(EHarvestService::kWikipedia),
+    };
+    return columns[int(service)];
+}
 
 // "2:35": minutes and seconds, the seconds rounded up so that 0:00 is never shown while paused.
 QString MinutesAndSeconds(qint64 ms)
@@ -56,19 +66,18 @@ CHarvestEngine::CHarvestEngine(ILookupStarter& starter, CGenericTableData& resul
 
 QString CHarvestEngine::GoogleSuggestHost()
 {
-    const QString host = ReadSetting(Settings::kGoogleSuggestHost).trimmed();
-    return host.isEmpty() ? Settings::kGoogleSuggestHost.Default() : host;
+    return SuggestHost(EHarvestService::kGoogle);
 }
 
 QString CHarvestEngine::BingSuggestHost()
 {
-    const QString host = ReadSetting(Settings::kBingSuggestHost).trimmed();
-    return host.isEmpty() ? Settings::kBingSuggestHost.Default() : host;
+    return SuggestHost(EHarvestService::kBing);
 }
 
 void CHarvestEngine::WriteGooglePacingEntries()
 {
-    const QString host = GoogleSuggestHost();
+    // The section is the host as the scheduler names it: without a scheme the setting may carry.
+    const QString host = CLookupScheduler::HostOfUrl(AddressStart(GoogleSuggestHost(), "http"));
     WriteSetting(Settings::kConnectionMinWait, host, 1);
     WriteSetting(Settings::kConnectionMaxWait, host, 1);
 }
@@ -80,8 +89,12 @@ int CHarvestEngine::LookupsInProgress() const
 
 bool CHarvestEngine::IsBusy() const
 {
-    return m_starter.LookupsInProgress() > 0 || !m_pending.isEmpty() || IsPaused(EHarvestService::kGoogle)
-        || IsPaused(EHarvestService::kBing);
+    if (m_starter.LookupsInProgress() > 0 || !m_pending.isEmpty())
+        return true;
+    for (const EHarvestService service : kAllServices)
+        if (IsPaused(service))
+            return true;
+    return false;
 }
 
 int CHarvestEngine::RowsAdded() const
@@ -99,13 +112,13 @@ bool CHarvestEngine::StartAnalysis()
 {
     if (m_seed.isEmpty() || IsBusy())
         return false;
-    m_google = SCursor();
-    m_bing = SCursor();
+    for (SCursor& cursor : m_cursors)
+        cursor = SCursor();
     m_basePhrases = BasePhrasesFromSeed(m_seed);
     m_runOptions = m_options;
     m_walk.SetUp(m_language, m_runOptions);
     ResetRunState();
-    RequestBothChains();
+    RequestChains();
     return true;
 }
 
@@ -126,13 +139,17 @@ bool CHarvestEngine::ResumeRun(const SRunState& state)
     m_basePhrases = state.basePhrases;
     m_runOptions = state.options;
     m_walk = walk;
-    m_google = SCursor{state.google.phrase, state.google.letter, state.google.modifier};
-    m_bing = SCursor{state.bing.phrase, state.bing.letter, state.bing.modifier};
+    for (const EHarvestService service : kAllServices) {
+        const SRunState::SChain& chain = state.Chain(service);
+        CursorOf(service) = SCursor{chain.phrase, chain.letter, chain.modifier};
+    }
     ResetRunState();
     // A pause that the service asked for still holds after a restart, in wall time.
     CClock& clock = CClock::Instance();
-    for (EHarvestService service : kServices) {
-        const SRunState::SChain& chain = service == EHarvestService::kGoogle ? state.google : state.bing;
+    for (const EHarvestService service : kAllServices) {
+        const SRunState::SChain& chain = state.Chain(service);
+        if (!m_runOptions.Asks(service))
+            continue;
         if (chain.pausedUntilEpochMs && *chain.pausedUntilEpochMs > clock.EpochMs() && LookupsLeft(service) > 0) {
             SServiceState& s = State(service);
             s.paused = true;
@@ -141,7 +158,7 @@ bool CHarvestEngine::ResumeRun(const SRunState& state)
             ShowStatus(PauseStatusText(service));
         }
     }
-    RequestBothChains();
+    RequestChains();
     return true;
 }
 
@@ -166,11 +183,17 @@ void CHarvestEngine::ResetRunState()
         m_view->EnableStop(true);
 }
 
-void CHarvestEngine::RequestBothChains()
+void CHarvestEngine::RequestChains()
 {
     m_runContext = m_seed;
-    RequestNextLookup(EHarvestService::kBing, m_runContext);
-    RequestNextLookup(EHarvestService::kGoogle, m_runContext);
+    // Bing before Google, as the two have always started; the further sources after them.
+    static constexpr EHarvestService kStartOrder[kServiceCount] = {
+        EHarvestService::kBing,    EHarvestService::kGoogle, EHarvestService::kDuckDuckGo,
+        EHarvestService::kYouTube, EHarvestService::kAmazon, EHarvestService::kWikipedia,
+    };
+    for (const EHarvestService service : kStartOrder)
+        if (m_runOptions.Asks(service))
+            RequestNextLookup(service, m_runContext);
 }
 
 SRunState CHarvestEngine::CurrentRunState() const
@@ -191,14 +214,21 @@ SRunState CHarvestEngine::CurrentRunState() const
             return std::nullopt;
         return clock.EpochMs() + (until - clock.NowMs());
     };
-    state.google = {m_google.phrase, m_google.letter, deadline(EHarvestService::kGoogle), m_google.modifier};
-    state.bing = {m_bing.phrase, m_bing.letter, deadline(EHarvestService::kBing), m_bing.modifier};
+    for (const EHarvestService service : kAllServices) {
+        const SCursor& cursor = Cursor(service);
+        state.Chain(service) = {cursor.phrase, cursor.letter, deadline(service), cursor.modifier};
+    }
     return state;
 }
 
 bool CHarvestEngine::IsUnfinished() const
 {
-    return m_stopped || IsChainEnded(EHarvestService::kGoogle) || IsChainEnded(EHarvestService::kBing);
+    if (m_stopped)
+        return true;
+    for (const EHarvestService service : kAllServices)
+        if (m_runOptions.Asks(service) && IsChainEnded(service))
+            return true;
+    return false;
 }
 
 void CHarvestEngine::SaveUnfinishedRun()
@@ -270,8 +300,7 @@ QString CHarvestEngine::ModifierLookupAddress(EHarvestService service, int forma
 QString CHarvestEngine::AddressOf(EHarvestService service, int format, const QString& query) const
 {
     const SAnswerFormat& f = AnswerFormats(service)[format];
-    const QString configured = service == EHarvestService::kGoogle ? GoogleSuggestHost() : BingSuggestHost();
-    return f.buildAddress(HostForFormat(f, configured), query, m_language, m_country);
+    return f.buildAddress(HostForFormat(f, SuggestHost(service)), query, m_language, m_country);
 }
 
 int CHarvestEngine::FixedFormat(EHarvestService service) const
@@ -341,7 +370,8 @@ bool CHarvestEngine::RequestNextLookup(EHarvestService service, const QString& r
     state.askedFormat = CurrentFormat(service);
     state.inFlight = true;
     const QString tag = ServiceTag(service);
-    if (service == EHarvestService::kBing) {
+    // Only Google's own lookups are paced through the pending list.
+    if (service != EHarvestService::kGoogle) {
         m_starter.StartLookup(address, runContext, tag, kMaxAnswerBytes, kAcceptAny);
         return true;
     }
@@ -385,6 +415,9 @@ int CHarvestEngine::MergeItems(const QStringList& items, const QString& column, 
         m_results.SetValue(row, column, CVariant::UI1(std::uint8_t((i + 1) % 256)));
         m_results.SetValue(row, kSid, CVariant::I4(row));
         m_results.SetValue(row, kCount, CVariant::I4(previous + 1));
+        // A plain run leaves the table as it always was: no "Sources" column.
+        if (m_runOptions.AsksMoreSources())
+            m_results.SetValue(row, kSourcesColumn, CVariant::I4(SourcesListing(row)));
         if (added && modifier)
             m_results.SetValue(row, kModifier, CVariant::Text(*modifier));
         ++merged;
@@ -392,6 +425,15 @@ int CHarvestEngine::MergeItems(const QStringList& items, const QString& column, 
     if (merged > 0 && m_view)
         m_view->RefreshItemCount();
     return merged;
+}
+
+int CHarvestEngine::SourcesListing(int row) const
+{
+    int listing = 0;
+    for (const EHarvestService service : kAllServices)
+        if (m_results.GetValue(row, ColumnOf(service)).Type() == VT_UI1)
+            ++listing;
+    return listing;
 }
 
 void CHarvestEngine::ExtendBasePhrases(const QStringList& items)
@@ -541,7 +583,7 @@ void CHarvestEngine::EndChain(EHarvestService service, const QString& why)
 void CHarvestEngine::ResumePausedServices()
 {
     const qint64 now = CClock::Instance().NowMs();
-    for (EHarvestService service : kServices) {
+    for (const EHarvestService service : kAllServices) {
         SServiceState& state = State(service);
         if (!state.paused || now < state.pausedUntil)
             continue;
@@ -558,14 +600,14 @@ void CHarvestEngine::HandleAnswer(EHarvestService service, const QString& runCon
     if (InModifierLookups(cursor)) {
         // No letters follow a modifier lookup: the next modifier does.
         const QString modifier = m_walk.Modifier(cursor.modifier).modifier;
-        MergeItems(items, google ? kGoogleColumn : kBingColumn, &modifier);
+        MergeItems(items, ColumnOf(service), &modifier);
         ++cursor.modifier;
         RequestNextLookup(service, runContext);
         if (m_stopped)
             ShowStatus(QStringLiteral("Lookups Stopped"));
         return;
     }
-    MergeSuggestions(items, google ? kGoogleColumn : kBingColumn);
+    MergeSuggestions(items, ColumnOf(service));
 
     bool nextLetter = true;
     if (items.isEmpty()) {
@@ -625,8 +667,10 @@ SServiceProgress CHarvestEngine::ServiceProgress(EHarvestService service) const
 SRunProgress CHarvestEngine::RunProgress() const
 {
     SRunProgress progress;
-    progress.google = ServiceProgress(EHarvestService::kGoogle);
-    progress.bing = ServiceProgress(EHarvestService::kBing);
+    progress.sources = m_runOptions.sources;
+    for (const EHarvestService service : kAllServices)
+        if (m_runOptions.Asks(service))
+            progress.Of(service) = ServiceProgress(service);
     progress.keywords = RowCount(m_results);
     progress.newRows = RowsAdded();
     progress.lastFailure = m_lastFailure;
@@ -717,7 +761,7 @@ CHarvestEngine::STickResult CHarvestEngine::OnTimerTick(int currentListRows, con
         if (result.scheduled == CLookupScheduler::kMustWait)
             ShowStatus(QStringLiteral("Waiting..."));
     }
-    for (EHarvestService service : kServices)
+    for (const EHarvestService service : kAllServices)
         if (IsPaused(service))
             ShowStatus(PauseStatusText(service));
     return result;

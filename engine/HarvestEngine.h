@@ -138,7 +138,9 @@ public:
     int RowsAdded() const;
     QStringList& PendingLookups() { return m_pending; }
     const QStringList& BasePhrases() const { return m_basePhrases; }
-    SCursor Cursor(EHarvestService service) const { return service == EHarvestService::kGoogle ? m_google : m_bing; }
+    SCursor Cursor(EHarvestService service) const { return m_cursors[int(service)]; }
+    // The sources of the run going on (or the last run); Google and Bing before the first.
+    const SHarvestOptions& RunOptions() const { return m_runOptions; }
 
     // Per service, for the progress display and the status line.
     // Lookups of this run that the service answered, failed ones included (refused
@@ -186,7 +188,7 @@ private:
         bool announceFormat = false;
     };
 
-    SCursor& CursorOf(EHarvestService service) { return service == EHarvestService::kGoogle ? m_google : m_bing; }
+    SCursor& CursorOf(EHarvestService service) { return m_cursors[int(service)]; }
     SServiceState& State(EHarvestService service) { return m_services[int(service)]; }
     const SServiceState& State(EHarvestService service) const { return m_services[int(service)]; }
     // The chain has walked every phrase and asks the modifier lookups of the seed.
@@ -206,7 +208,10 @@ private:
     QString AddressOf(EHarvestService service, int format, const QString& query) const;
     void ResumePausedServices();
     void ResetRunState();
-    void RequestBothChains();
+    // Starts the chain of every source the run asks: Bing, then Google, then the further ones.
+    void RequestChains();
+    // The number of source columns of a row that hold a position.
+    int SourcesListing(int row) const;
     bool IsUnfinished() const;
     // Keeps an unfinished run in the data folder; a run with nothing left is removed.
     void SaveUnfinishedRun();
@@ -225,8 +230,7 @@ private:
     CLookupWalk m_walk;
 
     QStringList m_basePhrases;
-    SCursor m_google;
-    SCursor m_bing;
+    SCursor m_cursors[kServiceCount];
     bool m_stopped = false;
     SServiceState m_services[kServiceCount];
     QString m_runContext;

@@ -87,7 +87,8 @@ bool IsRefusal(EHarvestService service, const QString& content, bool success, co
 {
     if (reply.status == 429 || reply.status == 503)
         return true;
-    if (service != EHarvestService::kGoogle)
+    // YouTube is answered by Google's suggestion host, which refuses in Google's ways.
+    if (service != EHarvestService::kGoogle && service != EHarvestService::kYouTube)
         return false;
     for (const QString& location : reply.redirects)
         if (IsSorryAddress(location))

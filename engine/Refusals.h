@@ -13,9 +13,10 @@ inline constexpr qint64 kLongestPauseMs = 3600 * 1000;
 inline constexpr int kRefusalsEndingTheChain = 5;
 
 // True when the service refused the lookup. content is the answer text, or the
-// error text of a failed lookup. Both services refuse with 429 or 503; Google
-// also by a redirect to its "sorry" pages, its "Sorry..." page, or a short
-// HTML page that points to a "sorry" address or holds a CAPTCHA form.
+// error text of a failed lookup. Every service refuses with 429 or 503; Google
+// (and YouTube, served by Google's host) also by a redirect to its "sorry" pages,
+// its "Sorry..." page, or a short HTML page that points to a "sorry" address or
+// holds a CAPTCHA form.
 bool IsRefusal(EHarvestService service, const QString& content, bool success, const SLookupReply& reply);
 
 // The value of the first header of that name in a raw header block (name

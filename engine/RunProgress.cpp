@@ -1,13 +1,15 @@
 #include "engine/RunProgress.h"
 
+#include "engine/AnswerFormats.h"
+
 #include <algorithm>
 
 namespace {
 constexpr int kLettersPerPhrase = 26;
 
-QString ServiceText(const char* name, const SServiceProgress& service)
+QString ServiceText(const QString& name, const SServiceProgress& service)
 {
-    QString text = QStringLiteral("%1 %2/%3").arg(QLatin1String(name)).arg(service.done).arg(service.planned);
+    QString text = QStringLiteral("%1 %2/%3").arg(name).arg(service.done).arg(service.planned);
     if (service.pauseLeftMs > 0)
         text += QStringLiteral(" (paused %1 s)").arg((service.pauseLeftMs + 999) / 1000);
     return text;
@@ -24,9 +26,37 @@ QString FailureText(const SRunProgress& progress)
 }
 }
 
+int SRunProgress::Done() const
+{
+    int done = 0;
+    for (const EHarvestService service : kAllServices)
+        done += Asks(service) ? Of(service).done : 0;
+    return done;
+}
+
+int SRunProgress::Failed() const
+{
+    int failed = 0;
+    for (const EHarvestService service : kAllServices)
+        failed += Asks(service) ? Of(service).failed : 0;
+    return failed;
+}
+
+int SRunProgress::Planned() const
+{
+    int planned = 0;
+    for (const EHarvestService service : kAllServices)
+        planned += Asks(service) ? Of(service).planned : 0;
+    return planned;
+}
+
 qint64 SRunProgress::TimeLeftMs() const
 {
-    return std::max(google.timeLeftMs, bing.timeLeftMs);
+    qint64 left = -1;
+    for (const EHarvestService service : kAllServices)
+        if (Asks(service))
+            left = std::max(left, Of(service).timeLeftMs);
+    return left;
 }
 
 int LookupsAfter(int phrase, int letter, int phrases)
@@ -46,8 +76,11 @@ QString TimeLeftText(qint64 ms)
 
 QString RunProgressText(const SRunProgress& progress)
 {
-    QString text = ServiceText("Google", progress.google) + QStringLiteral(", ") + ServiceText("Bing", progress.bing)
-        + QStringLiteral(" lookups");
+    QStringList services;
+    for (const EHarvestService service : kAllServices)
+        if (progress.Asks(service))
+            services.append(ServiceText(ServiceName(service), progress.Of(service)));
+    QString text = services.join(QStringLiteral(", ")) + QStringLiteral(" lookups");
     const qint64 left = progress.TimeLeftMs();
     if (left >= 0)
         text += QStringLiteral(", %1 left").arg(TimeLeftText(left));

@@ -1,4 +1,6 @@
 #pragma once
+#include "engine/SuggestServices.h"
+
 #include <QString>
 #include <QtGlobal>
 
@@ -15,16 +17,20 @@ struct SServiceProgress {
 
 // The progress display of a run, and the summary that stays when it has ended.
 struct SRunProgress {
-    SServiceProgress google;
-    SServiceProgress bing;
+    unsigned sources = 0b11;   // the services the run asks, one bit per EHarvestService
+    SServiceProgress services[kServiceCount];
     int keywords = 0;      // rows of the results table
     int newRows = 0;       // rows added since the run started
     QString lastFailure;   // the text of the run's last failed lookup
 
-    int Done() const { return google.done + bing.done; }
-    int Failed() const { return google.failed + bing.failed; }
-    int Planned() const { return google.planned + bing.planned; }
-    // The longer of the services' estimates (they run side by side); -1 while neither is known.
+    bool Asks(EHarvestService service) const { return sources & (1u << int(service)); }
+    SServiceProgress& Of(EHarvestService service) { return services[int(service)]; }
+    const SServiceProgress& Of(EHarvestService service) const { return services[int(service)]; }
+    // Sums over the services the run asks.
+    int Done() const;
+    int Failed() const;
+    int Planned() const;
+    // The longest of the services' estimates (they run side by side); -1 while none is known.
     qint64 TimeLeftMs() const;
 };
 
@@ -36,8 +42,9 @@ int LookupsAfter(int phrase, int letter, int phrases);
 
 // "about 40 s", "about 3 min"
 QString TimeLeftText(qint64 ms);
-// "Google 12/54, Bing 20/54 lookups, about 40 s left, 2 failed: <text>"; a
-// paused service shows its countdown: "Google 12/54 (paused 42 s)".
+// "Google 12/54, Bing 20/54 lookups, about 40 s left, 2 failed: <text>", each
+// service the run asks in its order; a paused service shows its countdown:
+// "Google 12/54 (paused 42 s)".
 QString RunProgressText(const SRunProgress& progress);
 // "Done: 131 keywords, 65 new, 54 lookups, 2 failed: <last failure>"
 QString RunSummaryText(const SRunProgress& progress);

@@ -2,6 +2,7 @@
 
 #include "data/ListFiles.h"
 #include "data/SafeWrite.h"
+#include "engine/AnswerFormats.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -62,7 +63,11 @@ int SRunState::LookupsLeft() const
     auto left = [&](const SChain& chain) {
         return LookupsLeftFrom(phrases, chain.phrase, chain.letter, letterCount, modifierCount, chain.modifier);
     };
-    return left(google) + left(bing);
+    int lookups = 0;
+    for (const EHarvestService service : kAllServices)
+        if (options.Asks(service))
+            lookups += left(Chain(service));
+    return lookups;
 }
 
 namespace {
@@ -72,10 +77,11 @@ QJsonObject OptionsJson(const SHarvestOptions& options)
             {QStringLiteral("digits"), options.digits},
             {QStringLiteral("questions"), options.questions},
             {QStringLiteral("prepositions"), options.prepositions},
-            {QStringLiteral("comparisons"), options.comparisons}};
+            {QStringLiteral("comparisons"), options.comparisons},
+            {QStringLiteral("sources"), options.SourcesText()}};
 }
 
-SHarvestOptions OptionsFromJson(const QJsonObject& o)
+std::optional<SHarvestOptions> OptionsFromJson(const QJsonObject& o)
 {
     SHarvestOptions options;
     options.languageLetters = o.value(QStringLiteral("languageLetters")).toBool();
@@ -83,21 +89,28 @@ SHarvestOptions OptionsFromJson(const QJsonObject& o)
     options.questions = o.value(QStringLiteral("questions")).toBool();
     options.prepositions = o.value(QStringLiteral("prepositions")).toBool();
     options.comparisons = o.value(QStringLiteral("comparisons")).toBool();
+    // Runs saved before there were further sources asked Google and Bing.
+    const QString sources = o.value(QStringLiteral("sources")).toString();
+    QString problem;
+    if (!sources.isEmpty() && !options.ParseSources(sources, problem))
+        return std::nullopt;
     return options;
 }
 }   // namespace
 
 QByteArray RunStateJson(const SRunState& state)
 {
-    const QJsonObject o{{QStringLiteral("seed"), state.seed},
-                        {QStringLiteral("language"), state.language},
-                        {QStringLiteral("country"), state.country},
-                        {QStringLiteral("basePhrases"), QJsonArray::fromStringList(state.basePhrases)},
-                        {QStringLiteral("google"), ChainJson(state.google)},
-                        {QStringLiteral("bing"), ChainJson(state.bing)},
-                        {QStringLiteral("options"), OptionsJson(state.options)},
-                        {QStringLiteral("letterCount"), state.letterCount},
-                        {QStringLiteral("modifierCount"), state.modifierCount}};
+    QJsonObject o{{QStringLiteral("seed"), state.seed},
+                  {QStringLiteral("language"), state.language},
+                  {QStringLiteral("country"), state.country},
+                  {QStringLiteral("basePhrases"), QJsonArray::fromStringList(state.basePhrases)},
+                  {QStringLiteral("options"), OptionsJson(state.options)},
+                  {QStringLiteral("letterCount"), state.letterCount},
+                  {QStringLiteral("modifierCount"), state.modifierCount}};
+    // Each chain under its engine tag in lower case: "google", "bing", "duckduckgo", ...
+    for (const EHarvestService service : kAllServices)
+        if (state.options.Asks(service))
+            o.insert(ServiceTag(service).toLower(), ChainJson(state.Chain(service)));
     return QJsonDocument(o).toJson();
 }
 
@@ -121,12 +134,15 @@ std::optional<SRunState> RunStateFromJson(const QByteArray& json)
             return std::nullopt;
         state.basePhrases.append(p.toString());
     }
-    state.options = OptionsFromJson(o.value(QStringLiteral("options")).toObject());
+    const std::optional<SHarvestOptions> options = OptionsFromJson(o.value(QStringLiteral("options")).toObject());
+    if (!options)
+        return std::nullopt;
+    state.options = *options;
     state.letterCount = o.value(QStringLiteral("letterCount")).toInt(26);
     state.modifierCount = o.value(QStringLiteral("modifierCount")).toInt(0);
-    if (!ChainFromJson(o.value(QStringLiteral("google")), state.google)
-        || !ChainFromJson(o.value(QStringLiteral("bing")), state.bing))
-        return std::nullopt;
+    for (const EHarvestService service : kAllServices)
+        if (state.options.Asks(service) && !ChainFromJson(o.value(ServiceTag(service).toLower()), state.Chain(service)))
+            return std::nullopt;
     return state;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 #include "engine/HarvestOptions.h"
+#include "engine/SuggestServices.h"
 
 #include <QString>
 #include <QStringList>
@@ -28,10 +29,12 @@ struct SRunState {
     SHarvestOptions options;
     int letterCount = 26;
     int modifierCount = 0;
-    SChain google;
-    SChain bing;
+    // One chain per source; those of the sources that the run does not ask stay unused.
+    SChain chains[kServiceCount];
 
-    // Lookups still to come over both chains: the rest of each walk, then the modifier lookups.
+    SChain& Chain(EHarvestService service) { return chains[int(service)]; }
+    const SChain& Chain(EHarvestService service) const { return chains[int(service)]; }
+    // Lookups still to come over the chains of the run's sources: the rest of each walk, then the modifier lookups.
     int LookupsLeft() const;
     bool SameRun(const QString& seedText, const QString& languageText, const QString& countryText) const
     {

@@ -25,12 +25,35 @@ inline constexpr const char* kGoogleItemEnd = "\"/>";
 inline constexpr const char* kBingItemStart = "<Text>";
 inline constexpr const char* kBingItemEnd = "</Text>";
 
-// Request addresses of one lookup; host is a host name with an optional ":port".
+// The start of a request address, "http://host" or "https://host": a configured host
+// that begins with "http://" or "https://" chooses the scheme itself, any other gets defaultScheme.
+QString AddressStart(const QString& host, const char* defaultScheme);
+
+// Request addresses of one lookup; host is a host name with an optional ":port",
+// or such a host after "http://" or "https://".
 QString BuildGoogleAddress(const QString& host, const QString& query, const QString& language, const QString& country);
 // A Bing address for a path ending in its query parameter, with the market when the boxes give one.
 QString BuildBingPathAddress(const QString& host, const QString& path, const QString& query, const QString& language,
                              const QString& country);
 QString BuildBingAddress(const QString& host, const QString& query, const QString& language, const QString& country);
+
+// The four further sources; each is asked over https unless its host names another scheme.
+QString BuildDuckDuckGoAddress(const QString& host, const QString& query, const QString& language,
+                               const QString& country);
+QString BuildYouTubeAddress(const QString& host, const QString& query, const QString& language, const QString& country);
+QString BuildAmazonAddress(const QString& host, const QString& query, const QString& language, const QString& country);
+// The default host "wikipedia.org" stands for the wiki of the run's language ("de.wikipedia.org");
+// any other host is asked as it stands.
+QString BuildWikipediaAddress(const QString& host, const QString& query, const QString& language,
+                              const QString& country);
+
+// The DuckDuckGo region "us-en", "de-de": the country and the language code in lower case
+// (English when the language has no code); "wt-wt" (no region) for the country "-".
+QString DuckDuckGoRegion(const QString& language, const QString& country);
+// The Amazon marketplace id of a country of the country box; the US one for any other country and "-".
+QString AmazonMarketplace(const QString& country);
+// The language code in lower case, "en" when the language has none.
+QString LanguageCodeOrEnglish(const QString& language);
 
 // "&hl=..&gl=.." of a Google address: the language code, and the country in lower case unless it is "-".
 QString GoogleLanguageAndCountry(const QString& language, const QString& country);

@@ -11,12 +11,24 @@
 #include <string_view>
 
 namespace {
+// Every column that can be printed, in the printed order; those in kOptional only
+// when the table has them, so a plain run's table prints as it always has.
 const QStringList kColumns{QStringLiteral("#"),
                            QString::fromLatin1(ResultColumns::kKeyword),
                            QString::fromLatin1(ResultColumns::kGoogle),
                            QString::fromLatin1(ResultColumns::kBing),
+                           QString::fromLatin1(ResultColumns::kDuckDuckGo),
+                           QString::fromLatin1(ResultColumns::kYouTube),
+                           QString::fromLatin1(ResultColumns::kAmazon),
+                           QString::fromLatin1(ResultColumns::kWikipedia),
+                           QString::fromLatin1(ResultColumns::kSources),
                            QString::fromLatin1(ResultColumns::kCount),
-                           QString::fromLatin1(ResultColumns::kStrength)};
+                           QString::fromLatin1(ResultColumns::kStrength),
+                           QString::fromLatin1(ResultColumns::kModifier)};
+const QStringList kOptional{
+    QString::fromLatin1(ResultColumns::kDuckDuckGo), QString::fromLatin1(ResultColumns::kYouTube),
+    QString::fromLatin1(ResultColumns::kAmazon),     QString::fromLatin1(ResultColumns::kWikipedia),
+    QString::fromLatin1(ResultColumns::kSources),    QString::fromLatin1(ResultColumns::kModifier)};
 
 // A million rows are tens of megabytes: they leave in blocks, never as one text.
 constexpr std::size_t kBlockSize = 1 << 20;
@@ -58,11 +70,7 @@ public:
 
     bool Write(const CGenericTableData& table, const std::vector<int>& rows)
     {
-        // Tables of runs with modifier lookups say which modifier found each row.
-        m_names = kColumns;
-        const QString modifier = QString::fromLatin1(ResultColumns::kModifier);
-        if (table.FindHeading(modifier) >= 0)
-            m_names.append(modifier);
+        m_names = OutputColumns(table);
         for (const QString& name : std::as_const(m_names))
             m_jsonKeys.push_back('"' + name.toStdString() + "\": ");
         std::vector<int> columns;
@@ -311,9 +319,13 @@ std::optional<EOutputFormat> ParseOutputFormat(const QString& name)
     return std::nullopt;
 }
 
-const QStringList& OutputColumns()
+QStringList OutputColumns(const CGenericTableData& table)
 {
-    return kColumns;
+    QStringList names;
+    for (const QString& name : kColumns)
+        if (!kOptional.contains(name) || table.FindHeading(name) >= 0)
+            names.append(name);
+    return names;
 }
 
 std::optional<SOutputSort> ParseOutputSort(const QString& text, QString* problem)

@@ -17,11 +17,13 @@ enum class EOutputFormat {
 std::optional<EOutputFormat> ParseOutputFormat(const QString& name);
 
 // The printed columns in order: "#" (the row's place in the output, from 1),
-// then the table's columns.
-const QStringList& OutputColumns();
+// "Keyword", "Google", "Bing", then the further sources' positions and
+// "Sources" when the table has them, "Count", "Strength", and "Modifier" when
+// the table has it.
+QStringList OutputColumns(const CGenericTableData& table);
 
-// "COLUMN", "COLUMN:asc" or "COLUMN:desc" (a printed column other than "#",
-// letter case ignored).
+// "COLUMN", "COLUMN:asc" or "COLUMN:desc" (a column that can be printed, other
+// than "#", letter case ignored).
 struct SOutputSort {
     QString column;
     bool ascending = true;

@@ -55,12 +55,13 @@ private:
 };
 }   // namespace
 
-bool CheckServices(const QString& seed)
+bool CheckServices(const QString& seed, const SHarvestOptions& sources)
 {
     QList<SCheck> checks;
-    for (EHarvestService service : {EHarvestService::kGoogle, EHarvestService::kBing}) {
-        const QString configured = service == EHarvestService::kGoogle ? CHarvestEngine::GoogleSuggestHost()
-                                                                       : CHarvestEngine::BingSuggestHost();
+    for (const EHarvestService service : kAllServices) {
+        if (!sources.Asks(service))
+            continue;
+        const QString configured = SuggestHost(service);
         const QList<SAnswerFormat>& formats = AnswerFormats(service);
         for (int f = 0; f < formats.size(); ++f) {
             const QString host = HostForFormat(formats[f], configured);
@@ -81,7 +82,7 @@ bool CheckServices(const QString& seed)
         hooks.loop.exec();
     scheduler.Drain();
 
-    bool googleWorks = false, bingWorks = false;
+    unsigned working = 0;
     for (const SCheck& c : checks) {
         const SAnswerFormat& format = AnswerFormats(c.service)[c.format];
         QStringList items;
@@ -96,8 +97,8 @@ bool CheckServices(const QString& seed)
                                  .arg(refused ? QStringLiteral("refusal detected") : QStringLiteral("no refusal"));
         std::printf("%s\n", line.toUtf8().constData());
         if (shaped)
-            (c.service == EHarvestService::kGoogle ? googleWorks : bingWorks) = true;
+            working |= 1u << int(c.service);
     }
     std::fflush(stdout);
-    return googleWorks && bingWorks;
+    return (working & sources.sources) == sources.sources;
 }

@@ -79,6 +79,37 @@ bool CSuggestServer::RefuseStyleOf(const QString& name, ERefuseStyle& style)
     return false;
 }
 
+bool CSuggestServer::SourceTagOf(const QString& name, QByteArray& tag)
+{
+    static const char* const kTags[] = {"GOOGLE", "BING", "DUCKDUCKGO", "YOUTUBE", "AMAZON", "WIKIPEDIA"};
+    for (const char* t : kTags) {
+        if (name == QString::fromLatin1(t).toLower()) {
+            tag = t;
+            return true;
+        }
+    }
+    return false;
+}
+
+QStringList CSuggestServer::SourceSlice(const QByteArray& tag, const QStringList& matches)
+{
+    QStringList slice;
+    if (tag == "DUCKDUCKGO") {
+        for (qsizetype i = matches.size() - 1; i >= 0; --i)
+            slice.append(matches[i]);
+    } else if (tag == "YOUTUBE") {
+        slice = matches.mid(1);
+    } else if (tag == "AMAZON") {
+        for (qsizetype i = 0; i < matches.size(); i += 2)
+            slice.append(matches[i]);
+    } else if (tag == "WIKIPEDIA") {
+        slice = matches.mid(0, 5);
+    } else {
+        slice = matches;
+    }
+    return slice;
+}
+
 bool CSuggestServer::Start(QString& errorText)
 {
     if (!m_options.logPath.isEmpty()) {
@@ -153,6 +184,32 @@ QByteArray CSuggestServer::BingAsAnswer(const QString& query, const QStringList&
         items.append(QJsonObject{{QStringLiteral("q"), marked}, {QStringLiteral("sk"), QStringLiteral("AS")}});
     }
     return QJsonDocument(QJsonObject{{QStringLiteral("s"), items}, {QStringLiteral("cvid"), QStringLiteral("0")}})
+        .toJson(QJsonDocument::Compact);
+}
+
+QByteArray CSuggestServer::AmazonAnswer(const QString& query, const QStringList& suggestions)
+{
+    QJsonArray items{QJsonObject{{QStringLiteral("type"), QStringLiteral("WIDGET")},
+                                 {QStringLiteral("widgetType"), QStringLiteral("Departments")}}};
+    for (const QString& s : suggestions)
+        items.append(QJsonObject{{QStringLiteral("suggType"), QStringLiteral("KeywordSuggestion")},
+                                 {QStringLiteral("type"), QStringLiteral("KEYWORD")},
+                                 {QStringLiteral("value"), s}});
+    return QJsonDocument(QJsonObject{{QStringLiteral("alias"), QStringLiteral("aps")},
+                                     {QStringLiteral("prefix"), query},
+                                     {QStringLiteral("suggestions"), items}})
+        .toJson(QJsonDocument::Compact);
+}
+
+QByteArray CSuggestServer::WikipediaAnswer(const QString& query, const QStringList& suggestions)
+{
+    QJsonArray descriptions, addresses;
+    for (const QString& s : suggestions) {
+        descriptions.append(QString());
+        addresses.append(QStringLiteral("https://en.wikipedia.org/wiki/")
+                         + QString(s).replace(QLatin1Char(' '), QLatin1Char('_')));
+    }
+    return QJsonDocument(QJsonArray{query, QJsonArray::fromStringList(suggestions), descriptions, addresses})
         .toJson(QJsonDocument::Compact);
 }
 
@@ -255,7 +312,7 @@ void CSuggestServer::OnReadyRead(QTcpSocket* socket)
     Answer(socket, line.mid(firstSpace + 1, lastSpace - firstSpace - 1).trimmed());
 }
 
-std::optional<CSuggestServer::SResponse> CSuggestServer::GoogleRefusal(const QByteArray& target)
+std::optional<CSuggestServer::SResponse> CSuggestServer::Refusal(const QByteArray& target)
 {
     if (m_options.refuseAfter < 0)
         return std::nullopt;
@@ -263,12 +320,12 @@ std::optional<CSuggestServer::SResponse> CSuggestServer::GoogleRefusal(const QBy
         return std::nullopt;
     if (m_refusingSince >= 0 && m_options.retryAfterSeconds >= 0
         && m_clock.elapsed() >= m_refusingSince + qint64(m_options.retryAfterSeconds) * 1000) {
-        // The refusal has lifted; Google answers from now on.
+        // The refusal has lifted; the source answers from now on.
         m_refusalLifted = true;
         return std::nullopt;
     }
     if (m_refusingSince < 0) {
-        if (m_googleAnswers < m_options.refuseAfter)
+        if (m_refusingSourceAnswers < m_options.refuseAfter)
             return std::nullopt;
         m_refusingSince = m_clock.elapsed();
     }
@@ -303,10 +360,26 @@ void CSuggestServer::Answer(QTcpSocket* socket, const QByteArray& target)
     QByteArray tag;
     QString query;
     QByteArray format;
-    if (path == "/complete/search") {
+    if (path == "/complete/search" && QueryValue(target, "ds") == QLatin1String("yt")) {
+        tag = "YOUTUBE";
+        query = QueryValue(target, "q");
+        format = "firefox";
+    } else if (path == "/complete/search") {
         tag = "GOOGLE";
         query = QueryValue(target, "q");
         format = QueryValue(target, "client") == QLatin1String("firefox") ? "firefox" : "toolbar";
+    } else if (path == "/ac/" || path == "/ac") {
+        tag = "DUCKDUCKGO";
+        query = QueryValue(target, "q");
+        format = "ac";
+    } else if (path == "/api/2017/suggestions") {
+        tag = "AMAZON";
+        query = QueryValue(target, "prefix");
+        format = "api2017";
+    } else if (path == "/w/api.php") {
+        tag = "WIKIPEDIA";
+        query = QueryValue(target, "search");
+        format = "opensearch";
     } else if (path == "/qsml.aspx" || path == "/osjson.aspx") {
         tag = "BING";
         query = QueryValue(target, "query");
@@ -316,7 +389,10 @@ void CSuggestServer::Answer(QTcpSocket* socket, const QByteArray& target)
         query = QueryValue(target, "qry");
         format = "as";
     }
-    const QStringList& served = tag == "GOOGLE" ? m_options.googleFormats : m_options.bingFormats;
+    // The formats of Google and Bing can be switched off; the further sources have one each.
+    const bool served = tag == "GOOGLE" ? m_options.googleFormats.contains(QString::fromLatin1(format))
+        : tag == "BING"                 ? m_options.bingFormats.contains(QString::fromLatin1(format))
+                                        : !tag.isEmpty();
     if (path == "/sorry/index") {
         // Where a refusing Google sends its callers: a CAPTCHA that cannot be solved here.
         Log("SORRY", QString(), target);
@@ -325,27 +401,33 @@ void CSuggestServer::Answer(QTcpSocket* socket, const QByteArray& target)
         if (m_options.retryAfterSeconds >= 0)
             r.headers.append("Retry-After: " + QByteArray::number(m_options.retryAfterSeconds));
         r.body = CaptchaPage();
-    } else if (tag.isEmpty() || !served.contains(QString::fromLatin1(format))) {
+    } else if (!served) {
         Log(tag.isEmpty() ? QByteArray("OTHER") : tag + "-404", query, target);
         r.status = 404;
         r.contentType = "text/plain";
         r.body = "not found\n";
-    } else if (std::optional<SResponse> refusal = tag == "GOOGLE" ? GoogleRefusal(target) : std::nullopt) {
+    } else if (std::optional<SResponse> refusal = tag == m_options.refuseSource ? Refusal(target) : std::nullopt) {
         Log(tag + "-REFUSED", query, target);
         r = *refusal;
     } else {
         Log(tag, query, target);
-        const QStringList suggestions = Completions(query);
-        if (tag == "GOOGLE")
-            ++m_googleAnswers;
+        const QStringList suggestions = SourceSlice(tag, Completions(query));
+        if (tag == m_options.refuseSource)
+            ++m_refusingSourceAnswers;
         if (format == "toolbar") {
             r.body = GoogleAnswer(suggestions);
         } else if (format == "qsml") {
             r.body = BingAnswer(query, suggestions);
         } else {
             r.contentType = "application/json; charset=utf-8";
-            r.body = format == "as" ? BingAsAnswer(query, suggestions)
-                                    : OpenSearchAnswer(query, suggestions, format == "firefox");
+            if (format == "as")
+                r.body = BingAsAnswer(query, suggestions);
+            else if (format == "api2017")
+                r.body = AmazonAnswer(query, suggestions);
+            else if (format == "opensearch")
+                r.body = WikipediaAnswer(query, suggestions);
+            else
+                r.body = OpenSearchAnswer(query, suggestions, format == "firefox");
         }
     }
     if (m_options.delayMs <= 0) {

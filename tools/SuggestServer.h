@@ -10,19 +10,22 @@
 
 class QTcpSocket;
 
-// The offline suggestion service: answers the Google and Bing suggestion paths
-// on 127.0.0.1 from a phrase list, so the program can be tried and tested
-// without the real services.
+// The offline suggestion service: answers the suggestion paths of every source
+// (Google, Bing, DuckDuckGo, YouTube, Amazon, Wikipedia) on 127.0.0.1 from a
+// phrase list, so the program can be tried and tested without the real services.
+// Each further source answers a slice of its own of the matches, so that their
+// positions and the rows they list differ.
 class CSuggestServer : public QObject {
     Q_OBJECT
 public:
-    // How Google refuses once it has answered enough.
+    // How the refusing source (Google unless chosen) refuses once it has answered enough.
     enum class ERefuseStyle { kTitle, kStatus429, kStatus503, kSorryRedirect, kCaptcha };
 
     struct SOptions {
-        quint16 port = 0;       // 0: let the system choose
-        int delayMs = 0;        // wait before each answer
-        int refuseAfter = -1;   // Google answers before it refuses; -1: never
+        quint16 port = 0;                     // 0: let the system choose
+        int delayMs = 0;                      // wait before each answer
+        int refuseAfter = -1;                 // answers of the refusing source before it refuses; -1: never
+        QByteArray refuseSource = "GOOGLE";   // the engine tag of the source that refuses
         ERefuseStyle refuseStyle = ERefuseStyle::kTitle;
         int retryAfterSeconds
             = -1;   // sent with each refusal; the refusal lifts for good after that long; -1: never lifts
@@ -33,6 +36,12 @@ public:
 
     // "title", "429", "503", "sorry-redirect" or "captcha"; false for any other name.
     static bool RefuseStyleOf(const QString& name, ERefuseStyle& style);
+    // The log tag of a source named "google", "bing", "duckduckgo", "youtube", "amazon" or
+    // "wikipedia" ("GOOGLE", ...); false for any other name.
+    static bool SourceTagOf(const QString& name, QByteArray& tag);
+    // The matches a further source answers with: DuckDuckGo in reverse order, YouTube all but
+    // the first, Amazon every other one, Wikipedia the first five. Google and Bing answer them all.
+    static QStringList SourceSlice(const QByteArray& tag, const QStringList& matches);
 
     explicit CSuggestServer(QStringList corpus, SOptions options, QObject* parent = nullptr);
 
@@ -50,6 +59,10 @@ public:
     // with the typed part between the highlight marks U+E000 and U+E001.
     static QByteArray OpenSearchAnswer(const QString& query, const QStringList& suggestions, bool googleExtras);
     static QByteArray BingAsAnswer(const QString& query, const QStringList& suggestions);
+    // Amazon's {"suggestions":[{"type":"KEYWORD","value":..},...]} after one entry of another type,
+    // and Wikipedia's ["q",[titles],[descriptions],[addresses]].
+    static QByteArray AmazonAnswer(const QString& query, const QStringList& suggestions);
+    static QByteArray WikipediaAnswer(const QString& query, const QStringList& suggestions);
     static QByteArray GoogleBlockPage();
     static QByteArray CaptchaPage();
     // Decodes one value of a query string: "+" as a space, percent escapes as UTF-8 bytes.
@@ -67,8 +80,8 @@ private:
         QList<QByteArray> headers;
         QByteArray body;
     };
-    // The answer to a Google lookup that is refused now; none when Google answers.
-    std::optional<SResponse> GoogleRefusal(const QByteArray& target);
+    // The answer to a lookup of the refusing source that is refused now; none when it answers.
+    std::optional<SResponse> Refusal(const QByteArray& target);
     void Send(QTcpSocket* socket, const SResponse& response);
     void Log(const QByteArray& engine, const QString& query, const QByteArray& target);
 
@@ -77,8 +90,8 @@ private:
     QTcpServer m_server;
     QFile m_log;
     QHash<QTcpSocket*, QByteArray> m_buffers;
-    int m_googleAnswers = 0;
+    int m_refusingSourceAnswers = 0;
     QElapsedTimer m_clock;
-    qint64 m_refusingSince = -1;   // m_clock's ms; -1 while Google answers
+    qint64 m_refusingSince = -1;   // m_clock's ms; -1 while the refusing source answers
     bool m_refusalLifted = false;
 };

@@ -146,18 +146,22 @@ int Harvest(QStringList args)
     bool languageOrCountry = false;
     SHarvestOptions depth = SHarvestOptions::FromSettings();
     bool depthGiven = false;
+    bool sourcesGiven = false;
     QStringList seedWords;
     while (!args.isEmpty()) {
         const QString arg = args.takeFirst();
-        if (arg == QLatin1String("--letters") || arg == QLatin1String("--expand")) {
+        if (arg == QLatin1String("--letters") || arg == QLatin1String("--expand")
+            || arg == QLatin1String("--sources")) {
             if (args.isEmpty())
                 return Usage(arg + QStringLiteral(" needs a value"));
             QString problem;
             const QString value = args.takeFirst();
-            depthGiven = true;
-            if (!(arg == QLatin1String("--letters") ? depth.ParseLetters(value, problem)
-                                                    : depth.ParseExpand(value, problem)))
+            const bool parsed = arg == QLatin1String("--letters") ? depth.ParseLetters(value, problem)
+                : arg == QLatin1String("--expand")                ? depth.ParseExpand(value, problem)
+                                                                  : depth.ParseSources(value, problem);
+            if (!parsed)
                 return Usage(problem);
+            (arg == QLatin1String("--sources") ? sourcesGiven : depthGiven) = true;
         } else if (arg == QLatin1String("--language") || arg == QLatin1String("--country")
                    || arg == QLatin1String("--stop-at")) {
             if (args.isEmpty())
@@ -205,6 +209,8 @@ int Harvest(QStringList args)
         return Usage(QStringLiteral("--resume goes on in the language and country of the unfinished run"));
     if (resume && depthGiven)
         return Usage(QStringLiteral("--resume goes on with the letters and modifiers of the unfinished run"));
+    if (resume && sourcesGiven)
+        return Usage(QStringLiteral("--resume goes on with the sources of the unfinished run"));
     std::optional<SRunState> unfinished;
     if (resume) {
         unfinished = LoadRunState();
@@ -358,14 +364,33 @@ QString TakeListOptions(QStringList& args, SListOptions& options)
     return QString();
 }
 
-int Check(const QStringList& args)
+int Check(QStringList args)
 {
-    if (args.size() > 1)
+    SHarvestOptions sources = SHarvestOptions::FromSettings();
+    QStringList seeds;
+    while (!args.isEmpty()) {
+        const QString arg = args.takeFirst();
+        if (arg == QLatin1String("--sources")) {
+            if (args.isEmpty())
+                return Usage(arg + QStringLiteral(" needs a value"));
+            QString problem;
+            if (!sources.ParseSources(args.takeFirst(), problem))
+                return Usage(problem);
+        } else if (arg == QLatin1String("--")) {
+            seeds += args;
+            args.clear();
+        } else if (arg.startsWith(QLatin1String("--"))) {
+            return Usage(QStringLiteral("unknown option ") + arg);
+        } else {
+            seeds.append(arg);
+        }
+    }
+    if (seeds.size() > 1)
         return Usage(QStringLiteral("check takes at most one seed (in quotes)"));
-    const QString seed = args.isEmpty() ? QStringLiteral("test") : args.first().trimmed();
+    const QString seed = seeds.isEmpty() ? QStringLiteral("test") : seeds.first().trimmed();
     if (seed.isEmpty())
         return Usage(QStringLiteral("the seed keyword is empty"));
-    return CheckServices(seed) ? 0 : 1;
+    return CheckServices(seed, sources) ? 0 : 1;
 }
 
 int Show(QStringList args)
@@ -397,7 +422,8 @@ int Export(QStringList args)
     if (args.size() != 2)
         return Usage(QStringLiteral("export needs a layout and a file, or --format"));
     const QString& layout = args[0];
-    if (layout != QLatin1String("txt") && layout != QLatin1String("bar") && layout != QLatin1String("csv"))
+    if (layout != QLatin1String("txt") && layout != QLatin1String("bar") && layout != QLatin1String("csv")
+        && layout != QLatin1String("csv-all"))
         return Usage(QStringLiteral("unknown export layout \"%1\"").arg(layout));
     CGenericTableData table;
     LoadResults(table);
@@ -415,8 +441,10 @@ int Export(QStringList args)
         text = KeywordLinesText(ResultsKeywords(table, rows));
     else if (layout == QLatin1String("bar"))
         text = BarListText(ResultsKeywords(table, rows));
-    else
+    else if (layout == QLatin1String("csv"))
         text = ResultsCsvText(table, rows);
+    else
+        text = AllColumnsCsvText(table, rows);
     SWriteFailure failure;
     if (!WriteUnicodeTextFile(args[1], text, &failure)) {
         PrintLine(stderr, QStringLiteral("quenbrook-cli: ") + failure.Message());
@@ -472,7 +500,7 @@ int Config(const QStringList& args)
 const SCommand kCommands[] = {
     {"harvest",
      "harvest [--language TEXT] [--country TEXT] [--stop-at N] [--letters LIST] [--expand LIST]\n"
-     "        [--no-wait] SEED\n"
+     "        [--sources LIST] [--no-wait] SEED\n"
      "harvest --resume [--stop-at N] [--no-wait] SEED",
      "Runs one harvest for SEED as the window's \"Analyze\" does, adds its keywords\n"
      "to the results table, sorts it by strength, saves it and prints it as show\n"
@@ -493,33 +521,40 @@ const SCommand kCommands[] = {
      "                   comparisons (after it), or none (default: the settings\n"
      "                   \"Expand Questions\", \"Expand Prepositions\", \"Expand\n"
      "                   Comparisons\")\n"
+     "  --sources LIST   the suggestion services asked, each in a column of its\n"
+     "                   own: any of google, bing, duckduckgo, youtube, amazon,\n"
+     "                   wikipedia (default: the setting \"Sources\", which is\n"
+     "                   Google,Bing unless changed)\n"
      "  --no-wait        a service that refuses ends its lookups for this run\n"
      "                   instead of pausing until it takes lookups again\n"
      "  --resume         continue the unfinished run of SEED (stopped, interrupted\n"
      "                   or ended by refusals) with the lookups it had left, in its\n"
-     "                   language, country, letters and modifiers\n"
+     "                   language, country, letters, modifiers and sources\n"
      "Give a seed that starts with \"-\" after \"--\".\n",
      false, [](QStringList args) { return Harvest(args); }},
-    {"check", "check [SEED]",
-     "Asks each suggestion service once in each of its answer formats (default\n"
+    {"check", "check [--sources LIST] [SEED]",
+     "Asks each suggestion service of the harvest's sources (the setting \"Sources\",\n"
+     "or --sources LIST as for harvest) once in each of its answer formats (default\n"
      "seed \"test\") and prints a line per service and format: address, status,\n"
      "format recognised or not, number of suggestions, refusal detected or not.\n"
      "Exits with 0 when each service has at least one working format, else 1.\n",
      false, [](QStringList args) { return Check(args); }},
     {"show", "show [--format tsv|csv|json] [--sort COLUMN[:asc|desc]] [--limit N] [--filter TEXT]",
      "Prints the stored results table on standard output: a header line, then one\n"
-     "line per row of the columns #, Keyword, Google, Bing, Count and Strength,\n"
-     "and Modifier when the table has it.\n",
+     "line per row of the columns #, Keyword, Google, Bing, Count and Strength;\n"
+     "the further sources' positions (DuckDuckGo, YouTube, Amazon, Wikipedia) and\n"
+     "Sources after Bing, and Modifier last, when the table has them.\n",
      true, Show},
     {"export",
-     "export [--sort COLUMN[:asc|desc]] [--limit N] [--filter TEXT] txt|bar|csv FILE\n"
+     "export [--sort COLUMN[:asc|desc]] [--limit N] [--filter TEXT] txt|bar|csv|csv-all FILE\n"
      "export --format tsv|csv|json [--sort COLUMN[:asc|desc]] [--limit N] [--filter TEXT]",
      "Writes the rows of the results table to FILE as the window's export commands\n"
      "do (UTF-16 with byte order mark, CR LF): txt one keyword a line (\"To Text\n"
      "File\"), bar each keyword followed by \"|\" (\"Selected (| - Seperator)\"), csv\n"
-     "the keyword, Google and Bing columns (\"Selected To CSV File\"). With no rows\n"
-     "it writes nothing and exits with 1. With --format the rows go to standard\n"
-     "output as show prints them.\n",
+     "the keyword, Google and Bing columns (\"Selected To CSV File\"), csv-all every\n"
+     "column of the table under a header of the column names (\"All Columns To CSV\n"
+     "File\"). With no rows it writes nothing and exits with 1. With --format the\n"
+     "rows go to standard output as show prints them.\n",
      true, Export},
     {"config", "config SECTION ENTRY [VALUE]",
      "Prints a settings entry, or writes it: digits (with an optional minus sign)\n"

@@ -63,7 +63,8 @@ int main(int argc, char** argv)
 
     QCommandLineParser parser;
     parser.setApplicationDescription(
-        QStringLiteral("Answers the Google and Bing suggestion requests of Quenbrook on 127.0.0.1 from a phrase list.\n"
+        QStringLiteral("Answers the suggestion requests of Quenbrook's sources (Google, Bing, DuckDuckGo, YouTube, "
+                       "Amazon, Wikipedia) on 127.0.0.1 from a phrase list.\n"
                        "Prints the port it listens on as the first line of standard output."));
     parser.addHelpOption();
     parser.addOption({QStringLiteral("port"), QStringLiteral("Port to listen on (0: any free port)."),
@@ -77,15 +78,21 @@ int main(int argc, char** argv)
                       QStringLiteral("Answer Google with its block page after N answers (--refuse-after N "
                                      "--refuse-style title)."),
                       QStringLiteral("N")});
+    parser.addOption({QStringLiteral("refuse-after"),
+                      QStringLiteral("Refuse the refusing source (Google unless --refuse-source) after N answers."),
+                      QStringLiteral("N")});
+    parser.addOption({QStringLiteral("refuse-source"),
+                      QStringLiteral("The source that refuses: google, bing, duckduckgo, youtube, amazon or "
+                                     "wikipedia; the others always answer."),
+                      QStringLiteral("NAME"), QStringLiteral("google")});
     parser.addOption(
-        {QStringLiteral("refuse-after"), QStringLiteral("Refuse Google after N answers."), QStringLiteral("N")});
-    parser.addOption({QStringLiteral("refuse-style"),
-                      QStringLiteral("How Google refuses: title (a 200 \"Sorry...\" page), 429, 503, sorry-redirect "
-                                     "(302 to /sorry/index, which answers 429) or captcha (a 200 CAPTCHA page)."),
-                      QStringLiteral("STYLE"), QStringLiteral("title")});
+        {QStringLiteral("refuse-style"),
+         QStringLiteral("How the source refuses: title (a 200 \"Sorry...\" page), 429, 503, sorry-redirect "
+                        "(302 to /sorry/index, which answers 429) or captcha (a 200 CAPTCHA page)."),
+         QStringLiteral("STYLE"), QStringLiteral("title")});
     parser.addOption({QStringLiteral("retry-after"),
                       QStringLiteral("Send Retry-After: SECONDS with each refusal; the refusal lifts for good "
-                                     "after that long. Without it Google refuses for good."),
+                                     "after that long. Without it the source refuses for good."),
                       QStringLiteral("SECONDS")});
     parser.addOption(
         {QStringLiteral("google-formats"),
@@ -114,6 +121,12 @@ int main(int argc, char** argv)
     options.retryAfterSeconds = IntOption(parser, QStringLiteral("retry-after"), -1, 0, 86400, ok);
     if (!CSuggestServer::RefuseStyleOf(parser.value(QStringLiteral("refuse-style")), options.refuseStyle)) {
         std::fprintf(stderr, "quenbrook-suggestd: --refuse-style is one of title, 429, 503, sorry-redirect, captcha\n");
+        ok = false;
+    }
+    if (!CSuggestServer::SourceTagOf(parser.value(QStringLiteral("refuse-source")), options.refuseSource)) {
+        std::fprintf(stderr,
+                     "quenbrook-suggestd: --refuse-source is one of google, bing, duckduckgo, youtube, "
+                     "amazon, wikipedia\n");
         ok = false;
     }
     ok = FormatList(parser, QStringLiteral("google-formats"), options.googleFormats) && ok;

@@ -4,9 +4,12 @@
 #include "web/BrowserLauncher.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QList>
 #include <QMenu>
+#include <QMessageBox>
 #include <QStringList>
+#include <QTimer>
 
 // Stand-ins for the user: save-file names, answers and menu choices given in advance,
 // everything asked recorded.
@@ -67,4 +70,24 @@ public:
 
     QStringList opened;
     QStringList messages;
+};
+
+// While it lives, answers every message box that comes up (OK) and records its text.
+class CMessageBoxCatcher {
+public:
+    CMessageBoxCatcher()
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                shown.append(box->text());
+                box->accept();
+            }
+        });
+        m_timer.start(5);
+    }
+
+    QStringList shown;
+
+private:
+    QTimer m_timer;
 };

@@ -12,7 +12,9 @@
 #include "controls/XTTabCtrlEx.h"
 #include "data/SettingsEntries.h"
 #include "data/SettingsStore.h"
+#include "tests/support/FailingDevice.h"
 #include "tests/support/SettingsFixture.h"
+#include "tests/support/SourcesTableFixture.h"
 #include "tests/support/SpinUntil.h"
 #include "text/VendorTexts.h"
 
@@ -147,7 +149,7 @@ TEST(MainMenus, EntriesTextsAndCommands)
     EXPECT_EQ(exporting->title(), QStringLiteral("EXPORT"));
     EXPECT_EQ(Describe(exporting.get()),
               (QStringList{"To Text File=1028", "To My Keywords=1029", "Selected (| - Seperator)=1030", "-",
-                           "Selected To CSV File=1031"}));
+                           "Selected To CSV File=1031", "All Columns To CSV File=1461"}));
 
     EXPECT_EQ(LoadMenu(128, nullptr), nullptr);
 }
@@ -352,7 +354,7 @@ TEST_F(MainCommandsTest, ExportButtonPopsUpItsMenuBelowTheButton)
     prompts.menuChoice = 1031;
     dlg->OnCommand(kExport);
     EXPECT_EQ(prompts.popups, 2);
-    EXPECT_EQ(prompts.grayed, (QList<int>{1029, 1031}));
+    EXPECT_EQ(prompts.grayed, (QList<int>{1029, 1031, 1461}));
     EXPECT_EQ(prompts.saveRequests.size(), 1);
 }
 
@@ -720,6 +722,63 @@ TEST_F(MainCommandsTest, CsvExportCarriesTheModifierColumnWhenTheListShowsIt)
     EXPECT_EQ(FileBytes(Path(QStringLiteral("m.csv"))),
               Utf16File(QStringLiteral(
                   "Keyword,Google #,Bing #,Modifier\r\nred shoes,x,-,\r\nhow to clean red shoes,x,-,how\r\n")));
+}
+
+// The same bytes as `quenbrook-cli export csv-all` writes of this table (see the CLI's test).
+TEST_F(MainCommandsTest, AllColumnsExportWritesEveryColumnOfTheRowsTaken)
+{
+    FillSourcesTable(dlg->Results());
+    dlg->RefreshItemCount();
+    CXTKwListCtrl* list = dlg->ResultsList();
+    prompts.menuChoice = kExportAllColumnsCsv;
+    prompts.saveAnswers
+        = {Path(QStringLiteral("all.csv")), Path(QStringLiteral("some.csv")), Path(QStringLiteral("shown.csv"))};
+    dlg->OnCommand(kExport);
+    EXPECT_EQ(FileBytes(Path(QStringLiteral("all.csv"))), Utf16File(SourcesTableCsv()));
+    ASSERT_EQ(prompts.saveRequests.size(), 1);
+    EXPECT_EQ(prompts.saveRequests[0].defaultExtension, QStringLiteral("csv"));
+    EXPECT_EQ(Selected(list), 0);
+
+    // Selected rows only; under a filter, the rows shown.
+    const QString kCrLf = QStringLiteral("\r\n");
+    const QStringList lines = SourcesTableCsv().split(kCrLf);
+    Select(list, {0, 2});
+    dlg->OnCommand(kExportAllColumnsCsv);
+    EXPECT_EQ(FileBytes(Path(QStringLiteral("some.csv"))),
+              Utf16File(lines[0] + kCrLf + lines[1] + kCrLf + lines[3] + kCrLf));
+    list->UnselectAllRows();
+    ASSERT_TRUE(TypeFilter(dlg->ResultsFilterBox(), QStringLiteral("big")));
+    dlg->OnCommand(kExportAllColumnsCsv);
+    EXPECT_EQ(FileBytes(Path(QStringLiteral("shown.csv"))), Utf16File(lines[0] + kCrLf + lines[2] + kCrLf));
+    EXPECT_TRUE(prompts.stopMessages.isEmpty());
+}
+
+// A write that fails keeps the file that was there, for a short file and a long one alike.
+TEST_F(MainCommandsTest, AFailedAllColumnsExportKeepsThePreviousFile)
+{
+    const QString path = Path(QStringLiteral("kept.csv"));
+    for (const int rows : {3, 20000}) {
+        SCOPED_TRACE(rows);
+        dlg->Results().RemoveAllRows(true);
+        FillSourcesTable(dlg->Results());
+        for (int r = 3; r < rows; ++r)
+            dlg->Results().SetValue(r, kKeyword, CVariant::Text(QStringLiteral("keyword %1").arg(r)));
+        dlg->RefreshItemCount();
+        prompts.saveAnswers = {path};
+        dlg->OnCommand(kExportAllColumnsCsv);
+        const QByteArray previous = FileBytes(path);
+        ASSERT_GT(previous.size(), rows * 20);
+
+        dlg->Results().SetValue(0, kKeyword, CVariant::Text(QStringLiteral("changed")));
+        prompts.saveAnswers = {path};
+        prompts.stopMessages.clear();
+        {
+            CFailWritesAfter fail(previous.size() / 2);
+            dlg->OnCommand(kExportAllColumnsCsv);
+        }
+        EXPECT_EQ(prompts.stopMessages, QStringList{QStringLiteral("Disk full while accessing an unnamed file.")});
+        EXPECT_EQ(FileBytes(path), previous);
+    }
 }
 
 TEST_F(MainCommandsTest, DeleteSelectedUnderAFilterDeletesTheRowsShownAndSelected)

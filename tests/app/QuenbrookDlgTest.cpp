@@ -378,8 +378,8 @@ TEST_F(QuenbrookDlgRunTest, AnalyzeOffersToContinueTheUnfinishedRunOfTheSameSeed
     kept.language = QStringLiteral("en:English");
     kept.country = QStringLiteral("US");
     kept.basePhrases = {QStringLiteral("red shoes"), QStringLiteral("shoes red"), QStringLiteral("red shoes sale")};
-    kept.google = {0, 3, std::nullopt};
-    kept.bing = {2, 0, std::nullopt};
+    kept.Chain(EHarvestService::kGoogle) = {0, 3, std::nullopt};
+    kept.Chain(EHarvestService::kBing) = {2, 0, std::nullopt};
     for (const QMessageBox::StandardButton answer : {QMessageBox::Yes, QMessageBox::No}) {
         ASSERT_TRUE(SaveRunState(kept));
         CFakePrompts prompts;
@@ -528,6 +528,44 @@ TEST_F(QuenbrookDlgTest, HarvestOptionsFromTheWindowMenuReachTheNextRun)
     ASSERT_TRUE(SpinUntil([&] { return dlg.LookupsInProgress() == 0; }, 10000));
 }
 
+TEST_F(QuenbrookDlgTest, HarvestOptionsChooseTheSourcesAndKeepAtLeastOne)
+{
+    WriteSetting(Settings::kSources, QStringLiteral("Google,YouTube"));
+    CHarvestOptionsDlg options(QStringLiteral("en:English"));
+    const QStringList captions{"Google", "Bing", "DuckDuckGo", "YouTube", "Amazon", "Wikipedia"};
+    for (const EHarvestService service : kAllServices) {
+        const QCheckBox* box = options.SourceBox(service);
+        EXPECT_EQ(box->text(), captions[int(service)]);
+        EXPECT_EQ(box->isChecked(), service == EHarvestService::kGoogle || service == EHarvestService::kYouTube)
+            << box->text().toStdString();
+    }
+
+    // None ticked: the dialog says so, writes nothing and stays open.
+    options.show();
+    for (const EHarvestService service : kAllServices)
+        options.SourceBox(service)->setChecked(false);
+    options.LanguageLettersBox()->setChecked(true);
+    CMessageBoxCatcher boxes;
+    const QStringList& shown = boxes.shown;
+    options.accept();
+    EXPECT_EQ(shown, QStringList{CHarvestOptionsDlg::NoSourceMessage()});
+    EXPECT_EQ(CHarvestOptionsDlg::NoSourceMessage(), QStringLiteral("Choose at least one source."));
+    EXPECT_TRUE(options.isVisible());
+    EXPECT_EQ(GetProfileString(kSettings, Settings::kSources.Entry()), QStringLiteral("Google,YouTube"));
+    EXPECT_EQ(ReadSetting(Settings::kLanguageLetters), 0);
+
+    options.SourceBox(EHarvestService::kWikipedia)->setChecked(true);
+    options.SourceBox(EHarvestService::kBing)->setChecked(true);
+    options.accept();
+    EXPECT_EQ(shown.size(), 1);
+    EXPECT_FALSE(options.isVisible());
+    EXPECT_EQ(options.result(), QDialog::Accepted);
+    EXPECT_EQ(GetProfileString(kSettings, Settings::kSources.Entry()), QStringLiteral("Bing,Wikipedia"));
+    const SHarvestOptions read = SHarvestOptions::FromSettings();
+    EXPECT_TRUE(read.Asks(EHarvestService::kWikipedia));
+    EXPECT_FALSE(read.Asks(EHarvestService::kGoogle));
+}
+
 TEST_F(QuenbrookDlgTest, ResultsListShowsTheModifierColumnOnceTheTableHasIt)
 {
     CQuenbrookDlg dlg;
@@ -547,19 +585,79 @@ TEST_F(QuenbrookDlgTest, ResultsListShowsTheModifierColumnOnceTheTableHasIt)
     EXPECT_EQ(list->GetItemCount(), 2);
 }
 
+TEST_F(QuenbrookDlgTest, ResultsListShowsTheFurtherSourcesColumnsOnceTheTableHasThem)
+{
+    CQuenbrookDlg dlg;
+    dlg.Initialize();
+    CXTKwListCtrl* list = dlg.ResultsList();
+    CGenericTableData& table = dlg.Results();
+    struct {
+        const char16_t* keyword;
+        int google, duckDuckGo, amazon, sources;   // 0: no position
+    } const rows[] = {
+        {u"red shoes", 1, 0, 12, 2},
+        {u"red shoes men", 0, 3, 0, 1},
+        {u"red shoes women", 2, 10, 1, 3},
+    };
+    for (int r = 0; r < 3; ++r) {
+        table.SetValue(r, QStringLiteral("Keyword"), CVariant::Text(rows[r].keyword));
+        if (rows[r].google)
+            table.SetValue(r, QStringLiteral("Google"), CVariant::UI1(std::uint8_t(rows[r].google)));
+    }
+    dlg.RefreshItemCount();
+    ASSERT_EQ(list->GetColumnCount(), 4);
+    // A run with further sources adds their columns; the list takes them in the sources' order,
+    // whichever the table made first, with "Sources" after them and "Modifier" last.
+    table.SetValue(0, QStringLiteral("Modifier"), CVariant::Text(u"for"));
+    for (int r = 0; r < 3; ++r) {
+        if (rows[r].amazon)
+            table.SetValue(r, QStringLiteral("Amazon"), CVariant::UI1(std::uint8_t(rows[r].amazon)));
+        if (rows[r].duckDuckGo)
+            table.SetValue(r, QStringLiteral("DuckDuckGo"), CVariant::UI1(std::uint8_t(rows[r].duckDuckGo)));
+        table.SetValue(r, QStringLiteral("Sources"), CVariant::UI1(std::uint8_t(rows[r].sources)));
+    }
+    dlg.RefreshItemCount();
+    QStringList headings;
+    for (int c = 0; c < list->GetColumnCount(); ++c) {
+        QString heading;
+        list->GetColumnHeading(c, heading);
+        headings.append(heading);
+    }
+    EXPECT_EQ(headings, (QStringList{"#", "Keyword", "Google", "Bing", "DuckDuckGo", "Amazon", "Sources", "Modifier"}));
+
+    const int duckDuckGo = list->FindColumn(QStringLiteral("DuckDuckGo"));
+    const int amazon = list->FindColumn(QStringLiteral("Amazon"));
+    const int sources = list->FindColumn(QStringLiteral("Sources"));
+    auto columnTexts = [&](int column) {
+        QStringList texts;
+        for (int r = 0; r < list->GetItemCount(); ++r)
+            texts.append(list->GetItemText(r, column));
+        return texts;
+    };
+    // Positions show as "x" until "Show Positions"; "Sources" is always the number.
+    EXPECT_EQ(columnTexts(duckDuckGo), (QStringList{"", "x", "x"}));
+    EXPECT_EQ(columnTexts(amazon), (QStringList{"x", "", "x"}));
+    EXPECT_EQ(columnTexts(sources), (QStringList{"2", "1", "3"}));
+    list->SetShowPositions(true);
+    EXPECT_EQ(columnTexts(duckDuckGo), (QStringList{"", "3", "10"}));
+    EXPECT_EQ(columnTexts(amazon), (QStringList{"12", "", "1"}));
+
+    // Sorting goes by the column's numbers (as Google's: ascending lists the largest first and
+    // rows without a position last), not by their texts.
+    list->SortByColumn(duckDuckGo, true);
+    EXPECT_EQ(columnTexts(duckDuckGo), (QStringList{"10", "3", ""}));
+    list->SortByColumn(sources, false);
+    EXPECT_EQ(columnTexts(sources), (QStringList{"1", "2", "3"}));
+    EXPECT_EQ(columnTexts(list->FindColumn(QStringLiteral("Keyword"))),
+              (QStringList{"red shoes men", "red shoes", "red shoes women"}));
+}
+
 // A damaged file may repeat one message per row; the window shows each text at most three times.
 TEST_F(QuenbrookDlgTest, RepeatedListFileMessagesAreShownAtMostThreeTimes)
 {
     CQuenbrookDlg dlg;
-    QStringList shown;
-    QTimer closer;
-    QObject::connect(&closer, &QTimer::timeout, [&] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            shown.append(box->text());
-            box->accept();
-        }
-    });
-    closer.start(5);
+    CMessageBoxCatcher boxes;
+    const QStringList& shown = boxes.shown;
     for (int i = 0; i < 50; ++i)
         dlg.ShowMessage(QStringLiteral("damaged"));
     dlg.ShowMessage(QStringLiteral("cannot write"));

@@ -10,6 +10,7 @@
 #include "controls/XTTabCtrlEx.h"
 #include "data/ListFiles.h"
 #include "data/MessageSink.h"
+#include "tests/app/CommandTestSupport.h"
 #include "tests/support/SettingsFixture.h"
 #include "tests/support/SpinUntil.h"
 
@@ -132,15 +133,8 @@ TEST_F(ResultsLoadTest, ADamagedFileShowsTheMessagesOfADirectRead)
         ASSERT_FALSE(direct.messages.isEmpty()) << rows;
 
         CQuenbrookDlg dlg;
-        QStringList shown;
-        QTimer closer;
-        QObject::connect(&closer, &QTimer::timeout, [&] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                shown.append(box->text());
-                box->accept();
-            }
-        });
-        closer.start(5);
+        CMessageBoxCatcher boxes;
+        const QStringList& shown = boxes.shown;
         dlg.Initialize();
         ASSERT_TRUE(SpinUntil([&] { return !dlg.IsLoadingResults() && shown.size() >= direct.messages.size(); }));
         EXPECT_EQ(shown, direct.messages) << rows;

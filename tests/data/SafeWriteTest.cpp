@@ -5,6 +5,7 @@
 #include "data/SettingsEntries.h"
 #include "data/SettingsFile.h"
 #include "data/SettingsStore.h"
+#include "data/TableExportTexts.h"
 #include "data/UnicodeTextFile.h"
 #include "tests/support/FailingDevice.h"
 
@@ -96,6 +97,19 @@ std::vector<SFileKind> FileKinds()
              const QString path = TestDataHome() + S("/export.txt");
              QDir().mkpath(TestDataHome());
              return Saved(WriteUnicodeTextFile(path, Keywords(bytes / 2, version).join(S("\r\n")), &failure),
+                          [&] { return failure.Message(); });
+         }},
+        {"all columns csv", [] { return TestDataHome() + S("/all.csv"); },
+         [](int bytes, int version) {
+             CGenericTableData table;
+             const QStringList keywords = Keywords(bytes / 2, version);
+             for (int r = 0; r < keywords.size(); ++r) {
+                 table.SetValue(r, S("Keyword"), CVariant::Text(keywords[r]));
+                 table.SetValue(r, S("Sources"), CVariant::UI1(std::uint8_t(r % 7)));
+             }
+             SWriteFailure failure;
+             QDir().mkpath(TestDataHome());
+             return Saved(WriteUnicodeTextFile(TestDataHome() + S("/all.csv"), AllColumnsCsvText(table), &failure),
                           [&] { return failure.Message(); });
          }},
     };

@@ -1,5 +1,8 @@
 #include "tests/e2e/CliFixture.h"
 
+#include "data/GenericTableData.h"
+#include "data/ListFiles.h"
+#include "data/MessageSink.h"
 #include "data/UnicodeTextFile.h"
 
 #include <QDir>
@@ -30,6 +33,14 @@ TEST_F(CliHarvest, WholeRunThroughBothServicesInChainOrder)
     // 27 + 4 lookups each service.
     EXPECT_TRUE(Lines(run.err).contains(S("Request sent to server"))) << run.err.toStdString();
     EXPECT_EQ(Lines(run.err).last(), S("Done: 4 keywords, 4 new, 62 lookups")) << run.err.toStdString();
+
+    // A plain run stores no column of the further sources, nor their count.
+    CGenericTableData table;
+    CStandardErrorSink sink;
+    ASSERT_TRUE(LoadTableFile(QDir(home.DataFolder()).filePath(kResultsFileName), table, &sink));
+    EXPECT_EQ(table.GetColumnCount(), 6);
+    for (const char* column : {"DuckDuckGo", "YouTube", "Amazon", "Wikipedia", "Sources"})
+        EXPECT_EQ(table.FindHeading(S(column)), -1) << column;
 }
 
 TEST_F(CliHarvest, RefusedGooglePausesResumesAndMissesNothingWhileBingSwitchesFormat)

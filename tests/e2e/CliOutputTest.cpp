@@ -6,6 +6,7 @@
 #include "data/ListFiles.h"
 #include "data/MessageSink.h"
 #include "data/UnicodeTextFile.h"
+#include "tests/support/SourcesTableFixture.h"
 #include "tools/ResultsOutput.h"
 
 #include <QJsonArray>
@@ -277,4 +278,60 @@ TEST(ResultsOutput, NumbersReadAsTheTableWordsThemAndBadTextStaysValid)
         EXPECT_FALSE(WriteResults(full, table, rows, EOutputFormat::kCsv));
         std::fclose(full);
     }
+}
+
+// A table with further sources' columns: show prints them, csv-all writes every column (the
+// window's "All Columns To CSV File" gives the same bytes), the old layouts stay as they were.
+TEST(CliSourcesColumns, ShowAndExportCarryThem)
+{
+    CCliHome home;
+    ASSERT_TRUE(home.IsValid());
+    ASSERT_TRUE(QDir().mkpath(home.DataFolder()));
+    const QString file = QDir(home.DataFolder()).filePath(kResultsFileName);
+    CStandardErrorSink sink;
+    {
+        CGenericTableData table;
+        FillSourcesTable(table);
+        ASSERT_TRUE(SaveTableFile(file, table, &sink));
+    }
+    const QString zebra = S("rote Schuhe gr\u00f6\u00dfe \U0001F600");
+
+    const SCliResult shown = home.Run({S("show")});
+    ASSERT_EQ(shown.exitCode, 0) << shown.err.toStdString();
+    EXPECT_EQ(
+        Lines(shown.out),
+        (QStringList{S("#\tKeyword\tGoogle\tBing\tDuckDuckGo\tYouTube\tAmazon\tWikipedia\tSources\tCount\tStrength\t"
+                       "Modifier"),
+                     S("1\tred shoes\t1\t\t3\t2\t\t\t3\t4\t1.5\t"),
+                     S("2\tred, \"big\" shoes\t\t2\t\t\t1\t\t2\t1\t0.5\tfor"),
+                     S("3\t") + zebra + S("\t\t\t\t\t\t5\t1\t1\t\t")}));
+    const SCliResult bySources = home.Run({S("show"), S("--sort"), S("sources:asc"), S("--format"), S("json")});
+    ASSERT_EQ(bySources.exitCode, 0) << bySources.err.toStdString();
+    const QJsonArray rows = QJsonDocument::fromJson(bySources.out).array();
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(rows[0].toObject()[S("Keyword")], QJsonValue(zebra));
+    EXPECT_EQ(rows[0].toObject()[S("Wikipedia")], QJsonValue(5));
+    EXPECT_TRUE(rows[0].toObject()[S("DuckDuckGo")].isNull());
+    EXPECT_EQ(rows[2].toObject()[S("Sources")], QJsonValue(3));
+
+    ASSERT_EQ(home.Run({S("export"), S("csv-all"), home.Path(S("all.csv"))}).exitCode, 0);
+    EXPECT_EQ(ReadFileBytes(home.Path(S("all.csv"))), UnicodeTextFileBytes(SourcesTableCsv()));
+    ASSERT_EQ(home.Run({S("export"), S("csv"), home.Path(S("k.csv"))}).exitCode, 0);
+    EXPECT_EQ(ReadFileBytes(home.Path(S("k.csv"))),
+              UnicodeTextFileBytes(S("Keyword,Google #,Bing #,Modifier\r\nred shoes,x,-,\r\n"
+                                     "\"red, \"\"big\"\" shoes\",-,x,for\r\n")
+                                   + zebra + S(",-,-,\r\n")));
+
+    // A write that runs out of room keeps the file that was there.
+    {
+        CGenericTableData table;
+        FillSourcesTable(table);
+        for (int r = 3; r < 20000; ++r)
+            table.SetValue(r, S("Keyword"), CVariant::Text(S("keyword %1").arg(r)));
+        ASSERT_TRUE(SaveTableFile(file, table, &sink));
+    }
+    const SCliResult full = home.RunWithFileSizeLimit(4, {S("export"), S("csv-all"), home.Path(S("all.csv"))});
+    EXPECT_EQ(full.exitCode, 1);
+    EXPECT_TRUE(full.err.contains("Could not write")) << full.err.toStdString();
+    EXPECT_EQ(ReadFileBytes(home.Path(S("all.csv"))), UnicodeTextFileBytes(SourcesTableCsv()));
 }

@@ -29,6 +29,17 @@ TEST(AnswerFormats, OrderHostsAndAddresses)
     EXPECT_EQ(google, (QStringList{S("toolbar"), S("firefox")}));
     EXPECT_EQ(bing, (QStringList{S("qsml"), S("as"), S("osjson")}));
     EXPECT_EQ(AnswerFormatIndex(EHarvestService::kBing, S("AS")), -1);
+    // The further sources have one format each, asked at their setting's default host.
+    const std::pair<EHarvestService, const char*> single[] = {{EHarvestService::kDuckDuckGo, "duckduckgo.com"},
+                                                              {EHarvestService::kYouTube, "suggestqueries.google.com"},
+                                                              {EHarvestService::kAmazon, "completion.amazon.com"},
+                                                              {EHarvestService::kWikipedia, "wikipedia.org"}};
+    for (const auto& [service, host] : single) {
+        ASSERT_EQ(AnswerFormats(service).size(), 1) << host;
+        EXPECT_STREQ(AnswerFormats(service)[0].defaultHost, host);
+        EXPECT_EQ(HostForFormat(AnswerFormats(service)[0], S(host).toUpper()), S(host));
+        EXPECT_EQ(HostForFormat(AnswerFormats(service)[0], S("http://127.0.0.1:9")), S("http://127.0.0.1:9"));
+    }
     EXPECT_STREQ(Format(EHarvestService::kBing, "as").defaultHost, "www.bing.com");
 
     const QString en = S("en:English"), de = S("de:German");
@@ -58,6 +69,10 @@ TEST(AnswerFormats, ParsersOnRecordedAnswersAndOnMalformedOnes)
     };
     const auto G = EHarvestService::kGoogle;
     const auto B = EHarvestService::kBing;
+    const auto D = EHarvestService::kDuckDuckGo;
+    const auto Y = EHarvestService::kYouTube;
+    const auto A = EHarvestService::kAmazon;
+    const auto W = EHarvestService::kWikipedia;
     const SCase cases[] = {
         {G,
          "toolbar",
@@ -95,6 +110,44 @@ TEST(AnswerFormats, ParsersOnRecordedAnswersAndOnMalformedOnes)
         {B, "osjson", "[\"red\",[\"red shoes\",\"See how Live Search has evolved\"]]", true, {S("red shoes")}},
         {B, "osjson", "", false, {}},
         {B, "osjson", "null", false, {}},
+        // The further sources, one format each.
+        {D, "ac", "[\"red\",[\"red shoes\",\"red wine\"]]", true, {S("red shoes"), S("red wine")}},
+        {D, "ac", "[\"red\",[]]", true, {}},
+        {D, "ac", "[{\"phrase\":\"red shoes\"}]", false, {}},
+        {D, "ac", "<!DOCTYPE html><html><body>DuckDuckGo</body></html>", false, {}},
+        {Y,
+         "firefox-yt",
+         "[\"red\",[\"red hot chili peppers\",\"red dead\"],[],{\"google:suggestsubtypes\":[]}]",
+         true,
+         {S("red hot chili peppers"), S("red dead")}},
+        {Y, "firefox-yt", "window.google.ac.h([\"red\",[[\"red dead\",0]]])", false, {}},
+        {Y, "firefox-yt", "[\"red\",[[\"red dead\",0,[512]]]]", false, {}},
+        {A,
+         "api2017",
+         "{\"alias\":\"aps\",\"prefix\":\"red\",\"suggestions\":[{\"suggType\":\"KeywordSuggestion\","
+         "\"type\":\"KEYWORD\",\"value\":\"red shoes\",\"refTag\":\"nb_sb_ss_i_1_3\"},"
+         "{\"type\":\"WIDGET\",\"widgetType\":\"Departments\"},"
+         "{\"type\":\"KEYWORD\",\"value\":\"red dress\"}],\"responseId\":\"X\"}",
+         true,
+         {S("red shoes"), S("red dress")}},
+        {A, "api2017", "{\"suggestions\":[]}", true, {}},
+        {A, "api2017", "{\"suggestions\":[{\"type\":\"WIDGET\"}]}", true, {}},
+        {A, "api2017", "{\"suggestions\":[{\"type\":\"KEYWORD\"}]}", false, {}},
+        {A, "api2017", "{\"suggestions\":[\"red shoes\"]}", false, {}},
+        {A, "api2017", "{\"suggestions\":{\"type\":\"KEYWORD\",\"value\":\"red\"}}", false, {}},
+        {A, "api2017", "{\"prefix\":\"red\"}", false, {}},
+        {A, "api2017", "[\"red\",[\"red shoes\"]]", false, {}},
+        {A, "api2017", "<html><head><title>Amazon.com</title></head></html>", false, {}},
+        {W,
+         "opensearch",
+         "[\"red\",[\"Red\",\"Red Army\"],[\"\",\"\"],[\"https://en.wikipedia.org/wiki/Red\","
+         "\"https://en.wikipedia.org/wiki/Red_Army\"]]",
+         true,
+         {S("Red"), S("Red Army")}},
+        {W, "opensearch", "[\"qqq\",[],[],[]]", true, {}},
+        {W, "opensearch", "{\"error\":{\"code\":\"badvalue\"}}", false, {}},
+        {W, "opensearch", "[\"red\",[\"Red\"", false, {}},
+        {W, "opensearch", "<html><body>Wikimedia Error</body></html>", false, {}},
     };
     for (const SCase& c : cases) {
         QStringList items;
@@ -119,6 +172,10 @@ TEST(Refusals, EveryFormOfRefusalAndWhatIsNone)
     };
     const auto G = EHarvestService::kGoogle;
     const auto B = EHarvestService::kBing;
+    const auto D = EHarvestService::kDuckDuckGo;
+    const auto Y = EHarvestService::kYouTube;
+    const auto A = EHarvestService::kAmazon;
+    const auto W = EHarvestService::kWikipedia;
     const QString captcha = S("<html><body><form id=\"captcha-form\" action=\"index\"></form></body></html>");
     const SCase cases[] = {
         {G, "Error: 429", false, 429, {}, "", true},
@@ -140,6 +197,16 @@ TEST(Refusals, EveryFormOfRefusalAndWhatIsNone)
         {G, "<div>/sorry/index</div>", true, 200, {}, "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n", true},
         {G, "<div>/sorry/index</div>", true, 200, {}, "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n", false},
         {G, "[\"/sorry/index\",[]]", true, 200, {}, "HTTP/1.0 200 OK\r\nContent-Type: application/json\r\n", false},
+        // The further sources: YouTube is refused by Google's host in its ways, the others like Bing.
+        {Y, "Error: 429", false, 429, {}, "", true},
+        {Y, "<html><head><title>Sorry...</title></head></html>", true, 200, {}, "", true},
+        {Y, "<toplevel/>", true, 200, {S("http://g.test/sorry/index?continue=x")}, "", true},
+        {D, "Error: 429", false, 429, {}, "", true},
+        {A, "Error: 503", false, 503, {}, "", true},
+        {W, "Error: 429", false, 429, {}, "", true},
+        {D, "<html><head><title>Sorry...</title></head></html>", true, 200, {}, "", false},
+        {A, "<toplevel/>", true, 200, {S("http://a.test/sorry/index")}, "", false},
+        {W, "Error: 500", false, 500, {}, "", false},
     };
     for (const SCase& c : cases) {
         const SLookupReply reply{c.status, c.redirects, S(c.headers)};

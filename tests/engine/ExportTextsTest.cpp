@@ -122,3 +122,42 @@ TEST(TableExportTexts, ShownTextsKeywordsAndCsv)
     EXPECT_EQ(ResultsKeywords(t, {1, 0}), (QStringList{S("blue"), S("red")}));
     EXPECT_EQ(ResultsCsvText(t, {0, 1}), S("Keyword,Google #,Bing #\r\nred,x,-\r\nblue,x,x\r\n"));
 }
+
+// Every field of every column is quoted exactly when RFC 4180 needs it, in the header too.
+TEST(TableExportTexts, AllColumnsCsvQuotesEachFieldThatNeedsIt)
+{
+    const struct {
+        const char* text;
+        const char* field;
+    } kCases[] = {
+        {"plain", "plain"},
+        {"a, b", "\"a, b\""},
+        {"say \"hi\"", "\"say \"\"hi\"\"\""},
+        {"cr\rhere", "\"cr\rhere\""},
+        {"lf\nhere", "\"lf\nhere\""},
+        {"both\r\n", "\"both\r\n\""},
+        {"", ""},
+        {"gr\u00f6\u00dfe \u00e9 \U0001F600", "gr\u00f6\u00dfe \u00e9 \U0001F600"},
+        {" tab\tsemi;colon ", " tab\tsemi;colon "},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.text);
+        CGenericTableData t;
+        t.SetValue(0, S("Keyword"), CVariant::Text(S("k")));
+        t.SetValue(0, S("Note, \"quoted\""), CVariant::Text(S(c.text)));
+        t.SetValue(0, S("Count"), CVariant::I4(7));
+        EXPECT_EQ(AllColumnsCsvText(t), S("Keyword,\"Note, \"\"quoted\"\"\",Count\r\nk,") + S(c.field) + S(",7\r\n"));
+    }
+}
+
+TEST(TableExportTexts, AllColumnsCsvTakesTheTableOrderAndTheGivenRows)
+{
+    CGenericTableData t;
+    FillResults(t);
+    t.SetValue(0, S("Sources"), CVariant::UI1(1));
+    EXPECT_EQ(AllColumnsCsvText(t), S("Keyword,Google,Bing,Sources\r\nred,1,,1\r\nblue,2,3,\r\n"));
+    EXPECT_EQ(AllColumnsCsvText(t, {1, 0}), S("Keyword,Google,Bing,Sources\r\nblue,2,3,\r\nred,1,,1\r\n"));
+    EXPECT_EQ(AllColumnsCsvText(t, {}), S("Keyword,Google,Bing,Sources\r\n"));
+    CGenericTableData empty;
+    EXPECT_EQ(AllColumnsCsvText(empty), S("\r\n"));
+}

@@ -4,6 +4,7 @@
 #include "data/SafeWrite.h"
 #include "data/SettingsEntries.h"
 #include "data/SettingsStore.h"
+#include "engine/AnswerFormats.h"
 #include "engine/RunState.h"
 #include "http/LookupScheduler.h"
 #include "tests/support/ManualClock.h"
@@ -489,12 +490,12 @@ TEST_F(HarvestEngineTest, StoppedRunIsKeptAndGoesOnAfterARestartWithTheLookupsLe
     EXPECT_EQ(saved->language, S("en:English"));
     EXPECT_EQ(saved->country, S("US"));
     EXPECT_EQ(saved->basePhrases, (QStringList{S("red shoes"), S("shoes red"), S("red shoes sale")}));
-    EXPECT_EQ(saved->google.phrase, 0);
-    EXPECT_EQ(saved->google.letter, 1);
-    EXPECT_EQ(saved->bing.phrase, 1);
-    EXPECT_EQ(saved->bing.letter, 1);
-    EXPECT_EQ(saved->google.pausedUntilEpochMs, clock.EpochMs() + 600000);
-    EXPECT_FALSE(saved->bing.pausedUntilEpochMs.has_value());
+    EXPECT_EQ(saved->Chain(EHarvestService::kGoogle).phrase, 0);
+    EXPECT_EQ(saved->Chain(EHarvestService::kGoogle).letter, 1);
+    EXPECT_EQ(saved->Chain(EHarvestService::kBing).phrase, 1);
+    EXPECT_EQ(saved->Chain(EHarvestService::kBing).letter, 1);
+    EXPECT_EQ(saved->Chain(EHarvestService::kGoogle).pausedUntilEpochMs, clock.EpochMs() + 600000);
+    EXPECT_FALSE(saved->Chain(EHarvestService::kBing).pausedUntilEpochMs.has_value());
     EXPECT_EQ(saved->LookupsLeft(), (26 + 2 * 27) + (26 + 27));
 
     // A restart 100 s later: Bing goes on at once, Google when its pause is over.
@@ -543,15 +544,15 @@ TEST(RunState, JsonRoundTripAndDamagedFiles)
     state.language = QStringLiteral("de:German");
     state.country = QStringLiteral("-");
     state.basePhrases = {state.seed, QString()};
-    state.google = {1, 27, 1767225600123};
-    state.bing = {2, 0, std::nullopt};
+    state.Chain(EHarvestService::kGoogle) = {1, 27, 1767225600123};
+    state.Chain(EHarvestService::kBing) = {2, 0, std::nullopt};
     const std::optional<SRunState> back = RunStateFromJson(RunStateJson(state));
     ASSERT_TRUE(back.has_value());
     EXPECT_EQ(back->seed, state.seed);
     EXPECT_EQ(back->basePhrases, state.basePhrases);
-    EXPECT_EQ(back->google.letter, 27);
-    EXPECT_EQ(back->google.pausedUntilEpochMs, 1767225600123);
-    EXPECT_FALSE(back->bing.pausedUntilEpochMs.has_value());
+    EXPECT_EQ(back->Chain(EHarvestService::kGoogle).letter, 27);
+    EXPECT_EQ(back->Chain(EHarvestService::kGoogle).pausedUntilEpochMs, 1767225600123);
+    EXPECT_FALSE(back->Chain(EHarvestService::kBing).pausedUntilEpochMs.has_value());
     EXPECT_EQ(back->LookupsLeft(), 0);
     for (const char* bad : {"", "{", "[]", "{\"seed\":1}", "{\"seed\":\"a\",\"basePhrases\":[1]}",
                             "{\"seed\":\"a\",\"basePhrases\":[],\"google\":{}}"})
@@ -687,8 +688,8 @@ TEST_F(HarvestEngineTest, ProgressCountsLookupsDoneAndPlannedPerServiceAndSumsUp
 TEST(RunProgressText, ShowsEachServiceTheTimeLeftPausesAndFailures)
 {
     SRunProgress p;
-    p.google = {12, 0, 54, 40000, 0};
-    p.bing = {20, 2, 54, 100000, 0};
+    p.Of(EHarvestService::kGoogle) = {12, 0, 54, 40000, 0};
+    p.Of(EHarvestService::kBing) = {20, 2, 54, 100000, 0};
     p.keywords = 131;
     p.newRows = 65;
     p.lastFailure = S("Could not resolve host");
@@ -696,11 +697,11 @@ TEST(RunProgressText, ShowsEachServiceTheTimeLeftPausesAndFailures)
               S("Google 12/54, Bing 20/54 lookups, about 100 s left, 2 failed: Could not resolve host"));
     EXPECT_EQ(RunSummaryText(p), S("Done: 131 keywords, 65 new, 32 lookups, 2 failed: Could not resolve host"));
 
-    p.bing = {20, 0, 54, -1, 0};
-    p.google.pauseLeftMs = 41200;
-    p.google.timeLeftMs = 600000;
+    p.Of(EHarvestService::kBing) = {20, 0, 54, -1, 0};
+    p.Of(EHarvestService::kGoogle).pauseLeftMs = 41200;
+    p.Of(EHarvestService::kGoogle).timeLeftMs = 600000;
     EXPECT_EQ(RunProgressText(p), S("Google 12/54 (paused 42 s), Bing 20/54 lookups, about 10 min left"));
-    p.google.timeLeftMs = -1;
+    p.Of(EHarvestService::kGoogle).timeLeftMs = -1;
     p.newRows = -3;   // the list was wiped during the run
     EXPECT_EQ(RunProgressText(p), S("Google 12/54 (paused 42 s), Bing 20/54 lookups"));
     EXPECT_EQ(RunSummaryText(p), S("Done: 131 keywords, 0 new, 32 lookups"));
@@ -894,8 +895,8 @@ TEST_F(HarvestEngineTest, ResumeGoesOnInTheModifierLookupsWithTheWalkOfTheStoppe
     ASSERT_TRUE(saved.has_value());
     EXPECT_EQ(saved->letterCount, 36);
     EXPECT_EQ(saved->modifierCount, modifiers);
-    EXPECT_EQ(saved->bing.modifier, 2);
-    EXPECT_EQ(saved->google.modifier, -1);
+    EXPECT_EQ(saved->Chain(EHarvestService::kBing).modifier, 2);
+    EXPECT_EQ(saved->Chain(EHarvestService::kGoogle).modifier, -1);
     EXPECT_TRUE(saved->options == options);
     EXPECT_EQ(saved->LookupsLeft(), (37 + modifiers) + (modifiers - 2));
 
@@ -909,7 +910,7 @@ TEST_F(HarvestEngineTest, ResumeGoesOnInTheModifierLookupsWithTheWalkOfTheStoppe
     EXPECT_EQ(QueryOf(restarted.started[1].address), S("shoes"));
     EXPECT_EQ(again.Walk().LetterCount(), 36);
     EXPECT_EQ(again.LookupsLeft(EHarvestService::kBing), modifiers - 2);
-    EXPECT_EQ(again.CurrentRunState().bing.modifier, 2);
+    EXPECT_EQ(again.CurrentRunState().Chain(EHarvestService::kBing).modifier, 2);
 
     // Modifier words edited since: the cursor would point elsewhere, so the run does not go on.
     WriteModifiers(EModifierSet::kComparisons, S("en"), {S("vs")});
@@ -939,4 +940,245 @@ TEST_F(HarvestEngineTest, UnfinishedRunThatCannotBeWrittenSaysWhy)
     EXPECT_FALSE(SaveRunState(engine.CurrentRunState(), &failure));
     EXPECT_EQ(failure.path, path);
     EXPECT_FALSE(failure.reason.isEmpty());
+}
+
+namespace {
+QString OpenSearchAnswer(const QStringList& items)
+{
+    QString a = S("[\"q\",[");
+    for (qsizetype i = 0; i < items.size(); ++i)
+        a += (i ? S(",\"") : S("\"")) + items[i] + S("\"");
+    return a + S("]]");
+}
+
+QString AmazonAnswer(const QStringList& items)
+{
+    QString a = S("{\"suggestions\":[{\"type\":\"WIDGET\"}");
+    for (const QString& i : items)
+        a += S(",{\"type\":\"KEYWORD\",\"value\":\"") + i + S("\"}");
+    return a + S("]}");
+}
+
+// The query text of any source's address.
+QString QueryOfAny(const QString& address)
+{
+    for (const char* key : {"query=", "prefix=", "search=", "?q=", "&q="}) {
+        const qsizetype at = address.indexOf(S(key));
+        if (at < 0)
+            continue;
+        const qsizetype start = at + qsizetype(qstrlen(key));
+        const qsizetype end = address.indexOf(QLatin1Char('&'), start);
+        return address.mid(start, end < 0 ? -1 : end - start);
+    }
+    return QString();
+}
+
+SHarvestOptions AllSources()
+{
+    SHarvestOptions options;
+    QString problem;
+    EXPECT_TRUE(options.ParseSources(S("google,bing,duckduckgo,youtube,amazon,wikipedia"), problem));
+    return options;
+}
+
+class HarvestSourcesTest : public HarvestEngineTest {
+protected:
+    // Answers the running lookup of a source in the source's own format.
+    void AnswerSource(const char* tag, const QStringList& items)
+    {
+        const QString t = S(tag);
+        Answer(tag,
+               t == S("GOOGLE")       ? GoogleAnswer(items)
+                   : t == S("BING")   ? BingAnswer(items)
+                   : t == S("AMAZON") ? AmazonAnswer(items)
+                                      : OpenSearchAnswer(items));
+    }
+    QStringList QueriesOfTag(const char* tag) const
+    {
+        QStringList q;
+        for (const SLookup& l : starter.started)
+            if (l.tag == S(tag))
+                q.append(QueryOfAny(l.address));
+        return q;
+    }
+    int Position(const char* keyword, const char* column) const
+    {
+        const CVariant v = table.GetValue(table.FindRow(S("Keyword"), CVariant::Text(S(keyword))), S(column));
+        return v.Type() == VT_UI1 ? int(v.AsUI1()) : 0;
+    }
+    int SourcesOf(const char* keyword) const
+    {
+        const CVariant v = table.GetValue(table.FindRow(S("Keyword"), CVariant::Text(S(keyword))), S("Sources"));
+        return v.Type() == VT_I4 ? v.AsI4() : -1;
+    }
+};
+}
+
+TEST_F(HarvestSourcesTest, EverySourceWalksItsOwnChainAndOnlyGoogleGrowsPhrasesAndIsDeferred)
+{
+    engine.SetOptions(AllSources());
+    ASSERT_TRUE(Analyze("red shoes"));
+    QStringList tags, addresses;
+    for (const SLookup& l : starter.started) {
+        tags.append(l.tag);
+        addresses.append(l.address);
+    }
+    EXPECT_EQ(tags, (QStringList{S("BING"), S("GOOGLE"), S("DUCKDUCKGO"), S("YOUTUBE"), S("AMAZON"), S("WIKIPEDIA")}));
+    EXPECT_EQ(
+        addresses.mid(2),
+        (QStringList{S("https://duckduckgo.com/ac/?q=red shoes&kl=us-en&type=list"),
+                     S("https://suggestqueries.google.com/complete/search?client=firefox&ds=yt&q=red "
+                       "shoes&hl=en&gl=us"),
+                     S("https://completion.amazon.com/api/2017/suggestions?mid=ATVPDKIKX0DER&alias=aps&prefix=red "
+                       "shoes"),
+                     S("https://en.wikipedia.org/w/api.php?action=opensearch&format=json&formatversion=2&search="
+                       "red shoes&namespace=0&limit=10")}));
+
+    // A further source's first answer adds no phrase; its letters follow, each started at once.
+    AnswerSource("DUCKDUCKGO", {S("red shoes"), S("red shoes nike")});
+    EXPECT_EQ(engine.BasePhrases(), (QStringList{S("red shoes"), S("shoes red")}));
+    for (int letter = 1; letter <= 26; ++letter)
+        AnswerSource("DUCKDUCKGO", {});
+    EXPECT_TRUE(engine.PendingLookups().isEmpty());
+    EXPECT_EQ(clock.Slept(), 0) << "only Google waits between phrases";
+    EXPECT_EQ(QueriesOfTag("DUCKDUCKGO").size(), 28);
+    EXPECT_EQ(QueriesOfTag("DUCKDUCKGO")[1], S("red shoes+a"));
+    EXPECT_EQ(QueriesOfTag("DUCKDUCKGO").last(), S("shoes red"));
+
+    // Google keeps its rules: its first answer grows the phrases, its third lookup waits in the pending list.
+    AnswerSource("GOOGLE", {S("red shoes"), S("red shoes sale")});
+    EXPECT_EQ(engine.BasePhrases().size(), 3);
+    AnswerSource("GOOGLE", {});
+    EXPECT_EQ(engine.PendingLookups().size(), 1);
+    EXPECT_TRUE(engine.PendingLookups().first().endsWith(S("::GOOGLE")));
+
+    // Positions land in each source's column; "Sources" counts the columns that list the row.
+    AnswerSource("AMAZON", {S("blue shoes"), S("red shoes sale"), S("red shoes")});
+    AnswerSource("WIKIPEDIA", {S("Red shoes (film)")});
+    AnswerSource("YOUTUBE", {S("red shoes sale")});
+    EXPECT_EQ(Position("red shoes", "DuckDuckGo"), 1);
+    EXPECT_EQ(Position("red shoes", "Google"), 1);
+    EXPECT_EQ(Position("red shoes", "Amazon"), 3);
+    EXPECT_EQ(SourcesOf("red shoes"), 3);
+    EXPECT_EQ(SourcesOf("red shoes nike"), 1);
+    EXPECT_EQ(SourcesOf("red shoes sale"), 3);
+    EXPECT_EQ(Position("red shoes sale", "YouTube"), 1);
+    EXPECT_EQ(SourcesOf("Red shoes (film)"), 1);
+    EXPECT_EQ(table.FindRow(S("Keyword"), CVariant::Text(S("blue shoes"))), -1);
+
+    // "Strength" stays Google's and Bing's alone.
+    engine.SortByStrength();
+    EXPECT_FLOAT_EQ(
+        table.GetValue(table.FindRow(S("Keyword"), CVariant::Text(S("red shoes nike"))), S("Strength")).AsR4(), 0.0f);
+    EXPECT_TRUE(RunProgressText(engine.RunProgress())
+                    .startsWith(S("Google 2/81, Bing 0/81, DuckDuckGo 27/81, YouTube 1/81, Amazon 1/81, Wikipedia "
+                                  "1/81 lookups")))
+        << RunProgressText(engine.RunProgress()).toStdString();
+}
+
+TEST_F(HarvestSourcesTest, APlainRunMakesNoColumnBeyondItsOwn)
+{
+    ASSERT_TRUE(Analyze("red shoes"));
+    EXPECT_EQ(starter.started.size(), 2);
+    AnswerSource("GOOGLE", {S("red shoes"), S("red shoes sale")});
+    AnswerSource("BING", {S("red shoes sale")});
+    QStringList headings;
+    for (int c = 0; c < table.GetColumnCount(); ++c)
+        headings.append(table.GetHeading(c));
+    EXPECT_EQ(headings, (QStringList{S("Keyword"), S("Google"), S("SID"), S("Count"), S("Bing")}));
+    EXPECT_EQ(RunProgressText(engine.RunProgress()).section(S(" lookups"), 0, 0), S("Google 1/81, Bing 1/81"));
+
+    // A run of one further source alone asks only that one.
+    SHarvestOptions wiki;
+    QString problem;
+    ASSERT_TRUE(wiki.ParseSources(S("wikipedia"), problem));
+    starter.running.clear();
+    engine.PendingLookups().clear();
+    engine.SetOptions(wiki);
+    const qsizetype before = starter.started.size();
+    ASSERT_TRUE(Analyze("blue shoes"));
+    ASSERT_EQ(starter.started.size(), before + 1);
+    EXPECT_EQ(starter.started.last().tag, S("WIKIPEDIA"));
+}
+
+TEST_F(HarvestSourcesTest, ARefusalOfOneSourcePausesOnlyThatSource)
+{
+    engine.SetOptions(AllSources());
+    ASSERT_TRUE(Analyze("red shoes"));
+    AnswerWith("AMAZON", S("Error: 503"), false, SLookupReply{503, {}, S("HTTP/1.0 503 X\r\nRetry-After: 30\r\n")});
+    EXPECT_TRUE(engine.IsPaused(EHarvestService::kAmazon));
+    EXPECT_EQ(view.statuses.last(), S("Amazon paused by the service, resuming in 0:30"));
+    // YouTube is refused by Google's host in its ways, and pauses on its own too.
+    Answer("YOUTUBE", S("<html><head><title>Sorry...</title></head></html>"));
+    EXPECT_TRUE(engine.IsPaused(EHarvestService::kYouTube));
+    EXPECT_EQ(engine.PauseRemainingMs(EHarvestService::kYouTube), 180000);
+    for (const EHarvestService s :
+         {EHarvestService::kGoogle, EHarvestService::kBing, EHarvestService::kDuckDuckGo, EHarvestService::kWikipedia})
+        EXPECT_FALSE(engine.IsPaused(s)) << ServiceName(s).toStdString();
+
+    // The others go on meanwhile; Amazon is sent nothing until its pause is over.
+    AnswerSource("DUCKDUCKGO", {S("red shoes nike")});
+    AnswerSource("WIKIPEDIA", {S("red shoes film")});
+    AnswerSource("BING", {S("red shoes sale")});
+    EXPECT_EQ(QueriesOfTag("DUCKDUCKGO").last(), S("red shoes+a"));
+    EXPECT_EQ(QueriesOfTag("AMAZON").size(), 1);
+    auto schedule = [this](QStringList& pending, const QString& type) { return starter.ScheduleNext(pending, type); };
+    clock.Advance(29000);
+    engine.OnTimerTick(0, schedule);
+    EXPECT_EQ(QueriesOfTag("AMAZON").size(), 1);
+    clock.Advance(1000);
+    engine.OnTimerTick(0, schedule);
+    EXPECT_FALSE(engine.IsPaused(EHarvestService::kAmazon));
+    EXPECT_TRUE(engine.IsPaused(EHarvestService::kYouTube));
+    EXPECT_TRUE(view.statuses.contains(S("Amazon resumed")));
+    EXPECT_EQ(QueriesOfTag("AMAZON"), (QStringList{S("red shoes"), S("red shoes")}));
+}
+
+TEST_F(HarvestSourcesTest, AStoppedRunKeepsItsSourcesAndGoesOnWithThem)
+{
+    SHarvestOptions options;
+    QString problem;
+    ASSERT_TRUE(options.ParseSources(S("google,duckduckgo,amazon"), problem));
+    engine.SetOptions(options);
+    ASSERT_TRUE(Analyze("red shoes"));
+    AnswerSource("DUCKDUCKGO", {S("red shoes nike")});
+    AnswerSource("DUCKDUCKGO", {});
+    AnswerWith("AMAZON", S("Error: 429"), false, SLookupReply{429, {}, S("HTTP/1.0 429 X\r\nRetry-After: 600\r\n")});
+    engine.StopLookups();
+    const std::optional<SRunState> saved = LoadRunState();
+    ASSERT_TRUE(saved.has_value());
+    EXPECT_EQ(saved->options.SourcesText(), S("Google,DuckDuckGo,Amazon"));
+    EXPECT_EQ(saved->Chain(EHarvestService::kDuckDuckGo).letter, 2);
+    EXPECT_EQ(saved->Chain(EHarvestService::kAmazon).pausedUntilEpochMs, clock.EpochMs() + 600000);
+    EXPECT_EQ(saved->LookupsLeft(), 54 + (54 - 2) + 54);
+    EXPECT_FALSE(RunStateJson(*saved).contains("\"bing\""));
+
+    // After a restart, with other sources in the settings: the run goes on with its own.
+    CFakeStarter restarted;
+    CGenericTableData rows;
+    CHarvestEngine again(restarted, rows, &view);
+    again.SetOptions(SHarvestOptions());
+    ASSERT_TRUE(again.ResumeRun(*saved));
+    QStringList tags;
+    for (const SLookup& l : restarted.started)
+        tags.append(l.tag + S(" ") + QueryOfAny(l.address));
+    EXPECT_EQ(tags, (QStringList{S("GOOGLE red shoes"), S("DUCKDUCKGO red shoes+b")}));
+    EXPECT_TRUE(again.IsPaused(EHarvestService::kAmazon));
+    EXPECT_EQ(again.RunOptions().SourcesText(), S("Google,DuckDuckGo,Amazon"));
+
+    // A file of a run from before the further sources reads as a Google and Bing run.
+    const QByteArray old = "{\"seed\":\"red\",\"language\":\"en:English\",\"country\":\"US\",\"basePhrases\":[\"red\"],"
+                           "\"google\":{\"phrase\":0,\"letter\":3},\"bing\":{\"phrase\":0,\"letter\":5},"
+                           "\"options\":{\"digits\":false},\"letterCount\":26,\"modifierCount\":0}";
+    const std::optional<SRunState> before = RunStateFromJson(old);
+    ASSERT_TRUE(before.has_value());
+    EXPECT_EQ(before->options.SourcesText(), S("Google,Bing"));
+    EXPECT_EQ(before->LookupsLeft(), 24 + 22);
+    // A saved source without its chain, or an unknown source, is no run of ours.
+    QByteArray noChain = old;
+    noChain.replace("\"digits\":false", "\"sources\":\"Google,Amazon\"");
+    EXPECT_FALSE(RunStateFromJson(noChain).has_value());
+    QByteArray unknown = old;
+    unknown.replace("\"digits\":false", "\"sources\":\"Google,Yahoo\"");
+    EXPECT_FALSE(RunStateFromJson(unknown).has_value());
 }

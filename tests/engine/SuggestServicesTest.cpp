@@ -44,6 +44,88 @@ TEST(SuggestAddresses, GoogleAndBing)
               QStringLiteral("http://127.0.0.1:8080/complete/search?output=toolbar&q=a&hl=en"));
 }
 
+TEST(SuggestAddresses, FurtherSourcesWithTheirRegionsMarketplacesAndWikis)
+{
+    struct SCase {
+        const char* language;
+        const char* country;
+        const char* duckDuckGo;
+        const char* youTube;
+        const char* amazon;
+        const char* wikipedia;   // with the default host
+    };
+    const SCase cases[] = {
+        {"en:English", "US", "https://h/ac/?q=red shoes&kl=us-en&type=list",
+         "https://h/complete/search?client=firefox&ds=yt&q=red shoes&hl=en&gl=us",
+         "https://h/api/2017/suggestions?mid=ATVPDKIKX0DER&alias=aps&prefix=red shoes", "https://en.wikipedia.org"},
+        {"de:German", "DE", "https://h/ac/?q=red shoes&kl=de-de&type=list",
+         "https://h/complete/search?client=firefox&ds=yt&q=red shoes&hl=de&gl=de",
+         "https://h/api/2017/suggestions?mid=A1PA6795UKMFR9&alias=aps&prefix=red shoes", "https://de.wikipedia.org"},
+        {"fr:French", "-", "https://h/ac/?q=red shoes&kl=wt-wt&type=list",
+         "https://h/complete/search?client=firefox&ds=yt&q=red shoes&hl=fr",
+         "https://h/api/2017/suggestions?mid=ATVPDKIKX0DER&alias=aps&prefix=red shoes", "https://fr.wikipedia.org"},
+        {"nl:Dutch", "UK", "https://h/ac/?q=red shoes&kl=uk-nl&type=list",
+         "https://h/complete/search?client=firefox&ds=yt&q=red shoes&hl=nl&gl=uk",
+         "https://h/api/2017/suggestions?mid=A1F83G8C2ARO7P&alias=aps&prefix=red shoes", "https://nl.wikipedia.org"},
+        // A language without a code asks in English; a country without a marketplace shops in the US.
+        {"French", "SE", "https://h/ac/?q=red shoes&kl=se-en&type=list",
+         "https://h/complete/search?client=firefox&ds=yt&q=red shoes&gl=se",
+         "https://h/api/2017/suggestions?mid=ATVPDKIKX0DER&alias=aps&prefix=red shoes", "https://en.wikipedia.org"},
+        {"IT:Italian", "it", "https://h/ac/?q=red shoes&kl=it-it&type=list",
+         "https://h/complete/search?client=firefox&ds=yt&q=red shoes&hl=IT&gl=it",
+         "https://h/api/2017/suggestions?mid=APJ6JRA9NG5V4&alias=aps&prefix=red shoes", "https://it.wikipedia.org"},
+    };
+    const QString h = QStringLiteral("h"), q = QStringLiteral("red shoes");
+    for (const SCase& c : cases) {
+        const QString l = QString::fromUtf8(c.language), k = QString::fromUtf8(c.country);
+        EXPECT_EQ(BuildDuckDuckGoAddress(h, q, l, k), QString::fromUtf8(c.duckDuckGo)) << c.language << c.country;
+        EXPECT_EQ(BuildYouTubeAddress(h, q, l, k), QString::fromUtf8(c.youTube)) << c.language << c.country;
+        EXPECT_EQ(BuildAmazonAddress(h, q, l, k), QString::fromUtf8(c.amazon)) << c.language << c.country;
+        EXPECT_EQ(BuildWikipediaAddress(QStringLiteral("wikipedia.org"), q, l, k),
+                  QString::fromUtf8(c.wikipedia)
+                      + QStringLiteral("/w/api.php?action=opensearch&format=json&formatversion=2&search=red "
+                                       "shoes&namespace=0&limit=10"))
+            << c.language << c.country;
+    }
+    const char* marketplaces[][2]
+        = {{"US", "ATVPDKIKX0DER"},  {"UK", "A1F83G8C2ARO7P"}, {"DE", "A1PA6795UKMFR9"}, {"FR", "A13V1IB3VIYZZH"},
+           {"IT", "APJ6JRA9NG5V4"},  {"ES", "A1RKKUPIHCS9HS"}, {"JP", "A1VC38T7YXB528"}, {"CA", "A2EUQ1WTGCTBG2"},
+           {"IN", "A21TJRUUN4KGV"},  {"AU", "A39IBJ37TRP1C6"}, {"BR", "A2Q3Y263D00KWC"}, {"MX", "A1AM78C64UM0Y8"},
+           {"NL", "A1805IZSGTT6HS"}, {"-", "ATVPDKIKX0DER"},   {"", "ATVPDKIKX0DER"}};
+    for (const auto& m : marketplaces)
+        EXPECT_EQ(AmazonMarketplace(QString::fromLatin1(m[0])), QString::fromLatin1(m[1])) << m[0];
+}
+
+TEST(SuggestAddresses, AConfiguredHostMayNameItsScheme)
+{
+    const QString q = QStringLiteral("x"), en = QStringLiteral("en:English"), us = QStringLiteral("US");
+    struct SCase {
+        const char* host;
+        QString (*build)(const QString&, const QString&, const QString&, const QString&);
+        const char* start;
+    };
+    const SCase cases[] = {
+        // Without a scheme: http for Google and Bing as ever, https for the further sources.
+        {"127.0.0.1:8765", &BuildGoogleAddress, "http://127.0.0.1:8765/complete/"},
+        {"127.0.0.1:8765", &BuildBingAddress, "http://127.0.0.1:8765/qsml.aspx"},
+        {"127.0.0.1:8765", &BuildDuckDuckGoAddress, "https://127.0.0.1:8765/ac/"},
+        {"127.0.0.1:8765", &BuildWikipediaAddress, "https://127.0.0.1:8765/w/api.php"},
+        {"https://g.test", &BuildGoogleAddress, "https://g.test/complete/"},
+        {"HTTPS://b.test:8443", &BuildBingAddress, "HTTPS://b.test:8443/qsml.aspx"},
+        {"http://127.0.0.1:8765", &BuildDuckDuckGoAddress, "http://127.0.0.1:8765/ac/"},
+        {"http://127.0.0.1:8765", &BuildYouTubeAddress, "http://127.0.0.1:8765/complete/search?client=firefox&ds=yt"},
+        {"http://127.0.0.1:8765", &BuildAmazonAddress, "http://127.0.0.1:8765/api/2017/"},
+        {"http://127.0.0.1:8765", &BuildWikipediaAddress, "http://127.0.0.1:8765/w/api.php"},
+        {"Wikipedia.org", &BuildWikipediaAddress, "https://en.wikipedia.org/w/api.php"},
+        // Only the scheme and "://" name a scheme: the rest is a host like any other.
+        {"httpx.test", &BuildDuckDuckGoAddress, "https://httpx.test/ac/"},
+    };
+    for (const SCase& c : cases) {
+        const QString address = c.build(QString::fromLatin1(c.host), q, en, us);
+        EXPECT_TRUE(address.startsWith(QString::fromLatin1(c.start))) << c.host << " gave " << address.toStdString();
+    }
+}
+
 TEST(SuggestAddresses, ShortLanguageCode)
 {
     EXPECT_EQ(ShortLanguageCode(QStringLiteral("en:English")), QString());
