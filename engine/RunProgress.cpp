@@ -5,8 +5,6 @@
 #include <algorithm>
 
 namespace {
-constexpr int kLettersPerPhrase = 26;
-
 QString ServiceText(const QString& name, const SServiceProgress& service)
 {
     QString text = QStringLiteral("%1 %2/%3").arg(name).arg(service.done).arg(service.planned);
@@ -57,13 +55,6 @@ qint64 SRunProgress::TimeLeftMs() const
         if (Asks(service))
             left = std::max(left, Of(service).timeLeftMs);
     return left;
-}
-
-int LookupsAfter(int phrase, int letter, int phrases)
-{
-    const int inPhrase = letter <= 0 ? kLettersPerPhrase : std::max(0, kLettersPerPhrase - letter);
-    const int laterPhrases = std::max(0, phrases - phrase - 1);
-    return inPhrase + laterPhrases * (kLettersPerPhrase + 1);
 }
 
 QString TimeLeftText(qint64 ms)

@@ -34,12 +34,6 @@ struct SRunProgress {
     qint64 TimeLeftMs() const;
 };
 
-// The lookups a service's chain makes after the one in flight at letter
-// `letter` of base phrase `phrase`, when the plan holds `phrases` base phrases:
-// the rest of the letters of this phrase (all 26 while the phrase alone is
-// asked) and 27 for every later phrase.
-int LookupsAfter(int phrase, int letter, int phrases);
-
 // "about 40 s", "about 3 min"
 QString TimeLeftText(qint64 ms);
 // "Google 12/54, Bing 20/54 lookups, about 40 s left, 2 failed: <text>", each
