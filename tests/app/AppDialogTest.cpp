@@ -143,7 +143,7 @@ TEST_F(AppDialogTest, CloseCheckOfTheDerivedWindowCanKeepItOpen)
     EXPECT_TRUE(dlg.isVisible());
     dlg.allowClose = true;
     dlg.PostCloseRequest();   // asks again later, as a waiting close does
-    ASSERT_TRUE(SpinUntil([&] { return dlg.HasEnded(); }, 2000));
+    ASSERT_TRUE(SpinUntil([&] { return dlg.HasEnded(); }));
 }
 
 TEST_F(AppDialogTest, TrayWithoutNotificationAreaMinimisesInsteadOfHiding)

@@ -621,7 +621,7 @@ TEST_F(MainCommandsTest, AnalyzeKeywordStartsARunOnTheSelectedKeyword)
     QCoreApplication::processEvents();
     EXPECT_EQ(dlg->SeedText(), QStringLiteral("blue"));
     EXPECT_TRUE(dlg->Engine().IsBusy());
-    ASSERT_TRUE(SpinUntil([&] { return dlg->LookupsInProgress() == 0; }, 5000));
+    ASSERT_TRUE(SpinUntil([&] { return dlg->LookupsInProgress() == 0; }));
 }
 
 // Types text into a filter box as the user does and waits until the list shows its rows.
@@ -629,7 +629,7 @@ TEST_F(MainCommandsTest, AnalyzeKeywordStartsARunOnTheSelectedKeyword)
 {
     box->clear();
     QTest::keyClicks(box, text);
-    if (!SpinUntil([&] { return box->List()->Filter().Text() == text; }, 5000))
+    if (!SpinUntil([&] { return box->List()->Filter().Text() == text; }))
         return ::testing::AssertionFailure() << "the filter " << text.toStdString() << " was not applied";
     return ::testing::AssertionSuccess();
 }
@@ -708,7 +708,7 @@ TEST_F(MainCommandsTest, FilterBoxNarrowsTheResultsListAndTheCommandsTakeTheRows
     dlg->Tabs()->setCurrentIndex(0);
     EXPECT_EQ(box->text(), QStringLiteral("boots"));
     box->clear();
-    ASSERT_TRUE(SpinUntil([&] { return list->GetItemCount() == 6; }, 5000));
+    ASSERT_TRUE(SpinUntil([&] { return list->GetItemCount() == 6; }));
 }
 
 TEST_F(MainCommandsTest, CsvExportCarriesTheModifierColumnWhenTheListShowsIt)

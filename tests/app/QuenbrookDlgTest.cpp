@@ -257,7 +257,7 @@ protected:
         dlg.KeywordBox()->setEditText(QStringLiteral("red shoes"));
         dlg.OnCommand(kAnalyze);
         ASSERT_EQ(dlg.LookupsInProgress(), 2);   // one Bing and one Google lookup
-        ASSERT_TRUE(SpinUntil([&] { return m_server.Held() == 2; }, 5000));
+        ASSERT_TRUE(SpinUntil([&] { return m_server.Held() == 2; }));
     }
     CHeldServer m_server;
 };
@@ -273,7 +273,7 @@ TEST_F(QuenbrookDlgRunTest, EscapeStopsTheRunAndKeepsTheWindow)
     EXPECT_FALSE(dlg.Button(kStop)->isEnabled());
 
     m_server.AnswerAll();
-    ASSERT_TRUE(SpinUntil([&] { return dlg.LookupsInProgress() == 0; }, 5000));
+    ASSERT_TRUE(SpinUntil([&] { return dlg.LookupsInProgress() == 0; }));
     QTest::qWait(200);   // a close request, if one was posted, would have come by now
     EXPECT_TRUE(dlg.isVisible());
     EXPECT_FALSE(dlg.HasEnded());
@@ -293,7 +293,7 @@ TEST_F(QuenbrookDlgRunTest, ProgressShowsDuringTheRunAndItsSummaryStaysUntilTheN
 
     dlg.OnCommand(kStop);
     m_server.AnswerAll();
-    ASSERT_TRUE(SpinUntil([&] { return dlg.LookupsInProgress() == 0; }, 5000));
+    ASSERT_TRUE(SpinUntil([&] { return dlg.LookupsInProgress() == 0; }));
     EXPECT_EQ(dlg.ProgressBar()->value(), 2);
     EXPECT_EQ(dlg.Results().GetRowCount(), 1) << dlg.ProgressText()->toolTip().toStdString();
     dlg.OnTimer();   // the run has ended
@@ -320,20 +320,20 @@ TEST_F(QuenbrookDlgRunTest, ARunTakesTheLanguageAndCountryAsLastTransferred)
     EXPECT_EQ(dlg.Engine().LanguageText(), QStringLiteral("de:German"));
     m_server.AnswerAll();
     // Bing's next letter asks the German market.
-    ASSERT_TRUE(SpinUntil([&] { return m_server.Held() >= 1; }, 5000));
+    ASSERT_TRUE(SpinUntil([&] { return m_server.Held() >= 1; }));
     bool german = false;
-    ASSERT_TRUE(SpinUntil(
-        [&] {
-            for (const QString& line : m_server.RequestLines())
-                german = german
-                    || (line.contains(QStringLiteral("qsml.aspx")) && line.contains(QStringLiteral("market=de-DE")));
-            return german;
-        },
-        5000))
-        << m_server.RequestLines().join(u'\n').toStdString();
+    ASSERT_TRUE(SpinUntil([&] {
+        for (const QString& line : m_server.RequestLines())
+            german = german
+                || (line.contains(QStringLiteral("qsml.aspx")) && line.contains(QStringLiteral("market=de-DE")));
+        return german;
+    })) << m_server.RequestLines().join(u'\n').toStdString();
     dlg.OnCommand(kStop);
-    m_server.AnswerAll();
-    ASSERT_TRUE(SpinUntil([&] { return dlg.LookupsInProgress() == 0; }, 5000));
+    // Google's next lookup may still be on its way to the server: answer it too when it comes.
+    ASSERT_TRUE(SpinUntil([&] {
+        m_server.AnswerAll();
+        return dlg.LookupsInProgress() == 0;
+    }));
 }
 
 TEST_F(QuenbrookDlgTest, LanguageAndCountryAreRememberedBetweenStarts)
@@ -367,7 +367,7 @@ TEST_F(QuenbrookDlgRunTest, ClosingWaitsForTheLookupsInProgress)
     QTest::qWait(150);
     EXPECT_FALSE(dlg.HasEnded());
     m_server.AnswerAll();
-    ASSERT_TRUE(SpinUntil([&] { return dlg.HasEnded(); }, 5000));
+    ASSERT_TRUE(SpinUntil([&] { return dlg.HasEnded(); }));
     EXPECT_EQ(dlg.LookupsInProgress(), 0);
 }
 
@@ -408,10 +408,10 @@ TEST_F(QuenbrookDlgRunTest, AnalyzeOffersToContinueTheUnfinishedRunOfTheSameSeed
             EXPECT_EQ(engine.Cursor(EHarvestService::kGoogle).letter, 0);
             EXPECT_FALSE(LoadRunState().has_value());
         }
-        ASSERT_TRUE(SpinUntil([&] { return m_server.Held() == 2; }, 5000));
+        ASSERT_TRUE(SpinUntil([&] { return m_server.Held() == 2; }));
         dlg.OnCommand(kStop);
         m_server.AnswerAll();
-        ASSERT_TRUE(SpinUntil([&] { return dlg.LookupsInProgress() == 0; }, 5000));
+        ASSERT_TRUE(SpinUntil([&] { return dlg.LookupsInProgress() == 0; }));
     }
     // Another seed is not asked about.
     CFakePrompts prompts;
@@ -422,9 +422,9 @@ TEST_F(QuenbrookDlgRunTest, AnalyzeOffersToContinueTheUnfinishedRunOfTheSameSeed
     dlg.OnCommand(kAnalyze);
     EXPECT_TRUE(prompts.questions.isEmpty());
     dlg.OnCommand(kStop);
-    ASSERT_TRUE(SpinUntil([&] { return m_server.Held() == 2; }, 5000));
+    ASSERT_TRUE(SpinUntil([&] { return m_server.Held() == 2; }));
     m_server.AnswerAll();
-    ASSERT_TRUE(SpinUntil([&] { return dlg.LookupsInProgress() == 0; }, 5000));
+    ASSERT_TRUE(SpinUntil([&] { return dlg.LookupsInProgress() == 0; }));
 }
 
 TEST_F(QuenbrookDlgTest, IdleTickOnAListWithRowsEnablesSortAndSortsTheResults)
@@ -492,7 +492,7 @@ TEST_F(QuenbrookDlgTest, HarvestOptionsFromTheWindowMenuReachTheNextRun)
     ASSERT_TRUE(entry);
     entry->trigger();
     CHarvestOptionsDlg* options = nullptr;
-    ASSERT_TRUE(SpinUntil([&] { return (options = dlg.findChild<CHarvestOptionsDlg*>()) != nullptr; }, 5000));
+    ASSERT_TRUE(SpinUntil([&] { return (options = dlg.findChild<CHarvestOptionsDlg*>()) != nullptr; }));
     // Everything off at first; the words are the language's.
     EXPECT_FALSE(options->LanguageLettersBox()->isChecked());
     EXPECT_FALSE(options->SetBox(EModifierSet::kQuestions)->isChecked());
