@@ -77,6 +77,39 @@ template <typename T> unsigned char* Put(unsigned char* at, T value)
     return at + sizeof value;
 }
 
+// Bytes of a payload of fixed size; 0 for a text and for the types whose cells are never stored.
+std::size_t FixedPayloadSize(std::uint16_t vt)
+{
+    switch (vt) {
+    case VT_I1:
+    case VT_UI1: return 1;
+    case VT_I2:
+    case VT_BOOL:
+    case VT_UI2: return 2;
+    case VT_I4:
+    case VT_ERROR:
+    case VT_UI4:
+    case VT_R4: return 4;
+    case VT_R8:
+    case VT_DATE:
+    case VT_I8:
+    case VT_UI8:
+    case VT_CY: return 8;
+    default: return 0;
+    }
+}
+
+// The payload of a cell whose FixedPayloadSize is size (1, 2, 4 or 8), little-endian.
+unsigned char* PutFixedPayload(unsigned char* at, const CVariant& v, std::size_t size)
+{
+    switch (size) {
+    case 1: *at = v.AsUI1(); return at + 1;
+    case 2: return Put(at, v.AsUI2());
+    case 4: return Put(at, v.AsUI4());
+    default: return Put(at, v.AsUI8());
+    }
+}
+
 // The cell's tag (when given), type word and payload, most cells in one go
 // through the buffer.
 void WriteValue(CArchive& ar, const CVariant& v, std::uint16_t tag = 0)
@@ -90,22 +123,9 @@ void WriteValue(CArchive& ar, const CVariant& v, std::uint16_t tag = 0)
     }
     at = Put(at, vt);
     if (!HasNoPayload(vt)) {
-        switch (vt) {
-        case VT_I2:
-        case VT_BOOL:
-        case VT_UI2: at = Put(at, v.AsUI2()); break;
-        case VT_I4:
-        case VT_ERROR:
-        case VT_UI4:
-        case VT_R4: at = Put(at, v.AsUI4()); break;
-        case VT_R8:
-        case VT_DATE:
-        case VT_I8:
-        case VT_UI8:
-        case VT_CY: at = Put(at, v.AsUI8()); break;
-        case VT_I1:
-        case VT_UI1: *at++ = v.AsUI1(); break;
-        case VT_BSTR: {
+        if (const std::size_t size = FixedPayloadSize(vt)) {
+            at = PutFixedPayload(at, v, size);
+        } else if (vt == VT_BSTR) {
             const QStringView text = v.TextView();
             at = Put(at, std::uint32_t(text.size()) * 2);
             ar.Advance(std::size_t(at - start));
@@ -117,8 +137,7 @@ void WriteValue(CArchive& ar, const CVariant& v, std::uint16_t tag = 0)
 #endif
             return;
         }
-        default: break;   // interface pointers are never stored
-        }
+        // interface pointers are never stored
     }
     ar.Advance(std::size_t(at - start));
 }
@@ -205,24 +224,12 @@ bool WriteTaggedRow(CArchive& ar, std::uint16_t rowTag, std::uint16_t cellTag, c
         total += 2 + 2;
         if (HasNoPayload(vt))
             continue;
-        switch (vt) {
-        case VT_I2:
-        case VT_BOOL:
-        case VT_UI2: total += 2; break;
-        case VT_I4:
-        case VT_ERROR:
-        case VT_UI4:
-        case VT_R4: total += 4; break;
-        case VT_R8:
-        case VT_DATE:
-        case VT_I8:
-        case VT_UI8:
-        case VT_CY: total += 8; break;
-        case VT_I1:
-        case VT_UI1: total += 1; break;
-        case VT_BSTR: total += 4 + std::size_t(v.TextView().size()) * 2; break;
-        default: return false;   // interface pointers: the general path
-        }
+        if (const std::size_t size = FixedPayloadSize(vt))
+            total += size;
+        else if (vt == VT_BSTR)
+            total += 4 + std::size_t(v.TextView().size()) * 2;
+        else
+            return false;   // interface pointers: the general path
     }
     unsigned char* const start = ar.RoomFor(total);
     if (!start)
@@ -236,31 +243,15 @@ bool WriteTaggedRow(CArchive& ar, std::uint16_t rowTag, std::uint16_t cellTag, c
         at = Put(at, vt);
         if (HasNoPayload(vt))
             continue;
-        switch (vt) {
-        case VT_I2:
-        case VT_BOOL:
-        case VT_UI2: at = Put(at, v.AsUI2()); break;
-        case VT_I4:
-        case VT_ERROR:
-        case VT_UI4:
-        case VT_R4: at = Put(at, v.AsUI4()); break;
-        case VT_R8:
-        case VT_DATE:
-        case VT_I8:
-        case VT_UI8:
-        case VT_CY: at = Put(at, v.AsUI8()); break;
-        case VT_I1:
-        case VT_UI1: *at++ = v.AsUI1(); break;
-        case VT_BSTR: {
+        if (const std::size_t size = FixedPayloadSize(vt)) {
+            at = PutFixedPayload(at, v, size);
+        } else {   // a text: the sizing pass let nothing else through
             const QStringView text = v.TextView();
             const std::size_t bytes = std::size_t(text.size()) * 2;
             at = Put(at, std::uint32_t(bytes));
             if (bytes)
                 std::memcpy(at, text.utf16(), bytes);
             at += bytes;
-            break;
-        }
-        default: break;
         }
     }
     ar.Advance(total);
