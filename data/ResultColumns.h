@@ -14,7 +14,8 @@ inline constexpr char kAmazon[] = "Amazon";
 inline constexpr char kWikipedia[] = "Wikipedia";
 // Every source's position column, in the order of the sources.
 inline constexpr const char* kPositionColumns[] = {kGoogle, kBing, kDuckDuckGo, kYouTube, kAmazon, kWikipedia};
-// How many sources listed the row; kept once a run asks a source beyond Google and Bing.
+// How many sources listed the row; made by the first run that asks a source beyond Google
+// and Bing, and kept up to date by every merge into a table that has it.
 inline constexpr char kSources[] = "Sources";
 inline constexpr char kCount[] = "Count";
 // The order of the latest merge.

@@ -393,6 +393,7 @@ int CHarvestEngine::MergeItems(const QStringList& items, const QString& column, 
     const QString seed = AsciiLower(m_seed);
     const qsizetype n = qMin<qsizetype>(5, m_seed.size());
     const QStringView prefix = QStringView(seed).first(n);
+    const bool keepSources = m_runOptions.AsksMoreSources() || m_results.FindHeading(kSourcesColumn) >= 0;
     int merged = 0;
     for (qsizetype i = 0; i < items.size(); ++i) {
         const QString& item = items[i];
@@ -415,8 +416,9 @@ int CHarvestEngine::MergeItems(const QStringList& items, const QString& column, 
         m_results.SetValue(row, column, CVariant::UI1(std::uint8_t((i + 1) % 256)));
         m_results.SetValue(row, kSid, CVariant::I4(row));
         m_results.SetValue(row, kCount, CVariant::I4(previous + 1));
-        // A plain run leaves the table as it always was: no "Sources" column.
-        if (m_runOptions.AsksMoreSources())
+        // A plain run leaves a plain table as it always was (no "Sources" column), but keeps
+        // the counts right in a table that has one.
+        if (keepSources)
             m_results.SetValue(row, kSourcesColumn, CVariant::I4(SourcesListing(row)));
         if (added && modifier)
             m_results.SetValue(row, kModifier, CVariant::Text(*modifier));

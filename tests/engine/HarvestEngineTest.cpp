@@ -1101,6 +1101,25 @@ TEST_F(HarvestSourcesTest, APlainRunMakesNoColumnBeyondItsOwn)
     EXPECT_EQ(starter.started.last().tag, S("WIKIPEDIA"));
 }
 
+TEST_F(HarvestSourcesTest, APlainRunKeepsTheSourcesCountOfATableThatHasOne)
+{
+    SHarvestOptions three;
+    QString problem;
+    ASSERT_TRUE(three.ParseSources(S("google,bing,wikipedia"), problem));
+    engine.SetOptions(three);
+    ASSERT_TRUE(Analyze("red shoes"));
+    AnswerSource("WIKIPEDIA", {S("red shoes sale")});
+    EXPECT_EQ(SourcesOf("red shoes sale"), 1);
+
+    starter.running.clear();
+    engine.PendingLookups().clear();
+    engine.SetOptions(SHarvestOptions{});
+    ASSERT_TRUE(Analyze("red shoes"));
+    AnswerSource("BING", {S("red shoes sale"), S("red shoes blue")});
+    EXPECT_EQ(SourcesOf("red shoes sale"), 2);
+    EXPECT_EQ(SourcesOf("red shoes blue"), 1);
+}
+
 TEST_F(HarvestSourcesTest, ARefusalOfOneSourcePausesOnlyThatSource)
 {
     engine.SetOptions(AllSources());
