@@ -14,7 +14,6 @@
 #include <QRandomGenerator>
 #include <QScrollBar>
 #include <QSet>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 

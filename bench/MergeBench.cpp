@@ -5,13 +5,11 @@
 #include "engine/AnswerFormats.h"
 #include "engine/HarvestEngine.h"
 
-#include <QFile>
-#include <QTemporaryDir>
-
 #include <benchmark/benchmark.h>
 
 #include <map>
 #include <memory>
+#include <utility>
 
 namespace {
 class CNoLookups : public ILookupStarter {
@@ -25,103 +23,44 @@ QString Keyword(int i)
     return QStringLiteral("red shoes %1 sale").arg(i);
 }
 
-// One table per size, filled once as merges would fill it.
-CGenericTableData& TableOf(int rows)
+// One table per size and kind, filled once as merges would fill it: a plain run's (Google
+// positions), or one of a run that asked all six sources (a position of each, and their count).
+CGenericTableData& TableOf(int rows, bool sixSources = false)
 {
-    static std::map<int, std::unique_ptr<CGenericTableData>> tables;
-    auto& table = tables[rows];
+    static std::map<std::pair<int, bool>, std::unique_ptr<CGenericTableData>> tables;
+    auto& table = tables[{rows, sixSources}];
     if (!table) {
         table = std::make_unique<CGenericTableData>();
         for (int r = 0; r < rows; ++r) {
             table->SetValue(r, QStringLiteral("Keyword"), CVariant::Text(Keyword(r)));
-            table->SetValue(r, QStringLiteral("Google"), CVariant::UI1(std::uint8_t(r % 10 + 1)));
+            if (sixSources) {
+                for (const EHarvestService service : kAllServices)
+                    table->SetValue(r, ServiceName(service), CVariant::UI1(std::uint8_t((r + int(service)) % 10 + 1)));
+            } else {
+                table->SetValue(r, QStringLiteral("Google"), CVariant::UI1(std::uint8_t(r % 10 + 1)));
+            }
             table->SetValue(r, QStringLiteral("SID"), CVariant::I4(r));
-            table->SetValue(r, QStringLiteral("Count"), CVariant::I4(1));
+            table->SetValue(r, QStringLiteral("Count"), CVariant::I4(sixSources ? 6 : 1));
+            if (sixSources)
+                table->SetValue(r, QStringLiteral("Sources"), CVariant::I4(6));
         }
     }
     return *table;
 }
 
-// Ten suggestions that the table holds already, spread over it.
-void BM_MergeKnownSuggestions(benchmark::State& state)
+// Merges ten suggestions into column again and again: ones the table holds already, spread
+// over it, or new ones (appended rows, taken away again outside the timing).
+void TimeMerges(benchmark::State& state, CHarvestEngine& engine, CGenericTableData& table, bool known,
+                const QString& column)
 {
-    const int rows = int(state.range(0));
-    CGenericTableData& table = TableOf(rows);
-    CNoLookups lookups;
-    CHarvestEngine engine(lookups, table);
-    engine.SetSeedText(QStringLiteral("red shoes"));
-    QStringList items;
-    for (int i = 0; i < 10; ++i)
-        items.append(Keyword(int((i * 7919LL * rows / 10 + i) % rows)));
-    table.FindRow(QStringLiteral("Keyword"), CVariant::Text(items.first()));   // build the index outside the loop
-    for (auto _ : state)
-        benchmark::DoNotOptimize(engine.MergeSuggestions(items, QStringLiteral("Bing")));
-    state.SetItemsProcessed(state.iterations() * items.size());
-}
-
-// Ten new suggestions (appended rows, taken away again outside the timing).
-void BM_MergeNewSuggestions(benchmark::State& state)
-{
-    const int rows = int(state.range(0));
-    CGenericTableData& table = TableOf(rows);
-    CNoLookups lookups;
-    CHarvestEngine engine(lookups, table);
-    engine.SetSeedText(QStringLiteral("red shoes"));
-    QStringList items;
-    for (int i = 0; i < 10; ++i)
-        items.append(QStringLiteral("red shoes new %1").arg(i));
-    table.FindRow(QStringLiteral("Keyword"), CVariant::Text(items.first()));
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(engine.MergeSuggestions(items, QStringLiteral("Google")));
-        state.PauseTiming();
-        for (int i = 0; i < items.size(); ++i)
-            table.RemoveRow(table.GetRowCount() - 1);
-        state.ResumeTiming();
-    }
-    state.SetItemsProcessed(state.iterations() * items.size());
-}
-
-// A table of a run that asked all six sources: every row holds a position of each and its count.
-CGenericTableData& SixSourceTableOf(int rows)
-{
-    static std::map<int, std::unique_ptr<CGenericTableData>> tables;
-    auto& table = tables[rows];
-    if (!table) {
-        table = std::make_unique<CGenericTableData>();
-        for (int r = 0; r < rows; ++r) {
-            table->SetValue(r, QStringLiteral("Keyword"), CVariant::Text(Keyword(r)));
-            for (const EHarvestService service : kAllServices)
-                table->SetValue(r, ServiceName(service), CVariant::UI1(std::uint8_t((r + int(service)) % 10 + 1)));
-            table->SetValue(r, QStringLiteral("SID"), CVariant::I4(r));
-            table->SetValue(r, QStringLiteral("Count"), CVariant::I4(6));
-            table->SetValue(r, QStringLiteral("Sources"), CVariant::I4(6));
-        }
-    }
-    return *table;
-}
-
-// One answer of a further source, merged while the run asks all six: each row it touches
-// also gets its count of sources. Known suggestions (arg 1) or new ones (arg 0).
-void BM_MergeWithSixSources(benchmark::State& state)
-{
-    const int rows = int(state.range(0));
-    const bool known = state.range(1) != 0;
-    CGenericTableData& table = SixSourceTableOf(rows);
-    CNoLookups lookups;
-    CHarvestEngine engine(lookups, table);
-    SHarvestOptions options;
-    for (const EHarvestService service : kAllServices)
-        options.SetAsks(service, true);
-    engine.SetOptions(options);
-    engine.SetSeedText(QStringLiteral("red shoes"));
-    engine.StartAnalysis();   // the run's sources; the lookups it starts go nowhere
+    const int rows = table.GetRowCount();
     QStringList items;
     for (int i = 0; i < 10; ++i)
         items.append(known ? Keyword(int((i * 7919LL * rows / 10 + i) % rows))
                            : QStringLiteral("red shoes new %1").arg(i));
-    table.FindRow(QStringLiteral("Keyword"), CVariant::Text(items.first()));
+    table.FindRow(QStringLiteral("Keyword"), CVariant::Text(items.first()));   // build the index outside the loop
     for (auto _ : state) {
-        benchmark::DoNotOptimize(engine.MergeSuggestions(items, QStringLiteral("Wikipedia")));
+        benchmark::DoNotOptimize(engine.MergeSuggestions(items, column));
         if (!known) {
             state.PauseTiming();
             for (int i = 0; i < items.size(); ++i)
@@ -130,6 +69,40 @@ void BM_MergeWithSixSources(benchmark::State& state)
         }
     }
     state.SetItemsProcessed(state.iterations() * items.size());
+}
+
+void BM_MergeKnownSuggestions(benchmark::State& state)
+{
+    CGenericTableData& table = TableOf(int(state.range(0)));
+    CNoLookups lookups;
+    CHarvestEngine engine(lookups, table);
+    engine.SetSeedText(QStringLiteral("red shoes"));
+    TimeMerges(state, engine, table, true, QStringLiteral("Bing"));
+}
+
+void BM_MergeNewSuggestions(benchmark::State& state)
+{
+    CGenericTableData& table = TableOf(int(state.range(0)));
+    CNoLookups lookups;
+    CHarvestEngine engine(lookups, table);
+    engine.SetSeedText(QStringLiteral("red shoes"));
+    TimeMerges(state, engine, table, false, QStringLiteral("Google"));
+}
+
+// One answer of a further source, merged while the run asks all six: each row it touches
+// also gets its count of sources. Known suggestions (arg 1) or new ones (arg 0).
+void BM_MergeWithSixSources(benchmark::State& state)
+{
+    CGenericTableData& table = TableOf(int(state.range(0)), true);
+    CNoLookups lookups;
+    CHarvestEngine engine(lookups, table);
+    SHarvestOptions options;
+    for (const EHarvestService service : kAllServices)
+        options.SetAsks(service, true);
+    engine.SetOptions(options);
+    engine.SetSeedText(QStringLiteral("red shoes"));
+    engine.StartAnalysis();   // the run's sources; the lookups it starts go nowhere
+    TimeMerges(state, engine, table, state.range(1) != 0, QStringLiteral("Wikipedia"));
 }
 }
 
