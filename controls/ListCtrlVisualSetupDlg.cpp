@@ -102,12 +102,7 @@ void CListCtrlVisualSetupDlg::OnInitDialog()
     m_initialised = true;
     std::uint32_t fontColor = 0;   // the rows' colours stand for it
     LoadFontSetting(m_logFont, m_sectionName, fontColor);
-    m_odd.text = std::uint32_t(ReadSetting(Settings::kRowTextOdd, m_sectionName));
-    m_even.text = std::uint32_t(ReadSetting(Settings::kRowTextEven, m_sectionName));
-    m_odd.back = std::uint32_t(ReadSetting(Settings::kRowBackOdd, m_sectionName));
-    m_even.back = std::uint32_t(ReadSetting(Settings::kRowBackEven, m_sectionName));
-    m_special.back = std::uint32_t(ReadSetting(Settings::kRowBackSpecial, m_sectionName));
-    m_special.text = std::uint32_t(ReadSetting(Settings::kRowTextSpecial, m_sectionName));
+    ReadRowColors(m_sectionName, m_odd, m_even, m_special);
 
     Picker(kOddText)->SetColor(QColorFromColorRef(m_odd.text));
     Picker(kEvenText)->SetColor(QColorFromColorRef(m_even.text));

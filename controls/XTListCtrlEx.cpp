@@ -292,15 +292,20 @@ SRowColors CXTListCtrlEx::RowColors(int row) const
     return row % 2 == 0 ? m_odd : m_even;
 }
 
+void ReadRowColors(const QString& section, SRowColors& odd, SRowColors& even, SRowColors& special)
+{
+    odd.text = std::uint32_t(ReadSetting(Settings::kRowTextOdd, section));
+    even.text = std::uint32_t(ReadSetting(Settings::kRowTextEven, section));
+    special.text = std::uint32_t(ReadSetting(Settings::kRowTextSpecial, section));
+    odd.back = std::uint32_t(ReadSetting(Settings::kRowBackOdd, section));
+    even.back = std::uint32_t(ReadSetting(Settings::kRowBackEven, section));
+    special.back = std::uint32_t(ReadSetting(Settings::kRowBackSpecial, section));
+}
+
 void CXTListCtrlEx::LoadColorsAndFont(bool redraw)
 {
     const QString section = GetSectionName();
-    m_odd.text = std::uint32_t(ReadSetting(Settings::kRowTextOdd, section));
-    m_even.text = std::uint32_t(ReadSetting(Settings::kRowTextEven, section));
-    m_special.text = std::uint32_t(ReadSetting(Settings::kRowTextSpecial, section));
-    m_odd.back = std::uint32_t(ReadSetting(Settings::kRowBackOdd, section));
-    m_even.back = std::uint32_t(ReadSetting(Settings::kRowBackEven, section));
-    m_special.back = std::uint32_t(ReadSetting(Settings::kRowBackSpecial, section));
+    ReadRowColors(section, m_odd, m_even, m_special);
     SLogFont logFont;
     std::uint32_t fontColor = 0;   // the rows have colours of their own
     LoadFontSetting(logFont, section, fontColor);

@@ -26,6 +26,9 @@ struct SRowColors {
     bool operator==(const SRowColors&) const = default;
 };
 
+// The odd, even and special rows' colours that a list's settings section holds.
+void ReadRowColors(const QString& section, SRowColors& odd, SRowColors& even, SRowColors& special);
+
 // The list view of the keyword lists: a virtual list over a table (or over a
 // store of a derived class) that asks only for the cells it shows. It has a
 // name, which is the settings section of its colours, font and column layout;
