@@ -352,6 +352,31 @@ std::optional<CSuggestServer::SResponse> CSuggestServer::Refusal(const QByteArra
     return r;
 }
 
+namespace {
+// Which source and answer format a request path stands for, and where its query text is; the
+// first route whose path (and parameter, when one is named) matches wins.
+struct SRoute {
+    const char* path;
+    const char* tag;
+    const char* queryKey;
+    const char* format;
+    const char* when = nullptr;   // a parameter the route also needs
+    const char* whenValue = nullptr;
+};
+const SRoute kRoutes[] = {
+    {"/complete/search", "YOUTUBE", "q", "firefox", "ds", "yt"},
+    {"/complete/search", "GOOGLE", "q", "firefox", "client", "firefox"},
+    {"/complete/search", "GOOGLE", "q", "toolbar"},
+    {"/ac/", "DUCKDUCKGO", "q", "ac"},
+    {"/ac", "DUCKDUCKGO", "q", "ac"},
+    {"/api/2017/suggestions", "AMAZON", "prefix", "api2017"},
+    {"/w/api.php", "WIKIPEDIA", "search", "opensearch"},
+    {"/qsml.aspx", "BING", "query", "qsml"},
+    {"/osjson.aspx", "BING", "query", "osjson"},
+    {"/AS/Suggestions", "BING", "qry", "as"},
+};
+}
+
 void CSuggestServer::Answer(QTcpSocket* socket, const QByteArray& target)
 {
     const QByteArrayView path
@@ -360,34 +385,13 @@ void CSuggestServer::Answer(QTcpSocket* socket, const QByteArray& target)
     QByteArray tag;
     QString query;
     QByteArray format;
-    if (path == "/complete/search" && QueryValue(target, "ds") == QLatin1String("yt")) {
-        tag = "YOUTUBE";
-        query = QueryValue(target, "q");
-        format = "firefox";
-    } else if (path == "/complete/search") {
-        tag = "GOOGLE";
-        query = QueryValue(target, "q");
-        format = QueryValue(target, "client") == QLatin1String("firefox") ? "firefox" : "toolbar";
-    } else if (path == "/ac/" || path == "/ac") {
-        tag = "DUCKDUCKGO";
-        query = QueryValue(target, "q");
-        format = "ac";
-    } else if (path == "/api/2017/suggestions") {
-        tag = "AMAZON";
-        query = QueryValue(target, "prefix");
-        format = "api2017";
-    } else if (path == "/w/api.php") {
-        tag = "WIKIPEDIA";
-        query = QueryValue(target, "search");
-        format = "opensearch";
-    } else if (path == "/qsml.aspx" || path == "/osjson.aspx") {
-        tag = "BING";
-        query = QueryValue(target, "query");
-        format = path == "/qsml.aspx" ? "qsml" : "osjson";
-    } else if (path == "/AS/Suggestions") {
-        tag = "BING";
-        query = QueryValue(target, "qry");
-        format = "as";
+    for (const SRoute& route : kRoutes) {
+        if (path != route.path || (route.when && QueryValue(target, route.when) != QLatin1String(route.whenValue)))
+            continue;
+        tag = route.tag;
+        query = QueryValue(target, route.queryKey);
+        format = route.format;
+        break;
     }
     // The formats of Google and Bing can be switched off; the further sources have one each.
     const bool served = tag == "GOOGLE" ? m_options.googleFormats.contains(QString::fromLatin1(format))
