@@ -19,8 +19,6 @@
 
 namespace {
 const QString kKeyword = QString::fromLatin1(ResultColumns::kKeyword);
-const QString kGoogleColumn = QString::fromLatin1(ResultColumns::kGoogle);
-const QString kBingColumn = QString::fromLatin1(ResultColumns::kBing);
 const QString kSourcesColumn = QString::fromLatin1(ResultColumns::kSources);
 const QString kYahooColumn = QString::fromLatin1(ResultColumns::kYahoo);
 const QString kCount = QString::fromLatin1(ResultColumns::kCount);
@@ -718,9 +716,11 @@ bool CHarvestEngine::CheckStopRule() const
 void CHarvestEngine::SortByStrength()
 {
     const int rows = RowCount(m_results);
+    const QString& google = ColumnOf(EHarvestService::kGoogle);
+    const QString& bing = ColumnOf(EHarvestService::kBing);
     for (int r = 0; r < rows; ++r) {
-        const int g = PositionOf(m_results.GetValue(r, kGoogleColumn));
-        const int b = PositionOf(m_results.GetValue(r, kBingColumn));
+        const int g = PositionOf(m_results.GetValue(r, google));
+        const int b = PositionOf(m_results.GetValue(r, bing));
         const int y = PositionOf(m_results.GetValue(r, kYahooColumn));
         m_results.SetValue(r, kStrength, CVariant::R4(KeywordStrength(g, y, b)));
     }
