@@ -23,4 +23,6 @@ inline constexpr char kSid[] = "SID";
 inline constexpr char kStrength[] = "Strength";
 // The modifier of the lookup that first found the row; empty for the letter walk.
 inline constexpr char kModifier[] = "Modifier";
+// The columns a plain run never makes: the lists and printouts show each only once the table has it.
+inline constexpr const char* kOptionalColumns[] = {kDuckDuckGo, kYouTube, kAmazon, kWikipedia, kSources, kModifier};
 }

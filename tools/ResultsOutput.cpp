@@ -11,7 +11,7 @@
 #include <string_view>
 
 namespace {
-// Every column that can be printed, in the printed order; those in kOptional only
+// Every column that can be printed, in the printed order; the optional ones only
 // when the table has them, so a plain run's table prints as it always has.
 const QStringList kColumns{QStringLiteral("#"),
                            QString::fromLatin1(ResultColumns::kKeyword),
@@ -25,10 +25,14 @@ const QStringList kColumns{QStringLiteral("#"),
                            QString::fromLatin1(ResultColumns::kCount),
                            QString::fromLatin1(ResultColumns::kStrength),
                            QString::fromLatin1(ResultColumns::kModifier)};
-const QStringList kOptional{
-    QString::fromLatin1(ResultColumns::kDuckDuckGo), QString::fromLatin1(ResultColumns::kYouTube),
-    QString::fromLatin1(ResultColumns::kAmazon),     QString::fromLatin1(ResultColumns::kWikipedia),
-    QString::fromLatin1(ResultColumns::kSources),    QString::fromLatin1(ResultColumns::kModifier)};
+
+bool IsOptional(const QString& name)
+{
+    for (const char* optional : ResultColumns::kOptionalColumns)
+        if (name == QLatin1String(optional))
+            return true;
+    return false;
+}
 
 // A million rows are tens of megabytes: they leave in blocks, never as one text.
 constexpr std::size_t kBlockSize = 1 << 20;
@@ -323,7 +327,7 @@ QStringList OutputColumns(const CGenericTableData& table)
 {
     QStringList names;
     for (const QString& name : kColumns)
-        if (!kOptional.contains(name) || table.FindHeading(name) >= 0)
+        if (!IsOptional(name) || table.FindHeading(name) >= 0)
             names.append(name);
     return names;
 }
