@@ -15,6 +15,9 @@ PACKAGES=(
   # metadata, dpkg-shlibdeps and file for the package's dependencies, and Qt's SVG
   # module for drawing the scalable icon.
   desktop-file-utils appstream dpkg-dev file qt6-svg-dev
+  # The run history (SQLite's C library and its shell for looking inside), the
+  # history charts, and the stemmers that keyword groups are made with.
+  libsqlite3-dev sqlite3 qt6-charts-dev libstemmer-dev
 )
 
 missing=()
