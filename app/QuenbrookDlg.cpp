@@ -445,26 +445,64 @@ void CQuenbrookDlg::OnAnalyze()
     m_tab->setCurrentIndex(0);
     if (!m_keyword->CheckAndRemember(m_seed))
         return;
-    if (!m_engine.IsBusy()) {
-        const std::optional<SRunState> saved = LoadRunState();
-        if (saved && saved->SameRun(m_seed, m_language, m_countryText)) {
-            const QString question = QStringLiteral("Continue the unfinished run for \"%1\" (%2 lookups left)?")
-                                         .arg(m_seed)
-                                         .arg(saved->LookupsLeft());
-            if (m_commands->Prompts().AskYesNo(this, question) == QMessageBox::Yes) {
-                m_engine.ResumeRun(*saved);
-                UpdateProgress();
-                return;
-            }
-            RemoveRunState();
-        }
-    }
+    if (!m_engine.IsBusy() && OfferUnfinishedRun())
+        return;
     m_engine.SetSeedText(m_seed);
     m_engine.SetLanguageText(m_language);
     m_engine.SetCountryText(m_countryText);
     m_engine.SetOptions(SHarvestOptions::FromSettings());
     m_engine.StartAnalysis();
     UpdateProgress();
+}
+
+bool CQuenbrookDlg::OfferUnfinishedRun()
+{
+    const SSavedRuns saved = LoadSavedRuns();
+    CUserPrompts& prompts = m_commands->Prompts();
+    if (!saved.keptAs.isEmpty())
+        prompts.ShowStopMessage(this, saved.DamagedMessage() + QStringLiteral(" A new run starts."));
+    if (const SRunState* same = saved.Find(m_seed, m_language, m_countryText)) {
+        if (same->WalkChanged()) {
+            prompts.ShowStopMessage(this, QStringLiteral("The unfinished run for \"%1\" cannot go on: its letters or "
+                                                         "modifier words have changed. A new run starts.")
+                                              .arg(m_seed));
+            RemoveRunState(same->seed, same->language, same->country);
+            return false;
+        }
+        const QString question =
+            QStringLiteral("Continue the unfinished run for \"%1\" (%2 lookups left)?\n\nNo starts a new run and "
+                           "discards the unfinished one.")
+                .arg(m_seed)
+                .arg(same->LookupsLeft());
+        if (prompts.AskYesNo(this, question) == QMessageBox::Yes) {
+            m_engine.ResumeRun(*same);
+            UpdateProgress();
+            return true;
+        }
+        RemoveRunState(same->seed, same->language, same->country);
+        return false;
+    }
+    // Another seed's run: it may go on now, be dropped, or wait for its own seed.
+    if (saved.runs.empty())
+        return false;
+    const SRunState& other = saved.runs.back();
+    if (other.WalkChanged())
+        return false;
+    const QString question = QStringLiteral("The run for \"%1\" is unfinished (%2 lookups left). Continue it "
+                                            "instead of starting \"%3\", discard it, or keep it for later?")
+                                 .arg(other.seed)
+                                 .arg(other.LookupsLeft())
+                                 .arg(m_seed);
+    const int choice = prompts.AskChoice(
+        this, question, {QStringLiteral("Continue It"), QStringLiteral("Discard It"), QStringLiteral("Keep It for Later")});
+    if (choice == 0) {
+        m_engine.ResumeRun(other);
+        UpdateProgress();
+        return true;
+    }
+    if (choice == 1)
+        RemoveRunState(other.seed, other.language, other.country);
+    return false;
 }
 
 void CQuenbrookDlg::OnStop()

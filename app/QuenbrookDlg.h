@@ -112,6 +112,8 @@ private:
     void UpdateListButtons();
     void OnAnalyze();
     void OnStop();
+    // Offers the unfinished run of the seed (or of another seed) before a new run; true when one goes on.
+    bool OfferUnfinishedRun();
     void OnSort();
     void OnHarvestOptions();
     // The results list's columns: the further sources' positions, "Sources" and "Modifier" join

@@ -12,6 +12,7 @@
 #include "engine/SeedAnalysis.h"
 #include "engine/SuggestServices.h"
 #include "http/Clock.h"
+#include "text/ControlCharacters.h"
 #include "http/LookupScheduler.h"
 #include "text/AsciiCase.h"
 
@@ -150,8 +151,14 @@ bool CHarvestEngine::ResumeRun(const SRunState& state)
             continue;
         if (chain.pausedUntilEpochMs && *chain.pausedUntilEpochMs > clock.EpochMs() && LookupsLeft(service) > 0) {
             SServiceState& s = State(service);
-            s.paused = true;
             s.pausedUntil = clock.NowMs() + qMin(*chain.pausedUntilEpochMs - clock.EpochMs(), kLongestPauseMs);
+            if (!m_waitThroughPauses) {
+                // As with a refusal in this run; the pause stays in the kept run.
+                EndChain(service, QStringLiteral("%1 asked for a pause; its lookups end for this run")
+                                      .arg(ServiceName(service)));
+                continue;
+            }
+            s.paused = true;
             s.inFlight = true;   // its lookup waits out the pause
             ShowStatus(PauseStatusText(service));
         }
@@ -164,6 +171,7 @@ void CHarvestEngine::ResetRunState()
 {
     m_runStartCount = RowCount(m_results);
     m_stopped = false;
+    m_unfinishedRunLost = false;
     m_runActive = true;
     m_runStartMs = CClock::Instance().NowMs();
     m_lastFailure.clear();
@@ -234,13 +242,17 @@ void CHarvestEngine::SaveUnfinishedRun()
     const SRunState state = CurrentRunState();
     if (state.LookupsLeft() > 0) {
         SWriteFailure failure;
-        if (!SaveRunState(state, &failure))
+        QString damaged;
+        const bool saved = SaveRunState(state, &failure, &damaged);
+        if (!damaged.isEmpty())
+            ShowStatus(damaged);
+        // Said once a run: the run is saved again after each answer that comes after Stop.
+        if (!saved && !m_unfinishedRunLost)
             ShowStatus(QStringLiteral("The unfinished run could not be kept in the data folder: ") + failure.Message());
+        m_unfinishedRunLost = !saved;
         return;
     }
-    const std::optional<SRunState> saved = LoadRunState();
-    if (saved && saved->SameRun(state.seed, state.language, state.country))
-        RemoveRunState();
+    RemoveRunState(state.seed, state.language, state.country);
 }
 
 QString CHarvestEngine::MakeQueryText(int phraseIndex, int letterIndex) const
@@ -394,7 +406,7 @@ int CHarvestEngine::MergeItems(const QStringList& items, const QString& column, 
     const bool keepSources = m_runOptions.AsksMoreSources() || m_results.FindHeading(kSourcesColumn) >= 0;
     int merged = 0;
     for (qsizetype i = 0; i < items.size(); ++i) {
-        const QString& item = items[i];
+        const QString item = ControlsToSpaces(items[i]);
         const QString t = AsciiLower(item.trimmed());
         // A modifier lookup finds the seed anywhere in a suggestion ("how to clean red shoes").
         if (modifier ? !t.contains(seed) : (t.size() < n || QStringView(t).first(n) != prefix))
@@ -710,7 +722,7 @@ void CHarvestEngine::StopLookups()
 bool CHarvestEngine::CheckStopRule() const
 {
     const int added = RowsAdded();
-    return IsBusy() && added > m_stopAtCount && m_stopAtCount > 100 && m_stopAtCount < 2500;
+    return IsBusy() && added > m_stopAtCount && m_stopAtCount >= kStopAtLowest && m_stopAtCount <= kStopAtHighest;
 }
 
 void CHarvestEngine::SortByStrength()
@@ -740,9 +752,7 @@ CHarvestEngine::STickResult CHarvestEngine::OnTimerTick(int currentListRows, con
         if (IsUnfinished()) {
             SaveUnfinishedRun();
         } else {
-            const std::optional<SRunState> saved = LoadRunState();
-            if (saved && saved->SameRun(m_runContext, m_language, m_country))
-                RemoveRunState();
+            RemoveRunState(m_runContext, m_language, m_country);
         }
     }
     if (currentListRows > 0 && !result.busy) {

@@ -2,6 +2,7 @@
 
 #include "data/GenericTableData.h"
 #include "http/LookupScheduler.h"
+#include "text/ControlCharacters.h"
 
 #include <atomic>
 #include <csignal>
@@ -9,14 +10,22 @@
 
 namespace {
 // Ctrl-C during a run acts as "Stop": lookups in progress still answer and the
-// results are sorted, saved and printed. A second Ctrl-C ends the program at once.
-std::atomic<bool> g_interrupted{false};
+// results are sorted, saved and printed. SIGTERM (a service stop, `timeout`) and
+// SIGHUP (a closed terminal, a logout) do the same, so that no ending loses the
+// rows or leaves the lock. A second one ends the program at once.
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+std::atomic<int> g_signal{0};
 
-extern "C" void OnInterrupt(int)
+extern "C" void OnStopSignal(int signal)
 {
-    g_interrupted = true;
-    std::signal(SIGINT, SIG_DFL);
+    g_signal = signal;
+    std::signal(signal, SIG_DFL);
 }
+}
+
+int CHarvestRun::StopSignal()
+{
+    return g_signal.load();
 }
 
 CHarvestRun::CHarvestRun(CHarvestEngine& engine, CLookupScheduler& scheduler, CGenericTableData& table, int tickMs,
@@ -29,7 +38,10 @@ CHarvestRun::CHarvestRun(CHarvestEngine& engine, CLookupScheduler& scheduler, CG
 
 void CHarvestRun::Start()
 {
-    std::signal(SIGINT, OnInterrupt);
+    for (const int signal : kStopSignals)
+        std::signal(signal, OnStopSignal);
+    // After a hang-up standard error and output may lead nowhere: a write must fail, not end the program.
+    std::signal(SIGPIPE, SIG_IGN);
     m_timer.start();
     if (m_progressDisplay)
         ShowProgress();
@@ -45,7 +57,8 @@ void CHarvestRun::SetStatusText(const QString& text)
     if (text == m_lastStatus)
         return;
     m_lastStatus = text;
-    std::fprintf(stderr, "%s\n", text.toUtf8().constData());
+    // Status texts may quote a server's answer: it must not move the terminal.
+    std::fprintf(stderr, "%s\n", EscapeControls(text).toUtf8().constData());
     std::fflush(stderr);
 }
 
@@ -64,7 +77,7 @@ void CHarvestRun::ShowProgress()
 
 void CHarvestRun::OnTick()
 {
-    if (g_interrupted.exchange(false) && !m_engine.IsStopped())
+    if (g_signal.load() != 0 && !m_engine.IsStopped())
         m_engine.StopLookups();
     const CHarvestEngine::STickResult tick
         = m_engine.OnTimerTick(m_table.GetRowCount(), [this](QStringList& pending, const QString& acceptType) {

@@ -21,6 +21,9 @@ public:
 
     void SetStatusText(const QString& text) override;
 
+    // The signal (SIGINT, SIGTERM or SIGHUP) that stopped the run; 0 when none did.
+    static int StopSignal();
+
 signals:
     void Finished();
 

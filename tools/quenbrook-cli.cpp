@@ -156,6 +156,9 @@ int Harvest(QStringList args)
                 return Usage(arg + QStringLiteral(" needs a value"));
             QString problem;
             const QString value = args.takeFirst();
+            // An empty list would quietly mean the defaults or nothing; "none" says nothing.
+            if (value.trimmed().isEmpty())
+                return Usage(arg + QStringLiteral(" needs a list (none for no entries)"));
             const bool parsed = arg == QLatin1String("--letters") ? depth.ParseLetters(value, problem)
                 : arg == QLatin1String("--expand")                ? depth.ParseExpand(value, problem)
                                                                   : depth.ParseSources(value, problem);
@@ -179,8 +182,11 @@ int Harvest(QStringList args)
             } else {
                 bool ok = false;
                 const int n = value.toInt(&ok);
-                if (!ok)
-                    return Usage(QStringLiteral("--stop-at wants a number, not \"%1\"").arg(value));
+                if (!ok || n < kStopAtLowest || n > kStopAtHighest)
+                    return Usage(QStringLiteral("--stop-at wants a number from %1 to %2, not \"%3\"")
+                                     .arg(kStopAtLowest)
+                                     .arg(kStopAtHighest)
+                                     .arg(value));
                 stopAt = n;
             }
         } else if (arg == QLatin1String("--no-wait")) {
@@ -213,8 +219,14 @@ int Harvest(QStringList args)
         return Usage(QStringLiteral("--resume goes on with the sources of the unfinished run"));
     std::optional<SRunState> unfinished;
     if (resume) {
-        unfinished = LoadRunState();
-        if (!unfinished || unfinished->seed != seed) {
+        const SSavedRuns saved = LoadSavedRuns();
+        // A damaged file is kept aside and said; the run starts afresh.
+        if (!saved.keptAs.isEmpty()) {
+            PrintLine(stderr, QStringLiteral("quenbrook-cli: ") + saved.DamagedMessage()
+                                  + QStringLiteral(" A new run starts."));
+        } else if (const SRunState* run = saved.FindSeed(seed)) {
+            unfinished = *run;
+        } else {
             PrintLine(stderr, QStringLiteral("quenbrook-cli: there is no unfinished run for \"%1\"").arg(seed));
             return 1;
         }
@@ -255,16 +267,17 @@ int Harvest(QStringList args)
     engine.SetView(&run);
     QObject::connect(&run, &CHarvestRun::Finished, QCoreApplication::instance(), &QCoreApplication::quit);
     if (unfinished) {
-        PrintLine(stderr,
-                  QStringLiteral("Continuing the unfinished run for \"%1\" (%2 lookups left)")
-                      .arg(seed)
-                      .arg(unfinished->LookupsLeft()));
-        if (!engine.ResumeRun(*unfinished)) {
+        if (unfinished->WalkChanged()) {
             PrintLine(stderr,
                       QStringLiteral("quenbrook-cli: the unfinished run cannot go on: its letters or "
                                      "modifier words have changed"));
             return 1;
         }
+        PrintLine(stderr,
+                  QStringLiteral("Continuing the unfinished run for \"%1\" (%2 lookups left)")
+                      .arg(seed)
+                      .arg(unfinished->LookupsLeft()));
+        engine.ResumeRun(*unfinished);
     } else if (!engine.StartAnalysis()) {
         PrintLine(stderr, QStringLiteral("quenbrook-cli: the harvest did not start"));
         return 1;
@@ -280,6 +293,11 @@ int Harvest(QStringList args)
     if (!saved)
         PrintLine(stderr, QStringLiteral("quenbrook-cli: the results were not saved"));
     PrintTable(table);
+    if (engine.UnfinishedRunLost())
+        return 1;
+    // Stopped by a signal: the rows are saved and the run kept, yet the harvest did not finish.
+    if (const int signal = CHarvestRun::StopSignal(); signal != 0)
+        return 128 + signal;
     return saved ? 0 : 1;
 }
 
@@ -525,11 +543,14 @@ const SCommand kCommands[] = {
      "                   own: any of google, bing, duckduckgo, youtube, amazon,\n"
      "                   wikipedia (default: the setting \"Sources\", which is\n"
      "                   Google,Bing unless changed)\n"
-     "  --no-wait        a service that refuses ends its lookups for this run\n"
-     "                   instead of pausing until it takes lookups again\n"
+     "  --no-wait        a service that refuses, or whose pause was kept with the\n"
+     "                   unfinished run, ends its lookups for this run instead of\n"
+     "                   pausing until it takes lookups again\n"
      "  --resume         continue the unfinished run of SEED (stopped, interrupted\n"
      "                   or ended by refusals) with the lookups it had left, in its\n"
      "                   language, country, letters, modifiers and sources\n"
+     "SIGINT (Ctrl-C), SIGTERM and SIGHUP stop the run: the rows are saved, the\n"
+     "unfinished run is kept, and the exit status is 128 plus the signal's number.\n"
      "Give a seed that starts with \"-\" after \"--\".\n",
      false, [](QStringList args) { return Harvest(args); }},
     {"check", "check [--sources LIST] [SEED]",

@@ -103,7 +103,7 @@ protected:
         WriteSetting(Settings::kBingSuggestFormat, S("auto"));
         m_previousClock = CClock::SetInstance(&clock);
         engine.SetView(&view);
-        RemoveRunState();
+        QFile::remove(GetDataFolder() + kRunStateFileName);
     }
     void TearDown() override { CClock::SetInstance(m_previousClock); }
 
@@ -930,10 +930,15 @@ TEST_F(HarvestEngineTest, UnfinishedRunThatCannotBeWrittenSaysWhy)
     const auto cleanUp = qScopeGuard([&] { QDir(path).removeRecursively(); });
     ASSERT_TRUE(Analyze("shoes"));
     engine.StopLookups();
+    // Each answer after Stop saves again; the failure is still said once.
+    AnswerGoogle({S("shoes red")});
+    AnswerBing({S("shoes blue")});
+    engine.OnTimerTick(0, {});
     const QString expected = S("The unfinished run could not be kept in the data folder: Could not write ") + path;
-    const bool reported = std::any_of(view.statuses.begin(), view.statuses.end(),
-                                      [&](const QString& s) { return s.startsWith(expected); });
-    EXPECT_TRUE(reported) << view.statuses.join(S(" | ")).toStdString();
+    const auto reported = std::count_if(view.statuses.begin(), view.statuses.end(),
+                                        [&](const QString& s) { return s.startsWith(expected); });
+    EXPECT_EQ(reported, 1) << view.statuses.join(S(" | ")).toStdString();
+    EXPECT_TRUE(engine.UnfinishedRunLost());
     EXPECT_TRUE(QFileInfo(path).isDir());
 
     SWriteFailure failure;
