@@ -537,6 +537,42 @@ TEST_F(HarvestEngineTest, RunThatEndsNormallyForgetsItsKeptState)
     EXPECT_FALSE(LoadRunState().has_value());
 }
 
+TEST_F(HarvestEngineTest, NoWaitEndsTheChainOfAKeptPauseInsteadOfWaiting)
+{
+    ASSERT_TRUE(Analyze("shoes"));
+    AnswerWith("GOOGLE", S("Error: 429"), false, SLookupReply{429, {}, S("HTTP/1.0 429 X\r\nRetry-After: 3000\r\n")});
+    engine.StopLookups();
+    AnswerBing({});
+    const std::optional<SRunState> saved = LoadRunState();
+    ASSERT_TRUE(saved.has_value());
+    ASSERT_TRUE(saved->Chain(EHarvestService::kGoogle).pausedUntilEpochMs.has_value());
+
+    CFakeStarter restarted;
+    CGenericTableData rows;
+    CHarvestEngine again(restarted, rows, &view);
+    again.SetWaitThroughPauses(false);
+    ASSERT_TRUE(again.ResumeRun(*saved));
+    EXPECT_FALSE(again.IsPaused(EHarvestService::kGoogle));
+    EXPECT_TRUE(again.IsChainEnded(EHarvestService::kGoogle));
+    EXPECT_TRUE(view.statuses.contains(S("Google asked for a pause; its lookups end for this run")));
+    // Bing goes on; the pause stays with the run kept for later.
+    ASSERT_EQ(restarted.started.size(), 1);
+    EXPECT_EQ(restarted.started[0].tag, S("BING"));
+    ASSERT_TRUE(LoadRunState().has_value());
+    EXPECT_EQ(LoadRunState()->Chain(EHarvestService::kGoogle).pausedUntilEpochMs,
+              saved->Chain(EHarvestService::kGoogle).pausedUntilEpochMs);
+}
+
+TEST_F(HarvestEngineTest, ControlCharactersInSuggestionsBecomeSingleSpaces)
+{
+    ASSERT_TRUE(Analyze("shoes"));
+    AnswerBing({S("shoes\u001b]0;pwned\u0007 red"), S("shoes\tblue\n"), S("shoes \u0085 \u007f green")});
+    QStringList keywords;
+    for (int r = 0; r < table.GetRowCount(); ++r)
+        keywords.append(table.GetValue(r, S("Keyword")).TextView().toString());
+    EXPECT_EQ(keywords, (QStringList{S("shoes ]0;pwned red"), S("shoes blue"), S("shoes green")}));
+}
+
 TEST(RunState, JsonRoundTripAndDamagedFiles)
 {
     SRunState state;
