@@ -85,14 +85,74 @@ CQuenbrookDlg::CQuenbrookDlg(QWidget* parent)
 
 CQuenbrookDlg::~CQuenbrookDlg()
 {
+    // A window closed by the user saved (or gave up) in CanCloseNow already.
+    if (!m_listsSavedAtClose)
+        SaveLists(this);
+}
+
+bool CQuenbrookDlg::SaveLists(CMessageSink* sink)
+{
     // A window that never loaded the lists must not overwrite their files.
     if (!IsInitialized())
-        return;
+        return true;
     // Each save says why it failed (a data folder that cannot be made included). A table still
     // loading never reached the window: saving the empty one would wipe the file.
-    if (!IsLoadingResults())
-        SaveTable(m_results, kResultsFileName, this);
-    SaveKeywordList(kMyKeywordsFileName, m_myKeywordsList->Keywords(), this);
+    const bool results = IsLoadingResults() || SaveTable(m_results, kResultsFileName, sink);
+    const bool myKeywords = SaveKeywordList(kMyKeywordsFileName, m_myKeywordsList->Keywords(), sink);
+    return results && myKeywords;
+}
+
+namespace {
+// Collects what the saves say, to put it in one question.
+class CCollectingSink : public CMessageSink {
+public:
+    void ShowMessage(const QString& text) override { messages.append(text); }
+    QStringList messages;
+};
+}
+
+bool CQuenbrookDlg::SaveListsAtClose()
+{
+    if (m_listsSavedAtClose || !IsInitialized())
+        return true;
+    CUserPrompts& prompts = m_commands->Prompts();
+    for (;;) {
+        CCollectingSink sink;
+        if (SaveLists(&sink)) {
+            m_listsSavedAtClose = true;
+            return true;
+        }
+        // A full disk or a lost folder: the rows are only in this window, so it stays open until the user decides.
+        const QString question = sink.messages.join(QLatin1Char('\n'))
+            + QStringLiteral("\n\nThe window stays open. Free some space and try again, save the lists elsewhere, "
+                             "or close and lose the unsaved rows.");
+        const int choice = prompts.AskChoice(this, question,
+                                             {QStringLiteral("Try Again"), QStringLiteral("Save Elsewhere..."),
+                                              QStringLiteral("Close and Lose Them"), QStringLiteral("Cancel")});
+        if (choice == 0)
+            continue;
+        if (choice == 2) {
+            m_listsSavedAtClose = true;
+            return true;
+        }
+        if (choice != 1)
+            return false;
+        const QString path = prompts.AskSaveFileName(
+            this, {QStringLiteral("*.bin"), QStringLiteral("bin"), QStringLiteral("Lists (*.bin)|*.bin||"),
+                   QStringLiteral("Save the Results Elsewhere")});
+        if (path.isEmpty())
+            continue;
+        // My Keywords beside the results, under its own name.
+        const QString myKeywords = QFileInfo(path).absolutePath() + QLatin1Char('/') + kMyKeywordsFileName;
+        CCollectingSink elsewhere;
+        const bool results = IsLoadingResults() || SaveTableFile(path, m_results, &elsewhere);
+        if (results && SaveKeywordListFile(myKeywords, m_myKeywordsList->Keywords(), &elsewhere)) {
+            m_listsSavedAtClose = true;
+            return true;
+        }
+        for (const QString& message : std::as_const(elsewhere.messages))
+            prompts.ShowStopMessage(this, message);
+    }
 }
 
 void CQuenbrookDlg::ShowMessage(const QString& text)
@@ -593,5 +653,5 @@ bool CQuenbrookDlg::CanCloseNow()
         PostCloseRequest();
         return false;
     }
-    return CAppDialog::CanCloseNow();
+    return CAppDialog::CanCloseNow() && SaveListsAtClose();
 }

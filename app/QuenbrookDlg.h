@@ -114,6 +114,11 @@ private:
     void OnStop();
     // Offers the unfinished run of the seed (or of another seed) before a new run; true when one goes on.
     bool OfferUnfinishedRun();
+    // Saves both lists; false when one could not be saved (the sink was told why).
+    bool SaveLists(CMessageSink* sink);
+    // At close: when a save fails, asks whether to try again, save elsewhere, close and lose
+    // the rows, or keep the window open; true when the window may go.
+    bool SaveListsAtClose();
     void OnSort();
     void OnHarvestOptions();
     // The results list's columns: the further sources' positions, "Sources" and "Modifier" join
@@ -156,6 +161,7 @@ private:
     QString m_language;
     QString m_countryText;
     int m_stopAtCount = 0;
+    bool m_listsSavedAtClose = false;
     // How often each list-file message was shown: a crafted file could repeat one per row.
     QHash<QString, int> m_messagesShown;
 

@@ -181,6 +181,9 @@ void CHarvestEngine::ResetRunState()
         state.inFlight = false;
         state.refusalsInRun = 0;
         state.ended = false;
+        state.endedWhy.clear();
+        // A format that failed once may answer again: each run tries them all anew.
+        state.dropped.clear();
         state.paused = false;
         state.pausedUntil = 0;
         state.askedFormat = -1;
@@ -586,6 +589,7 @@ void CHarvestEngine::DropFormat(EHarvestService service, int format, const QStri
 void CHarvestEngine::EndChain(EHarvestService service, const QString& why)
 {
     State(service).ended = true;
+    State(service).endedWhy = why;
     State(service).inFlight = false;
     ShowStatus(why);
     if (m_runActive)
@@ -661,6 +665,7 @@ SServiceProgress CHarvestEngine::ServiceProgress(EHarvestService service) const
     progress.failed = state.failed;
     progress.planned = state.done;
     progress.pauseLeftMs = PauseRemainingMs(service);
+    progress.ended = state.endedWhy;
     if (!state.inFlight) {
         progress.timeLeftMs = 0;
         return progress;

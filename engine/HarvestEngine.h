@@ -189,7 +189,8 @@ private:
         int askedFormat = -1;     // format of the lookup in flight or pending
         // This program run.
         int refusals = 0;
-        QList<bool> dropped;   // formats that did not answer in "auto"
+        QList<bool> dropped;   // formats that did not answer in "auto", in this run
+        QString endedWhy;      // why the chain ended in this run, as the status line said it
         bool announceFormat = false;
     };
 

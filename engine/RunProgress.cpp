@@ -22,6 +22,17 @@ QString FailureText(const SRunProgress& progress)
         text += QStringLiteral(": ") + progress.lastFailure;
     return text;
 }
+
+// A source that was skipped or ended early is named in the summary, so a run that
+// quietly asked one source nothing does not read as a whole run.
+QString EndedText(const SRunProgress& progress)
+{
+    QString text;
+    for (const EHarvestService service : kAllServices)
+        if (progress.Asks(service) && !progress.Of(service).ended.isEmpty())
+            text += QStringLiteral(". ") + progress.Of(service).ended;
+    return text;
+}
 }
 
 int SRunProgress::Done() const
@@ -84,5 +95,5 @@ QString RunSummaryText(const SRunProgress& progress)
                .arg(progress.keywords)
                .arg(std::max(0, progress.newRows))
                .arg(progress.Done())
-        + FailureText(progress);
+        + FailureText(progress) + EndedText(progress);
 }

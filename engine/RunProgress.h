@@ -11,6 +11,7 @@ struct SServiceProgress {
     int planned = 0;          // done plus the lookups the plan still holds for the service
     qint64 timeLeftMs = -1;   // what its remaining lookups take at its pace so far; -1: not known yet
     qint64 pauseLeftMs = 0;   // above 0 while a refusal pause keeps the service waiting
+    QString ended;            // why its lookups ended early in this run; empty when they did not
 
     bool operator==(const SServiceProgress&) const = default;
 };
@@ -40,5 +41,6 @@ QString TimeLeftText(qint64 ms);
 // service the run asks in its order; a paused service shows its countdown:
 // "Google 12/54 (paused 42 s)".
 QString RunProgressText(const SRunProgress& progress);
-// "Done: 131 keywords, 65 new, 54 lookups, 2 failed: <last failure>"
+// "Done: 131 keywords, 65 new, 54 lookups, 2 failed: <last failure>", then for
+// each source whose lookups ended early why: ". DuckDuckGo answers in none of its formats; its lookups end"
 QString RunSummaryText(const SRunProgress& progress);

@@ -9,10 +9,13 @@
 #include "controls/XTHeaderCtrlEx.h"
 #include "controls/XTKwListCtrl.h"
 #include "controls/XTTabCtrlEx.h"
+#include "data/ListFiles.h"
+#include "data/SafeWrite.h"
 #include "data/SettingsEntries.h"
 #include "data/SettingsStore.h"
 #include "engine/RunState.h"
 #include "tests/app/CommandTestSupport.h"
+#include "tests/support/FailingDevice.h"
 #include "tests/support/SettingsFixture.h"
 #include "tests/support/SpinUntil.h"
 
@@ -21,6 +24,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QScopeGuard>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -478,6 +484,50 @@ TEST_F(QuenbrookDlgTest, BothListsAreSavedWhenTheWindowGoesAndLoadedAtTheNextSta
     EXPECT_EQ(next.MyKeywords(), (QStringList{QStringLiteral("mine"), QStringLiteral("yours")}));
     EXPECT_EQ(next.ResultsList()->GetItemCount(), 1);
     EXPECT_EQ(next.MyKeywordsList()->GetItemCount(), 2);
+}
+
+// A full disk at close: the window stays open with the rows until the user chooses.
+TEST_F(QuenbrookDlgTest, AFailedSaveAtCloseKeepsTheWindowOpenAndOffersTheWayOut)
+{
+    CFakePrompts prompts;
+    const QString elsewhere = QDir(QDir::tempPath()).filePath(QStringLiteral("quenbrook-elsewhere-%1.bin")
+                                                                  .arg(QCoreApplication::applicationPid()));
+    const auto cleanUp = qScopeGuard([&] {
+        SetWriteInterposer({});
+        QFile::remove(elsewhere);
+        QFile::remove(QFileInfo(elsewhere).absolutePath() + QStringLiteral("/mykeywords.bin"));
+    });
+    CQuenbrookDlg dlg;
+    dlg.Commands().SetPrompts(&prompts);
+    dlg.show();
+    ASSERT_TRUE(SpinUntil([&] { return !dlg.IsLoadingResults(); }));
+    dlg.Results().SetValue(0, QStringLiteral("Keyword"), CVariant::Text(u"red shoes"));
+    bool full = true;
+    SetWriteInterposer([&](QIODevice& file) -> std::unique_ptr<QIODevice> {
+        return full ? std::make_unique<CFailingDevice>(file, 0, QStringLiteral("No space left on device")) : nullptr;
+    });
+    // Try again (still full), then cancel: the window stays.
+    prompts.choices = {0, 3};
+    dlg.close();
+    EXPECT_FALSE(dlg.HasEnded());
+    ASSERT_EQ(prompts.questions.size(), 2);
+    EXPECT_TRUE(prompts.questions[0].contains(QStringLiteral("No space left on device"))) << prompts.questions[0].toStdString();
+    EXPECT_EQ(prompts.choiceButtons[0], (QStringList{QStringLiteral("Try Again"), QStringLiteral("Save Elsewhere..."),
+                                                     QStringLiteral("Close and Lose Them"), QStringLiteral("Cancel")}));
+    // Save elsewhere, once there is room: both lists go there and the window goes.
+    full = false;
+    SetWriteInterposer([&](QIODevice& file) -> std::unique_ptr<QIODevice> {
+        const auto* device = qobject_cast<QFileDevice*>(&file);
+        return device && device->fileName().startsWith(GetDataFolder())
+            ? std::make_unique<CFailingDevice>(file, 0, QStringLiteral("No space left on device"))
+            : nullptr;
+    });
+    prompts.choices = {1};
+    prompts.saveAnswers = {elsewhere};
+    dlg.close();
+    EXPECT_TRUE(dlg.HasEnded());
+    EXPECT_TRUE(QFileInfo::exists(elsewhere));
+    EXPECT_TRUE(QFileInfo::exists(QFileInfo(elsewhere).absolutePath() + QStringLiteral("/mykeywords.bin")));
 }
 
 TEST_F(QuenbrookDlgTest, HarvestOptionsFromTheWindowMenuReachTheNextRun)

@@ -452,10 +452,20 @@ TEST_F(HarvestEngineTest, AutoFormatGivesWayToTheNextFormatWithTheSameLookup)
     Answer("GOOGLE", S("Couldn't connect to server"), false, 0);
     EXPECT_EQ(view.statuses.last(), S("Couldn't connect to server"));
     EXPECT_EQ(engine.AnswerFormatName(EHarvestService::kGoogle), S("toolbar"));
-    // The drops last for the program run.
+    // The summary names the source that ended, and why.
+    Answer("GOOGLE", GoogleAnswer({}));
+    DrainPending();
     starter.running.clear();
+    engine.OnTimerTick(0, {});
+    EXPECT_TRUE(RunSummaryText(engine.RunProgress()).endsWith(S(". Bing answers in none of its formats; its lookups end")))
+        << RunSummaryText(engine.RunProgress()).toStdString();
+    // The next run tries every format again, from the first.
     ASSERT_TRUE(Analyze("blue shoes"));
-    EXPECT_EQ(BingQueries().size(), 4);
+    ASSERT_EQ(BingQueries().size(), 5);
+    EXPECT_TRUE(starter.started.last().address.startsWith(S("http://b.test:81/qsml.aspx?query=blue shoes&")) ||
+                BingQueries().last() == S("blue shoes"));
+    EXPECT_EQ(engine.AnswerFormatName(EHarvestService::kBing), S("qsml"));
+    EXPECT_FALSE(RunSummaryText(engine.RunProgress()).contains(S("Bing answers in none")));
 }
 
 TEST_F(HarvestEngineTest, FixedFormatAndTheDefaultHostOfEachFormat)
