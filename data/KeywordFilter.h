@@ -26,7 +26,10 @@ public:
     bool IsValid() const { return m_error.isEmpty(); }
     const QString& ErrorText() const { return m_error; }
 
-    bool Matches(QStringView keyword) const;
+    // Whether keyword passes. An expression that hits PCRE's match limit (one that
+    // backtracks without end, as "/(a+)+$/" does) passes and sets tooComplex: the
+    // filter then says so instead of dropping rows it could not decide.
+    bool Matches(QStringView keyword, bool* tooComplex = nullptr) const;
 
 private:
     QString m_text;
@@ -37,6 +40,11 @@ private:
     bool m_active = false;
 };
 
-// The rows whose "Keyword" passes the filter, ascending (every row when it is not active).
-std::vector<int> FilteredRows(const CGenericTableData& table, const CKeywordFilter& filter);
-std::vector<int> FilteredRows(const QStringList& keywords, const CKeywordFilter& filter);
+// What a filter says when its expression hit the match limit on some keyword.
+inline const QString kExpressionTooComplex = QStringLiteral("expression too complex");
+
+// The rows whose "Keyword" passes the filter, ascending (every row when it is not
+// active). An expression too complex for some keyword gives every row and
+// kExpressionTooComplex in error; error is emptied otherwise.
+std::vector<int> FilteredRows(const CGenericTableData& table, const CKeywordFilter& filter, QString* error = nullptr);
+std::vector<int> FilteredRows(const QStringList& keywords, const CKeywordFilter& filter, QString* error = nullptr);

@@ -3,6 +3,8 @@
 #include "data/ExportTexts.h"
 #include "data/GenericTableData.h"
 #include "data/KeywordFilter.h"
+
+#include <optional>
 #include "data/ListFiles.h"
 #include "data/MessageSink.h"
 #include "data/ResultColumns.h"
@@ -309,15 +311,23 @@ struct SListOptions {
     CKeywordFilter filter;
 };
 
-// The rows to print or export: sorted as asked, those the filter passes, at most the limit.
-std::vector<int> ChosenRows(CGenericTableData& table, const SListOptions& options)
+// The rows to print or export: sorted as asked, those the filter passes, at most
+// the limit; none (said on standard error) when the filter's expression is too
+// complex to decide some row.
+std::optional<std::vector<int>> ChosenRows(CGenericTableData& table, const SListOptions& options)
 {
     if (!options.filter.IsActive())
         return OrderRows(table, options.sort, options.limit);
     std::vector<int> rows = OrderRows(table, options.sort);
+    bool tooComplex = false;
+    const QString keyword = QString::fromLatin1(ResultColumns::kKeyword);
     std::erase_if(rows, [&](int r) {
-        return !options.filter.Matches(table.GetValue(r, QString::fromLatin1(ResultColumns::kKeyword)).TextView());
+        return tooComplex || !options.filter.Matches(table.GetValue(r, keyword).TextView(), &tooComplex);
     });
+    if (tooComplex) {
+        PrintLine(stderr, QStringLiteral("quenbrook-cli: --filter: ") + kExpressionTooComplex);
+        return std::nullopt;
+    }
     if (options.limit && qsizetype(rows.size()) > *options.limit)
         rows.resize(std::size_t(*options.limit));
     return rows;
@@ -420,8 +430,10 @@ int Show(QStringList args)
         return Usage(QStringLiteral("show takes options only, not \"%1\"").arg(args.first()));
     CGenericTableData table;
     LoadResults(table);
-    const std::vector<int> rows = ChosenRows(table, options);
-    return PrintRows(table, rows, options.format.value_or(EOutputFormat::kTsv)) ? 0 : 1;
+    const std::optional<std::vector<int>> rows = ChosenRows(table, options);
+    if (!rows)
+        return 2;
+    return PrintRows(table, *rows, options.format.value_or(EOutputFormat::kTsv)) ? 0 : 1;
 }
 
 int Export(QStringList args)
@@ -434,8 +446,10 @@ int Export(QStringList args)
             return Usage(QStringLiteral("--format writes to standard output; give no layout or file with it"));
         CGenericTableData table;
         LoadResults(table);
-        const std::vector<int> rows = ChosenRows(table, options);
-        return PrintRows(table, rows, *options.format) ? 0 : 1;
+        const std::optional<std::vector<int>> rows = ChosenRows(table, options);
+        if (!rows)
+            return 2;
+        return PrintRows(table, *rows, *options.format) ? 0 : 1;
     }
     if (args.size() != 2)
         return Usage(QStringLiteral("export needs a layout and a file, or --format"));
@@ -445,7 +459,10 @@ int Export(QStringList args)
         return Usage(QStringLiteral("unknown export layout \"%1\"").arg(layout));
     CGenericTableData table;
     LoadResults(table);
-    const std::vector<int> order = ChosenRows(table, options);
+    const std::optional<std::vector<int>> chosen = ChosenRows(table, options);
+    if (!chosen)
+        return 2;
+    const std::vector<int>& order = *chosen;
     if (order.empty()) {
         PrintLine(stderr,
                   table.GetRowCount() > 0 && options.filter.IsActive()
