@@ -357,8 +357,12 @@ qint64 CHarvestEngine::PauseRemainingMs(EHarvestService service) const
 
 QString CHarvestEngine::PauseStatusText(EHarvestService service) const
 {
+    // "resuming in 0:00" would count down nothing.
+    const qint64 remaining = PauseRemainingMs(service);
+    if (remaining < 1000)
+        return QStringLiteral("%1 paused by the service, resuming at once").arg(ServiceName(service));
     return QStringLiteral("%1 paused by the service, resuming in %2")
-        .arg(ServiceName(service), MinutesAndSeconds(PauseRemainingMs(service)));
+        .arg(ServiceName(service), MinutesAndSeconds(remaining));
 }
 
 bool CHarvestEngine::AdvancePhrase(EHarvestService service)

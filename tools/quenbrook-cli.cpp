@@ -496,6 +496,10 @@ int Config(const QStringList& args)
     const QString& entry = args[1];
     if (section.isEmpty() || entry.isEmpty())
         return Usage(QStringLiteral("section and entry must not be empty"));
+    // The settings file reads "/" as a group separator: such a name would be stored and never found again.
+    for (const QString& name : {section, entry})
+        if (name.startsWith(QLatin1Char('/')) || name.endsWith(QLatin1Char('/')))
+            return Usage(QStringLiteral("\"%1\": section and entry names neither begin nor end with \"/\"").arg(name));
     if (args.size() == 2) {
         QString value = GetProfileString(section, entry, QString());
         if (value.isNull()) {

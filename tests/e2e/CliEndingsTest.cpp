@@ -109,3 +109,22 @@ TEST(CliExport, SpecialFilesAreWrittenInPlaceNeverReplaced)
     ASSERT_EQ(::stat("/dev/full", &info), 0);
     EXPECT_TRUE(S_ISCHR(info.st_mode));
 }
+
+TEST(CliFilter, AnExpressionTooComplexIsAUsageErrorNotAnEmptyResult)
+{
+    CCliHome home;
+    ASSERT_TRUE(QDir().mkpath(home.DataFolder()));
+    CGenericTableData table;
+    for (int r = 0; r < 50; ++r)
+        table.SetValue(table.AddRow(), S("Keyword"), CVariant::Text(QString(30, u'a') + u'!'));
+    CStandardErrorSink sink;
+    ASSERT_TRUE(SaveTableFile(QDir(home.DataFolder()).filePath(kResultsFileName), table, &sink));
+    for (const QStringList& args : {QStringList{S("show"), S("--filter"), S("/(a+)+$/")},
+                                    QStringList{S("export"), S("--filter=/(a|a)*$/"), S("txt"), home.Path(S("x.txt"))}}) {
+        const SCliResult r = home.Run(args);
+        EXPECT_EQ(r.exitCode, 2) << args.join(u' ').toStdString();
+        EXPECT_TRUE(r.err.contains("expression too complex")) << r.err.toStdString();
+        EXPECT_TRUE(r.out.isEmpty());
+    }
+    EXPECT_FALSE(QFile::exists(home.Path(S("x.txt"))));
+}

@@ -229,6 +229,8 @@ TEST(Cli, BadUsageExitsWithTwo)
         {S("export"), S("pdf"), S("x.pdf")},
         {S("export"), S("txt")},
         {S("config"), S("Settings")},
+        {S("config"), S("/Settings"), S("Run Count")},
+        {S("config"), S("Settings"), S("Run Count/"), S("3")},
         {S("check"), S("a"), S("b")},
         {S("harvest"), S("--resume")},
         {S("harvest"), S("--resume"), S("--country"), S("UK"), S("shoes")},
