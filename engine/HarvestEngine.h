@@ -31,12 +31,13 @@ public:
 // The keyword harvest: turns a seed into base phrases and lookups, merges the
 // suggestions of every answer into the results table, walks each service's
 // chain of lookups, stops by command or by count, and ranks rows by strength.
-// Runs on one thread (the window's); reaches the lookups only through
-// ILookupStarter and the pending list that the owner's timer hands to the
-// scheduler's queue step.
+// The counts of new rows at which "Stop Lookups At Count" ends a run.
 inline constexpr int kStopAtLowest = 101;
 inline constexpr int kStopAtHighest = 2499;
 
+// Runs on one thread (the window's); reaches the lookups only through
+// ILookupStarter and the pending list that the owner's timer hands to the
+// scheduler's queue step.
 class CHarvestEngine : public ILookupHooks {
 public:
     static constexpr int kMaxAnswerBytes = 0x80000;

@@ -399,7 +399,8 @@ TEST_F(QuenbrookDlgRunTest, AnalyzeOffersToContinueTheUnfinishedRunOfTheSameSeed
         dlg.OnCommand(kAnalyze);
         ASSERT_EQ(prompts.questions.size(), 1);
         EXPECT_EQ(prompts.questions[0],
-                  QStringLiteral("Continue the unfinished run for \"red shoes\" (105 lookups left)?"));
+                  QStringLiteral("Continue the unfinished run for \"red shoes\" (105 lookups left)?\n\nNo starts a "
+                                 "new run and discards the unfinished one."));
         EXPECT_EQ(dlg.LookupsInProgress(), 2);
         const CHarvestEngine& engine = dlg.Engine();
         if (answer == QMessageBox::Yes) {
@@ -419,16 +420,48 @@ TEST_F(QuenbrookDlgRunTest, AnalyzeOffersToContinueTheUnfinishedRunOfTheSameSeed
         m_server.AnswerAll();
         ASSERT_TRUE(SpinUntil([&] { return dlg.LookupsInProgress() == 0; }));
     }
-    // Another seed is not asked about.
+    // Another seed: the unfinished run may go on, be discarded, or wait for its seed.
     CFakePrompts prompts;
+    prompts.choices = {2};
     CQuenbrookDlg dlg;
     dlg.Commands().SetPrompts(&prompts);
     ASSERT_TRUE(SpinUntil([&] { return !dlg.IsLoadingResults(); }));
     dlg.KeywordBox()->setEditText(QStringLiteral("blue shoes"));
     dlg.OnCommand(kAnalyze);
-    EXPECT_TRUE(prompts.questions.isEmpty());
+    ASSERT_EQ(prompts.questions.size(), 1);
+    EXPECT_TRUE(prompts.questions[0].startsWith(QStringLiteral("The run for \"red shoes\" is unfinished (")))
+        << prompts.questions[0].toStdString();
+    EXPECT_EQ(prompts.choiceButtons[0], (QStringList{QStringLiteral("Continue It"), QStringLiteral("Discard It"),
+                                                     QStringLiteral("Keep It for Later")}));
+    EXPECT_EQ(dlg.Engine().SeedText(), QStringLiteral("blue shoes"));
     dlg.OnCommand(kStop);
     ASSERT_TRUE(SpinUntil([&] { return m_server.Held() == 2; }));
+    m_server.AnswerAll();
+    ASSERT_TRUE(SpinUntil([&] { return dlg.LookupsInProgress() == 0; }));
+    // Both runs are kept, each under its own seed.
+    const SSavedRuns saved = LoadSavedRuns();
+    EXPECT_NE(saved.FindSeed(QStringLiteral("red shoes")), nullptr);
+    EXPECT_NE(saved.FindSeed(QStringLiteral("blue shoes")), nullptr);
+}
+
+TEST_F(QuenbrookDlgRunTest, ADamagedRunFileIsNamedKeptAsideAndAFreshRunStarts)
+{
+    ASSERT_TRUE(QDir().mkpath(GetDataFolder()));
+    QFile file(GetDataFolder() + kRunStateFileName);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("{\"seed\":\"red shoes\",\"basePhrases\":[],\"google\":{\"phrase\":0,\"letter\":0,\"modifier\":2}}");
+    file.close();
+    CFakePrompts prompts;
+    CQuenbrookDlg dlg;
+    dlg.Commands().SetPrompts(&prompts);
+    ASSERT_NO_FATAL_FAILURE(StartRun(dlg));
+    ASSERT_EQ(prompts.stopMessages.size(), 1);
+    EXPECT_TRUE(prompts.stopMessages[0].startsWith(QStringLiteral("The file of unfinished runs was damaged")))
+        << prompts.stopMessages[0].toStdString();
+    EXPECT_TRUE(prompts.stopMessages[0].endsWith(QStringLiteral(" A new run starts.")));
+    EXPECT_TRUE(prompts.questions.isEmpty());
+    EXPECT_EQ(QDir(GetDataFolder()).entryList({QStringLiteral("unfinished-run.damaged-*")}).size(), 1);
+    dlg.OnCommand(kStop);
     m_server.AnswerAll();
     ASSERT_TRUE(SpinUntil([&] { return dlg.LookupsInProgress() == 0; }));
 }
