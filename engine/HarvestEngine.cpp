@@ -669,7 +669,6 @@ SServiceProgress CHarvestEngine::ServiceProgress(EHarvestService service) const
     progress.failed = state.failed;
     progress.planned = state.done;
     progress.pauseLeftMs = PauseRemainingMs(service);
-    progress.ended = state.endedWhy;
     if (!state.inFlight) {
         progress.timeLeftMs = 0;
         return progress;
@@ -690,8 +689,10 @@ SRunProgress CHarvestEngine::RunProgress() const
     SRunProgress progress;
     progress.sources = m_runOptions.sources;
     for (const EHarvestService service : kAllServices)
-        if (m_runOptions.Asks(service))
+        if (m_runOptions.Asks(service)) {
             progress.Of(service) = ServiceProgress(service);
+            progress.ended[int(service)] = State(service).endedWhy;
+        }
     progress.keywords = RowCount(m_results);
     progress.newRows = RowsAdded();
     progress.lastFailure = m_lastFailure;

@@ -29,8 +29,8 @@ QString EndedText(const SRunProgress& progress)
 {
     QString text;
     for (const EHarvestService service : kAllServices)
-        if (progress.Asks(service) && !progress.Of(service).ended.isEmpty())
-            text += QStringLiteral(". ") + progress.Of(service).ended;
+        if (progress.Asks(service) && !progress.ended[int(service)].isEmpty())
+            text += QStringLiteral(". ") + progress.ended[int(service)];
     return text;
 }
 }

@@ -11,7 +11,6 @@ struct SServiceProgress {
     int planned = 0;          // done plus the lookups the plan still holds for the service
     qint64 timeLeftMs = -1;   // what its remaining lookups take at its pace so far; -1: not known yet
     qint64 pauseLeftMs = 0;   // above 0 while a refusal pause keeps the service waiting
-    QString ended;            // why its lookups ended early in this run; empty when they did not
 
     bool operator==(const SServiceProgress&) const = default;
 };
@@ -23,6 +22,8 @@ struct SRunProgress {
     int keywords = 0;      // rows of the results table
     int newRows = 0;       // rows added since the run started
     QString lastFailure;   // the text of the run's last failed lookup
+    // Why each service's lookups ended early in this run; empty where they did not.
+    QString ended[kServiceCount];
 
     bool Asks(EHarvestService service) const { return sources & (1u << int(service)); }
     SServiceProgress& Of(EHarvestService service) { return services[int(service)]; }

@@ -43,8 +43,9 @@ std::optional<int> IntIn(const QJsonValue& value, int low, int high)
     return int(d);
 }
 
-// A chain's cursor within the walk of the run: a phrase up to one past the last,
-// a letter up to one past the last, a modifier lookup up to one past the last.
+// A chain's cursor within the walk of the run: a phrase up to two past the last (a
+// chain steps past the end once more on its way into the modifier lookups), a
+// letter up to one past the last, a modifier lookup up to one past the last.
 bool ChainFromJson(const QJsonValue& value, const SRunState& state, SRunState::SChain& chain, QString& problem)
 {
     if (!value.isObject()) {
@@ -52,7 +53,7 @@ bool ChainFromJson(const QJsonValue& value, const SRunState& state, SRunState::S
         return false;
     }
     const QJsonObject o = value.toObject();
-    const std::optional<int> phrase = IntIn(o.value(QStringLiteral("phrase")), 0, int(state.basePhrases.size()));
+    const std::optional<int> phrase = IntIn(o.value(QStringLiteral("phrase")), 0, int(state.basePhrases.size()) + 1);
     const std::optional<int> letter = IntIn(o.value(QStringLiteral("letter")), 0, state.letterCount + 1);
     // Files of runs that knew no modifier lookups have none.
     const QJsonValue modifierValue = o.value(QStringLiteral("modifier"));

@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
     for (const EHarvestService service : kAllServices) {
         const SRunState::SChain& chain = run->Chain(service);
-        if (chain.phrase < 0 || chain.phrase > run->basePhrases.size() || chain.letter < 0
+        if (chain.phrase < 0 || chain.phrase > run->basePhrases.size() + 1 || chain.letter < 0
             || chain.letter > run->letterCount + 1 || chain.modifier < -1 || chain.modifier > run->modifierCount)
             std::abort();
     }

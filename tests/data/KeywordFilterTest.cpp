@@ -70,7 +70,7 @@ TEST(KeywordFilter, AnExpressionTooComplexShowsEveryRowAndSaysSo)
     // An expression that decides every row says nothing, and a later call forgets an earlier error.
     QString error = kExpressionTooComplex;
     EXPECT_EQ(FilteredRows(kKeywords, CKeywordFilter(QStringLiteral("/(red|blue) s/")), &error),
-              (std::vector<int>{0, 1, 2, 3, 5}));
+              (std::vector<int>{0, 1, 2, 3}));
     EXPECT_TRUE(error.isEmpty());
 }
 

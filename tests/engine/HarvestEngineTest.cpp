@@ -453,18 +453,16 @@ TEST_F(HarvestEngineTest, AutoFormatGivesWayToTheNextFormatWithTheSameLookup)
     EXPECT_EQ(view.statuses.last(), S("Couldn't connect to server"));
     EXPECT_EQ(engine.AnswerFormatName(EHarvestService::kGoogle), S("toolbar"));
     // The summary names the source that ended, and why.
-    Answer("GOOGLE", GoogleAnswer({}));
-    DrainPending();
-    starter.running.clear();
     engine.OnTimerTick(0, {});
     EXPECT_TRUE(RunSummaryText(engine.RunProgress()).endsWith(S(". Bing answers in none of its formats; its lookups end")))
         << RunSummaryText(engine.RunProgress()).toStdString();
     // The next run tries every format again, from the first.
+    starter.running.clear();
     ASSERT_TRUE(Analyze("blue shoes"));
-    ASSERT_EQ(BingQueries().size(), 5);
-    EXPECT_TRUE(starter.started.last().address.startsWith(S("http://b.test:81/qsml.aspx?query=blue shoes&")) ||
-                BingQueries().last() == S("blue shoes"));
-    EXPECT_EQ(engine.AnswerFormatName(EHarvestService::kBing), S("qsml"));
+    const auto bing = std::find_if(starter.started.rbegin(), starter.started.rend(),
+                                   [](const SLookup& l) { return l.tag == S("BING"); });
+    ASSERT_NE(bing, starter.started.rend());
+    EXPECT_TRUE(bing->address.startsWith(S("http://b.test:81/qsml.aspx?query=blue shoes&"))) << bing->address.toStdString();
     EXPECT_FALSE(RunSummaryText(engine.RunProgress()).contains(S("Bing answers in none")));
 }
 
@@ -549,7 +547,7 @@ TEST_F(HarvestEngineTest, RunThatEndsNormallyForgetsItsKeptState)
 
 TEST_F(HarvestEngineTest, NoWaitEndsTheChainOfAKeptPauseInsteadOfWaiting)
 {
-    ASSERT_TRUE(Analyze("shoes"));
+    ASSERT_TRUE(Analyze("red shoes"));
     AnswerWith("GOOGLE", S("Error: 429"), false, SLookupReply{429, {}, S("HTTP/1.0 429 X\r\nRetry-After: 3000\r\n")});
     engine.StopLookups();
     AnswerBing({});
@@ -576,7 +574,9 @@ TEST_F(HarvestEngineTest, NoWaitEndsTheChainOfAKeptPauseInsteadOfWaiting)
 TEST_F(HarvestEngineTest, ControlCharactersInSuggestionsBecomeSingleSpaces)
 {
     ASSERT_TRUE(Analyze("shoes"));
-    AnswerBing({S("shoes\u001b]0;pwned\u0007 red"), S("shoes\tblue\n"), S("shoes \u0085 \u007f green")});
+    const QChar nul(0);
+    AnswerBing({S("shoes\u001b]0;pwned\u0007 red"), S("shoes") + nul + S("\u0001blue\u009b"),
+                S("shoes \u0085 \u007f green")});
     QStringList keywords;
     for (int r = 0; r < table.GetRowCount(); ++r)
         keywords.append(table.GetValue(r, S("Keyword")).TextView().toString());

@@ -72,6 +72,7 @@ TEST_F(RunStateFileTest, DamagedRunsAreRefusedWithAReason)
         {"negative modifier count", With("\"modifierCount\":3", "\"modifierCount\":-2147483648")},
         {"phrase cursor far out", With("\"phrase\":1", "\"phrase\":2147483647")},
         {"phrase cursor negative", With("\"phrase\":1", "\"phrase\":-1")},
+        {"phrase cursor past the walk", With("\"phrase\":1", "\"phrase\":4")},
         {"letter past the walk", With("\"letter\":4", "\"letter\":28")},
         {"modifier past the walk", With("\"modifier\":1", "\"modifier\":4")},
         {"fraction", With("\"letter\":4", "\"letter\":4.5")},
