@@ -265,7 +265,8 @@ int Harvest(QStringList args)
     engine.SetOptions(depth);
     engine.SetStopAtCount(stopAt ? *stopAt : ReadSetting(Settings::kStopLookupsAtCount));
 
-    CHarvestRun run(engine, scheduler, table, TickMs(), isatty(STDERR_FILENO) == 1);
+    const bool progressDisplay = isatty(STDERR_FILENO) == 1;
+    CHarvestRun run(engine, scheduler, table, TickMs(), progressDisplay);
     engine.SetView(&run);
     QObject::connect(&run, &CHarvestRun::Finished, QCoreApplication::instance(), &QCoreApplication::quit);
     if (unfinished) {
@@ -295,8 +296,12 @@ int Harvest(QStringList args)
     if (!saved)
         PrintLine(stderr, QStringLiteral("quenbrook-cli: the results were not saved"));
     PrintTable(table);
-    if (engine.UnfinishedRunLost())
+    if (engine.UnfinishedRunLost()) {
+        // Without a terminal the status line said why already; the progress display shows no status texts.
+        if (progressDisplay)
+            PrintLine(stderr, QStringLiteral("quenbrook-cli: the unfinished run could not be kept in the data folder"));
         return 1;
+    }
     // Stopped by a signal: the rows are saved and the run kept, yet the harvest did not finish.
     if (const int signal = CHarvestRun::StopSignal(); signal != 0)
         return 128 + signal;

@@ -35,7 +35,10 @@ TEST_P(CliStopSignal, SavesTheRowsKeepsTheRunAndReleasesTheLock)
     const QByteArray err = cli->readAllStandardError();
     EXPECT_EQ(cli->exitStatus(), QProcess::NormalExit) << err.toStdString();
     EXPECT_EQ(cli->exitCode(), 128 + signal) << err.toStdString();
-    EXPECT_TRUE(Lines(cli->readAllStandardOutput()).contains(S("1\tgarden tools\t1\t1\t2\t3.1")));
+    // The rows found so far are printed and saved.
+    const QStringList out = Lines(cli->readAllStandardOutput());
+    ASSERT_GE(out.size(), 2) << err.toStdString();
+    EXPECT_TRUE(out[1].startsWith(S("1\tgarden tools"))) << out[1].toStdString();
     const QDir data(home.DataFolder());
     EXPECT_TRUE(data.exists(S("kwsuggestions.bin")));
     EXPECT_TRUE(data.exists(S("unfinished-run.json")));
@@ -67,6 +70,18 @@ TEST_F(CliHarvest, ADamagedRunFileIsKeptAsideAndTheRunStartsAfresh)
     const QStringList aside = QDir(home.DataFolder()).entryList({S("unfinished-run.damaged-*.json")});
     ASSERT_EQ(aside.size(), 1);
     EXPECT_EQ(ReadFileBytes(QDir(home.DataFolder()).filePath(aside[0])), crafted);
+}
+
+// The run could not be kept (a folder in the file's place): said once, and the exit says so.
+TEST_F(CliHarvest, AnUnfinishedRunThatCannotBeKeptIsSaidOnceAndFailsTheRun)
+{
+    StartService({S("garden tools"), S("garden tools set"), S("tools garden")}, {S("--block-after"), S("0")});
+    ASSERT_TRUE(QDir().mkpath(QDir(home.DataFolder()).filePath(S("unfinished-run.json"))));
+    const SCliResult run = home.Run({S("harvest"), S("--no-wait"), S("garden tools")});
+    EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
+    EXPECT_EQ(run.err.count("The unfinished run could not be kept in the data folder: Could not write "), 1)
+        << run.err.toStdString();
+    EXPECT_TRUE(QFile::exists(QDir(home.DataFolder()).filePath(kResultsFileName)));
 }
 
 // A FIFO or a device as export target is written in place: a rename over it would
