@@ -133,6 +133,7 @@ bool CHarvestEngine::ResumeRun(const SRunState& state)
         return false;
     }
     m_seed = state.seed;
+    m_runContext = m_seed;   // a chain that ends before any lookup keeps the run under its seed
     m_language = state.language;
     m_country = state.country;
     m_basePhrases = state.basePhrases;

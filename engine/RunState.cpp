@@ -372,6 +372,13 @@ bool SaveRunState(const SRunState& state, SWriteFailure* failure, QString* damag
                                      problem.isEmpty() ? QStringLiteral("there is no data folder") : problem};
         return false;
     }
+    // A run the reading would refuse must not make the whole file damaged.
+    QString invalid;
+    if (!RunStateFromJson(RunStateJson(state), &invalid)) {
+        if (failure)
+            *failure = SWriteFailure{folder + kRunStateFileName, QStringLiteral("the run cannot be kept: ") + invalid};
+        return false;
+    }
     // The other seeds' runs stay; this seed's place is replaced.
     SSavedRuns saved = LoadSavedRuns();
     if (damageMessage)

@@ -110,8 +110,10 @@ TEST(CliExport, SpecialFilesAreWrittenInPlaceNeverReplaced)
               S("\uFEFFred shoes\r\n"));
     struct stat info {};
     ASSERT_EQ(::stat(QFile::encodeName(fifo).constData(), &info), 0);
-    EXPECT_TRUE(S_ISFIFO(info.st_mode));
-    EXPECT_TRUE(QDir(home.Path(QString())).entryList({S("pipe*")}, QDir::AllEntries | QDir::System).size() == 1);
+    // Only once a FIFO is known to stay one are the system's devices tried: as root a
+    // replace would put a regular file in place of /dev/null for the whole machine.
+    ASSERT_TRUE(S_ISFIFO(info.st_mode));
+    EXPECT_EQ(QDir(home.Path(QString())).entryList({S("pipe*")}, QDir::AllEntries | QDir::System).size(), 1);
 
     const SCliResult toNull = home.Run({S("export"), S("csv-all"), S("/dev/null")});
     EXPECT_EQ(toNull.exitCode, 0) << toNull.err.toStdString();
