@@ -27,6 +27,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -523,13 +524,10 @@ TEST_F(QuenbrookDlgTest, BothListsAreSavedWhenTheWindowGoesAndLoadedAtTheNextSta
 TEST_F(QuenbrookDlgTest, AFailedSaveAtCloseKeepsTheWindowOpenAndOffersTheWayOut)
 {
     CFakePrompts prompts;
-    const QString elsewhere = QDir(QDir::tempPath()).filePath(QStringLiteral("quenbrook-elsewhere-%1.bin")
-                                                                  .arg(QCoreApplication::applicationPid()));
-    const auto cleanUp = qScopeGuard([&] {
-        SetWriteInterposer({});
-        QFile::remove(elsewhere);
-        QFile::remove(QFileInfo(elsewhere).absolutePath() + QStringLiteral("/mykeywords.bin"));
-    });
+    QTemporaryDir elsewhereDir;
+    ASSERT_TRUE(elsewhereDir.isValid());
+    const QString elsewhere = elsewhereDir.filePath(QStringLiteral("kept.bin"));
+    const auto cleanUp = qScopeGuard([] { SetWriteInterposer({}); });
     CQuenbrookDlg dlg;
     dlg.Commands().SetPrompts(&prompts);
     dlg.show();

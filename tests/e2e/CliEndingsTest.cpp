@@ -43,6 +43,8 @@ TEST_P(CliStopSignal, SavesTheRowsKeepsTheRunAndReleasesTheLock)
     EXPECT_TRUE(data.exists(S("kwsuggestions.bin")));
     EXPECT_TRUE(data.exists(S("unfinished-run.json")));
     EXPECT_FALSE(data.exists(S("quenbrook.lock")));
+    if (signal != SIGTERM)
+        return;   // going on after the stop is the same for each signal
     const SCliResult resumed = home.Run({S("harvest"), S("--resume"), S("garden tools")});
     EXPECT_EQ(resumed.exitCode, 0) << resumed.err.toStdString();
     EXPECT_FALSE(data.exists(S("unfinished-run.json")));
