@@ -571,6 +571,13 @@ TEST_F(HarvestEngineTest, NoWaitEndsTheChainOfAKeptPauseInsteadOfWaiting)
               saved->Chain(EHarvestService::kGoogle).pausedUntilEpochMs);
 }
 
+TEST_F(HarvestEngineTest, APauseUnderASecondShowsNoCountdown)
+{
+    ASSERT_TRUE(Analyze("red shoes"));
+    AnswerWith("GOOGLE", S("Error: 429"), false, SLookupReply{429, {}, S("HTTP/1.0 429 X\r\nRetry-After: 0\r\n")});
+    EXPECT_EQ(view.statuses.last(), S("Google paused by the service, resuming at once"));
+}
+
 TEST_F(HarvestEngineTest, ControlCharactersInSuggestionsBecomeSingleSpaces)
 {
     ASSERT_TRUE(Analyze("shoes"));
