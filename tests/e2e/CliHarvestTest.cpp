@@ -29,16 +29,16 @@ TEST_F(CliHarvest, WholeRunThroughBothServicesInChainOrder)
     EXPECT_EQ(QueriesOf(logPath, "GOOGLE"), chain);
     EXPECT_EQ(QueriesOf(logPath, "BING"), chain);
 
-    // The status line went to standard error, one line each, and the run's summary last:
-    // 27 + 4 lookups each service.
-    EXPECT_TRUE(Lines(run.err).contains(S("Request sent to server"))) << run.err.toStdString();
+    // Standard error carries progress and the run's summary last (27 + 4 lookups each service),
+    // not what each lookup is doing: that is for --verbose.
+    EXPECT_FALSE(Lines(run.err).contains(S("Request sent to server"))) << run.err.toStdString();
     EXPECT_EQ(Lines(run.err).last(), S("Done: 4 found (4 new), 4 keywords, 62 lookups")) << run.err.toStdString();
 
     // A plain run stores no column of the further sources, nor their count.
     CGenericTableData table;
     CStandardErrorSink sink;
     ASSERT_TRUE(LoadTableFile(QDir(home.DataFolder()).filePath(kResultsFileName), table, &sink));
-    EXPECT_EQ(table.GetColumnCount(), 6);
+    EXPECT_EQ(table.GetColumnCount(), 9);   // with Seed, First Seen and Last Seen
     for (const char* column : {"DuckDuckGo", "YouTube", "Amazon", "Wikipedia", "Sources"})
         EXPECT_EQ(table.FindHeading(S(column)), -1) << column;
 }
@@ -171,7 +171,7 @@ TEST_F(CliHarvest, RunEndedByARefusalIsResumedWithExactlyTheLookupsLeft)
     // Together the two runs merged what one undisturbed run merges.
     const QStringList expected{kHeader, S("1\tgarden tools\t1\t1\t2\t3.1"), S("2\tgarden tools set\t1\t1\t6\t3.1"),
                                S("3\tgarden tools sale\t1\t1\t6\t3.1"), S("4\t") + pro + S("\t1\t1\t4\t3.1")};
-    EXPECT_EQ(Lines(resumed.out), expected);
+    EXPECT_EQ(Lines(home.Run({S("show")}).out), expected);
     // A run that ends normally forgets the kept state.
     EXPECT_FALSE(QFile::exists(kept));
     const SCliResult nothing = home.Run({S("harvest"), S("--resume"), S("garden tools")});

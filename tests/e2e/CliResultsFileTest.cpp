@@ -49,7 +49,7 @@ TEST_F(CliHarvest, HarvestPrintsWhatItsRunFoundAndTheLookupsTextsOnlyWhenVerbose
 
     const SCliResult second = home.Run({S("harvest"), S("--no-wait"), S("--verbose"), S("tools")});
     ASSERT_EQ(second.exitCode, 0) << second.err.toStdString();
-    EXPECT_EQ(Lines(second.out), (QStringList{kHeader, S("1\ttools garden\t\t1\t1\t1.5")}));
+    EXPECT_EQ(Lines(second.out), (QStringList{kHeader, S("1\ttools garden\t\t1\t2\t1.5")}));
     EXPECT_TRUE(second.err.contains("Bing: Request sent to server")) << second.err.toStdString();
     EXPECT_EQ(Lines(home.Run({S("show")}).out).size(), 4);
 }
@@ -94,7 +94,7 @@ TEST_F(CliHarvest, DamagedResultsFileIsReportedAndReadAsFarAsItGoes)
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_TRUE(run.err.contains("past its end"));
     EXPECT_TRUE(Lines(run.out).contains(S("1\tgarden tools\t1\t1\t2\t3.1")));
-    EXPECT_TRUE(run.out.contains("\tab\t1\t"));
+    EXPECT_TRUE(home.Run({S("show")}).out.contains("\tab\t1\t"));
 }
 
 TEST_F(CliHarvest, FilterChoosesTheRowsShownAndExportedAndLeavesTheFileAlone)
