@@ -24,8 +24,8 @@ void CListFilterBox::OnTextChanged()
 void CListFilterBox::ApplyFilter()
 {
     m_applyPending = false;
-    const CKeywordFilter filter(text());
-    if (m_list && m_list->Filter().Text() != filter.Text())
+    const CKeywordFilter filter(text(), m_latestRunOnly);
+    if (m_list && !m_list->Filter().SameAs(filter))
         m_list->SetFilter(filter);
     // An expression that compiles may still be too complex to decide a row: the list then shows every row.
     const QString error = !filter.IsValid() ? filter.ErrorText() : m_list ? m_list->FilterError() : QString();
@@ -38,4 +38,10 @@ void CListFilterBox::ApplyFilter()
     }
     setToolTip(m_invalid ? QStringLiteral("Invalid expression: %1").arg(error) : QString());
     emit FilterApplied();
+}
+
+void CListFilterBox::SetLatestRunOnly(bool latestRunOnly)
+{
+    m_latestRunOnly = latestRunOnly;
+    ApplyFilter();
 }
