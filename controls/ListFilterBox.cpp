@@ -33,7 +33,7 @@ void CListFilterBox::ApplyFilter()
         setPalette(m_invalid ? look : QPalette());
     }
     setToolTip(m_invalid ? QStringLiteral("Invalid expression: %1").arg(filter.ErrorText()) : QString());
-    if (m_list && m_list->Filter().Text() != filter.Text())
+    if (m_list && m_list->RequestedFilter().Text() != filter.Text())
         m_list->SetFilter(filter);
     emit FilterApplied();
 }

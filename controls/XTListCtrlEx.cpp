@@ -7,25 +7,30 @@
 #include "controls/WaitCursor.h"
 #include "controls/XTHeaderCtrlEx.h"
 #include "controls/XTListModel.h"
+#include "data/ColumnSnapshot.h"
 #include "data/ExportTexts.h"
 #include "data/GenericHeadings.h"
 #include "data/GenericTableData.h"
 #include "data/KeyedRowSelection.h"
 #include "data/ResultColumns.h"
+#include "data/RowSort.h"
 #include "data/SettingsEntries.h"
 #include "data/SettingsStore.h"
 #include "data/TableExportTexts.h"
 #include "text/AsciiCase.h"
 
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QHelpEvent>
 #include <QMenu>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <QThreadPool>
 #include <QToolTip>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 const QString kHash = QStringLiteral("#");
@@ -33,6 +38,25 @@ const QString kKeyword = QStringLiteral("Keyword");
 constexpr int kMaxColumnWidth = 1 << 20;
 constexpr int kMinColumnWidth = 50;
 constexpr int kCellMargin = 8;
+constexpr int kBusyShownAfterMs = 300;
+
+// Runs work on the shared pool and then done with its result on the window
+// thread, unless the list is gone by then.
+template <typename Result>
+void RunInBackground(CXTListCtrlEx* list, std::function<Result()> work, std::function<void(Result&)> done)
+{
+    QPointer<CXTListCtrlEx> guard(list);
+    QThreadPool::globalInstance()->start([guard, work = std::move(work), done = std::move(done)] {
+        auto result = std::make_shared<Result>(work());
+        QMetaObject::invokeMethod(
+            qApp,
+            [guard, result, done] {
+                if (guard)
+                    done(*result);
+            },
+            Qt::QueuedConnection);
+    });
+}
 
 void ConnectMenuActions(QMenu* menu, CXTListCtrlEx* list)
 {
@@ -75,6 +99,15 @@ CXTListCtrlEx::CXTListCtrlEx(QWidget* parent)
 
     SetListFont(QFontFromLogFont(InitialListLogFont()));
 
+    m_busyTimer.setSingleShot(true);
+    m_busyTimer.setInterval(kBusyShownAfterMs);
+    connect(&m_busyTimer, &QTimer::timeout, this, [this] {
+        if (!IsWorking())
+            return;
+        m_busyShown = true;
+        emit BusyChanged(m_sortPending ? tr("Sorting...") : tr("Filtering..."));
+    });
+
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this](const QItemSelection& selected, const QItemSelection&) {
                 for (const QItemSelectionRange& range : selected) {
@@ -103,6 +136,7 @@ QString CXTListCtrlEx::GetSectionName() const
 bool CXTListCtrlEx::AttachTable(CGenericTableData* table, std::optional<QString> spec)
 {
     m_table = table;
+    m_shownRows = -1;
     LoadColorsAndFont(false);
     OnHeaderAttached();
     m_header->SetHeadingMenus(true);
@@ -204,9 +238,52 @@ std::vector<int> CXTListCtrlEx::RowsPassing(const CKeywordFilter& filter) const
     return rows;
 }
 
+CXTListCtrlEx::FilterWork CXTListCtrlEx::RowsPassingWork(const CKeywordFilter& filter) const
+{
+    if (!m_table) {
+        // A list without a table has its texts in its cells: few enough to filter at once.
+        return [rows = RowsPassing(filter)] { return rows; };
+    }
+    auto keywords = std::make_shared<CColumnSnapshot>(*m_table, QString::fromLatin1(ResultColumns::kKeyword));
+    return [keywords, filter] { return keywords->RowsPassing(filter); };
+}
+
 void CXTListCtrlEx::SetFilter(const CKeywordFilter& filter)
 {
-    CWaitCursor wait;
+    m_requestedFilter = filter;
+    const std::uint64_t ticket = ++m_filterTicket;
+    // No filter shows every row, which takes no search.
+    if (!filter.IsActive() || m_totalRows < m_backgroundRows) {
+        m_filterPending = false;
+        ApplyFilter(filter, std::nullopt);
+        WorkEnded();
+        return;
+    }
+    const std::uint64_t layout = m_table ? m_table->LayoutGeneration() : 0;
+    const int rows = m_totalRows;
+    m_filterPending = true;
+    WorkStarted();
+    RunInBackground<std::vector<int>>(this, RowsPassingWork(filter), [this, ticket, layout, rows, filter](std::vector<int>& passing) {
+        if (ticket != m_filterTicket)
+            return;   // a newer filter replaced this one
+        // Rows that moved or went meanwhile are filtered again from a new copy.
+        if ((m_table ? m_table->LayoutGeneration() : 0) != layout || rows > m_totalRows) {
+            SetFilter(filter);
+            return;
+        }
+        // Rows the list has gained since the copy are few: they are filtered here.
+        for (const int row : RowsPassing(filter)) {
+            if (row >= rows && row < m_totalRows)
+                passing.push_back(row);
+        }
+        m_filterPending = false;
+        ApplyFilter(filter, std::move(passing));
+        WorkEnded();
+    });
+}
+
+void CXTListCtrlEx::ApplyFilter(const CKeywordFilter& filter, std::optional<std::vector<int>> passing)
+{
     // The selected rows of the list, to be selected again where they stay shown.
     const QList<std::pair<int, int>> selectedRuns = SelectedRuns();
     std::vector<bool> selected;
@@ -219,7 +296,16 @@ void CXTListCtrlEx::SetFilter(const CKeywordFilter& filter)
         selectionModel()->clearSelection();
     }
     m_filter = filter;
-    SetItemCount(m_totalRows);
+    m_shownRows = -1;
+    ++m_shownGeneration;
+    if (passing && filter.IsActive()) {
+        m_shown = std::move(*passing);
+        MarkShownFiltered();
+        m_model->SetRowCount(int(m_shown.size()));
+        FitRowNumbers();
+    } else {
+        SetItemCount(m_totalRows);
+    }
     if (selected.empty())
         return;
     QList<std::pair<int, int>> runs;
@@ -232,6 +318,24 @@ void CXTListCtrlEx::SetFilter(const CKeywordFilter& filter)
             runs.append({r, r});
     }
     SelectRuns(runs);
+}
+
+void CXTListCtrlEx::WorkStarted()
+{
+    if (!m_busyTimer.isActive() && !m_busyShown)
+        m_busyTimer.start();
+}
+
+void CXTListCtrlEx::WorkEnded()
+{
+    if (IsWorking())
+        return;
+    m_busyTimer.stop();
+    if (m_busyShown) {
+        m_busyShown = false;
+        emit BusyChanged(QString());
+    }
+    emit WorkFinished();
 }
 
 QString CXTListCtrlEx::GetCellText(int row, int column) const
@@ -248,16 +352,37 @@ QString CXTListCtrlEx::GetCellText(int row, int column) const
 
 void CXTListCtrlEx::SetItemCount(int rows)
 {
+    if (rows < m_totalRows)
+        ++m_shownGeneration;   // rows went
     m_totalRows = qMax(0, rows);
-    m_shown.clear();
-    if (m_filter.IsActive()) {
+    if (!m_filter.IsActive()) {
+        m_shown.clear();
+        m_shownRows = -1;
+    } else if (m_table && m_shownRows >= 0 && m_shownRows <= m_totalRows
+               && m_shownLayout == m_table->LayoutGeneration()) {
+        // Only rows were added (a merge): the rows already filtered keep their answer.
+        const int column = m_table->FindHeading(QString::fromLatin1(ResultColumns::kKeyword));
+        for (int r = m_shownRows; r < m_totalRows && r < m_table->GetRowCount(); ++r) {
+            const CGenericData* cell = m_table->GetRow(r).CellAt(column);
+            if (m_filter.Matches(cell && cell->Value().Type() == VT_BSTR ? cell->Value().TextView() : QStringView()))
+                m_shown.push_back(r);
+        }
+        MarkShownFiltered();
+    } else {
         m_shown = RowsPassing(m_filter);
         // A table may hold more rows than its owner has told the list about so far.
         while (!m_shown.empty() && m_shown.back() >= m_totalRows)
             m_shown.pop_back();
+        MarkShownFiltered();
     }
     m_model->SetRowCount(m_filter.IsActive() ? int(m_shown.size()) : m_totalRows);
     FitRowNumbers();
+}
+
+void CXTListCtrlEx::MarkShownFiltered()
+{
+    m_shownRows = m_totalRows;
+    m_shownLayout = m_table ? m_table->LayoutGeneration() : 0;
 }
 
 void CXTListCtrlEx::FitRowNumbers()
@@ -483,6 +608,7 @@ void CXTListCtrlEx::KeepSelectionThrough(const std::function<void()>& move)
         return;
     }
     m_keepingSelection = true;
+    ++m_shownGeneration;   // the rows move
     const CKeyedRowSelection::KeyOf keyOf = [this](int row) { return RowKey(row); };
     QList<int> selected;
     GetSelectedRows(selected);
@@ -512,28 +638,105 @@ void CXTListCtrlEx::SetSortState(int column, bool ascending)
 {
     m_sortAscending = ascending;
     m_sortColumn = column;
-    m_header->SetSortArrow(column, ascending);
+    // A number column's "ascending" puts the largest first: its arrow points down then.
+    m_header->SetSortArrow(column, IsNumberColumn(column) ? !ascending : ascending);
+}
+
+bool CXTListCtrlEx::IsNumberColumn(int) const
+{
+    return false;
 }
 
 void CXTListCtrlEx::SortByColumn(int column, bool ascending)
 {
-    if (!m_table)
-        return;
-    SetSortState(column, ascending);
     QString heading;
     GetColumnHeading(column, heading);
+    SortByTableColumn(column, heading, ascending);
+}
+
+void CXTListCtrlEx::SortByTableColumn(int arrowColumn, const QString& tableColumn, bool ascending)
+{
+    SortInBackground(arrowColumn, ascending, [this, tableColumn, ascending]() -> SortWork {
+        auto cells = std::make_shared<CColumnSnapshot>(*m_table, tableColumn);
+        return [cells, ascending] { return SSortResult{SortOrder(cells->Cells(), !ascending), {}}; };
+    });
+}
+
+void CXTListCtrlEx::SortInBackground(int arrowColumn, bool ascending, const std::function<SortWork()>& prepare)
+{
+    if (!m_table)
+        return;
+    SetSortState(arrowColumn, ascending);
+    const std::uint64_t ticket = ++m_sortTicket;
+    if (m_table->GetRowCount() < m_backgroundRows) {
+        SSortResult result = prepare()();
+        m_sortPending = false;
+        ApplySort(result);
+        WorkEnded();
+        return;
+    }
+    const CGenericTableData* table = m_table;
+    const std::uint64_t layout = m_table->LayoutGeneration();
+    m_sortPending = true;
+    WorkStarted();
+    RunInBackground<SSortResult>(this, prepare(),
+                                 [this, ticket, table, layout, arrowColumn, ascending, prepare](SSortResult& result) {
+                                     if (ticket != m_sortTicket || table != m_table)
+                                         return;   // a newer sort replaced this one
+                                     if (m_table->LayoutGeneration() != layout) {
+                                         // Rows moved or went meanwhile: the order no longer fits them.
+                                         SortInBackground(arrowColumn, ascending, prepare);
+                                         return;
+                                     }
+                                     m_sortPending = false;
+                                     ApplySort(result);
+                                     WorkEnded();
+                                 });
+}
+
+void CXTListCtrlEx::ApplySort(SSortResult& result)
+{
     KeepSelectionThrough([&] {
-        {
-            CWaitCursor wait;
-            m_table->SortByColumn(heading, ascending);
+        if (result.storeFirst)
+            result.storeFirst();
+        const int sorted = int(result.order.size());
+        if (!m_filter.IsActive()) {
+            m_table->ApplyOrder(std::move(result.order));
+            RefreshItemCount();
+            return;
         }
+        // The rows shown stay the same rows: follow them to their new places
+        // instead of filtering the whole table again.
+        std::vector<bool> shown(std::size_t(std::max(sorted, m_totalRows)), false);
+        for (const int row : m_shown)
+            shown[std::size_t(row)] = true;
+        std::vector<int> moved;
+        moved.reserve(m_shown.size());
+        for (int i = 0; i < sorted; ++i) {
+            if (shown[std::size_t(result.order[std::size_t(i)])])
+                moved.push_back(i);
+        }
+        for (const int row : m_shown) {
+            if (row >= sorted)
+                moved.push_back(row);
+        }
+        m_table->ApplyOrder(std::move(result.order));
+        m_shown = std::move(moved);
+        MarkShownFiltered();
+        // Rows the table gained since the list last counted are filtered as they come.
         RefreshItemCount();
     });
 }
 
 void CXTListCtrlEx::OnHeadingClicked(int column)
 {
-    const bool ascending = column == m_sortColumn ? !m_sortAscending : m_header->IsSortArrowAscending();
+    bool ascending = true;
+    if (column == m_sortColumn)
+        ascending = !m_sortAscending;
+    else if (m_header->GetSortArrowColumn() == column)   // the heading menu chose the direction
+        ascending = IsNumberColumn(column) ? !m_header->IsSortArrowAscending() : m_header->IsSortArrowAscending();
+    else   // numbers first show their largest; other columns follow the arrow
+        ascending = IsNumberColumn(column) || m_header->IsSortArrowAscending();
     SortByColumn(column, ascending);
 }
 
@@ -599,12 +802,28 @@ QList<int> CXTListCtrlEx::SourceRows(QList<int> rows) const
     return rows;
 }
 
+QString CXTListCtrlEx::RowsText(const QList<int>& rows, const QString& columnList) const
+{
+    return m_table ? TableRowsText(*m_table, columnList, SourceRows(rows)) : ListRowsText(rows, columnList);
+}
+
+QString CXTListCtrlEx::ShownColumnList() const
+{
+    QStringList headings;
+    QString heading;
+    for (int visual = 0; visual < m_header->count(); ++visual) {
+        const int column = m_header->logicalIndex(visual);
+        if (!m_header->isSectionHidden(column) && GetColumnHeading(column, heading))
+            headings.append(heading);
+    }
+    return headings.join(QLatin1Char(','));
+}
+
 int CXTListCtrlEx::CopySelectedRows(const QString& columnList)
 {
     QList<int> rows;
     GetSelectedRows(rows);
-    const QString text
-        = m_table ? TableRowsText(*m_table, columnList, SourceRows(rows)) : ListRowsText(rows, columnList);
+    const QString text = RowsText(rows, columnList);
     if (!text.isEmpty())
         CopyTextToClipboard(text);
     return m_table ? int(rows.size()) : GetItemCount();
@@ -613,8 +832,7 @@ int CXTListCtrlEx::CopySelectedRows(const QString& columnList)
 int CXTListCtrlEx::CopyAllRows(const QString& columnList)
 {
     const QList<int> rows = AllRows(GetItemCount());
-    const QString text
-        = m_table ? TableRowsText(*m_table, columnList, SourceRows(rows)) : ListRowsText(rows, columnList);
+    const QString text = RowsText(rows, columnList);
     if (!text.isEmpty())
         CopyTextToClipboard(text);
     return int(rows.size());

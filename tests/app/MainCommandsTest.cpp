@@ -2,6 +2,7 @@
 #include "CommandTestSupport.h"
 #include "app/CommandIds.h"
 #include "app/ExportFiles.h"
+#include "app/ExportRun.h"
 #include "app/QuenbrookDlg.h"
 #include "controls/InputKeywordList.h"
 #include "controls/ListCtrlVisualSetupDlg.h"
@@ -11,6 +12,8 @@
 #include "controls/XTKwListCtrl.h"
 #include "controls/XTTabCtrlEx.h"
 #include "data/SettingsEntries.h"
+#include "data/TableExportTexts.h"
+#include "data/UnicodeTextFile.h"
 #include "data/SettingsStore.h"
 #include "tests/support/FailingDevice.h"
 #include "tests/support/SettingsFixture.h"
@@ -22,6 +25,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
@@ -131,7 +135,7 @@ TEST(MainMenus, EntriesTextsAndCommands)
         (QStringList{"Copy To Clipboard > All Keywords=1019", "Copy To Clipboard > Selected Keywords=1018",
                      "Copy To Clipboard > -", "Copy To Clipboard > All Rows=1454",
                      "Copy To Clipboard > Selected Rows=1455", "-", "Select All=1456", "Unselect All=1457",
-                     "Invert Selection=1458", "-", "Export Selected To My Keywords)=1029", "-",
+                     "Invert Selection=1458", "Delete Selected=1459", "-", "Export Selected To My Keywords)=1029", "-",
                      "Open in Browser > Google=1021", "Open in Browser > Yahoo=1022", "Open in Browser > Bing=1023",
                      "-", "Colors && Fonts...=1024", "-", "Analyze Keyword=1055"}));
 
@@ -149,7 +153,7 @@ TEST(MainMenus, EntriesTextsAndCommands)
     EXPECT_EQ(exporting->title(), QStringLiteral("EXPORT"));
     EXPECT_EQ(Describe(exporting.get()),
               (QStringList{"To Text File=1028", "To My Keywords=1029", "Selected (| - Seperator)=1030", "-",
-                           "Selected To CSV File=1031", "All Columns To CSV File=1461"}));
+                           "Selected To CSV File=1031", "CSV (UTF-8)=1463", "All Columns To CSV File=1461"}));
 
     EXPECT_EQ(LoadMenu(128, nullptr), nullptr);
 }
@@ -281,6 +285,12 @@ TEST_F(MainCommandsTest, CsvExportTakesTheTextsTheResultsListShows)
     EXPECT_EQ(prompts.saveRequests[0].defaultExtension, QStringLiteral("csv"));
     EXPECT_EQ(prompts.saveRequests[0].filter, QStringLiteral("CSV Files (*.csv)|*.csv|All Files (*.*)|*.*||"));
     EXPECT_EQ(Selected(dlg->ResultsList()), 0);
+
+    // "CSV (UTF-8)": the same text in UTF-8, without a byte order mark.
+    prompts.saveAnswers = {Path(QStringLiteral("utf8.csv"))};
+    dlg->OnCommand(kExportCsvUtf8);
+    EXPECT_EQ(FileBytes(Path(QStringLiteral("utf8.csv"))),
+              QByteArray("Keyword,Google #,Bing #\r\nred,x,-\r\nblue,-,x\r\n\"big, red\",x,x\r\n"));
 }
 
 TEST_F(MainCommandsTest, SaveDialogRemembersTheFolderPerExtension)
@@ -304,6 +314,12 @@ TEST_F(MainCommandsTest, SaveDialogRemembersTheFolderPerExtension)
     EXPECT_EQ(prompts.saveRequests[3].initialPath, Path(QStringLiteral("tables/*.csv")));
     EXPECT_EQ(GetProfileString(QString::fromLatin1(Settings::kFilePathSection), QStringLiteral("csv"), QString()),
               Path(QStringLiteral("tables/*.csv")));
+
+    // With a seed the dialog proposes "<seed>.csv" there; a seed cannot lead it to another folder.
+    dlg->KeywordBox()->setEditText(QStringLiteral("../red/shoes: big?"));
+    dlg->UpdateData(true);
+    dlg->OnCommand(1031);
+    EXPECT_EQ(prompts.saveRequests.last().initialPath, Path(QStringLiteral("tables/_red_shoes_ big_.csv")));
 }
 
 TEST_F(MainCommandsTest, AFileThatCannotBeCreatedEndsSilently)
@@ -798,6 +814,116 @@ TEST_F(MainCommandsTest, DeleteSelectedUnderAFilterDeletesTheRowsShownAndSelecte
     dlg->OnCommand(1456);
     dlg->OnCommand(1459);
     EXPECT_EQ(list->Keywords(), (QStringList{QStringLiteral("blue b"), QStringLiteral("red c")}));
+}
+
+QStringList TableKeywords(const CGenericTableData& table)
+{
+    QStringList keywords;
+    for (int r = 0; r < table.GetRowCount(); ++r)
+        keywords.append(table.GetText(r, QStringLiteral("Keyword")));
+    return keywords;
+}
+
+TEST_F(MainCommandsTest, DeleteKeyAndUndoOnBothListsPutRowsBackWhereTheyStood)
+{
+    for (const char* keyword : {"a", "b", "c", "d"})
+        AddResult(QString::fromLatin1(keyword), 1, 0);
+    SetMyKeywords({QStringLiteral("x"), QStringLiteral("y"), QStringLiteral("z")});
+    dlg->show();
+    QApplication::setActiveWindow(dlg.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dlg.get()));
+
+    struct SCase {
+        int tab;
+        CXTListCtrlEx* list;
+        QList<int> selected;
+        QStringList left;
+    };
+    for (const SCase& c : {SCase{0, dlg->ResultsList(), {1, 3}, {"a", "c"}},
+                           SCase{1, dlg->MyKeywordsList(), {0}, {"y", "z"}}}) {
+        dlg->Tabs()->setCurrentIndex(c.tab);
+        const QStringList before = ShownKeywords(c.list);
+        Select(c.list, c.selected);
+        c.list->setFocus();
+        QTest::keyClick(c.list, Qt::Key_Delete);
+        EXPECT_EQ(ShownKeywords(c.list), c.left);
+        QTest::keyClick(c.list, Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(ShownKeywords(c.list), before);
+        // One level: a second Undo changes nothing.
+        dlg->Undo();
+        EXPECT_EQ(ShownKeywords(c.list), before);
+    }
+
+    // Ctrl+C on a list copies its selected keywords as "Copy" does.
+    Select(dlg->MyKeywordsList(), {2});
+    QTest::keyClick(dlg->MyKeywordsList(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(Clipboard(), QStringLiteral("z\r\n"));
+
+    // To My Keywords is taken back too.
+    dlg->Tabs()->setCurrentIndex(0);
+    Select(dlg->ResultsList(), {0});
+    dlg->OnCommand(kExportToMyKeywords);
+    EXPECT_EQ(dlg->MyKeywordsList()->Keywords().size(), 4);
+    dlg->Undo();
+    EXPECT_EQ(dlg->MyKeywordsList()->Keywords(), (QStringList{"x", "y", "z"}));
+}
+
+TEST_F(MainCommandsTest, WipeUnderAFilterAsksWhetherToWipeTheKeywordsShownOrAll)
+{
+    for (const char* keyword : {"red a", "blue b", "red c", "green d"})
+        AddResult(QString::fromLatin1(keyword), 1, 0);
+    CXTKwListCtrl* list = dlg->ResultsList();
+    ASSERT_TRUE(TypeFilter(dlg->ResultsFilterBox(), QStringLiteral("red")));
+
+    prompts.answer = QMessageBox::Cancel;
+    dlg->OnCommand(kWipe);
+    EXPECT_EQ(prompts.questions.last(), CMainCommands::WipeFilteredQuestion(2, 4));
+    EXPECT_EQ(prompts.defaults.last(), QMessageBox::Cancel);
+    EXPECT_EQ(dlg->Results().GetRowCount(), 4);
+
+    prompts.answer = QMessageBox::Yes;
+    dlg->OnCommand(kWipe);
+    EXPECT_EQ(TableKeywords(dlg->Results()), (QStringList{"blue b", "green d"}));
+    EXPECT_EQ(list->GetItemCount(), 0);
+    dlg->Undo();
+    EXPECT_EQ(TableKeywords(dlg->Results()), (QStringList{"red a", "blue b", "red c", "green d"}));
+    EXPECT_EQ(ShownKeywords(list), (QStringList{"red a", "red c"}));
+
+    prompts.answer = QMessageBox::No;
+    dlg->OnCommand(kWipe);
+    EXPECT_EQ(dlg->Results().GetRowCount(), 0);
+    dlg->Undo();
+    EXPECT_EQ(dlg->Results().GetRowCount(), 4);
+}
+
+TEST_F(MainCommandsTest, ALongExportIsBuiltInSlicesAndACloseCancelsItOrWaitsForItsFile)
+{
+    // More rows than one slice and than the progress limit: the text is built between events.
+    const int rows = CExportRun::kProgressRows + 7;
+    CGenericTableData& results = dlg->Results();
+    for (int r = 0; r < rows; ++r) {
+        results.SetValue(r, kKeyword, CVariant::Text(QStringLiteral("keyword, \"%1\"").arg(r)));
+        results.SetValue(r, QStringLiteral("Google"), CVariant::UI1(std::uint8_t(1 + r % 10)));
+    }
+    dlg->RefreshItemCount();
+    const QString path = Path(QStringLiteral("all.csv"));
+    const QByteArray whole = UnicodeTextFileBytes(AllColumnsCsvText(results));
+
+    // A close while the text is built drops it: no file, not even a part of one.
+    prompts.saveAnswers = QStringList{path};
+    dlg->OnCommand(kExportAllColumnsCsv);
+    EXPECT_TRUE(dlg->Commands().Exports().IsBuilding());
+    EXPECT_TRUE(dlg->CanCloseNow());
+    EXPECT_FALSE(dlg->Commands().Exports().IsBuilding());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files), QStringList());
+
+    // Left to run, it writes the bytes the whole text gives; a close then waits for the file.
+    prompts.saveAnswers = QStringList{path};
+    dlg->OnCommand(kExportAllColumnsCsv);
+    ASSERT_TRUE(SpinUntil([&] { return !dlg->Commands().Exports().IsBuilding(); }));
+    EXPECT_TRUE(dlg->CanCloseNow());
+    EXPECT_EQ(FileBytes(path), whole);
 }
 
 TEST(ExportFiles, SelectedColumnTextsOfAListWithoutATable)
