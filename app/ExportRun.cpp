@@ -34,6 +34,7 @@ void CExportRun::Start(const RowsNow& rows, const RowsGeneration& generation, co
     m_next = 0;
     m_text.clear();
     m_building = true;
+    ++m_run;
     if (m_rows.size() >= kProgressRows) {
         m_progress = new QProgressDialog(QStringLiteral("Exporting %1 rows...").arg(m_rows.size()),
                                          QStringLiteral("Cancel"), 0, int(m_rows.size()), m_window);
@@ -67,8 +68,14 @@ void CExportRun::NextSlice()
     const qsizetype count = std::min<qsizetype>(kSliceRows, m_rows.size() - m_next);
     m_text += m_slice(m_rows.mid(m_next, count), m_next == 0);
     m_next += count;
-    if (m_progress)
+    if (m_progress) {
+        // The progress dialog lets the window's events run here: a Cancel or a new export may
+        // have ended this run meanwhile.
+        const quint64 run = m_run;
         m_progress->setValue(int(m_next));
+        if (!m_building || run != m_run)
+            return;
+    }
     if (m_next < m_rows.size()) {
         QTimer::singleShot(0, this, &CExportRun::NextSlice);
         return;

@@ -63,6 +63,7 @@ private:
 
     QWidget* m_window;
     bool m_building = false;
+    quint64 m_run = 0;   // counts the runs started, so a slice knows when its run was replaced
     RowsNow m_rowsNow;
     RowsGeneration m_generation;
     SliceText m_slice;

@@ -157,18 +157,18 @@ void CMainCommands::ExportRows(bool allRows, const std::function<QString(const Q
     CXTListCtrlEx* list = &CurrentList();
     if (list->GetItemCount() == 0)
         return;
-    const auto rows = [list, allRows] {
-        QList<int> rows;
+    const auto rowsNow = [list, allRows] {
+        QList<int> chosen;
         if (!allRows)
-            list->GetSelectedRows(rows);
-        if (rows.isEmpty()) {
-            rows.resize(list->GetItemCount());
-            for (int r = 0; r < rows.size(); ++r)
-                rows[r] = r;
+            list->GetSelectedRows(chosen);
+        if (chosen.isEmpty()) {
+            chosen.resize(list->GetItemCount());
+            for (int r = 0; r < chosen.size(); ++r)
+                chosen[r] = r;
         }
-        return rows;
+        return chosen;
     };
-    m_exports->Start(rows, [list] { return list->ShownRowsGeneration(); }, slice, done);
+    m_exports->Start(rowsNow, [list] { return list->ShownRowsGeneration(); }, slice, done);
 }
 
 void CMainCommands::SaveExport(const QString& path, const QString& text, bool utf8)

@@ -5,6 +5,8 @@
 // user feels as a frozen window; the target is at most 100 ms), "total_ms" the
 // time until the action's result is in the list.
 #include "app/CommandIds.h"
+#include "app/ExportRun.h"
+#include "app/MainCommands.h"
 #include "app/MainMenus.h"
 #include "app/QuenbrookDlg.h"
 #include "bench/BenchMain.h"
@@ -32,7 +34,8 @@ struct SAction {
 
 bool ListsWork(CQuenbrookDlg& dlg)
 {
-    return dlg.ResultsList()->IsWorking() || dlg.MyKeywordsList()->IsWorking();
+    return dlg.ResultsList()->IsWorking() || dlg.MyKeywordsList()->IsWorking()
+        || dlg.Commands().Exports().IsBuilding() || dlg.Commands().Exports().IsWriting();
 }
 
 void ClickHeading(CQuenbrookDlg& dlg, const char* heading)

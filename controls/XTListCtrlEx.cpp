@@ -40,6 +40,18 @@ constexpr int kMinColumnWidth = 50;
 constexpr int kCellMargin = 8;
 constexpr int kBusyShownAfterMs = 300;
 
+// Appends the rows from..to-1 of table whose keyword passes filter.
+void AppendPassingRows(const CGenericTableData& table, const CKeywordFilter& filter, int from, int to,
+                       std::vector<int>& shown)
+{
+    const int column = table.FindHeading(QString::fromLatin1(ResultColumns::kKeyword));
+    for (int r = from; r < to && r < table.GetRowCount(); ++r) {
+        const CGenericData* cell = table.GetRow(r).CellAt(column);
+        if (filter.Matches(cell && cell->Value().Type() == VT_BSTR ? cell->Value().TextView() : QStringView()))
+            shown.push_back(r);
+    }
+}
+
 // Runs work on the shared pool and then done with its result on the window
 // thread, unless the list is gone by then.
 template <typename Result>
@@ -272,9 +284,15 @@ void CXTListCtrlEx::SetFilter(const CKeywordFilter& filter)
             return;
         }
         // Rows the list has gained since the copy are few: they are filtered here.
-        for (const int row : RowsPassing(filter)) {
-            if (row >= rows && row < m_totalRows)
-                passing.push_back(row);
+        if (m_totalRows > rows) {
+            if (m_table) {
+                AppendPassingRows(*m_table, filter, rows, m_totalRows, passing);
+            } else {
+                for (const int row : RowsPassing(filter)) {
+                    if (row >= rows && row < m_totalRows)
+                        passing.push_back(row);
+                }
+            }
         }
         m_filterPending = false;
         ApplyFilter(filter, std::move(passing));
@@ -361,12 +379,7 @@ void CXTListCtrlEx::SetItemCount(int rows)
     } else if (m_table && m_shownRows >= 0 && m_shownRows <= m_totalRows
                && m_shownLayout == m_table->LayoutGeneration()) {
         // Only rows were added (a merge): the rows already filtered keep their answer.
-        const int column = m_table->FindHeading(QString::fromLatin1(ResultColumns::kKeyword));
-        for (int r = m_shownRows; r < m_totalRows && r < m_table->GetRowCount(); ++r) {
-            const CGenericData* cell = m_table->GetRow(r).CellAt(column);
-            if (m_filter.Matches(cell && cell->Value().Type() == VT_BSTR ? cell->Value().TextView() : QStringView()))
-                m_shown.push_back(r);
-        }
+        AppendPassingRows(*m_table, m_filter, m_shownRows, m_totalRows, m_shown);
         MarkShownFiltered();
     } else {
         m_shown = RowsPassing(m_filter);
@@ -696,36 +709,67 @@ void CXTListCtrlEx::SortInBackground(int arrowColumn, bool ascending, const std:
 
 void CXTListCtrlEx::ApplySort(SSortResult& result)
 {
-    KeepSelectionThrough([&] {
-        if (result.storeFirst)
-            result.storeFirst();
-        const int sorted = int(result.order.size());
-        if (!m_filter.IsActive()) {
-            m_table->ApplyOrder(std::move(result.order));
-            RefreshItemCount();
-            return;
-        }
+    ++m_shownGeneration;   // the rows move
+    if (result.storeFirst)
+        result.storeFirst();
+    const int sorted = int(result.order.size());
+    const int tableRows = m_table->GetRowCount();
+    // Where each row goes: the selection and the focus follow their rows through the order
+    // itself, without looking a single keyword up.
+    std::vector<int> newPlace(std::size_t(std::max(sorted, tableRows)));
+    for (std::size_t r = 0; r < newPlace.size(); ++r)
+        newPlace[r] = int(r);
+    for (int i = 0; i < sorted; ++i)
+        newPlace[std::size_t(result.order[std::size_t(i)])] = i;
+    std::vector<bool> selected(newPlace.size(), false);
+    bool anySelected = false;
+    for (const auto& run : SelectedRuns()) {
+        for (int r = run.first; r <= run.second; ++r)
+            selected[std::size_t(newPlace[std::size_t(SourceRow(r))])] = true;
+        anySelected = true;
+    }
+    const QModelIndex focus = currentIndex();
+    const int focusRow = focus.isValid() ? newPlace[std::size_t(SourceRow(focus.row()))] : -1;
+    selectionModel()->clearSelection();
+
+    if (m_filter.IsActive()) {
         // The rows shown stay the same rows: follow them to their new places
         // instead of filtering the whole table again.
-        std::vector<bool> shown(std::size_t(std::max(sorted, m_totalRows)), false);
-        for (const int row : m_shown)
-            shown[std::size_t(row)] = true;
         std::vector<int> moved;
         moved.reserve(m_shown.size());
-        for (int i = 0; i < sorted; ++i) {
-            if (shown[std::size_t(result.order[std::size_t(i)])])
-                moved.push_back(i);
-        }
-        for (const int row : m_shown) {
-            if (row >= sorted)
-                moved.push_back(row);
-        }
-        m_table->ApplyOrder(std::move(result.order));
+        for (const int row : m_shown)
+            moved.push_back(newPlace[std::size_t(row)]);
+        std::sort(moved.begin(), moved.end());
         m_shown = std::move(moved);
+    }
+    m_table->ApplyOrder(std::move(result.order));
+    if (m_filter.IsActive())
         MarkShownFiltered();
-        // Rows the table gained since the list last counted are filtered as they come.
-        RefreshItemCount();
-    });
+    // Rows the table gained since the list last counted are filtered as they come.
+    RefreshItemCount();
+    m_model->Refresh();
+
+    int current = -1;
+    QList<std::pair<int, int>> runs;
+    const int shown = GetItemCount();
+    for (int r = 0; r < shown; ++r) {
+        const int row = SourceRow(r);
+        if (row == focusRow)
+            current = r;
+        if (!anySelected || !selected[std::size_t(row)])
+            continue;
+        if (!runs.isEmpty() && runs.back().second + 1 == r)
+            runs.back().second = r;
+        else
+            runs.append({r, r});
+    }
+    if (anySelected)
+        SelectRuns(runs);
+    if (current >= 0) {
+        const QModelIndex index = m_model->index(current, qMax(0, focus.column()));
+        selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+        scrollTo(index);
+    }
 }
 
 void CXTListCtrlEx::OnHeadingClicked(int column)

@@ -209,6 +209,9 @@ void CGenericTableData::ApplyOrder(std::vector<int> order)
 
 void CGenericTableData::SetColumnValues(const QString& column, const std::vector<CVariant>& values)
 {
+    // As SetValue: no store, no new column.
+    if (values.empty() || m_elements.empty())
+        return;
     AddColumn(column);
     const int c = FindHeading(column);
     const std::size_t rows = std::min(values.size(), m_elements.size());

@@ -91,7 +91,7 @@ int CHarvestEngine::LookupsInProgress() const
 
 bool CHarvestEngine::IsBusy() const
 {
-    if (m_starter.LookupsInProgress() > 0 || !m_pending.isEmpty())
+    if (m_starter.LookupsInProgress() > 0 || !m_pending.isEmpty() || m_googleWaiting)
         return true;
     for (const EHarvestService service : kAllServices)
         if (IsPaused(service))
@@ -378,7 +378,9 @@ bool CHarvestEngine::RequestNextLookup(EHarvestService service, const QString& r
     }
     // Google's pause before a new phrase runs on a timer, so the window answers meanwhile;
     // the lookup then goes out as it would have after the pause.
+    m_googleWaiting = true;
     CClock::Instance().CallAfterMs(wait, &m_timerContext, [this, service, address, runContext] {
+        m_googleWaiting = false;
         SServiceState& waited = State(service);
         if (m_stopped || waited.ended || waited.paused) {
             waited.inFlight = false;

@@ -254,6 +254,7 @@ private:
     bool m_runActive = false;   // from Analyze (or a resume) until the run is idle again
     int m_googleRequests = 0;   // never reset
     qint64 m_googleWaitMs = 0;  // Google's pause owed before its next lookup (a new phrase)
+    bool m_googleWaiting = false;   // that pause runs: the run goes on
     QObject m_timerContext;     // ends the pauses' timers with the engine
     QStringList m_pending;
     int m_runStartCount = 0;

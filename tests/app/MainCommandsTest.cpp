@@ -204,8 +204,9 @@ TEST_F(MainCommandsTest, ListCopyCommandsTakeTheirColumnLists)
     } cases[] = {
         {1019, {}, "red\r\nblue\r\n"},
         {1018, {1}, "blue\r\n"},   // "keyword" finds the "Keyword" column
-        {1454, {}, "red\t3\t\t\r\nblue\t\t7\t\r\n"},
-        {1455, {0}, "red\t3\t\t\r\n"},
+        // The rows' columns as the list shows them: "#", "Keyword", "Google", "Bing".
+        {1454, {}, "1\tred\t3\t\r\n2\tblue\t\t7\r\n"},
+        {1455, {0}, "1\tred\t3\t\r\n"},
     };
     for (const auto& c : cases) {
         Select(dlg->ResultsList(), c.selected);
@@ -675,7 +676,7 @@ TEST_F(MainCommandsTest, FilterBoxNarrowsTheResultsListAndTheCommandsTakeTheRows
     dlg->OnCommand(kCopy);
     EXPECT_EQ(Clipboard(), QStringLiteral("red shoes\r\nRed Sandals\r\n"));
     dlg->OnCommand(1454);
-    EXPECT_EQ(Clipboard(), QStringLiteral("red shoes\t1\t\t\r\nRed Sandals\t1\t\t\r\n"));
+    EXPECT_EQ(Clipboard(), QStringLiteral("1\tred shoes\t1\t\r\n4\tRed Sandals\t1\t\r\n"));
     prompts.saveAnswers = {Path(QStringLiteral("shown.txt")), Path(QStringLiteral("shown.csv"))};
     dlg->OnCommand(1028);
     EXPECT_EQ(FileBytes(Path(QStringLiteral("shown.txt"))), Utf16File(QStringLiteral("red shoes\r\nRed Sandals\r\n")));

@@ -1,8 +1,8 @@
 #include "ListSettingsTest.h"
 #include "ListTestSupport.h"
-#include "SpinUntil.h"
 #include "controls/XTKwListCtrl.h"
 #include "data/KeywordFilter.h"
+#include "tests/support/SpinUntil.h"
 
 namespace {
 const QString kSpec = QStringLiteral("#:w50f,Keyword,Google:w60f,Bing:w50f");
