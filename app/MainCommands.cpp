@@ -383,13 +383,15 @@ void CMainCommands::OnExportAllColumnsCsv()
         return;
     CXTKwListCtrl* list = m_dlg.ResultsList();
     CGenericTableData* results = &m_dlg.Results();
+    // The columns the list shows lead, in the order it shows them.
+    const QStringList shown = SplitColumnList(list->ShownColumnList());
     ExportRows(
         false,
-        [list, results](const QList<int>& rows, bool first) {
+        [list, results, shown](const QList<int>& rows, bool first) {
             QList<int> tableRows = rows;
             for (int& row : tableRows)
                 row = list->SourceRow(row);
-            const QString text = AllColumnsCsvText(*results, tableRows);
+            const QString text = AllColumnsCsvText(*results, tableRows, shown);
             return first ? text : WithoutFirstLine(text);
         },
         [this, path](const QString& text) { SaveExport(path, text); });

@@ -106,9 +106,12 @@ std::pair<double, double> Measure(CQuenbrookDlg& dlg, const SAction& action)
     return {double(longest) / 1e6, double(total) / 1e6};
 }
 
+// The window the actions run in; it goes before the application does.
+std::unique_ptr<CQuenbrookDlg> g_window;
+
 CQuenbrookDlg& WindowWith(int rows)
 {
-    static std::unique_ptr<CQuenbrookDlg> dlg;
+    std::unique_ptr<CQuenbrookDlg>& dlg = g_window;
     static int filled = -1;
     if (!dlg) {
         dlg = std::make_unique<CQuenbrookDlg>();
@@ -169,5 +172,7 @@ int main(int argc, char** argv)
     UseOffscreenUnlessSet();
     const CBenchHome home;
     QApplication app(argc, argv);
-    return RunBenchmarks(argc, argv);
+    const int result = RunBenchmarks(argc, argv);
+    g_window.reset();
+    return result;
 }
