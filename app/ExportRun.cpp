@@ -4,12 +4,18 @@
 #include "data/UnicodeTextFile.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QProgressDialog>
 #include <QTimer>
 
 #include <algorithm>
 #include <memory>
 #include <utility>
+
+namespace {
+constexpr qsizetype kStepRows = 1000;
+constexpr qint64 kSliceMs = 30;
+}
 
 CExportRun::CExportRun(QWidget* window) : m_window(window)
 {
@@ -65,9 +71,15 @@ void CExportRun::NextSlice()
         if (m_progress)
             m_progress->setMaximum(int(m_rows.size()));
     }
-    const qsizetype count = std::min<qsizetype>(kSliceRows, m_rows.size() - m_next);
-    m_text += m_slice(m_rows.mid(m_next, count), m_next == 0);
-    m_next += count;
+    // Rows go in small steps until the slice's time is up, so a slice stays short whatever
+    // the rows cost.
+    QElapsedTimer spent;
+    spent.start();
+    do {
+        const qsizetype count = std::min<qsizetype>(kStepRows, m_rows.size() - m_next);
+        m_text += m_slice(m_rows.mid(m_next, count), m_next == 0);
+        m_next += count;
+    } while (m_next < m_rows.size() && (m_rows.size() < kSliceRows || spent.elapsed() < kSliceMs));
     if (m_progress) {
         // The progress dialog lets the window's events run here: a Cancel or a new export may
         // have ended this run meanwhile.

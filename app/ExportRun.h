@@ -20,7 +20,8 @@ class QWidget;
 class CExportRun : public QObject {
     Q_OBJECT
 public:
-    // Rows built between two looks at the window's events.
+    // Exports of fewer rows are built at once; longer ones 30 ms at a time between the
+    // window's events.
     static constexpr int kSliceRows = 20000;
     // From this many rows on the progress and Cancel show.
     static constexpr int kProgressRows = 100000;
