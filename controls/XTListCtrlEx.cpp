@@ -264,8 +264,9 @@ void CXTListCtrlEx::SetFilter(const CKeywordFilter& filter)
 {
     m_requestedFilter = filter;
     const std::uint64_t ticket = ++m_filterTicket;
-    // No filter shows every row, which takes no search.
-    if (!filter.IsActive() || m_totalRows < m_backgroundRows) {
+    // No filter shows every row, which takes no search. The latest run's rows depend on
+    // every row's stamp, which runs change: that choice is made on the table itself.
+    if (!filter.IsActive() || m_totalRows < m_backgroundRows || filter.LatestRunOnly()) {
         m_filterPending = false;
         ApplyFilter(filter, std::nullopt);
         WorkEnded();
@@ -376,7 +377,7 @@ void CXTListCtrlEx::SetItemCount(int rows)
     if (!m_filter.IsActive()) {
         m_shown.clear();
         m_shownRows = -1;
-    } else if (m_table && m_shownRows >= 0 && m_shownRows <= m_totalRows
+    } else if (m_table && !m_filter.LatestRunOnly() && m_shownRows >= 0 && m_shownRows <= m_totalRows
                && m_shownLayout == m_table->LayoutGeneration()) {
         // Only rows were added (a merge): the rows already filtered keep their answer.
         AppendPassingRows(*m_table, m_filter, m_shownRows, m_totalRows, m_shown);
