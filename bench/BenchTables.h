@@ -50,6 +50,8 @@ inline void Fill(CGenericTableData& table, int rows, bool sharedStems = false)
             table.SetValue(r, QStringLiteral("Bing"), CVariant::UI1(std::uint8_t(1 + r % 8)));
         table.SetValue(r, QStringLiteral("Count"), CVariant::I4(1 + r % 4));
         table.SetValue(r, QStringLiteral("SID"), CVariant::I4(r));
+        // Four runs, the latest found every tenth row.
+        table.SetValue(r, QStringLiteral("Last Seen"), CVariant::Date(46000.0 + (r % 10 == 0 ? 3 : r % 3)));
     }
 }
 
