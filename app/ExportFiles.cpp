@@ -2,10 +2,8 @@
 
 #include "app/UserPrompts.h"
 #include "controls/XTListCtrlEx.h"
-#include "data/SafeWrite.h"
 #include "data/SettingsEntries.h"
 #include "data/SettingsStore.h"
-#include "data/UnicodeTextFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -13,17 +11,6 @@
 
 namespace {
 const QString kFilePathSection = QString::fromLatin1(Settings::kFilePathSection);
-
-bool SaveText(CUserPrompts& prompts, QWidget* parent, const QString& path, const QString& text)
-{
-    if (path.isEmpty())
-        return false;
-    SWriteFailure failure;
-    const bool written = WriteUnicodeTextFile(path, text, &failure);
-    if (!written && failure.created)
-        prompts.ShowStopMessage(parent, DiskFullMessage());
-    return written;
-}
 }
 
 QString GetDocumentsFolder()
@@ -45,12 +32,28 @@ QString GetModuleFolder()
     return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
 }
 
+QString FileNameOfSeed(const QString& seed)
+{
+    QString name = seed.trimmed();
+    for (QChar& c : name) {
+        if (c.unicode() < 0x20 || QStringView(u"/\\:*?\"<>|").contains(c))
+            c = QLatin1Char('_');
+    }
+    // No hidden file and no "." or "..".
+    while (name.startsWith(QLatin1Char('.')))
+        name.remove(0, 1);
+    return name.left(200);
+}
+
 QString AskSaveFileName(CUserPrompts& prompts, QWidget* parent, const QString& extension, const QString& filter,
-                        const QString& title)
+                        const QString& title, const QString& proposedName)
 {
     const QString wildcard = QStringLiteral("*.") + extension;
     SSaveFileRequest request;
     request.initialPath = GetProfileString(kFilePathSection, extension, GetDocumentsFolder() + wildcard);
+    const QString name = FileNameOfSeed(proposedName);
+    if (!name.isEmpty() && request.initialPath.endsWith(wildcard))
+        request.initialPath.replace(request.initialPath.size() - wildcard.size(), 1, name);
     request.defaultExtension = extension;
     request.filter = filter;
     request.title = title;
@@ -64,28 +67,18 @@ QString AskSaveFileName(CUserPrompts& prompts, QWidget* parent, const QString& e
     return path;
 }
 
-QString AskTextFileName(CUserPrompts& prompts, QWidget* parent)
+QString AskTextFileName(CUserPrompts& prompts, QWidget* parent, const QString& proposedName)
 {
     return AskSaveFileName(prompts, parent, QStringLiteral("txt"),
                            QStringLiteral("Text Files (*.txt)|*.txt|All Files (*.*)|*.*||"),
-                           QStringLiteral("Save File Name"));
+                           QStringLiteral("Save File Name"), proposedName);
 }
 
-QString AskCsvFileName(CUserPrompts& prompts, QWidget* parent)
+QString AskCsvFileName(CUserPrompts& prompts, QWidget* parent, const QString& proposedName)
 {
     return AskSaveFileName(prompts, parent, QStringLiteral("csv"),
                            QStringLiteral("CSV Files (*.csv)|*.csv|All Files (*.*)|*.*||"),
-                           QStringLiteral("Save File Name"));
-}
-
-bool SaveTextAsTxt(CUserPrompts& prompts, QWidget* parent, const QString& text)
-{
-    return SaveText(prompts, parent, AskTextFileName(prompts, parent), text);
-}
-
-bool SaveTextAsCsv(CUserPrompts& prompts, QWidget* parent, const QString& text)
-{
-    return SaveText(prompts, parent, AskCsvFileName(prompts, parent), text);
+                           QStringLiteral("Save File Name"), proposedName);
 }
 
 int GetSelectedColumnTexts(const CXTListCtrlEx& list, const QString& column, QStringList& texts)

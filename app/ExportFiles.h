@@ -7,8 +7,7 @@ class CXTListCtrlEx;
 class QWidget;
 
 // Saving exported texts: the save-file dialog that remembers the last folder per
-// file extension (settings section "File Path", entries "txt" and "csv"), and
-// the UTF-16 text file behind it.
+// file extension (settings section "File Path", entries "txt" and "csv").
 
 // The folder of the program's own executable with a trailing "/"; "/" when unknown.
 QString GetModuleFolder();
@@ -17,17 +16,15 @@ QString GetDocumentsFolder();
 
 // Asks for the name of a file to save with extension (no dot), filter and title. The
 // dialog opens in the folder remembered for the extension (at first the user's documents
-// folder); a chosen name becomes the new remembered folder. Empty when cancelled.
+// folder), proposing "<proposedName>.<extension>" when proposedName (the seed) is given;
+// a chosen name becomes the new remembered folder. Empty when cancelled.
 QString AskSaveFileName(CUserPrompts& prompts, QWidget* parent, const QString& extension, const QString& filter,
-                        const QString& title);
-QString AskTextFileName(CUserPrompts& prompts, QWidget* parent);
-QString AskCsvFileName(CUserPrompts& prompts, QWidget* parent);
-
-// Asks for a ".txt" or ".csv" name and writes text there as a UTF-16 file. False when
-// cancelled or not written; a write that failed after the file was created shows
-// "Disk full while accessing an unnamed file." with the stop icon.
-bool SaveTextAsTxt(CUserPrompts& prompts, QWidget* parent, const QString& text);
-bool SaveTextAsCsv(CUserPrompts& prompts, QWidget* parent, const QString& text);
+                        const QString& title, const QString& proposedName = QString());
+QString AskTextFileName(CUserPrompts& prompts, QWidget* parent, const QString& proposedName = QString());
+QString AskCsvFileName(CUserPrompts& prompts, QWidget* parent, const QString& proposedName = QString());
+// A seed as a file name: characters that a path or the file system treats specially
+// become "_", so that a seed never leads the file elsewhere.
+QString FileNameOfSeed(const QString& seed);
 
 // The texts that list shows in the column headed column (letter case of A to Z ignored)
 // for every selected row, in row order; empty texts when no column bears the name.

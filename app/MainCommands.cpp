@@ -2,6 +2,7 @@
 
 #include "app/CommandIds.h"
 #include "app/ExportFiles.h"
+#include "app/ExportRun.h"
 #include "app/MainMenus.h"
 #include "app/QuenbrookDlg.h"
 #include "app/UserPrompts.h"
@@ -13,6 +14,7 @@
 #include "data/ExportTexts.h"
 #include "data/ResultColumns.h"
 #include "data/TableExportTexts.h"
+#include "data/UnicodeTextFile.h"
 #include "engine/SuggestServices.h"
 #include "text/AsciiCase.h"
 #include "text/VendorTexts.h"
@@ -23,14 +25,21 @@
 #include <QMenu>
 #include <QSet>
 
+#include <algorithm>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
 const QString kKeywordColumn = QString::fromLatin1(ResultColumns::kKeyword);
 }
 
-CMainCommands::CMainCommands(CQuenbrookDlg& dlg) : m_dlg(dlg), m_prompts(&DesktopUserPrompts()) { }
+CMainCommands::CMainCommands(CQuenbrookDlg& dlg)
+    : m_dlg(dlg), m_prompts(&DesktopUserPrompts()), m_exports(std::make_unique<CExportRun>(&dlg))
+{
+}
+
+CMainCommands::~CMainCommands() = default;
 
 void CMainCommands::SetPrompts(CUserPrompts* prompts)
 {
@@ -41,6 +50,14 @@ QString CMainCommands::WipeQuestion(bool myKeywords)
 {
     return myKeywords ? QStringLiteral("Wipe All current keywords.\n\nAre you sure?")
                       : QStringLiteral("Wipe All current results.\n\nAre you sure?");
+}
+
+QString CMainCommands::WipeFilteredQuestion(int shown, int all)
+{
+    return QStringLiteral("The filter shows %1 of %2 keywords.\n\n"
+                          "Yes: wipe the %1 keywords shown\nNo: wipe all %2 keywords")
+        .arg(shown)
+        .arg(all);
 }
 
 QString CMainCommands::OpenInBrowserHint()
@@ -78,13 +95,15 @@ bool CMainCommands::NeedsResultsTable(int id, bool onMyKeywordsTab)
     case kExportTextFile:
     case kExportBarList:
     case kExportCsvFile:
+    case kExportCsvUtf8:
     case kExportAllColumnsCsv:
     case kExportToMyKeywords:
     case kCopyAllKeywords:
     case kCopySelectedKeywords:
     case kCopyAllRows:
     case kCopySelectedRows:
-    case kDeleteSelected: return !onMyKeywordsTab;
+    case kDeleteSelected:
+    case kUndo: return !onMyKeywordsTab;
     default: return false;
     }
 }
@@ -97,19 +116,22 @@ bool CMainCommands::OnCommand(int id)
     case kExport: OnExportMenu(); break;
     case kExportTextFile: OnExportKeywords(false); break;
     case kExportBarList: OnExportKeywords(true); break;
-    case kExportCsvFile: OnExportCsv(); break;
+    case kExportCsvFile: OnExportCsv(false); break;
+    case kExportCsvUtf8: OnExportCsv(true); break;
     case kExportAllColumnsCsv: OnExportAllColumnsCsv(); break;
     case kExportToMyKeywords: OnToMyKeywords(); break;
     case kConfig:
     case kColorsAndFonts: CurrentList().EditColorsAndFont(); break;
-    case kCopyAllKeywords: CurrentList().CopyAllRows(kKeywordColumn); break;
-    case kCopySelectedKeywords: CurrentList().CopySelectedRows(QStringLiteral("keyword")); break;
-    case kCopyAllRows: CurrentList().CopyAllRows(QStringLiteral("Keyword,Google,Bing,Yahoo")); break;
-    case kCopySelectedRows: CurrentList().CopySelectedRows(QStringLiteral("Keyword,Google,Bing,Yahoo")); break;
+    case kCopyAllKeywords: CopyRows(kKeywordColumn, true); break;
+    case kCopySelectedKeywords: CopyRows(QStringLiteral("keyword"), false); break;
+    // The columns the list shows, in the order it shows them.
+    case kCopyAllRows: CopyRows(CurrentList().ShownColumnList(), true); break;
+    case kCopySelectedRows: CopyRows(CurrentList().ShownColumnList(), false); break;
     case kSelectAll: CurrentList().SelectAllRows(); break;
     case kUnselectAll: CurrentList().UnselectAllRows(); break;
     case kInvertSelection: CurrentList().InvertSelection(); break;
     case kDeleteSelected: OnDeleteSelected(); break;
+    case kUndo: OnUndo(); break;
     case kOpenGoogle:
     case kOpenYahoo:
     case kOpenBing: OnOpenInBrowser(id); break;
@@ -120,16 +142,54 @@ bool CMainCommands::OnCommand(int id)
     return true;
 }
 
-template <typename Action> void CMainCommands::WithSelectedOrAllRows(CXTListCtrlEx& list, Action action)
+namespace {
+// A text built of slices after the first keeps one header: the others' first line goes.
+QString WithoutFirstLine(const QString& text)
 {
-    if (list.GetItemCount() == 0)
+    const qsizetype end = text.indexOf(QLatin1String("\r\n"));
+    return end < 0 ? QString() : text.mid(end + 2);
+}
+}
+
+void CMainCommands::ExportRows(bool allRows, const std::function<QString(const QList<int>&, bool)>& slice,
+                               const std::function<void(const QString&)>& done)
+{
+    CXTListCtrlEx* list = &CurrentList();
+    if (list->GetItemCount() == 0)
         return;
-    const bool selectAll = list.GetSelectedCount() == 0;
-    if (selectAll)
-        list.SelectAllRows();
-    action();
-    if (selectAll)
-        list.UnselectAllRows();
+    const auto rowsNow = [list, allRows] {
+        QList<int> chosen;
+        if (!allRows)
+            list->GetSelectedRows(chosen);
+        if (chosen.isEmpty()) {
+            chosen.resize(list->GetItemCount());
+            for (int r = 0; r < chosen.size(); ++r)
+                chosen[r] = r;
+        }
+        return chosen;
+    };
+    m_exports->Start(rowsNow, [list] { return list->ShownRowsGeneration(); }, slice, done);
+}
+
+void CMainCommands::SaveExport(const QString& path, const QString& text, bool utf8)
+{
+    if (path.isEmpty() || text.isEmpty())
+        return;
+    m_exports->WriteFile(path, text, utf8 ? ETextEncoding::kUtf8 : ETextEncoding::kUtf16, [this](bool ok, bool created) {
+        if (!ok && created)
+            m_prompts->ShowStopMessage(&m_dlg, DiskFullMessage());
+    });
+}
+
+void CMainCommands::CopyRows(const QString& columnList, bool allRows)
+{
+    CXTListCtrlEx* list = &CurrentList();
+    ExportRows(
+        allRows, [list, columnList](const QList<int>& rows, bool) { return list->RowsText(rows, columnList); },
+        [](const QString& text) {
+            if (!text.isEmpty())
+                CopyTextToClipboard(text);
+        });
 }
 
 void CMainCommands::OnWipe()
@@ -138,25 +198,106 @@ void CMainCommands::OnWipe()
     if (list.GetItemCount() == 0)
         return;
     // Enter must not wipe a list: the safe answer is the default.
-    if (m_prompts->AskYesNoCancel(&m_dlg, WipeQuestion(OnMyKeywordsTab()), QMessageBox::No) != QMessageBox::Yes)
+    if (list.Filter().IsActive()) {
+        // Only the keywords the user sees, or all of them: the user says which.
+        switch (m_prompts->AskYesNoCancel(&m_dlg, WipeFilteredQuestion(list.GetItemCount(), list.GetTotalCount()),
+                                          QMessageBox::Cancel)) {
+        case QMessageBox::Yes: DeleteRows(ShownRows(list, false)); return;
+        case QMessageBox::No: break;
+        default: return;
+        }
+    } else if (m_prompts->AskYesNoCancel(&m_dlg, WipeQuestion(OnMyKeywordsTab()), QMessageBox::No)
+               != QMessageBox::Yes) {
         return;
-    if (OnMyKeywordsTab())
-        m_dlg.MyKeywordsList()->Keywords().clear();
-    else
-        m_dlg.Results().RemoveAllRows(false);
-    list.RefreshItemCount();
+    }
+    std::vector<int> all(std::size_t(list.GetTotalCount()));
+    for (std::size_t r = 0; r < all.size(); ++r)
+        all[r] = int(r);
+    DeleteRows(all);
+}
+
+std::vector<int> CMainCommands::ShownRows(const CXTListCtrlEx& list, bool selectedOnly, bool tableRows)
+{
+    QList<int> shown;
+    if (selectedOnly) {
+        list.GetSelectedRows(shown);
+    } else {
+        shown.resize(list.GetItemCount());
+        for (int r = 0; r < shown.size(); ++r)
+            shown[r] = r;
+    }
+    std::vector<int> rows;
+    rows.reserve(std::size_t(shown.size()));
+    for (const int row : shown)
+        rows.push_back(tableRows ? list.SourceRow(row) : row);
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+void CMainCommands::DeleteRows(const std::vector<int>& rows)
+{
+    CXTListCtrlEx& list = CurrentList();
+    list.UnselectAllRows();
+    if (OnMyKeywordsTab()) {
+        QStringList& keywords = m_dlg.MyKeywordsList()->Keywords();
+        m_undo = SUndo{EUndo::kMyKeywords, keywords, {}, {}};
+        // One pass over the list keeps deleting many rows of a long list fast.
+        std::vector<bool> doomed(std::size_t(keywords.size()), false);
+        for (const int row : rows) {
+            if (row >= 0 && row < keywords.size())
+                doomed[std::size_t(row)] = true;
+        }
+        QStringList kept;
+        kept.reserve(keywords.size() - qsizetype(rows.size()));
+        for (qsizetype i = 0; i < keywords.size(); ++i)
+            if (!doomed[std::size_t(i)])
+                kept.append(keywords[i]);
+        keywords.swap(kept);
+        m_dlg.RefreshMyKeywords();
+        return;
+    }
+    std::vector<int> valid;
+    valid.reserve(rows.size());
+    for (const int row : rows) {
+        if (row >= 0 && row < m_dlg.Results().GetRowCount() && (valid.empty() || valid.back() < row))
+            valid.push_back(row);
+    }
+    CRowArray taken = m_dlg.Results().TakeRows(valid);
+    m_undo = SUndo{EUndo::kResults, {}, std::move(valid), std::move(taken)};
+    m_dlg.RefreshItemCount();
+}
+
+void CMainCommands::OnUndo()
+{
+    SUndo undo = std::exchange(m_undo, SUndo());
+    if (undo.kind == EUndo::kMyKeywords) {
+        m_dlg.MyKeywordsList()->Keywords() = std::move(undo.keywords);
+        m_dlg.RefreshMyKeywords();
+        m_dlg.Tabs()->setCurrentIndex(1);
+    } else if (undo.kind == EUndo::kResults) {
+        m_dlg.Results().PutBackRows(undo.rows, std::move(undo.taken));
+        m_dlg.RefreshItemCount();
+        m_dlg.Tabs()->setCurrentIndex(0);
+    }
 }
 
 void CMainCommands::OnCopyKeywords()
 {
-    CXTListCtrlEx& list = CurrentList();
-    WithSelectedOrAllRows(list, [&] {
-        QStringList keywords;
-        GetSelectedColumnTexts(list, kKeywordColumn, keywords);
-        const QString text = KeywordLinesText(keywords);
-        if (!text.isEmpty())
-            CopyTextToClipboard(text);
-    });
+    CXTListCtrlEx* list = &CurrentList();
+    const int keyword = list->FindColumn(kKeywordColumn);
+    ExportRows(
+        false,
+        [list, keyword](const QList<int>& rows, bool) {
+            QStringList keywords;
+            keywords.reserve(rows.size());
+            for (const int row : rows)
+                keywords.append(keyword >= 0 ? list->GetItemText(row, keyword) : QString());
+            return KeywordLinesText(keywords);
+        },
+        [](const QString& text) {
+            if (!text.isEmpty())
+                CopyTextToClipboard(text);
+        });
 }
 
 void CMainCommands::OnExportMenu()
@@ -167,6 +308,7 @@ void CMainCommands::OnExportMenu()
     if (OnMyKeywordsTab()) {
         FindMenuCommand(menu.get(), kExportToMyKeywords)->setEnabled(false);
         FindMenuCommand(menu.get(), kExportCsvFile)->setEnabled(false);
+        FindMenuCommand(menu.get(), kExportCsvUtf8)->setEnabled(false);
         FindMenuCommand(menu.get(), kExportAllColumnsCsv)->setEnabled(false);
     }
     QAbstractButton* button = m_dlg.Button(kExport);
@@ -180,54 +322,79 @@ void CMainCommands::OnExportMenu()
 
 void CMainCommands::OnExportKeywords(bool barList)
 {
-    CXTListCtrlEx& list = CurrentList();
-    WithSelectedOrAllRows(list, [&] {
-        QStringList keywords;
-        GetSelectedColumnTexts(list, kKeywordColumn, keywords);
-        const QString text = barList ? BarListText(keywords) : KeywordLinesText(keywords);
-        if (!text.isEmpty())
-            SaveTextAsTxt(*m_prompts, &m_dlg, text);
-    });
+    CXTListCtrlEx* list = &CurrentList();
+    if (list->GetItemCount() == 0)
+        return;
+    // The name first: the rows are taken as they are once the user has chosen it.
+    const QString path = AskTextFileName(*m_prompts, &m_dlg, m_dlg.SeedText());
+    if (path.isEmpty())
+        return;
+    const int keyword = list->FindColumn(kKeywordColumn);
+    ExportRows(
+        false,
+        [list, keyword, barList](const QList<int>& rows, bool) {
+            QStringList keywords;
+            keywords.reserve(rows.size());
+            for (const int row : rows)
+                keywords.append(keyword >= 0 ? list->GetItemText(row, keyword) : QString());
+            return barList ? BarListText(keywords) : KeywordLinesText(keywords);
+        },
+        [this, path](const QString& text) { SaveExport(path, text); });
 }
 
-void CMainCommands::OnExportCsv()
+void CMainCommands::OnExportCsv(bool utf8)
 {
-    CXTListCtrlEx& list = CurrentList();
-    WithSelectedOrAllRows(list, [&] {
-        QList<int> columns;
-        for (const QString& name : CsvColumns())
-            columns.append(list.FindColumn(name));
-        // Rows found by modifier lookups say which: the list shows that column then.
-        const int modifier = list.FindColumn(QString::fromLatin1(ResultColumns::kModifier));
-        if (modifier >= 0)
-            columns.append(modifier);
-        QList<int> rows;
-        list.GetSelectedRows(rows);
-        SaveTextAsCsv(*m_prompts, &m_dlg,
-                      CsvExportText(
-                          rows.size(),
-                          [&](qsizetype i, qsizetype c) -> std::optional<QString> {
-                              if (columns[c] < 0)
-                                  return std::nullopt;
-                              return list.GetItemText(rows[i], columns[c]);
-                          },
-                          modifier >= 0));
-    });
+    CXTListCtrlEx* list = &CurrentList();
+    if (list->GetItemCount() == 0)
+        return;
+    const QString path = AskCsvFileName(*m_prompts, &m_dlg, m_dlg.SeedText());
+    if (path.isEmpty())
+        return;
+    QList<int> columns;
+    for (const QString& name : CsvColumns())
+        columns.append(list->FindColumn(name));
+    // Rows found by modifier lookups say which: the list shows that column then.
+    const int modifier = list->FindColumn(QString::fromLatin1(ResultColumns::kModifier));
+    if (modifier >= 0)
+        columns.append(modifier);
+    ExportRows(
+        false,
+        [list, columns, modifier](const QList<int>& rows, bool first) {
+            const QString text = CsvExportText(
+                rows.size(),
+                [&](qsizetype i, qsizetype c) -> std::optional<QString> {
+                    if (columns[c] < 0)
+                        return std::nullopt;
+                    return list->GetItemText(rows[i], columns[c]);
+                },
+                modifier >= 0);
+            return first ? text : WithoutFirstLine(text);
+        },
+        [this, path, utf8](const QString& text) { SaveExport(path, text, utf8); });
 }
 
 void CMainCommands::OnExportAllColumnsCsv()
 {
     // My Keywords is a list of keywords only; the columns are the results table's.
-    if (OnMyKeywordsTab())
+    if (OnMyKeywordsTab() || CurrentList().GetItemCount() == 0)
         return;
-    CXTKwListCtrl& list = *m_dlg.ResultsList();
-    WithSelectedOrAllRows(list, [&] {
-        QList<int> rows;
-        list.GetSelectedRows(rows);
-        for (int& row : rows)
-            row = list.SourceRow(row);
-        SaveTextAsCsv(*m_prompts, &m_dlg, AllColumnsCsvText(m_dlg.Results(), rows));
-    });
+    const QString path = AskCsvFileName(*m_prompts, &m_dlg, m_dlg.SeedText());
+    if (path.isEmpty())
+        return;
+    CXTKwListCtrl* list = m_dlg.ResultsList();
+    CGenericTableData* results = &m_dlg.Results();
+    // The columns the list shows lead, in the order it shows them.
+    const QStringList shown = SplitColumnList(list->ShownColumnList());
+    ExportRows(
+        false,
+        [list, results, shown](const QList<int>& rows, bool first) {
+            QList<int> tableRows = rows;
+            for (int& row : tableRows)
+                row = list->SourceRow(row);
+            const QString text = AllColumnsCsvText(*results, tableRows, shown);
+            return first ? text : WithoutFirstLine(text);
+        },
+        [this, path](const QString& text) { SaveExport(path, text); });
 }
 
 void CMainCommands::OnToMyKeywords()
@@ -236,10 +403,13 @@ void CMainCommands::OnToMyKeywords()
         return;
     CXTKwListCtrl& results = *m_dlg.ResultsList();
     QStringList keywords;
-    WithSelectedOrAllRows(results, [&] { GetSelectedColumnTexts(results, kKeywordColumn, keywords); });
+    const int keyword = results.FindColumn(kKeywordColumn);
+    for (const int row : ShownRows(results, results.GetSelectedCount() > 0, false))
+        keywords.append(keyword >= 0 ? results.GetItemText(row, keyword) : QString());
 
     // Letter case of A to Z does not make a keyword new.
     QStringList& mine = m_dlg.MyKeywordsList()->Keywords();
+    m_undo = SUndo{EUndo::kMyKeywords, mine, {}, {}};
     QSet<QString> known;
     known.reserve(mine.size() + keywords.size());
     for (const QString& keyword : mine)
@@ -259,25 +429,8 @@ void CMainCommands::OnToMyKeywords()
 
 void CMainCommands::OnDeleteSelected()
 {
-    CInputKeywordList& list = *m_dlg.MyKeywordsList();
-    QList<int> rows;
-    list.GetSelectedRows(rows);
-    QStringList& keywords = list.Keywords();
-    // One pass over the list keeps deleting many rows of a long list fast.
-    std::vector<bool> doomed(keywords.size(), false);
-    for (const int shown : rows) {
-        const int row = list.SourceRow(shown);
-        if (row >= 0 && row < keywords.size())
-            doomed[row] = true;
-    }
-    QStringList kept;
-    kept.reserve(keywords.size());
-    for (qsizetype i = 0; i < keywords.size(); ++i)
-        if (!doomed[i])
-            kept.append(keywords[i]);
-    keywords.swap(kept);
-    list.UnselectAllRows();
-    list.RefreshItemCount();
+    if (CurrentList().GetSelectedCount() > 0)
+        DeleteRows(ShownRows(CurrentList(), true));
 }
 
 void CMainCommands::OnOpenInBrowser(int id)

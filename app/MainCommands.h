@@ -1,6 +1,14 @@
 #pragma once
-#include <QString>
+#include "data/GenericDataRow.h"
 
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class CExportRun;
 class CQuenbrookDlg;
 class CUserPrompts;
 class CXTListCtrlEx;
@@ -14,6 +22,7 @@ public:
     static constexpr int kMostBrowserTabs = 10;
 
     explicit CMainCommands(CQuenbrookDlg& dlg);
+    ~CMainCommands();
 
     // Gives the two lists their context menus; the lists must exist.
     void AttachMenus();
@@ -32,26 +41,56 @@ public:
     static QString WipeQuestion(bool myKeywords);
     // The status line's answer to "Open in Browser" with no row or several rows selected.
     static QString OpenInBrowserHint();
+    // The question of "Wipe" while a filter shows shown of all keywords: Yes deletes the
+    // keywords shown, No all of them.
+    static QString WipeFilteredQuestion(int shown, int all);
+    // The copies and exports: long ones build their text between the window's events.
+    CExportRun& Exports() const { return *m_exports; }
+    // Whether Undo has a Wipe, Delete Selected or To My Keywords to take back.
+    bool CanUndo() const { return m_undo.kind != EUndo::kNothing; }
 
 private:
     CXTListCtrlEx& CurrentList() const;
     bool OnMyKeywordsTab() const;
-    // Runs action on the selected rows of list; with none selected, on all rows, which are
-    // unselected again afterwards. Nothing for an empty list.
-    template <typename Action> void WithSelectedOrAllRows(CXTListCtrlEx& list, Action action);
 
     void OnWipe();
     void OnCopyKeywords();
+    // Copies the named columns of the selected shown rows (all shown rows when none or with allRows).
+    void CopyRows(const QString& columnList, bool allRows);
+    // Builds the text of the rows of the current list (the selected ones, or every one shown
+    // when none is selected, or allRows) slice by slice; then done gets it.
+    void ExportRows(bool allRows, const std::function<QString(const QList<int>& shownRows, bool first)>& slice,
+                    const std::function<void(const QString&)>& done);
+    // Writes text to path once it is built (UTF-16 unless utf8).
+    void SaveExport(const QString& path, const QString& text, bool utf8 = false);
     void OnExportMenu();
     void OnExportKeywords(bool barList);
-    void OnExportCsv();
+    void OnExportCsv(bool utf8);
     void OnExportAllColumnsCsv();
     void OnToMyKeywords();
     void OnDeleteSelected();
+    void OnUndo();
+    // Deletes rows (of the list, ascending) of the list shown, keeping them for Undo.
+    void DeleteRows(const std::vector<int>& rows);
+    // Every row the list shows, or the selected ones, ascending: as rows of its table (or
+    // keywords) with tableRows, else as shown rows.
+    static std::vector<int> ShownRows(const CXTListCtrlEx& list, bool selectedOnly, bool tableRows = true);
     void OnOpenInBrowser(int id);
     void OnAnalyzeKeyword();
     void OnMore();
 
     CQuenbrookDlg& m_dlg;
     CUserPrompts* m_prompts;
+    std::unique_ptr<CExportRun> m_exports;
+
+    // One step back: the My Keywords list as it was, or the results rows taken out and
+    // where they stood.
+    enum class EUndo { kNothing, kMyKeywords, kResults };
+    struct SUndo {
+        EUndo kind = EUndo::kNothing;
+        QStringList keywords;
+        std::vector<int> rows;
+        CRowArray taken;
+    };
+    SUndo m_undo;
 };

@@ -31,6 +31,7 @@ void FillKeywordsMenu(QMenu* menu)
     AddCommand(menu, QStringLiteral("Select All"), kSelectAll);
     AddCommand(menu, QStringLiteral("Unselect All"), kUnselectAll);
     AddCommand(menu, QStringLiteral("Invert Selection"), kInvertSelection);
+    AddCommand(menu, QStringLiteral("Delete Selected"), kDeleteSelected);
     menu->addSeparator();
     AddCommand(menu, QStringLiteral("Export Selected To My Keywords"), kExportToMyKeywords);
     menu->addSeparator();
@@ -67,6 +68,7 @@ void FillExportMenu(QMenu* menu)
     AddCommand(menu, QStringLiteral("Selected (| - Separator)"), kExportBarList);
     menu->addSeparator();
     AddCommand(menu, QStringLiteral("Selected To CSV File"), kExportCsvFile);
+    AddCommand(menu, QStringLiteral("CSV (UTF-8)"), kExportCsvUtf8);
     AddCommand(menu, QStringLiteral("All Columns To CSV File"), kExportAllColumnsCsv);
 }
 }

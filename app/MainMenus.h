@@ -30,6 +30,8 @@ enum EMenuCommandId : int {
     kInvertSelection = 1458,
     kDeleteSelected = 1459,
     kExportAllColumnsCsv = 1461,   // after kHarvestOptions (1460)
+    kUndo = 1462,                  // takes back the last Wipe, Delete Selected or To My Keywords
+    kExportCsvUtf8 = 1463,         // "Selected To CSV File" written as UTF-8
 };
 
 // A new popup menu of the given number, owned by parent; each entry's data() holds its

@@ -3,8 +3,10 @@
 #include "app/ActivityLog.h"
 #include "app/BackgroundTableLoad.h"
 #include "app/CommandIds.h"
+#include "app/ExportRun.h"
 #include "app/HarvestOptionsDlg.h"
 #include "app/MainCommands.h"
+#include "app/MainMenus.h"
 #include "app/MainTemplate.h"
 #include "app/UserPrompts.h"
 #include "app/WindowPlacement.h"
@@ -309,7 +311,12 @@ bool CQuenbrookDlg::OnInitDialog()
     // The lists' context menus send their commands to this window.
     for (CXTListCtrlEx* list :
          {static_cast<CXTListCtrlEx*>(m_resultsList), static_cast<CXTListCtrlEx*>(m_myKeywordsList)})
+    {
         connect(list, &CXTListCtrlEx::CommandRequested, this, [this](int command) { OnCommand(command); });
+        connect(list, &CXTListCtrlEx::BusyChanged, this, &CQuenbrookDlg::OnListBusy);
+        connect(list, &CXTListCtrlEx::WorkFinished, this, &CQuenbrookDlg::RunCommandsAfterWork);
+        connect(list, &CXTListCtrlEx::WorkFinished, this, &CQuenbrookDlg::UpdateCounter);
+    }
     m_commands->AttachMenus();
 
     m_tab->InitTabImages();
@@ -344,6 +351,13 @@ bool CQuenbrookDlg::OnInitDialog()
         UpdateCounter();
     });
 
+    new QShortcut(QKeySequence::Undo, this, this, &CQuenbrookDlg::Undo);
+    // On the lists themselves: Ctrl+C in the filter box copies its text as usual.
+    for (QWidget* list : {static_cast<QWidget*>(m_resultsList), static_cast<QWidget*>(m_myKeywordsList)}) {
+        new QShortcut(QKeySequence::Copy, list, this, &CQuenbrookDlg::CopyRows, Qt::WidgetShortcut);
+        new QShortcut(QKeySequence::Delete, list, this, &CQuenbrookDlg::DeleteSelected, Qt::WidgetShortcut);
+    }
+
     // Beside "About..." in the window's right-click menu.
     auto* options = new QAction(QStringLiteral("Harvest &Options..."), this);
     connect(options, &QAction::triggered, this, [this] { PostCommand(kHarvestOptions); });
@@ -355,11 +369,8 @@ bool CQuenbrookDlg::OnInitDialog()
         auto* shortcut = new QShortcut(key, this);
         connect(shortcut, &QShortcut::activated, this, [this, command] { PostCommand(command); });
     }
-    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), this), &QShortcut::activated, this, [this] {
-        CListFilterBox* box = m_tab->currentIndex() == 1 ? m_myKeywordsFilter : m_resultsFilter;
-        box->setFocus(Qt::ShortcutFocusReason);
-        box->selectAll();
-    });
+    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), this), &QShortcut::activated, this,
+            &CQuenbrookDlg::FocusFilterBox);
     connect(new QShortcut(QKeySequence(Qt::Key_F1), this), &QShortcut::activated, this, &CQuenbrookDlg::OpenManual);
     auto* activity = new QAction(QStringLiteral("Activity &Log"), this);
     connect(activity, &QAction::triggered, this, &CQuenbrookDlg::ShowActivityLog);
@@ -554,6 +565,15 @@ bool CQuenbrookDlg::RunCommand(int id)
     // Keys and menus reach here too, not only the disabled buttons.
     if (CommandWaitsForResults(id))
         return true;
+    // A list command given while its list sorts or filters would act on the rows as they
+    // were: it runs once the list is ready. Sorts replace each other; runs only add rows.
+    if (id != kAnalyze && id != kSort && id != kAnalyzeKeyword && CurrentList()->IsWorking()
+        && CMainCommands::NeedsResultsTable(id, false)) {
+        if (!m_commandsAfterWork.contains(id))
+            m_commandsAfterWork.append(id);
+        SetStatusText(QStringLiteral("Busy: the command runs when the list is ready"));
+        return true;
+    }
     switch (id) {
     case kAnalyze: OnAnalyze(); return true;
     case kStop: OnStop(); return true;
@@ -636,7 +656,63 @@ void CQuenbrookDlg::OnStop()
 
 void CQuenbrookDlg::OnSort()
 {
-    m_resultsList->KeepSelectionThrough([this] { m_engine.SortByStrength(); });
+    // The ratings and their order are worked out on a copy; the rows take both in one step.
+    // No heading shows the strength order (-1: no arrow).
+    m_resultsList->SortInBackground(-1, true, [this]() -> CXTListCtrlEx::SortWork {
+        return [this, work = m_engine.StrengthWork()] {
+            auto sort = std::make_shared<CHarvestEngine::SStrengthSort>(work());
+            return CXTListCtrlEx::SSortResult{std::move(sort->order),
+                                              [this, sort] { m_engine.StoreStrengths(sort->strengths); }};
+        };
+    });
+}
+
+void CQuenbrookDlg::CopyRows()
+{
+    OnCommand(kCopy);
+}
+
+void CQuenbrookDlg::SelectAll()
+{
+    OnCommand(kSelectAll);
+}
+
+void CQuenbrookDlg::DeleteSelected()
+{
+    OnCommand(kDeleteSelected);
+}
+
+void CQuenbrookDlg::Undo()
+{
+    OnCommand(kUndo);
+}
+
+void CQuenbrookDlg::FocusFilterBox()
+{
+    CListFilterBox* box = m_tab && m_tab->currentIndex() == 1 ? m_myKeywordsFilter : m_resultsFilter;
+    if (box && box->isEnabled()) {
+        box->setFocus(Qt::ShortcutFocusReason);
+        box->selectAll();
+    }
+}
+
+void CQuenbrookDlg::OnListBusy(const QString& text)
+{
+    if (!text.isEmpty()) {
+        m_statusBeforeBusy = StatusText();
+        SetStatusText(text);
+        return;
+    }
+    SetStatusText(m_statusBeforeBusy);
+}
+
+void CQuenbrookDlg::RunCommandsAfterWork()
+{
+    // Commands given meanwhile run now, in their order, once no list works any more.
+    if (m_resultsList->IsWorking() || m_myKeywordsList->IsWorking())
+        return;
+    for (const int id : std::exchange(m_commandsAfterWork, {}))
+        PostCommand(id);
 }
 
 void CQuenbrookDlg::OnHarvestOptions()
@@ -726,11 +802,11 @@ void CQuenbrookDlg::RefreshItemCount()
     UpdateListButtons();
 }
 
-// The engine has sorted the table by strength; the list takes the strength order (its sort of
-// the already sorted rows moves none) and shows it.
+// The engine has sorted the table by strength: the list shows that order.
 void CQuenbrookDlg::OnResultsSorted()
 {
-    m_resultsList->SortByColumn(CXTKwListCtrl::kStrengthSortColumn, true);
+    m_resultsList->ShowSortedBy(-1, true);
+    m_resultsList->RefreshItemCount();
 }
 
 void CQuenbrookDlg::RefreshMyKeywords()
@@ -753,5 +829,7 @@ bool CQuenbrookDlg::CanCloseNow()
         PostCloseRequest();
         return false;
     }
+    // An export still being built is dropped; a file being written is completed first.
+    m_commands->Exports().Finish();
     return CAppDialog::CanCloseNow() && SaveListsAtClose();
 }

@@ -102,6 +102,16 @@ public:
     CMainCommands& Commands() const { return *m_commands; }
     // The My Keywords list's strings changed.
     void RefreshMyKeywords();
+    // Entry points for menus and keys, acting on the list of the selected tab.
+    // Ctrl+F: the cursor goes to the filter box of the list shown, its text selected.
+    void FocusFilterBox();
+    // Ctrl+C on a list: its selected keywords (all when none is selected), as "Copy" does.
+    void CopyRows();
+    void SelectAll();
+    // The Delete key: the selected rows go; Undo brings them back.
+    void DeleteSelected();
+    // Ctrl+Z: takes back the last Wipe, Delete Selected or To My Keywords.
+    void Undo();
 
     static const QStringList& Languages();
     static const QStringList& Countries();
@@ -137,6 +147,9 @@ private:
     bool SaveListsAtClose();
     void OnSort();
     void OnHarvestOptions();
+    // A list's long work has run 300 ms (text says what it is) or has ended (empty text).
+    void OnListBusy(const QString& text);
+    void RunCommandsAfterWork();
     // The results list's columns: the further sources' positions, "Sources" and "Modifier" join
     // them once the table has those columns.
     QString ResultsColumns() const;
@@ -186,6 +199,9 @@ private:
     qint64 m_autosaveDueMs = 0;
     // How often each list-file message was shown: a crafted file could repeat one per row.
     QHash<QString, int> m_messagesShown;
+    // List commands given while the list sorted or filtered, to run when it is ready.
+    QList<int> m_commandsAfterWork;
+    QString m_statusBeforeBusy;
 
     CGenericTableData m_results;
     CHarvestEngine m_engine;

@@ -14,6 +14,10 @@ QString CUserPrompts::AskSaveFileName(QWidget* parent, const SSaveFileRequest& r
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setDefaultSuffix(request.defaultExtension);
+    // A proposed name (the seed's) rather than the wildcard of the folder.
+    const QString proposed = QFileInfo(request.initialPath).fileName();
+    if (!proposed.contains(QLatin1Char('*')))
+        dialog.selectFile(proposed);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return QString();
     return dialog.selectedFiles().constFirst();

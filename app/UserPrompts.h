@@ -10,7 +10,7 @@ class QWidget;
 
 // What the save-file dialog is asked for.
 struct SSaveFileRequest {
-    QString initialPath;        // a folder followed by "*." and the extension: the dialog opens there
+    QString initialPath;        // a folder followed by "*." and the extension, or by a proposed file name
     QString defaultExtension;   // added to a name typed without one
     QString filter;             // pairs of description and pattern separated by "|", as "Text Files (*.txt)|*.txt||"
     QString title;

@@ -4,6 +4,7 @@
 // sort of a million rows by "Keyword" and a change of the filter box's text
 // over a million rows (at most 150 ms) and the "This run" toggle (at most 100 ms) are timed whole.
 #include "bench/BenchMain.h"
+#include "bench/BenchTables.h"
 #include "controls/ListFilterBox.h"
 #include "controls/XTHeaderCtrlEx.h"
 #include "controls/XTKwListCtrl.h"
@@ -22,50 +23,6 @@
 
 namespace {
 const QString kResultsSpec = QStringLiteral("#:w50f,Keyword,Google:w60f,Bing:w50f");
-
-// Keywords as a harvest gives them: the seed, then one to three words of a
-// vocabulary and sometimes a number, in random order; "SID" is the merge
-// order. With sharedStems the words after the seed come from only six, so
-// most keywords share long beginnings (the hard case for a text sort).
-void Fill(CGenericTableData& table, int rows, bool sharedStems = false)
-{
-    QRandomGenerator random(7);
-    QStringList vocabulary;
-    if (sharedStems) {
-        vocabulary = {QStringLiteral("red"),   QStringLiteral("shoes"),   QStringLiteral("sale"),
-                      QStringLiteral("cheap"), QStringLiteral("Running"), QStringLiteral("women")};
-    } else {
-        for (int w = 0; w < 5000; ++w) {
-            QString word;
-            const int length = 3 + random.bounded(7);
-            for (int i = 0; i < length; ++i)
-                word += QChar(char16_t(u'a' + random.bounded(26)));
-            vocabulary.append(word);
-        }
-    }
-    QSet<QString> seen;
-    for (int r = 0; r < rows; ++r) {
-        QString keyword = QStringLiteral("red shoes");
-        const int words = sharedStems ? 4 : 1 + random.bounded(3);
-        for (int w = 0; w < words; ++w)
-            keyword += QLatin1Char(' ') + vocabulary[random.bounded(int(vocabulary.size()))];
-        if (sharedStems || random.bounded(4) == 0)
-            keyword += QLatin1Char(' ') + QString::number(random.generate() % 100000);
-        // A results table holds each keyword once (merging finds it), so a repeat gets a number.
-        if (seen.contains(keyword))
-            keyword += QLatin1Char(' ') + QString::number(r);
-        seen.insert(keyword);
-        table.SetValue(r, QStringLiteral("Keyword"), CVariant::Text(keyword));
-        if (r % 3 != 0)
-            table.SetValue(r, QStringLiteral("Google"), CVariant::UI1(std::uint8_t(1 + r % 10)));
-        if (r % 2 == 0)
-            table.SetValue(r, QStringLiteral("Bing"), CVariant::UI1(std::uint8_t(1 + r % 8)));
-        table.SetValue(r, QStringLiteral("Count"), CVariant::I4(1 + r % 4));
-        table.SetValue(r, QStringLiteral("SID"), CVariant::I4(r));
-        // Four runs, the latest found every tenth row.
-        table.SetValue(r, QStringLiteral("Last Seen"), CVariant::Date(46000.0 + (r % 10 == 0 ? 3 : r % 3)));
-    }
-}
 
 // Row counts above 10,000,000 stand for the shared-stems table of that count less 10,000,000.
 constexpr int kSharedStems = 10000000;
@@ -172,6 +129,7 @@ void BM_HeadingClickSortByKeyword(benchmark::State& state)
         list->SortByColumn(0, true);                        // some other column sorted last
         state.ResumeTiming();
         emit list->horizontalHeader()->sectionClicked(keyword);
+        WaitForListWork(*list);
         list->viewport()->repaint();
     }
 }
@@ -198,6 +156,7 @@ void BM_FilterBoxChange(benchmark::State& state)
         }
         box.setText(texts[next++ % texts.size()]);
         box.ApplyFilter();
+        WaitForListWork(*list);
         list->viewport()->repaint();
         shown += list->GetItemCount();
     }

@@ -10,6 +10,8 @@ CListFilterBox::CListFilterBox(CXTListCtrlEx* list, QWidget* parent) : QLineEdit
     setPlaceholderText(QStringLiteral("Filter"));
     setClearButtonEnabled(true);
     connect(this, &QLineEdit::textChanged, this, &CListFilterBox::OnTextChanged);
+    if (m_list)
+        connect(m_list, &CXTListCtrlEx::WorkFinished, this, &CListFilterBox::ShowFilterError);
 }
 
 void CListFilterBox::OnTextChanged()
@@ -25,10 +27,20 @@ void CListFilterBox::ApplyFilter()
 {
     m_applyPending = false;
     const CKeywordFilter filter(text(), m_latestRunOnly);
-    if (m_list && !m_list->Filter().SameAs(filter))
+    if (m_list && !m_list->RequestedFilter().SameAs(filter))
         m_list->SetFilter(filter);
-    // An expression that compiles may still be too complex to decide a row: the list then shows every row.
-    const QString error = !filter.IsValid() ? filter.ErrorText() : m_list ? m_list->FilterError() : QString();
+    ShowFilterError();
+    emit FilterApplied();
+}
+
+void CListFilterBox::ShowFilterError()
+{
+    const CKeywordFilter filter(text(), m_latestRunOnly);
+    // An expression that compiles may still be too complex to decide a row: the list then
+    // shows every row, and says so once its filtering (perhaps on a worker) has ended.
+    const QString error = !filter.IsValid() ? filter.ErrorText()
+                          : m_list && m_list->Filter().SameAs(filter) ? m_list->FilterError()
+                                                                      : QString();
     if (m_invalid != !error.isEmpty()) {
         m_invalid = !error.isEmpty();
         QPalette look = palette();
@@ -37,7 +49,6 @@ void CListFilterBox::ApplyFilter()
         setPalette(m_invalid ? look : QPalette());
     }
     setToolTip(m_invalid ? QStringLiteral("Invalid expression: %1").arg(error) : QString());
-    emit FilterApplied();
 }
 
 void CListFilterBox::SetLatestRunOnly(bool latestRunOnly)

@@ -19,7 +19,8 @@ public:
     // "This run": besides the text, only the rows the latest run found.
     void SetLatestRunOnly(bool latestRunOnly);
     bool LatestRunOnly() const { return m_latestRunOnly; }
-    // True while the box holds an expression that does not compile.
+    // True while the box holds an expression that does not compile, or one too complex
+    // for some row of the list.
     bool ShowsInvalidExpression() const { return m_invalid; }
 
 signals:
@@ -28,6 +29,8 @@ signals:
 
 private:
     void OnTextChanged();
+    // Colours the box and sets its tip from the error of its filter, once the list shows it.
+    void ShowFilterError();
 
     QPointer<CXTListCtrlEx> m_list;
     bool m_applyPending = false;

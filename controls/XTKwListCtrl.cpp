@@ -1,7 +1,6 @@
 #include "controls/XTKwListCtrl.h"
 
 #include "controls/ColorRef.h"
-#include "controls/WaitCursor.h"
 #include "controls/XTHeaderCtrlEx.h"
 #include "data/GenericTableData.h"
 #include "data/ResultColumns.h"
@@ -78,14 +77,15 @@ void CXTKwListCtrl::SortByColumn(int column, bool ascending)
         CXTListCtrlEx::SortByColumn(column, ascending);
 }
 
-void CXTKwListCtrl::SortByTableColumn(int sortColumn, const QString& tableColumn, bool ascending)
+bool CXTKwListCtrl::IsNumberColumn(int column) const
 {
-    SetSortState(sortColumn, ascending);
-    KeepSelectionThrough([&] {
-        {
-            CWaitCursor wait;
-            GetTable()->SortByColumn(tableColumn, ascending);
-        }
-        RefreshItemCount();
-    });
+    QString heading;
+    if (!GetColumnHeading(column, heading))
+        return false;
+    using namespace ResultColumns;
+    for (const char* name : kPositionColumns)
+        if (heading == QLatin1String(name))
+            return true;
+    return heading == QLatin1String(kCount) || heading == QLatin1String(kSources)
+        || heading == QLatin1String(kStrength);
 }

@@ -30,9 +30,10 @@ public:
 
 protected:
     QString GetCellText(int row, int column) const override;
+    // The sources' positions, "Count", "Sources" and "Strength".
+    bool IsNumberColumn(int column) const override;
 
 private:
-    void SortByTableColumn(int sortColumn, const QString& tableColumn, bool ascending);
     void AddHeadingMenuOptions(QMenu* menu);
 
     bool m_showPositions = false;

@@ -7,25 +7,30 @@
 #include "controls/WaitCursor.h"
 #include "controls/XTHeaderCtrlEx.h"
 #include "controls/XTListModel.h"
+#include "data/ColumnSnapshot.h"
 #include "data/ExportTexts.h"
 #include "data/GenericHeadings.h"
 #include "data/GenericTableData.h"
 #include "data/KeyedRowSelection.h"
 #include "data/ResultColumns.h"
+#include "data/RowSort.h"
 #include "data/SettingsEntries.h"
 #include "data/SettingsStore.h"
 #include "data/TableExportTexts.h"
 #include "text/AsciiCase.h"
 
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QHelpEvent>
 #include <QMenu>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <QThreadPool>
 #include <QToolTip>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 const QString kHash = QStringLiteral("#");
@@ -33,6 +38,42 @@ const QString kKeyword = QStringLiteral("Keyword");
 constexpr int kMaxColumnWidth = 1 << 20;
 constexpr int kMinColumnWidth = 50;
 constexpr int kCellMargin = 8;
+constexpr int kBusyShownAfterMs = 300;
+
+// Appends the rows from..to-1 of table whose keyword passes filter. A row the
+// expression is too complex for passes, and error says so.
+void AppendPassingRows(const CGenericTableData& table, const CKeywordFilter& filter, int from, int to,
+                       std::vector<int>& shown, QString& error)
+{
+    const int column = table.FindHeading(QString::fromLatin1(ResultColumns::kKeyword));
+    bool tooComplex = false;
+    for (int r = from; r < to && r < table.GetRowCount(); ++r) {
+        const CGenericData* cell = table.GetRow(r).CellAt(column);
+        if (filter.Matches(cell && cell->Value().Type() == VT_BSTR ? cell->Value().TextView() : QStringView(),
+                           &tooComplex))
+            shown.push_back(r);
+    }
+    if (tooComplex)
+        error = kExpressionTooComplex;
+}
+
+// Runs work on the shared pool and then done with its result on the window
+// thread, unless the list is gone by then.
+template <typename Result>
+void RunInBackground(CXTListCtrlEx* list, std::function<Result()> work, std::function<void(Result&)> done)
+{
+    QPointer<CXTListCtrlEx> guard(list);
+    QThreadPool::globalInstance()->start([guard, work = std::move(work), done = std::move(done)] {
+        auto result = std::make_shared<Result>(work());
+        QMetaObject::invokeMethod(
+            qApp,
+            [guard, result, done] {
+                if (guard)
+                    done(*result);
+            },
+            Qt::QueuedConnection);
+    });
+}
 
 void ConnectMenuActions(QMenu* menu, CXTListCtrlEx* list)
 {
@@ -75,6 +116,15 @@ CXTListCtrlEx::CXTListCtrlEx(QWidget* parent)
 
     SetListFont(QFontFromLogFont(InitialListLogFont()));
 
+    m_busyTimer.setSingleShot(true);
+    m_busyTimer.setInterval(kBusyShownAfterMs);
+    connect(&m_busyTimer, &QTimer::timeout, this, [this] {
+        if (!IsWorking())
+            return;
+        m_busyShown = true;
+        emit BusyChanged(m_sortPending ? tr("Sorting...") : tr("Filtering..."));
+    });
+
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this](const QItemSelection& selected, const QItemSelection&) {
                 for (const QItemSelectionRange& range : selected) {
@@ -103,6 +153,7 @@ QString CXTListCtrlEx::GetSectionName() const
 bool CXTListCtrlEx::AttachTable(CGenericTableData* table, std::optional<QString> spec)
 {
     m_table = table;
+    m_shownRows = -1;
     LoadColorsAndFont(false);
     OnHeaderAttached();
     m_header->SetHeadingMenus(true);
@@ -203,9 +254,62 @@ std::vector<int> CXTListCtrlEx::RowsPassing(const CKeywordFilter& filter, QStrin
     return FilteredRows(keywords, filter, error);
 }
 
+CXTListCtrlEx::FilterWork CXTListCtrlEx::RowsPassingWork(const CKeywordFilter& filter,
+                                                         std::shared_ptr<QString> error) const
+{
+    if (!m_table) {
+        // A list without a table has its texts in its cells: few enough to filter at once.
+        return [rows = RowsPassing(filter, error.get())] { return rows; };
+    }
+    auto keywords = std::make_shared<CColumnSnapshot>(*m_table, QString::fromLatin1(ResultColumns::kKeyword));
+    return [keywords, filter, error] { return keywords->RowsPassing(filter, error.get()); };
+}
+
 void CXTListCtrlEx::SetFilter(const CKeywordFilter& filter)
 {
-    CWaitCursor wait;
+    m_requestedFilter = filter;
+    const std::uint64_t ticket = ++m_filterTicket;
+    // No filter shows every row, which takes no search. The latest run's rows depend on
+    // every row's stamp, which runs change: that choice is made on the table itself.
+    if (!filter.IsActive() || m_totalRows < m_backgroundRows || filter.LatestRunOnly()) {
+        m_filterPending = false;
+        ApplyFilter(filter, std::nullopt);
+        WorkEnded();
+        return;
+    }
+    const std::uint64_t layout = m_table ? m_table->LayoutGeneration() : 0;
+    const int rows = m_totalRows;
+    m_filterPending = true;
+    WorkStarted();
+    auto error = std::make_shared<QString>();
+    RunInBackground<std::vector<int>>(this, RowsPassingWork(filter, error), [this, ticket, layout, rows, filter, error](std::vector<int>& passing) {
+        if (ticket != m_filterTicket)
+            return;   // a newer filter replaced this one
+        // Rows that moved or went meanwhile are filtered again from a new copy.
+        if ((m_table ? m_table->LayoutGeneration() : 0) != layout || rows > m_totalRows) {
+            SetFilter(filter);
+            return;
+        }
+        // Rows the list has gained since the copy are few: they are filtered here.
+        if (m_totalRows > rows) {
+            if (m_table) {
+                AppendPassingRows(*m_table, filter, rows, m_totalRows, passing, *error);
+            } else {
+                for (const int row : RowsPassing(filter, error.get())) {
+                    if (row >= rows && row < m_totalRows)
+                        passing.push_back(row);
+                }
+            }
+        }
+        m_filterPending = false;
+        ApplyFilter(filter, std::move(passing), *error);
+        WorkEnded();
+    });
+}
+
+void CXTListCtrlEx::ApplyFilter(const CKeywordFilter& filter, std::optional<std::vector<int>> passing,
+                                const QString& error)
+{
     // The selected rows of the list, to be selected again where they stay shown.
     const QList<std::pair<int, int>> selectedRuns = SelectedRuns();
     std::vector<bool> selected;
@@ -218,7 +322,17 @@ void CXTListCtrlEx::SetFilter(const CKeywordFilter& filter)
         selectionModel()->clearSelection();
     }
     m_filter = filter;
-    SetItemCount(m_totalRows);
+    m_shownRows = -1;
+    ++m_shownGeneration;
+    if (passing && filter.IsActive()) {
+        m_shown = std::move(*passing);
+        m_filterError = error;
+        MarkShownFiltered();
+        m_model->SetRowCount(int(m_shown.size()));
+        FitRowNumbers();
+    } else {
+        SetItemCount(m_totalRows);
+    }
     if (selected.empty())
         return;
     QList<std::pair<int, int>> runs;
@@ -231,6 +345,24 @@ void CXTListCtrlEx::SetFilter(const CKeywordFilter& filter)
             runs.append({r, r});
     }
     SelectRuns(runs);
+}
+
+void CXTListCtrlEx::WorkStarted()
+{
+    if (!m_busyTimer.isActive() && !m_busyShown)
+        m_busyTimer.start();
+}
+
+void CXTListCtrlEx::WorkEnded()
+{
+    if (IsWorking())
+        return;
+    m_busyTimer.stop();
+    if (m_busyShown) {
+        m_busyShown = false;
+        emit BusyChanged(QString());
+    }
+    emit WorkFinished();
 }
 
 QString CXTListCtrlEx::GetCellText(int row, int column) const
@@ -247,17 +379,34 @@ QString CXTListCtrlEx::GetCellText(int row, int column) const
 
 void CXTListCtrlEx::SetItemCount(int rows)
 {
+    if (rows < m_totalRows)
+        ++m_shownGeneration;   // rows went
     m_totalRows = qMax(0, rows);
-    m_shown.clear();
-    m_filterError.clear();
-    if (m_filter.IsActive()) {
+    if (!m_filter.IsActive()) {
+        m_shown.clear();
+        m_shownRows = -1;
+        m_filterError.clear();
+    } else if (m_table && !m_filter.LatestRunOnly() && m_shownRows >= 0 && m_shownRows <= m_totalRows
+               && m_shownLayout == m_table->LayoutGeneration()) {
+        // Only rows were added (a merge): the rows already filtered keep their answer.
+        AppendPassingRows(*m_table, m_filter, m_shownRows, m_totalRows, m_shown, m_filterError);
+        MarkShownFiltered();
+    } else {
+        m_filterError.clear();
         m_shown = RowsPassing(m_filter, &m_filterError);
         // A table may hold more rows than its owner has told the list about so far.
         while (!m_shown.empty() && m_shown.back() >= m_totalRows)
             m_shown.pop_back();
+        MarkShownFiltered();
     }
     m_model->SetRowCount(m_filter.IsActive() ? int(m_shown.size()) : m_totalRows);
     FitRowNumbers();
+}
+
+void CXTListCtrlEx::MarkShownFiltered()
+{
+    m_shownRows = m_totalRows;
+    m_shownLayout = m_table ? m_table->LayoutGeneration() : 0;
 }
 
 void CXTListCtrlEx::FitRowNumbers()
@@ -483,6 +632,7 @@ void CXTListCtrlEx::KeepSelectionThrough(const std::function<void()>& move)
         return;
     }
     m_keepingSelection = true;
+    ++m_shownGeneration;   // the rows move
     const CKeyedRowSelection::KeyOf keyOf = [this](int row) { return RowKey(row); };
     QList<int> selected;
     GetSelectedRows(selected);
@@ -512,28 +662,136 @@ void CXTListCtrlEx::SetSortState(int column, bool ascending)
 {
     m_sortAscending = ascending;
     m_sortColumn = column;
-    m_header->SetSortArrow(column, ascending);
+    // A number column's "ascending" puts the largest first: its arrow points down then.
+    m_header->SetSortArrow(column, IsNumberColumn(column) ? !ascending : ascending);
+}
+
+bool CXTListCtrlEx::IsNumberColumn(int) const
+{
+    return false;
 }
 
 void CXTListCtrlEx::SortByColumn(int column, bool ascending)
 {
-    if (!m_table)
-        return;
-    SetSortState(column, ascending);
     QString heading;
     GetColumnHeading(column, heading);
-    KeepSelectionThrough([&] {
-        {
-            CWaitCursor wait;
-            m_table->SortByColumn(heading, ascending);
-        }
-        RefreshItemCount();
+    SortByTableColumn(column, heading, ascending);
+}
+
+void CXTListCtrlEx::SortByTableColumn(int arrowColumn, const QString& tableColumn, bool ascending)
+{
+    SortInBackground(arrowColumn, ascending, [this, tableColumn, ascending]() -> SortWork {
+        auto cells = std::make_shared<CColumnSnapshot>(*m_table, tableColumn);
+        return [cells, ascending] { return SSortResult{SortOrder(cells->Cells(), !ascending), {}}; };
     });
+}
+
+void CXTListCtrlEx::SortInBackground(int arrowColumn, bool ascending, const std::function<SortWork()>& prepare)
+{
+    if (!m_table)
+        return;
+    SetSortState(arrowColumn, ascending);
+    const std::uint64_t ticket = ++m_sortTicket;
+    if (m_table->GetRowCount() < m_backgroundRows) {
+        SSortResult result = prepare()();
+        m_sortPending = false;
+        ApplySort(result);
+        WorkEnded();
+        return;
+    }
+    const CGenericTableData* table = m_table;
+    const std::uint64_t layout = m_table->LayoutGeneration();
+    m_sortPending = true;
+    WorkStarted();
+    RunInBackground<SSortResult>(this, prepare(),
+                                 [this, ticket, table, layout, arrowColumn, ascending, prepare](SSortResult& result) {
+                                     if (ticket != m_sortTicket || table != m_table)
+                                         return;   // a newer sort replaced this one
+                                     if (m_table->LayoutGeneration() != layout) {
+                                         // Rows moved or went meanwhile: the order no longer fits them.
+                                         SortInBackground(arrowColumn, ascending, prepare);
+                                         return;
+                                     }
+                                     m_sortPending = false;
+                                     ApplySort(result);
+                                     WorkEnded();
+                                 });
+}
+
+void CXTListCtrlEx::ApplySort(SSortResult& result)
+{
+    ++m_shownGeneration;   // the rows move
+    if (result.storeFirst)
+        result.storeFirst();
+    const int sorted = int(result.order.size());
+    const int tableRows = m_table->GetRowCount();
+    // Where each row goes: the selection and the focus follow their rows through the order
+    // itself, without looking a single keyword up.
+    std::vector<int> newPlace(std::size_t(std::max(sorted, tableRows)));
+    for (std::size_t r = 0; r < newPlace.size(); ++r)
+        newPlace[r] = int(r);
+    for (int i = 0; i < sorted; ++i)
+        newPlace[std::size_t(result.order[std::size_t(i)])] = i;
+    std::vector<bool> selected(newPlace.size(), false);
+    bool anySelected = false;
+    for (const auto& run : SelectedRuns()) {
+        for (int r = run.first; r <= run.second; ++r)
+            selected[std::size_t(newPlace[std::size_t(SourceRow(r))])] = true;
+        anySelected = true;
+    }
+    const QModelIndex focus = currentIndex();
+    const int focusRow = focus.isValid() ? newPlace[std::size_t(SourceRow(focus.row()))] : -1;
+    selectionModel()->clearSelection();
+
+    if (m_filter.IsActive()) {
+        // The rows shown stay the same rows: follow them to their new places
+        // instead of filtering the whole table again.
+        std::vector<int> moved;
+        moved.reserve(m_shown.size());
+        for (const int row : m_shown)
+            moved.push_back(newPlace[std::size_t(row)]);
+        std::sort(moved.begin(), moved.end());
+        m_shown = std::move(moved);
+    }
+    m_table->ApplyOrder(std::move(result.order));
+    if (m_filter.IsActive())
+        MarkShownFiltered();
+    // Rows the table gained since the list last counted are filtered as they come.
+    RefreshItemCount();
+    m_model->Refresh();
+
+    int current = -1;
+    QList<std::pair<int, int>> runs;
+    const int shown = GetItemCount();
+    for (int r = 0; r < shown; ++r) {
+        const int row = SourceRow(r);
+        if (row == focusRow)
+            current = r;
+        if (!anySelected || !selected[std::size_t(row)])
+            continue;
+        if (!runs.isEmpty() && runs.back().second + 1 == r)
+            runs.back().second = r;
+        else
+            runs.append({r, r});
+    }
+    if (anySelected)
+        SelectRuns(runs);
+    if (current >= 0) {
+        const QModelIndex index = m_model->index(current, qMax(0, focus.column()));
+        selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+        scrollTo(index);
+    }
 }
 
 void CXTListCtrlEx::OnHeadingClicked(int column)
 {
-    const bool ascending = column == m_sortColumn ? !m_sortAscending : m_header->IsSortArrowAscending();
+    bool ascending = true;
+    if (column == m_sortColumn)
+        ascending = !m_sortAscending;
+    else if (m_header->GetSortArrowColumn() == column)   // the heading menu chose the direction
+        ascending = IsNumberColumn(column) ? !m_header->IsSortArrowAscending() : m_header->IsSortArrowAscending();
+    else   // numbers first show their largest; other columns follow the arrow
+        ascending = IsNumberColumn(column) || m_header->IsSortArrowAscending();
     SortByColumn(column, ascending);
 }
 
@@ -599,12 +857,28 @@ QList<int> CXTListCtrlEx::SourceRows(QList<int> rows) const
     return rows;
 }
 
+QString CXTListCtrlEx::RowsText(const QList<int>& rows, const QString& columnList) const
+{
+    return m_table ? TableRowsText(*m_table, columnList, SourceRows(rows)) : ListRowsText(rows, columnList);
+}
+
+QString CXTListCtrlEx::ShownColumnList() const
+{
+    QStringList headings;
+    QString heading;
+    for (int visual = 0; visual < m_header->count(); ++visual) {
+        const int column = m_header->logicalIndex(visual);
+        if (!m_header->isSectionHidden(column) && GetColumnHeading(column, heading))
+            headings.append(heading);
+    }
+    return headings.join(QLatin1Char(','));
+}
+
 int CXTListCtrlEx::CopySelectedRows(const QString& columnList)
 {
     QList<int> rows;
     GetSelectedRows(rows);
-    const QString text
-        = m_table ? TableRowsText(*m_table, columnList, SourceRows(rows)) : ListRowsText(rows, columnList);
+    const QString text = RowsText(rows, columnList);
     if (!text.isEmpty())
         CopyTextToClipboard(text);
     return m_table ? int(rows.size()) : GetItemCount();
@@ -613,8 +887,7 @@ int CXTListCtrlEx::CopySelectedRows(const QString& columnList)
 int CXTListCtrlEx::CopyAllRows(const QString& columnList)
 {
     const QList<int> rows = AllRows(GetItemCount());
-    const QString text
-        = m_table ? TableRowsText(*m_table, columnList, SourceRows(rows)) : ListRowsText(rows, columnList);
+    const QString text = RowsText(rows, columnList);
     if (!text.isEmpty())
         CopyTextToClipboard(text);
     return int(rows.size());

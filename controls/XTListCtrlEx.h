@@ -6,15 +6,17 @@
 #include <QPointer>
 #include <QString>
 #include <QTableView>
+#include <QTimer>
 
+#include "data/GenericTableData.h"
 #include "data/KeywordFilter.h"
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
-class CGenericTableData;
 class CXTHeaderCtrlEx;
 class CXTListModel;
 #include <QMenu>
@@ -80,10 +82,16 @@ public:
     // Shows only the rows whose keyword passes filter (all rows for a filter
     // that is not active). Selected rows that stay shown stay selected. The
     // list's rows themselves are not touched.
+    // A list longer than BackgroundRows filters on another thread over a copy of
+    // its keywords and shows the result when it is ready; a newer filter
+    // replaces one still running.
     void SetFilter(const CKeywordFilter& filter);
+    // The filter the rows shown were chosen by.
     const CKeywordFilter& Filter() const { return m_filter; }
     // Why the filter shows every row although it is active ("expression too complex"); empty when it does not.
     const QString& FilterError() const { return m_filterError; }
+    // The filter last asked for, which the rows shown follow once IsWorking is false.
+    const CKeywordFilter& RequestedFilter() const { return m_requestedFilter; }
     // The row of the list (of the table, when one is attached) that shown row row is.
     int SourceRow(int row) const { return m_filter.IsActive() ? m_shown[std::size_t(row)] : row; }
 
@@ -125,6 +133,33 @@ public:
     // focus row stays on its keyword and is scrolled into view.
     void KeepSelectionThrough(const std::function<void()>& move);
 
+    // Sorts and filters of lists of at least this many rows run on another
+    // thread over a copy of what they read, so the window keeps answering;
+    // shorter lists take a few milliseconds and are done at once.
+    static constexpr int kBackgroundRows = 20000;
+    int BackgroundRows() const { return m_backgroundRows; }
+    void SetBackgroundRows(int rows) { m_backgroundRows = rows; }
+    // True while a sort or filter runs on another thread.
+    bool IsWorking() const { return m_sortPending || m_filterPending; }
+
+    // What a sort made on another thread: the new order (see SortOrder) and,
+    // optionally, cells it worked out, stored on the window thread before the rows move.
+    struct SSortResult {
+        std::vector<int> order;
+        std::function<void()> storeFirst;
+    };
+    using SortWork = std::function<SSortResult()>;
+    // Shows the arrow at arrowColumn, then runs the work that prepare makes on
+    // the window thread (copying what it reads); a long list's work runs on
+    // another thread. The result moves the rows in one step, keeping the
+    // selection; when rows moved or went meanwhile the sort starts again from a
+    // new copy. A newer sort replaces one still running.
+    void SortInBackground(int arrowColumn, bool ascending, const std::function<SortWork()>& prepare);
+    // Sorts by a column of the table, in the background when the list is long.
+    void SortByTableColumn(int arrowColumn, const QString& tableColumn, bool ascending);
+    // Shows the arrow for an order the table already has.
+    void ShowSortedBy(int column, bool ascending) { SetSortState(column, ascending); }
+
     int GetSortColumn() const { return m_sortColumn; }
     bool IsSortAscending() const { return m_sortAscending; }
 
@@ -156,10 +191,25 @@ public:
     // (comma-separated, the texts shown) without. Returns the number of rows copied.
     virtual int CopySelectedRows(const QString& columnList);
     virtual int CopyAllRows(const QString& columnList);
+    // The text those copies make of the given shown rows.
+    QString RowsText(const QList<int>& rows, const QString& columnList) const;
+    // The headings of the columns shown, in the order shown, as a column list.
+    QString ShownColumnList() const;
+    // Changes whenever the shown rows may stand for other rows than before (a sort, a
+    // filter, rows gone): work that took shown rows must take them again.
+    quint64 ShownRowsGeneration() const
+    {
+        return m_shownGeneration + (m_table ? m_table->LayoutGeneration() : 0);
+    }
 
 signals:
     // A command of the context menu, for the owning window (see GetCommandOwner).
     void CommandRequested(int command);
+    // Work that has run for 300 ms says what it is ("Sorting...", "Filtering...")
+    // for the status line; an empty text when it is done.
+    void BusyChanged(const QString& text);
+    // The list's sorts and filters have all ended (IsWorking is false).
+    void WorkFinished();
 
 protected:
     // What the view shows in a cell of row row of the list (see SourceRow).
@@ -172,8 +222,16 @@ protected:
     // table's "Keyword" cells, or without a table the texts of the "Keyword" column.
     // An expression too complex for some row passes every row and says so in error.
     virtual std::vector<int> RowsPassing(const CKeywordFilter& filter, QString* error) const;
-    // Called for a heading click; sorts as the arrow and the last sort say.
+    // RowsPassing over a copy of the keywords, to run on another thread; the work
+    // writes the filter's error into error.
+    using FilterWork = std::function<std::vector<int>()>;
+    virtual FilterWork RowsPassingWork(const CKeywordFilter& filter, std::shared_ptr<QString> error) const;
+    // Called for a heading click: the sort column again flips its direction; another
+    // column sorts as the heading menu chose, or a number column largest first, or
+    // as the arrow points.
     void OnHeadingClicked(int column);
+    // Whether the column holds numbers, which sort largest first when "ascending".
+    virtual bool IsNumberColumn(int column) const;
     void SetSortState(int column, bool ascending);
 
     QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
@@ -189,7 +247,21 @@ private:
     QString ListRowsText(const QList<int>& rows, const QString& columnList) const;
     void SelectRuns(const QList<std::pair<int, int>>& runs);
     void FitRowNumbers();
+    void ApplyFilter(const CKeywordFilter& filter, std::optional<std::vector<int>> passing,
+                     const QString& error = QString());
+    void MarkShownFiltered();
+    void ApplySort(SSortResult& result);
+    void WorkStarted();
+    void WorkEnded();
     bool m_keepingSelection = false;
+    int m_backgroundRows = kBackgroundRows;
+    std::uint64_t m_sortTicket = 0;     // the latest sort asked for; older results are dropped
+    std::uint64_t m_filterTicket = 0;
+    bool m_sortPending = false;
+    bool m_filterPending = false;
+    bool m_busyShown = false;
+    QTimer m_busyTimer;
+    CKeywordFilter m_requestedFilter;
     int m_rowNumberDigits = 0;   // of the row count "#" was last fitted to
 
     CXTListModel* m_model;
@@ -206,4 +278,7 @@ private:
     CKeywordFilter m_filter;
     QString m_filterError;
     std::vector<int> m_shown;   // rows of the list that the view shows, while the filter is active
+    int m_shownRows = -1;       // m_shown holds the answer for rows below this; -1: none
+    quint64 m_shownGeneration = 0;
+    std::uint64_t m_shownLayout = 0;   // the table's layout m_shown was made for
 };

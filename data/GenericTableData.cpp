@@ -128,6 +128,43 @@ int CGenericTableData::RemoveRows(std::vector<int> rows)
     return removed;
 }
 
+CRowArray CGenericTableData::TakeRows(const std::vector<int>& rows)
+{
+    CRowArray taken;
+    taken.reserve(rows.size());
+    std::size_t next = 0;
+    std::size_t kept = 0;
+    for (std::size_t r = 0; r < m_elements.size(); ++r) {
+        if (next < rows.size() && std::size_t(rows[next]) == r) {
+            taken.push_back(std::move(m_elements[r]));
+            ++next;
+        } else if (kept != r) {
+            m_elements[kept++] = std::move(m_elements[r]);
+        } else {
+            ++kept;
+        }
+    }
+    m_elements.resize(kept);
+    RowsMoved();
+    return taken;
+}
+
+void CGenericTableData::PutBackRows(const std::vector<int>& at, CRowArray rows)
+{
+    CRowArray merged;
+    merged.reserve(m_elements.size() + rows.size());
+    std::size_t old = 0;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        while (merged.size() < std::size_t(at[i]) && old < m_elements.size())
+            merged.push_back(std::move(m_elements[old++]));
+        merged.push_back(std::move(rows[i]));
+    }
+    while (old < m_elements.size())
+        merged.push_back(std::move(m_elements[old++]));
+    m_elements.swap(merged);
+    RowsMoved();
+}
+
 void CGenericTableData::RemoveAllRows(bool alsoColumns)
 {
     while (!m_elements.empty())
@@ -164,9 +201,31 @@ void CGenericTableData::SortByColumn(const QString& column, bool ascending)
     RowsMoved();
 }
 
+void CGenericTableData::ApplyOrder(std::vector<int> order)
+{
+    ApplyRowOrder(m_elements, std::move(order));
+    RowsMoved();
+}
+
+void CGenericTableData::SetColumnValues(const QString& column, const std::vector<CVariant>& values)
+{
+    // As SetValue: no store, no new column.
+    if (values.empty() || m_elements.empty())
+        return;
+    AddColumn(column);
+    const int c = FindHeading(column);
+    const std::size_t rows = std::min(values.size(), m_elements.size());
+    for (std::size_t r = 0; r < rows; ++r)
+        m_elements[r].SetCell(c, values[r]);
+    if (m_finder->IsFor(c))
+        m_finder->Invalidate();
+}
+
 void CGenericTableData::Swap(CGenericTableData& other) noexcept
 {
     using std::swap;
+    ++m_layoutGeneration;
+    ++other.m_layoutGeneration;
     swap(m_elements, other.m_elements);
     swap(m_headings, other.m_headings);
     swap(m_filePath, other.m_filePath);
@@ -175,6 +234,7 @@ void CGenericTableData::Swap(CGenericTableData& other) noexcept
 
 void CGenericTableData::RowsMoved()
 {
+    ++m_layoutGeneration;
     m_finder->Invalidate();
 }
 

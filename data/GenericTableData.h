@@ -55,6 +55,12 @@ public:
     // out-of-range ones ignored) in one pass; the others keep their order.
     // Returns the number removed.
     int RemoveRows(std::vector<int> rows);
+    // Takes the rows at the given indices (ascending, no repeats, in range) out of the
+    // table in one pass, in their order; the others keep theirs. For an undo.
+    CRowArray TakeRows(const std::vector<int>& rows);
+    // Puts rows back at the indices at (ascending) that TakeRows took them from;
+    // rows past the table's end are appended.
+    void PutBackRows(const std::vector<int>& at, CRowArray rows);
     // Deletes every row, last to first; with alsoColumns the names go too.
     // Calls OnRowsChanged(true) at the end.
     void RemoveAllRows(bool alsoColumns);
@@ -65,6 +71,15 @@ public:
     // cell, last; descending reverses all of it. An unknown name changes nothing.
     void SortByColumn(const QString& column, bool ascending);
     static int CompareRows(const CGenericDataRow& x, const CGenericDataRow& y, std::intptr_t column);
+    // Moves row order[i] to position i (an order SortOrder made); rows added
+    // after the order was made keep their places after those.
+    void ApplyOrder(std::vector<int> order);
+    // Stores values[r] in row r of column (created when missing), for the
+    // first values.size() rows; one pass, without a name lookup per row.
+    void SetColumnValues(const QString& column, const std::vector<CVariant>& values);
+    // Grows each time rows move or go (sorts, removals, loads, swaps), not when rows are
+    // added or cells change: work made on a copy of the rows fits while it is unchanged.
+    std::uint64_t LayoutGeneration() const { return m_layoutGeneration; }
 
     // The full path of the file the table was last loaded from; empty until then.
     const QString& FilePath() const { return m_filePath; }
@@ -88,4 +103,5 @@ private:
     CGenericHeadings m_headings;
     QString m_filePath;
     std::unique_ptr<CRowFinder> m_finder;
+    std::uint64_t m_layoutGeneration = 0;
 };

@@ -195,3 +195,9 @@ std::vector<int> FilteredRows(const QStringList& keywords, const CKeywordFilter&
 {
     return RowsPassing(int(keywords.size()), filter, [&](int r) { return QStringView(keywords[r]); }, error);
 }
+
+std::vector<int> FilteredRows(int rows, const std::function<QStringView(int)>& textOf, const CKeywordFilter& filter,
+                              QString* error)
+{
+    return RowsPassing(rows, filter, textOf, error);
+}

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -60,3 +61,6 @@ inline const QString kExpressionTooComplex = QStringLiteral("expression too comp
 // in error; error is emptied otherwise.
 std::vector<int> FilteredRows(const CGenericTableData& table, const CKeywordFilter& filter, QString* error = nullptr);
 std::vector<int> FilteredRows(const QStringList& keywords, const CKeywordFilter& filter, QString* error = nullptr);
+// The same over rows 0..rows-1 whose keyword textOf gives (a copy of a column, say).
+std::vector<int> FilteredRows(int rows, const std::function<QStringView(int)>& textOf, const CKeywordFilter& filter,
+                              QString* error = nullptr);

@@ -237,16 +237,19 @@ template <typename Keys, typename Shallow> void SortByRanks(Keys& keys, qsizetyp
 }
 }
 
-void SortRowsByColumn(CRowArray& rows, int column, bool descending)
+std::vector<int> SortOrder(const std::vector<const CGenericData*>& cells, bool descending)
 {
-    const int n = int(rows.size());
+    const int n = int(cells.size());
+    std::vector<int> order(static_cast<std::size_t>(n));
+    for (int r = 0; r < n; ++r)
+        order[std::size_t(r)] = r;
     if (n < 2)
-        return;
+        return order;
     std::vector<SSortKey, CHugePageAllocator<SSortKey>> keys;
     keys.resize(std::size_t(n));
     for (int r = 0; r < n; ++r) {
         SSortKey& k = keys[std::size_t(r)];
-        k.cell = rows[std::size_t(r)].CellAt(column);
+        k.cell = cells[std::size_t(r)];
         k.row = r;
         k.vt = k.cell ? k.cell->Value().Type() : std::uint16_t(VT_EMPTY);
         k.bits = k.cell ? k.cell->Value().AsUI8() : 0;
@@ -267,16 +270,23 @@ void SortRowsByColumn(CRowArray& rows, int column, bool descending)
         });
     } else
         ShellSort(keys.data(), n, compare);
+    for (int i = 0; i < n; ++i)
+        order[std::size_t(i)] = keys[std::size_t(i)].row;
+    return order;
+}
 
-    // Position i takes the row that stood at keys[i].row: follow each cycle once.
+void ApplyRowOrder(CRowArray& rows, std::vector<int> order)
+{
+    const int n = int(std::min(order.size(), rows.size()));
+    // Position i takes the row that stood at order[i]: follow each cycle once.
     for (int i = 0; i < n; ++i) {
-        if (keys[std::size_t(i)].row == i || keys[std::size_t(i)].row < 0)
+        if (order[std::size_t(i)] == i || order[std::size_t(i)] < 0)
             continue;
         CGenericDataRow held = std::move(rows[std::size_t(i)]);
         int j = i;
         for (;;) {
-            const int from = keys[std::size_t(j)].row;
-            keys[std::size_t(j)].row = -1;
+            const int from = order[std::size_t(j)];
+            order[std::size_t(j)] = -1;
             if (from == i) {
                 rows[std::size_t(j)] = std::move(held);
                 break;
@@ -285,4 +295,14 @@ void SortRowsByColumn(CRowArray& rows, int column, bool descending)
             j = from;
         }
     }
+}
+
+void SortRowsByColumn(CRowArray& rows, int column, bool descending)
+{
+    if (rows.size() < 2)
+        return;
+    std::vector<const CGenericData*> cells(rows.size());
+    for (std::size_t r = 0; r < rows.size(); ++r)
+        cells[r] = rows[r].CellAt(column);
+    ApplyRowOrder(rows, SortOrder(cells, descending));
 }

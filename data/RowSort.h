@@ -1,6 +1,8 @@
 #pragma once
 #include "data/GenericDataRow.h"
 
+#include <vector>
+
 // Sorts rows by one column into exactly the order ShellSort with the table's
 // row comparison gives (the order of ties included), but on a compact array
 // of sort keys, and the rows move once at the end. Texts carry their first
@@ -9,3 +11,12 @@
 // Shell sort, needed only for ties, runs on the ranks alone. descending
 // negates every comparison.
 void SortRowsByColumn(CRowArray& rows, int column, bool descending);
+
+// The order SortRowsByColumn gives rows whose cells of the column are cells
+// (nullptr: the row has no such cell), without moving anything: position i of
+// the result names the row that goes there. Reads nothing but the cells, so it
+// can run on a copy of a column on another thread.
+std::vector<int> SortOrder(const std::vector<const CGenericData*>& cells, bool descending);
+
+// Moves row order[i] to position i; rows past the end of order keep their places.
+void ApplyRowOrder(CRowArray& rows, std::vector<int> order);

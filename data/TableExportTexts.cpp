@@ -93,7 +93,24 @@ QString AllColumnsCsvText(const CGenericTableData& table)
 
 QString AllColumnsCsvText(const CGenericTableData& table, const QList<int>& rows)
 {
-    const QStringList names = table.Headings().Names();
+    return AllColumnsCsvText(table, rows, QStringList());
+}
+
+QString AllColumnsCsvText(const CGenericTableData& table, const QList<int>& rows, const QStringList& first)
+{
+    QList<int> columns;
+    for (const QString& name : first) {
+        const int c = table.FindHeading(name);
+        if (c >= 0 && !columns.contains(c))
+            columns.append(c);
+    }
+    for (int c = 0; c < table.GetColumnCount(); ++c) {
+        if (!columns.contains(c))
+            columns.append(c);
+    }
+    QStringList names;
+    for (const int c : columns)
+        names.append(table.GetHeading(c));
     const QLatin1String lineEnd("\r\n");
     QString text = CsvLine(names) + lineEnd;
     QStringList fields;
@@ -103,7 +120,7 @@ QString AllColumnsCsvText(const CGenericTableData& table, const QList<int>& rows
         // Cells by their index: a million rows do not look every column up by its name.
         const CGenericDataRow& row = table.GetRow(r);
         fields.clear();
-        for (int c = 0; c < names.size(); ++c) {
+        for (const int c : columns) {
             const CGenericData* cell = row.CellAt(c);
             fields.append(cell ? cell->Value().ToDisplayText() : QString());
         }

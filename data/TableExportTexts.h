@@ -35,3 +35,6 @@ QString ResultsCsvText(const CGenericTableData& table, const QList<int>& rows);
 // it (an empty cell stays empty); RFC 4180 quoting, records ending in CR LF.
 QString AllColumnsCsvText(const CGenericTableData& table);
 QString AllColumnsCsvText(const CGenericTableData& table, const QList<int>& rows);
+// The same with the columns named first (the ones a list shows, in its order) leading;
+// the others follow in the table's order. Names the table does not have are left out.
+QString AllColumnsCsvText(const CGenericTableData& table, const QList<int>& rows, const QStringList& first);

@@ -23,3 +23,9 @@ bool WriteUnicodeTextFile(const QString& path, const QString& text, SWriteFailur
 {
     return WriteFileSafely(path, UnicodeTextFileBytes(text), failure);
 }
+
+bool WriteTextFile(const QString& path, const QString& text, ETextEncoding encoding, SWriteFailure* failure)
+{
+    return WriteFileSafely(path, encoding == ETextEncoding::kUtf8 ? text.toUtf8() : UnicodeTextFileBytes(text),
+                           failure);
+}

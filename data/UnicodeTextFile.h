@@ -17,3 +17,8 @@ QString DiskFullMessage();
 // Returns false when the file cannot be created or written; failure says why, and
 // whether it failed after the file was created (the window then shows DiskFullMessage()).
 bool WriteUnicodeTextFile(const QString& path, const QString& text, SWriteFailure* failure = nullptr);
+
+// The same in a chosen encoding: UTF-16 as above, or UTF-8 without a byte order mark
+// (for tools that read UTF-8 only).
+enum class ETextEncoding { kUtf16, kUtf8 };
+bool WriteTextFile(const QString& path, const QString& text, ETextEncoding encoding, SWriteFailure* failure = nullptr);

@@ -1,7 +1,9 @@
 #include "engine/HarvestEngine.h"
 
+#include "data/ColumnSnapshot.h"
 #include "data/GenericTableData.h"
 #include "data/ResultColumns.h"
+#include "data/RowSort.h"
 #include "data/SafeWrite.h"
 #include "data/SettingsEntries.h"
 #include "data/SettingsStore.h"
@@ -17,6 +19,7 @@
 #include "text/AsciiCase.h"
 
 #include <QDateTime>
+#include <utility>
 
 #include <algorithm>
 
@@ -105,7 +108,7 @@ int CHarvestEngine::LookupsInProgress() const
 
 bool CHarvestEngine::IsBusy() const
 {
-    if (m_starter.LookupsInProgress() > 0 || !m_pending.isEmpty())
+    if (m_starter.LookupsInProgress() > 0 || !m_pending.isEmpty() || m_googleWaiting)
         return true;
     for (const EHarvestService service : kAllServices)
         if (IsPaused(service))
@@ -310,7 +313,7 @@ QString CHarvestEngine::NextLookupAddress(EHarvestService service)
             return ModifierLookupAddress(service, format);
         }
         if (service == EHarvestService::kGoogle)
-            CClock::Instance().SleepMs(kGoogleWaitMs);
+            m_googleWaitMs += kGoogleWaitMs;
         cursor.letter = 0;
     }
     return AddressOf(service, format, MakeQueryText(cursor.phrase, cursor.letter));
@@ -394,7 +397,7 @@ bool CHarvestEngine::AdvancePhrase(EHarvestService service)
     if (cursor.phrase < 0 || cursor.phrase >= m_basePhrases.size())
         return false;
     if (service == EHarvestService::kGoogle)
-        CClock::Instance().SleepMs(kGoogleWaitMs);
+        m_googleWaitMs += kGoogleWaitMs;
     cursor.letter = 0;
     return true;
 }
@@ -403,23 +406,44 @@ bool CHarvestEngine::RequestNextLookup(EHarvestService service, const QString& r
 {
     const QString address = NextLookupAddress(service);
     SServiceState& state = State(service);
+    const qint64 wait = service == EHarvestService::kGoogle ? std::exchange(m_googleWaitMs, 0) : 0;
     // A paused service is sent nothing at all; its refused lookup is asked again when the pause ends.
     if (address.isEmpty() || m_stopped || state.ended || state.paused)
         return false;
     state.askedFormat = CurrentFormat(service);
     state.inFlight = true;
+    if (wait <= 0) {
+        StartLookup(service, address, runContext);
+        return true;
+    }
+    // Google's pause before a new phrase runs on a timer, so the window answers meanwhile;
+    // the lookup then goes out as it would have after the pause.
+    m_googleWaiting = true;
+    CClock::Instance().CallAfterMs(wait, &m_timerContext, [this, service, address, runContext] {
+        m_googleWaiting = false;
+        SServiceState& waited = State(service);
+        if (m_stopped || waited.ended || waited.paused) {
+            waited.inFlight = false;
+            return;
+        }
+        StartLookup(service, address, runContext);
+    });
+    return true;
+}
+
+void CHarvestEngine::StartLookup(EHarvestService service, const QString& address, const QString& runContext)
+{
     const QString tag = ServiceTag(service);
     // Only Google's own lookups are paced through the pending list.
     if (service != EHarvestService::kGoogle) {
         m_starter.StartLookup(address, runContext, tag, kMaxAnswerBytes, kAcceptAny);
-        return true;
+        return;
     }
     ++m_googleRequests;
     if (m_googleRequests % 3 != 0)
         m_starter.StartLookup(address, runContext, tag, kMaxAnswerBytes, kAcceptAny);
     else
         m_pending.append(CLookupScheduler::MakePendingEntry(address, runContext, tag));
-    return true;
 }
 
 int CHarvestEngine::MergeSuggestions(const QStringList& items, const QString& column)
@@ -778,18 +802,44 @@ bool CHarvestEngine::CheckStopRule() const
 
 void CHarvestEngine::SortByStrength()
 {
-    const int rows = RowCount(m_results);
-    const QString& google = ColumnOf(EHarvestService::kGoogle);
-    const QString& bing = ColumnOf(EHarvestService::kBing);
-    for (int r = 0; r < rows; ++r) {
-        const int g = PositionOf(m_results.GetValue(r, google));
-        const int b = PositionOf(m_results.GetValue(r, bing));
-        const int y = PositionOf(m_results.GetValue(r, kYahooColumn));
-        m_results.SetValue(r, kStrength, CVariant::R4(KeywordStrength(g, y, b)));
-    }
-    m_results.SortByColumn(kStrength, true);
+    const SStrengthSort sort = StrengthWork()();
+    StoreStrengths(sort.strengths);
+    m_results.ApplyOrder(sort.order);
     if (m_view)
         m_view->OnResultsSorted();
+}
+
+std::function<CHarvestEngine::SStrengthSort()> CHarvestEngine::StrengthWork() const
+{
+    auto google = std::make_shared<CColumnSnapshot>(m_results, ColumnOf(EHarvestService::kGoogle));
+    auto bing = std::make_shared<CColumnSnapshot>(m_results, ColumnOf(EHarvestService::kBing));
+    auto yahoo = std::make_shared<CColumnSnapshot>(m_results, kYahooColumn);
+    return [google, bing, yahoo] {
+        const auto position = [](const CColumnSnapshot& column, int row) {
+            const CGenericData* cell = column.Cell(row);
+            return cell ? PositionOf(cell->Value()) : 0;
+        };
+        SStrengthSort sort;
+        const int rows = google->RowCount();
+        sort.strengths.reserve(std::size_t(rows));
+        std::vector<CGenericData> cells;
+        cells.reserve(std::size_t(rows));
+        for (int r = 0; r < rows; ++r) {
+            sort.strengths.push_back(
+                CVariant::R4(KeywordStrength(position(*google, r), position(*yahoo, r), position(*bing, r))));
+            cells.emplace_back(sort.strengths.back());
+        }
+        std::vector<const CGenericData*> pointers(cells.size());
+        for (std::size_t r = 0; r < cells.size(); ++r)
+            pointers[r] = &cells[r];
+        sort.order = SortOrder(pointers, false);
+        return sort;
+    };
+}
+
+void CHarvestEngine::StoreStrengths(const std::vector<CVariant>& strengths)
+{
+    m_results.SetColumnValues(kStrength, strengths);
 }
 
 CHarvestEngine::STickResult CHarvestEngine::OnTimerTick(int currentListRows, const ScheduleFn& scheduleNextLookup)

@@ -4,12 +4,15 @@
 #include "engine/RunProgress.h"
 #include "engine/SuggestServices.h"
 #include "http/LookupInterfaces.h"
+#include "data/Variant.h"
 
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 class CGenericTableData;
 struct SRunState;
@@ -98,6 +101,17 @@ public:
     void StopLookups();
     // "Sort": gives every row its "Strength" and sorts the strongest first.
     void SortByStrength();
+    // "Sort" in two steps, so that a window can do the long part on another
+    // thread: StrengthWork copies the columns the strength reads and gives the
+    // work that rates every row and orders them (strongest first, ties as
+    // SortByStrength leaves them); StoreStrengths then writes the ratings into
+    // the rows, before they take the order.
+    struct SStrengthSort {
+        std::vector<CVariant> strengths;
+        std::vector<int> order;
+    };
+    std::function<SStrengthSort()> StrengthWork() const;
+    void StoreStrengths(const std::vector<CVariant>& strengths);
     // The stop rule by count; true when "Stop" is to be posted.
     bool CheckStopRule() const;
     // What the window's 2000 ms timer does for a run, in its order: arms "Sort"
@@ -184,6 +198,8 @@ public:
     static void WriteGooglePacingEntries();
 
 private:
+    // Sends the lookup now (every third of Google's goes through the pending list).
+    void StartLookup(EHarvestService service, const QString& address, const QString& runContext);
     // What the engine keeps of one service.
     struct SServiceState {
         // This run.
@@ -256,6 +272,9 @@ private:
     bool m_unfinishedRunLost = false;
     bool m_runActive = false;   // from Analyze (or a resume) until the run is idle again
     int m_googleRequests = 0;   // never reset
+    qint64 m_googleWaitMs = 0;  // Google's pause owed before its next lookup (a new phrase)
+    bool m_googleWaiting = false;   // that pause runs: the run goes on
+    QObject m_timerContext;     // ends the pauses' timers with the engine
     QStringList m_pending;
     int m_runStartCount = 0;
     bool m_sortEnabled = true;   // the button starts enabled

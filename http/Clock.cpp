@@ -1,5 +1,7 @@
 #include "http/Clock.h"
 
+#include <QTimer>
+
 #include <chrono>
 #include <thread>
 
@@ -13,6 +15,11 @@ void CClock::SleepMs(qint64 ms)
 {
     if (ms > 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+void CClock::CallAfterMs(qint64 ms, QObject* context, std::function<void()> fn)
+{
+    QTimer::singleShot(std::chrono::milliseconds(qMax<qint64>(0, ms)), context, std::move(fn));
 }
 
 qint64 CClock::EpochMs() const

@@ -1,6 +1,10 @@
 #pragma once
 #include <QtGlobal>
 
+#include <functional>
+
+class QObject;
+
 // Every wait that the program makes on purpose (host pacing, the Google pause,
 // time-outs of the scheduler) asks this clock, so tests can run them in no time.
 class CClock {
@@ -10,6 +14,9 @@ public:
     virtual qint64 NowMs() const;
     // Blocks the calling thread for ms milliseconds.
     virtual void SleepMs(qint64 ms);
+    // Calls fn from the calling thread's event loop once ms milliseconds have
+    // passed, unless context is gone by then: a wait that leaves the thread free.
+    virtual void CallAfterMs(qint64 ms, QObject* context, std::function<void()> fn);
     // Wall time in milliseconds since 1970 (UTC): for deadlines that outlive the
     // program and for dates that servers send.
     virtual qint64 EpochMs() const;

@@ -25,6 +25,7 @@
 #include <QRegularExpression>
 
 #include <cstdio>
+#include <optional>
 #include <unistd.h>
 
 namespace {
@@ -449,12 +450,31 @@ int Show(QStringList args)
 
 int Export(QStringList args)
 {
+    ETextEncoding encoding = ETextEncoding::kUtf16;
+    std::optional<QString> encodingName;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        if (args[i] != QLatin1String("--encoding"))
+            continue;
+        if (i + 1 >= args.size())
+            return Usage(QStringLiteral("--encoding needs utf-8 or utf-16"));
+        encodingName = args[i + 1];
+        args.remove(i, 2);
+        break;
+    }
+    if (encodingName) {
+        if (*encodingName == QLatin1String("utf-8"))
+            encoding = ETextEncoding::kUtf8;
+        else if (*encodingName != QLatin1String("utf-16"))
+            return Usage(QStringLiteral("unknown encoding \"%1\"; use utf-8 or utf-16").arg(*encodingName));
+    }
     SListOptions options;
     if (const QString problem = TakeListOptions(args, options); !problem.isEmpty())
         return Usage(problem);
     if (options.format) {
         if (!args.isEmpty())
             return Usage(QStringLiteral("--format writes to standard output; give no layout or file with it"));
+        if (encodingName)
+            return Usage(QStringLiteral("--encoding is for files; --format prints UTF-8"));
         CGenericTableData table;
         LoadResults(table);
         const std::optional<std::vector<int>> rows = ChosenRows(table, options);
@@ -492,7 +512,7 @@ int Export(QStringList args)
     else
         text = AllColumnsCsvText(table, rows);
     SWriteFailure failure;
-    if (!WriteUnicodeTextFile(args[1], text, &failure)) {
+    if (!WriteTextFile(args[1], text, encoding, &failure)) {
         PrintLine(stderr, QStringLiteral("quenbrook-cli: ") + failure.Message());
         return 1;
     }
@@ -610,15 +630,17 @@ const SCommand kCommands[] = {
      "Sources after Bing, and Modifier last, when the table has them.\n",
      true, Show},
     {"export",
-     "export [--sort COLUMN[:asc|desc]] [--limit N] [--filter TEXT] txt|bar|csv|csv-all FILE\n"
+     "export [--sort COLUMN[:asc|desc]] [--limit N] [--filter TEXT] [--encoding utf-8|utf-16]\n"
+     "       txt|bar|csv|csv-all FILE\n"
      "export --format tsv|csv|json [--sort COLUMN[:asc|desc]] [--limit N] [--filter TEXT]",
      "Writes the rows of the results table to FILE as the window's export commands\n"
      "do (UTF-16 with byte order mark, CR LF): txt one keyword a line (\"To Text\n"
      "File\"), bar each keyword followed by \"|\" (\"Selected (| - Separator)\"), csv\n"
      "the keyword, Google and Bing columns (\"Selected To CSV File\"), csv-all every\n"
      "column of the table under a header of the column names (\"All Columns To CSV\n"
-     "File\"). With no rows it writes nothing and exits with 1. With --format the\n"
-     "rows go to standard output as show prints them.\n",
+     "File\"). --encoding utf-8 writes UTF-8 without a byte order mark instead (the\n"
+     "window's \"CSV (UTF-8)\"). With no rows it writes nothing and exits with 1.\n"
+     "With --format the rows go to standard output as show prints them.\n",
      true, Export},
     {"config", "config [--force] SECTION ENTRY [VALUE]",
      "Prints a settings entry, or writes it: digits (with an optional minus sign)\n"

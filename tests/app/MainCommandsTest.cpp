@@ -2,6 +2,7 @@
 #include "CommandTestSupport.h"
 #include "app/CommandIds.h"
 #include "app/ExportFiles.h"
+#include "app/ExportRun.h"
 #include "app/QuenbrookDlg.h"
 #include "controls/InputKeywordList.h"
 #include "controls/ListCtrlVisualSetupDlg.h"
@@ -11,6 +12,8 @@
 #include "controls/XTKwListCtrl.h"
 #include "controls/XTTabCtrlEx.h"
 #include "data/SettingsEntries.h"
+#include "data/TableExportTexts.h"
+#include "data/UnicodeTextFile.h"
 #include "data/SettingsStore.h"
 #include "tests/support/FailingDevice.h"
 #include "tests/support/SettingsFixture.h"
@@ -22,6 +25,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
@@ -132,7 +136,7 @@ TEST(MainMenus, EntriesTextsAndCommands)
         (QStringList{"Copy To Clipboard > All Keywords=1019", "Copy To Clipboard > Selected Keywords=1018",
                      "Copy To Clipboard > -", "Copy To Clipboard > All Rows=1454",
                      "Copy To Clipboard > Selected Rows=1455", "-", "Select All=1456", "Unselect All=1457",
-                     "Invert Selection=1458", "-", "Export Selected To My Keywords=1029", "-",
+                     "Invert Selection=1458", "Delete Selected=1459", "-", "Export Selected To My Keywords=1029", "-",
                      "Open in Browser > Google=1021", "Open in Browser > Yahoo=1022", "Open in Browser > Bing=1023",
                      "-", "Colors && Fonts...=1024", "-", "Analyze Keyword=1055"}));
 
@@ -150,7 +154,7 @@ TEST(MainMenus, EntriesTextsAndCommands)
     EXPECT_EQ(exporting->title(), QStringLiteral("EXPORT"));
     EXPECT_EQ(Describe(exporting.get()),
               (QStringList{"To Text File=1028", "To My Keywords=1029", "Selected (| - Separator)=1030", "-",
-                           "Selected To CSV File=1031", "All Columns To CSV File=1461"}));
+                           "Selected To CSV File=1031", "CSV (UTF-8)=1463", "All Columns To CSV File=1461"}));
 
     EXPECT_EQ(LoadMenu(128, nullptr), nullptr);
 }
@@ -201,8 +205,9 @@ TEST_F(MainCommandsTest, ListCopyCommandsTakeTheirColumnLists)
     } cases[] = {
         {1019, {}, "red\r\nblue\r\n"},
         {1018, {1}, "blue\r\n"},   // "keyword" finds the "Keyword" column
-        {1454, {}, "red\t3\t\t\r\nblue\t\t7\t\r\n"},
-        {1455, {0}, "red\t3\t\t\r\n"},
+        // The rows' columns as the list shows them: "#", "Keyword", "Google", "Bing".
+        {1454, {}, "1\tred\t3\t\r\n2\tblue\t\t7\r\n"},
+        {1455, {0}, "1\tred\t3\t\r\n"},
     };
     for (const auto& c : cases) {
         Select(dlg->ResultsList(), c.selected);
@@ -282,6 +287,12 @@ TEST_F(MainCommandsTest, CsvExportTakesTheTextsTheResultsListShows)
     EXPECT_EQ(prompts.saveRequests[0].defaultExtension, QStringLiteral("csv"));
     EXPECT_EQ(prompts.saveRequests[0].filter, QStringLiteral("CSV Files (*.csv)|*.csv|All Files (*.*)|*.*||"));
     EXPECT_EQ(Selected(dlg->ResultsList()), 0);
+
+    // "CSV (UTF-8)": the same text in UTF-8, without a byte order mark.
+    prompts.saveAnswers = {Path(QStringLiteral("utf8.csv"))};
+    dlg->OnCommand(kExportCsvUtf8);
+    EXPECT_EQ(FileBytes(Path(QStringLiteral("utf8.csv"))),
+              QByteArray("Keyword,Google #,Bing #\r\nred,x,-\r\nblue,-,x\r\n\"big, red\",x,x\r\n"));
 }
 
 TEST_F(MainCommandsTest, SaveDialogRemembersTheFolderPerExtension)
@@ -305,6 +316,12 @@ TEST_F(MainCommandsTest, SaveDialogRemembersTheFolderPerExtension)
     EXPECT_EQ(prompts.saveRequests[3].initialPath, Path(QStringLiteral("tables/*.csv")));
     EXPECT_EQ(GetProfileString(QString::fromLatin1(Settings::kFilePathSection), QStringLiteral("csv"), QString()),
               Path(QStringLiteral("tables/*.csv")));
+
+    // With a seed the dialog proposes "<seed>.csv" there; a seed cannot lead it to another folder.
+    dlg->KeywordBox()->setEditText(QStringLiteral("../red/shoes: big?"));
+    dlg->UpdateData(true);
+    dlg->OnCommand(1031);
+    EXPECT_EQ(prompts.saveRequests.last().initialPath, Path(QStringLiteral("tables/_red_shoes_ big_.csv")));
 }
 
 TEST_F(MainCommandsTest, AFileThatCannotBeCreatedEndsSilently)
@@ -355,7 +372,7 @@ TEST_F(MainCommandsTest, ExportButtonPopsUpItsMenuBelowTheButton)
     prompts.menuChoice = 1031;
     dlg->OnCommand(kExport);
     EXPECT_EQ(prompts.popups, 2);
-    EXPECT_EQ(prompts.grayed, (QList<int>{1029, 1031, 1461}));
+    EXPECT_EQ(prompts.grayed, (QList<int>{1029, 1031, 1463, 1461}));
     EXPECT_EQ(prompts.saveRequests.size(), 1);
 }
 
@@ -703,7 +720,7 @@ TEST_F(MainCommandsTest, FilterBoxNarrowsTheResultsListAndTheCommandsTakeTheRows
     dlg->OnCommand(kCopy);
     EXPECT_EQ(Clipboard(), QStringLiteral("red shoes\r\nRed Sandals\r\n"));
     dlg->OnCommand(1454);
-    EXPECT_EQ(Clipboard(), QStringLiteral("red shoes\t1\t\t\r\nRed Sandals\t1\t\t\r\n"));
+    EXPECT_EQ(Clipboard(), QStringLiteral("1\tred shoes\t1\t\r\n4\tRed Sandals\t1\t\r\n"));
     prompts.saveAnswers = {Path(QStringLiteral("shown.txt")), Path(QStringLiteral("shown.csv"))};
     dlg->OnCommand(1028);
     EXPECT_EQ(FileBytes(Path(QStringLiteral("shown.txt"))), Utf16File(QStringLiteral("red shoes\r\nRed Sandals\r\n")));
@@ -769,6 +786,17 @@ TEST_F(MainCommandsTest, CsvExportCarriesTheModifierColumnWhenTheListShowsIt)
 }
 
 // The same bytes as `quenbrook-cli export csv-all` writes of this table (see the CLI's test).
+// FillSourcesTable's "All Columns To CSV File" from the results list: the columns the list
+// shows lead in its order, Count and Strength (not shown) follow.
+QString SourcesTableCsvInShownOrder()
+{
+    return QString::fromUtf8(
+        "Keyword,Google,Bing,DuckDuckGo,YouTube,Amazon,Wikipedia,Sources,Modifier,Count,Strength\r\n"
+        "red shoes,1,,3,2,,,3,,4,1.5\r\n"
+        "\"red, \"\"big\"\" shoes\",,2,,,1,,2,for,1,0.5\r\n"
+        "rote Schuhe gr\u00f6\u00dfe \U0001F600,,,,,,5,1,,1,\r\n");
+}
+
 TEST_F(MainCommandsTest, AllColumnsExportWritesEveryColumnOfTheRowsTaken)
 {
     FillSourcesTable(dlg->Results());
@@ -778,14 +806,14 @@ TEST_F(MainCommandsTest, AllColumnsExportWritesEveryColumnOfTheRowsTaken)
     prompts.saveAnswers
         = {Path(QStringLiteral("all.csv")), Path(QStringLiteral("some.csv")), Path(QStringLiteral("shown.csv"))};
     dlg->OnCommand(kExport);
-    EXPECT_EQ(FileBytes(Path(QStringLiteral("all.csv"))), Utf16File(SourcesTableCsv()));
+    EXPECT_EQ(FileBytes(Path(QStringLiteral("all.csv"))), Utf16File(SourcesTableCsvInShownOrder()));
     ASSERT_EQ(prompts.saveRequests.size(), 1);
     EXPECT_EQ(prompts.saveRequests[0].defaultExtension, QStringLiteral("csv"));
     EXPECT_EQ(Selected(list), 0);
 
     // Selected rows only; under a filter, the rows shown.
     const QString kCrLf = QStringLiteral("\r\n");
-    const QStringList lines = SourcesTableCsv().split(kCrLf);
+    const QStringList lines = SourcesTableCsvInShownOrder().split(kCrLf);
     Select(list, {0, 2});
     dlg->OnCommand(kExportAllColumnsCsv);
     EXPECT_EQ(FileBytes(Path(QStringLiteral("some.csv"))),
@@ -842,6 +870,116 @@ TEST_F(MainCommandsTest, DeleteSelectedUnderAFilterDeletesTheRowsShownAndSelecte
     dlg->OnCommand(1456);
     dlg->OnCommand(1459);
     EXPECT_EQ(list->Keywords(), (QStringList{QStringLiteral("blue b"), QStringLiteral("red c")}));
+}
+
+QStringList TableKeywords(const CGenericTableData& table)
+{
+    QStringList keywords;
+    for (int r = 0; r < table.GetRowCount(); ++r)
+        keywords.append(table.GetText(r, QStringLiteral("Keyword")));
+    return keywords;
+}
+
+TEST_F(MainCommandsTest, DeleteKeyAndUndoOnBothListsPutRowsBackWhereTheyStood)
+{
+    for (const char* keyword : {"a", "b", "c", "d"})
+        AddResult(QString::fromLatin1(keyword), 1, 0);
+    SetMyKeywords({QStringLiteral("x"), QStringLiteral("y"), QStringLiteral("z")});
+    dlg->show();
+    QApplication::setActiveWindow(dlg.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dlg.get()));
+
+    struct SCase {
+        int tab;
+        CXTListCtrlEx* list;
+        QList<int> selected;
+        QStringList left;
+    };
+    for (const SCase& c : {SCase{0, dlg->ResultsList(), {1, 3}, {"a", "c"}},
+                           SCase{1, dlg->MyKeywordsList(), {0}, {"y", "z"}}}) {
+        dlg->Tabs()->setCurrentIndex(c.tab);
+        const QStringList before = ShownKeywords(c.list);
+        Select(c.list, c.selected);
+        c.list->setFocus();
+        QTest::keyClick(c.list, Qt::Key_Delete);
+        EXPECT_EQ(ShownKeywords(c.list), c.left);
+        QTest::keyClick(c.list, Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(ShownKeywords(c.list), before);
+        // One level: a second Undo changes nothing.
+        dlg->Undo();
+        EXPECT_EQ(ShownKeywords(c.list), before);
+    }
+
+    // Ctrl+C on a list copies its selected keywords as "Copy" does.
+    Select(dlg->MyKeywordsList(), {2});
+    QTest::keyClick(dlg->MyKeywordsList(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(Clipboard(), QStringLiteral("z\r\n"));
+
+    // To My Keywords is taken back too.
+    dlg->Tabs()->setCurrentIndex(0);
+    Select(dlg->ResultsList(), {0});
+    dlg->OnCommand(kExportToMyKeywords);
+    EXPECT_EQ(dlg->MyKeywordsList()->Keywords().size(), 4);
+    dlg->Undo();
+    EXPECT_EQ(dlg->MyKeywordsList()->Keywords(), (QStringList{"x", "y", "z"}));
+}
+
+TEST_F(MainCommandsTest, WipeUnderAFilterAsksWhetherToWipeTheKeywordsShownOrAll)
+{
+    for (const char* keyword : {"red a", "blue b", "red c", "green d"})
+        AddResult(QString::fromLatin1(keyword), 1, 0);
+    CXTKwListCtrl* list = dlg->ResultsList();
+    ASSERT_TRUE(TypeFilter(dlg->ResultsFilterBox(), QStringLiteral("red")));
+
+    prompts.answer = QMessageBox::Cancel;
+    dlg->OnCommand(kWipe);
+    EXPECT_EQ(prompts.questions.last(), CMainCommands::WipeFilteredQuestion(2, 4));
+    EXPECT_EQ(prompts.defaults.last(), QMessageBox::Cancel);
+    EXPECT_EQ(dlg->Results().GetRowCount(), 4);
+
+    prompts.answer = QMessageBox::Yes;
+    dlg->OnCommand(kWipe);
+    EXPECT_EQ(TableKeywords(dlg->Results()), (QStringList{"blue b", "green d"}));
+    EXPECT_EQ(list->GetItemCount(), 0);
+    dlg->Undo();
+    EXPECT_EQ(TableKeywords(dlg->Results()), (QStringList{"red a", "blue b", "red c", "green d"}));
+    EXPECT_EQ(ShownKeywords(list), (QStringList{"red a", "red c"}));
+
+    prompts.answer = QMessageBox::No;
+    dlg->OnCommand(kWipe);
+    EXPECT_EQ(dlg->Results().GetRowCount(), 0);
+    dlg->Undo();
+    EXPECT_EQ(dlg->Results().GetRowCount(), 4);
+}
+
+TEST_F(MainCommandsTest, ALongExportIsBuiltInSlicesAndACloseCancelsItOrWaitsForItsFile)
+{
+    // More rows than one slice and than the progress limit: the text is built between events.
+    const int rows = CExportRun::kProgressRows + 7;
+    CGenericTableData& results = dlg->Results();
+    for (int r = 0; r < rows; ++r) {
+        results.SetValue(r, kKeyword, CVariant::Text(QStringLiteral("keyword, \"%1\"").arg(r)));
+        results.SetValue(r, QStringLiteral("Google"), CVariant::UI1(std::uint8_t(1 + r % 10)));
+    }
+    dlg->RefreshItemCount();
+    const QString path = Path(QStringLiteral("all.csv"));
+    const QByteArray whole = UnicodeTextFileBytes(AllColumnsCsvText(results));
+
+    // A close while the text is built drops it: no file, not even a part of one.
+    prompts.saveAnswers = QStringList{path};
+    dlg->OnCommand(kExportAllColumnsCsv);
+    EXPECT_TRUE(dlg->Commands().Exports().IsBuilding());
+    dlg->CanCloseNow();   // the window's close asks this first
+    EXPECT_FALSE(dlg->Commands().Exports().IsBuilding());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files), QStringList());
+
+    // Left to run, it writes the bytes the whole text gives; a close then waits for the file.
+    prompts.saveAnswers = QStringList{path};
+    dlg->OnCommand(kExportAllColumnsCsv);
+    ASSERT_TRUE(SpinUntil([&] { return !dlg->Commands().Exports().IsBuilding(); }));
+    dlg->CanCloseNow();
+    EXPECT_EQ(FileBytes(path), whole);
 }
 
 TEST(ExportFiles, SelectedColumnTextsOfAListWithoutATable)

@@ -115,6 +115,25 @@ TEST_F(KeywordListsTest, HashSortsResultsByTheirMergeOrder)
     EXPECT_EQ(KeywordColumn(shown.table), (QStringList{"b", "a", "c"}));
 }
 
+TEST_F(KeywordListsTest, NumberColumnsSortLargestFirstOnTheFirstClickWithTheArrowDown)
+{
+    SShownResults shown({"three", "five", "none", "four"});
+    for (const auto& [row, position] : {std::pair{0, 3}, {1, 5}, {3, 4}})
+        shown.table.SetValue(row, QStringLiteral("Google"), CVariant::UI1(std::uint8_t(position)));
+    QHeaderView& header = *shown.list.horizontalHeader();
+
+    ClickHeading(header, 2);
+    EXPECT_EQ(KeywordColumn(shown.table), (QStringList{"five", "four", "three", "none"}));
+    EXPECT_EQ(header.sortIndicatorOrder(), Qt::DescendingOrder);
+    ClickHeading(header, 2);
+    EXPECT_EQ(KeywordColumn(shown.table), (QStringList{"none", "three", "four", "five"}));
+    EXPECT_EQ(header.sortIndicatorOrder(), Qt::AscendingOrder);
+    // A text column keeps following the arrow.
+    ClickHeading(header, 1);
+    EXPECT_EQ(KeywordColumn(shown.table), (QStringList{"five", "four", "none", "three"}));
+    EXPECT_EQ(header.sortIndicatorOrder(), Qt::AscendingOrder);
+}
+
 TEST_F(KeywordListsTest, StrengthSortRemovesTheArrowAndSetsTheNextClicksDirection)
 {
     SShownResults shown({"weak", "strong", "middle"});

@@ -324,6 +324,14 @@ TEST(CliSourcesColumns, ShowAndExportCarryThem)
               UnicodeTextFileBytes(S("Keyword,Google #,Bing #,Modifier\r\nred shoes,x,-,\r\n"
                                      "\"red, \"\"big\"\" shoes\",-,x,for\r\n")
                                    + zebra + S(",-,-,\r\n")));
+    // UTF-8 on request, the same text without a byte order mark; nothing else is an encoding.
+    ASSERT_EQ(home.Run({S("export"), S("--encoding"), S("utf-8"), S("csv-all"), home.Path(S("u.csv"))}).exitCode, 0);
+    EXPECT_EQ(ReadFileBytes(home.Path(S("u.csv"))), SourcesTableCsv().toUtf8());
+    for (const QStringList& bad : {QStringList{S("--encoding"), S("latin1")}, QStringList{S("--encoding")}}) {
+        const SCliResult refused = home.Run(QStringList{S("export")} + bad + QStringList{S("csv"), home.Path(S("x.csv"))});
+        EXPECT_EQ(refused.exitCode, 2) << refused.err.toStdString();
+        EXPECT_FALSE(QFile::exists(home.Path(S("x.csv"))));
+    }
 
     // A write that runs out of room keeps the file that was there.
     {

@@ -17,6 +17,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <utility>
 
 namespace {
 QString S(const char* utf8)
@@ -273,6 +275,58 @@ TEST_F(HarvestEngineTest, ChainsWalkPhrasesLettersAndEnd)
     EXPECT_EQ(BingQueries().last(), S("shoes red+a"));
     EXPECT_EQ(clock.Slept(), slept);
     EXPECT_EQ(engine.BasePhrases().size(), 4);
+}
+
+// A clock whose timers wait until the test fires them.
+class CDeferringClock : public CManualClock {
+public:
+    void CallAfterMs(qint64 ms, QObject*, std::function<void()> fn) override
+    {
+        waits.append(ms);
+        pending.append(std::move(fn));
+    }
+    void FireAll()
+    {
+        for (const std::function<void()>& fn : std::exchange(pending, {}))
+            fn();
+    }
+    QList<qint64> waits;
+    QList<std::function<void()>> pending;
+};
+
+TEST_F(HarvestEngineTest, GooglesPauseBeforeANewPhraseIsATimerThatLeavesTheThreadFree)
+{
+    CDeferringClock deferring;
+    CClock::SetInstance(&deferring);
+    ASSERT_TRUE(Analyze("red shoes"));
+    AnswerGoogle({S("red shoes"), S("Red Shoes for women"), S("red shoes men"), S("shoes red")});
+    for (int letter = 1; letter <= 26; ++letter) {
+        DrainPending();
+        AnswerGoogle({S("red shoes x")});
+    }
+    DrainPending();
+    // The letters are done: the next phrase waits one second on a timer, nothing sleeps,
+    // and the run counts as going on.
+    EXPECT_EQ(deferring.Slept(), 0);
+    EXPECT_EQ(deferring.waits, QList<qint64>{1000});
+    EXPECT_EQ(GoogleQueries().last(), S("red shoes+z"));
+    for (int phrase = 0; phrase < 4; ++phrase)
+        AnswerBing({});   // each phrase alone finds nothing: Bing's chain ends
+    ASSERT_EQ(RunningOf("BING"), -1);
+    EXPECT_TRUE(engine.IsBusy());
+    deferring.FireAll();
+    DrainPending();
+    EXPECT_EQ(GoogleQueries().last(), S("shoes red"));
+
+    // Stopped during a pause, the waiting lookup never goes out.
+    const qsizetype asked = GoogleQueries().size();
+    AnswerGoogle({S("SHOES RED")});
+    ASSERT_EQ(deferring.pending.size(), 1);
+    engine.StopLookups();
+    deferring.FireAll();
+    DrainPending();
+    EXPECT_EQ(GoogleQueries().size(), asked);
+    EXPECT_FALSE(engine.IsBusy());
 }
 
 TEST_F(HarvestEngineTest, OneWordSeedGainsOnlyTheFirstNewSuggestion)

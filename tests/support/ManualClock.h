@@ -14,6 +14,12 @@ public:
             m_now += ms;
         m_slept += ms > 0 ? ms : 0;
     }
+    // The time passes at once and fn runs right away, as after a sleep.
+    void CallAfterMs(qint64 ms, QObject*, std::function<void()> fn) override
+    {
+        SleepMs(ms);
+        fn();
+    }
     void Advance(qint64 ms) { m_now += ms; }
     qint64 Slept() const { return m_slept; }
 

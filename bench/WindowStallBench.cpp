@@ -1,0 +1,178 @@
+// How long the window stops answering while the user works with 1,000 and
+// 1,000,000 results: each action is driven in the offscreen main window as the
+// user gives it, and a 0 ms timer on the window thread notes every return to
+// the event loop. "stall_ms" is the longest time between two returns (what the
+// user feels as a frozen window; the target is at most 100 ms), "total_ms" the
+// time until the action's result is in the list.
+#include "app/CommandIds.h"
+#include "app/ExportRun.h"
+#include "app/MainCommands.h"
+#include "app/MainMenus.h"
+#include "app/QuenbrookDlg.h"
+#include "bench/BenchMain.h"
+#include "bench/BenchTables.h"
+#include "controls/InputKeywordList.h"
+#include "controls/ListFilterBox.h"
+#include "controls/XTKwListCtrl.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QHeaderView>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <functional>
+#include <memory>
+
+namespace {
+struct SAction {
+    const char* name;
+    std::function<void(CQuenbrookDlg&)> prepare;   // not measured
+    std::function<void(CQuenbrookDlg&)> act;       // the user's click or keystroke
+};
+
+bool ListsWork(CQuenbrookDlg& dlg)
+{
+    return dlg.ResultsList()->IsWorking() || dlg.MyKeywordsList()->IsWorking()
+        || dlg.Commands().Exports().IsBuilding() || dlg.Commands().Exports().IsWriting();
+}
+
+void ClickHeading(CQuenbrookDlg& dlg, const char* heading)
+{
+    CXTKwListCtrl& list = *dlg.ResultsList();
+    emit list.horizontalHeader()->sectionClicked(list.FindColumn(QString::fromLatin1(heading)));
+}
+
+void SelectHalf(CQuenbrookDlg& dlg)
+{
+    CXTKwListCtrl& list = *dlg.ResultsList();
+    list.selectionModel()->select(QItemSelection(list.model()->index(0, 0),
+                                                 list.model()->index(list.GetItemCount() / 2 - 1, 0)),
+                                  QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+const std::vector<SAction>& Actions()
+{
+    static const std::vector<SAction> actions{
+        {"Keyword heading", nullptr, [](CQuenbrookDlg& dlg) { ClickHeading(dlg, "Keyword"); }},
+        {"Google heading", nullptr, [](CQuenbrookDlg& dlg) { ClickHeading(dlg, "Google"); }},
+        {"# heading", nullptr, [](CQuenbrookDlg& dlg) { ClickHeading(dlg, "#"); }},
+        {"Sort (strength)", nullptr, [](CQuenbrookDlg& dlg) { dlg.OnCommand(kSort); }},
+        {"filter typing", nullptr,
+         [](CQuenbrookDlg& dlg) { dlg.ResultsFilterBox()->setText(QStringLiteral("shoes ab -c")); }},
+        {"filter cleared", nullptr, [](CQuenbrookDlg& dlg) { dlg.ResultsFilterBox()->clear(); }},
+        {"select all", nullptr, [](CQuenbrookDlg& dlg) { dlg.ResultsList()->SelectAllRows(); }},
+        {"Copy (all rows)", [](CQuenbrookDlg& dlg) { dlg.ResultsList()->UnselectAllRows(); },
+         [](CQuenbrookDlg& dlg) { dlg.OnCommand(kCopy); }},
+        {"To My Keywords (half)",
+         [](CQuenbrookDlg& dlg) {
+             dlg.MyKeywords().clear();
+             dlg.RefreshMyKeywords();
+             SelectHalf(dlg);
+         },
+         [](CQuenbrookDlg& dlg) { dlg.OnCommand(kExportToMyKeywords); }},
+    };
+    return actions;
+}
+
+// Runs the action and the event loop until its result is in; the longest time the
+// window thread stayed away from its event loop and the whole time, in ms.
+std::pair<double, double> Measure(CQuenbrookDlg& dlg, const SAction& action)
+{
+    QElapsedTimer clock;
+    qint64 last = 0;
+    qint64 longest = 0;
+    QTimer probe;
+    probe.setInterval(0);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        longest = std::max(longest, now - last);
+        last = now;
+    });
+    probe.start();
+    QCoreApplication::processEvents();
+    clock.start();
+    last = 0;
+    action.act(dlg);
+    do {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    } while (ListsWork(dlg));
+    // The swap-in and the repaint after it.
+    dlg.ResultsList()->viewport()->repaint();
+    QCoreApplication::processEvents();
+    const qint64 total = clock.nsecsElapsed();
+    longest = std::max(longest, total - last);
+    return {double(longest) / 1e6, double(total) / 1e6};
+}
+
+// The window the actions run in; it goes before the application does.
+std::unique_ptr<CQuenbrookDlg> g_window;
+
+CQuenbrookDlg& WindowWith(int rows)
+{
+    std::unique_ptr<CQuenbrookDlg>& dlg = g_window;
+    static int filled = -1;
+    if (!dlg) {
+        dlg = std::make_unique<CQuenbrookDlg>();
+        dlg->Initialize();
+        dlg->show();
+        while (dlg->IsLoadingResults())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    if (filled != rows) {
+        CGenericTableData table;
+        Fill(table, rows);
+        dlg->Results().Swap(table);
+        dlg->MyKeywords().clear();
+        dlg->RefreshMyKeywords();
+        dlg->ResultsList()->UnselectAllRows();
+        dlg->RefreshItemCount();
+        QCoreApplication::processEvents();
+        filled = rows;
+    }
+    return *dlg;
+}
+
+void BM_WindowStall(benchmark::State& state)
+{
+    const int rows = int(state.range(0));
+    const SAction& action = Actions()[std::size_t(state.range(1))];
+    state.SetLabel(action.name);
+    double stall = 0;
+    double total = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        CQuenbrookDlg& dlg = WindowWith(rows);
+        if (action.prepare)
+            action.prepare(dlg);
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+        const auto [longest, whole] = Measure(dlg, action);
+        stall = std::max(stall, longest);
+        total += whole;
+    }
+    state.counters["stall_ms"] = stall;
+    state.counters["total_ms"] = total / double(state.iterations());
+}
+
+void AllActions(benchmark::internal::Benchmark* bench)
+{
+    for (const int rows : {1000, 1000000}) {
+        for (std::size_t a = 0; a < Actions().size(); ++a)
+            bench->Args({rows, std::int64_t(a)});
+    }
+}
+}
+
+BENCHMARK(BM_WindowStall)->Apply(AllActions)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    UseOffscreenUnlessSet();
+    const CBenchHome home;
+    QApplication app(argc, argv);
+    const int result = RunBenchmarks(argc, argv);
+    g_window.reset();
+    return result;
+}

@@ -1,0 +1,174 @@
+#include "ListSettingsTest.h"
+#include "ListTestSupport.h"
+#include "controls/XTKwListCtrl.h"
+#include "data/KeywordFilter.h"
+#include "tests/support/SpinUntil.h"
+
+namespace {
+const QString kSpec = QStringLiteral("#:w50f,Keyword,Google:w60f,Bing:w50f");
+
+// Keywords with ties in every column (letter case, equal positions, missing
+// cells), so that a sort that left ties in another order would show.
+void FillMixed(CGenericTableData& table, int rows)
+{
+    for (int r = 0; r < rows; ++r) {
+        const QString keyword = QStringLiteral("%1 word %2").arg(QChar(u'a' + r % 7)).arg(r % 13);
+        table.SetValue(r, QStringLiteral("Keyword"), CVariant::Text(r % 3 == 0 ? keyword.toUpper() : keyword));
+        table.SetValue(r, QStringLiteral("SID"), CVariant::I4(r));
+        if (r % 4 != 0)
+            table.SetValue(r, QStringLiteral("Google"), CVariant::UI1(std::uint8_t(1 + r % 10)));
+    }
+}
+
+QStringList Sids(const CGenericTableData& table)
+{
+    QStringList sids;
+    for (int r = 0; r < table.GetRowCount(); ++r)
+        sids.append(table.GetText(r, QStringLiteral("SID")));
+    return sids;
+}
+
+QStringList ShownKeywords(const CXTListCtrlEx& list)
+{
+    QStringList keywords;
+    for (int r = 0; r < list.GetItemCount(); ++r)
+        keywords.append(list.GetItemText(r, 1));
+    return keywords;
+}
+
+QStringList SelectedKeywords(const CXTListCtrlEx& list)
+{
+    QList<int> rows;
+    list.GetSelectedRows(rows);
+    QStringList keywords;
+    for (const int row : rows)
+        keywords.append(list.GetItemText(row, 1));
+    keywords.sort();
+    return keywords;
+}
+
+bool WorkEnds(const CXTListCtrlEx& list)
+{
+    return SpinUntil([&] { return !list.IsWorking(); });
+}
+
+// A results list whose every sort and filter goes to the worker thread.
+struct SBackgroundList {
+    CGenericTableData table;
+    CXTKwListCtrl list;
+    explicit SBackgroundList(int rows)
+    {
+        FillMixed(table, rows);
+        list.AttachTable(&table, kSpec);
+        list.SetBackgroundRows(0);
+    }
+};
+}
+
+class ListBackgroundWorkTest : public ListSettingsTest { };
+
+TEST_F(ListBackgroundWorkTest, SortsOnTheWorkerGiveTheOrderAndSelectionOfASortInPlace)
+{
+    struct SCase {
+        int column;   // of the list: 0 "#", 1 "Keyword", 2 "Google"
+        const char* tableColumn;
+        bool ascending;
+    };
+    for (const SCase& c : {SCase{1, "Keyword", true}, SCase{1, "Keyword", false}, SCase{2, "Google", true},
+                           SCase{2, "Google", false}, SCase{0, "SID", false}}) {
+        SCOPED_TRACE(c.tableColumn + std::string(c.ascending ? " ascending" : " descending"));
+        SBackgroundList background(500);
+        CGenericTableData inPlace;
+        FillMixed(inPlace, 500);
+        for (const int row : {3, 4, 77, 499})
+            background.list.selectionModel()->select(background.list.model()->index(row, 0),
+                                                     QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        const QStringList selected = SelectedKeywords(background.list);
+
+        background.list.SortByColumn(c.column, c.ascending);
+        EXPECT_TRUE(background.list.IsWorking());
+        ASSERT_TRUE(WorkEnds(background.list));
+        inPlace.SortByColumn(QString::fromLatin1(c.tableColumn), c.ascending);
+
+        EXPECT_EQ(Sids(background.table), Sids(inPlace));
+        EXPECT_EQ(SelectedKeywords(background.list), selected);
+        EXPECT_EQ(background.list.GetSortColumn(), c.column);
+    }
+}
+
+TEST_F(ListBackgroundWorkTest, ASecondSortWhileOneRunsEndsWithTheSecondsOrder)
+{
+    SBackgroundList background(2000);
+    CGenericTableData inPlace;
+    FillMixed(inPlace, 2000);
+
+    background.list.SortByColumn(1, true);
+    background.list.SortByColumn(2, false);
+    ASSERT_TRUE(WorkEnds(background.list));
+    // The first sort's result, coming in later, must not undo the second.
+    QCoreApplication::processEvents();
+    inPlace.SortByColumn(QStringLiteral("Google"), false);
+    EXPECT_EQ(Sids(background.table), Sids(inPlace));
+    EXPECT_EQ(background.list.GetSortColumn(), 2);
+    EXPECT_FALSE(background.list.IsSortAscending());
+}
+
+TEST_F(ListBackgroundWorkTest, RowsChangedWhileASortRunsAreSortedToo)
+{
+    // Rows added meanwhile (a merge) stay after the sorted ones until the next sort.
+    {
+        SBackgroundList background(300);
+        background.list.SortByColumn(1, true);
+        FillKeywords(background.table, {"0 added"});
+        ASSERT_TRUE(WorkEnds(background.list));
+        EXPECT_EQ(background.table.GetText(300, QStringLiteral("Keyword")), QStringLiteral("0 added"));
+        background.list.RefreshItemCount();
+        EXPECT_EQ(background.list.GetItemCount(), 301);
+    }
+    // Rows removed meanwhile: the order made before no longer fits, so the sort runs again.
+    {
+        SBackgroundList background(300);
+        CGenericTableData inPlace;
+        FillMixed(inPlace, 300);
+        background.list.SortByColumn(1, false);
+        background.table.RemoveRows({0, 1, 2});
+        inPlace.RemoveRows({0, 1, 2});
+        ASSERT_TRUE(WorkEnds(background.list));
+        inPlace.SortByColumn(QStringLiteral("Keyword"), false);
+        EXPECT_EQ(Sids(background.table), Sids(inPlace));
+    }
+}
+
+TEST_F(ListBackgroundWorkTest, FiltersOnTheWorkerShowTheRowsOfAFilterInPlaceAndTheLatestWins)
+{
+    SBackgroundList background(1000);
+    CXTKwListCtrl inPlace;
+    CGenericTableData inPlaceTable;
+    FillMixed(inPlaceTable, 1000);
+    inPlace.AttachTable(&inPlaceTable, kSpec);
+
+    // "b" is replaced before it ends; "-word" shows nothing; the last one counts.
+    background.list.SetFilter(CKeywordFilter(QStringLiteral("b")));
+    background.list.SetFilter(CKeywordFilter(QStringLiteral("-word")));
+    background.list.SetFilter(CKeywordFilter(QStringLiteral("C 1")));
+    ASSERT_TRUE(WorkEnds(background.list));
+    QCoreApplication::processEvents();
+    inPlace.SetFilter(CKeywordFilter(QStringLiteral("C 1")));
+    EXPECT_EQ(ShownKeywords(background.list), ShownKeywords(inPlace));
+    EXPECT_GT(background.list.GetItemCount(), 0);
+
+    // A sort under the filter shows the same keywords in the new order; rows merged
+    // later are filtered as they come.
+    background.list.SortByColumn(2, true);
+    ASSERT_TRUE(WorkEnds(background.list));
+    inPlace.SortByColumn(2, true);
+    EXPECT_EQ(ShownKeywords(background.list), ShownKeywords(inPlace));
+    FillKeywords(background.table, {"c 1 new", "d 1 new"});
+    background.list.RefreshItemCount();
+    EXPECT_EQ(ShownKeywords(background.list).last(), QStringLiteral("c 1 new"));
+
+    // Clearing the filter is at once.
+    background.list.SetFilter(CKeywordFilter());
+    EXPECT_FALSE(background.list.IsWorking());
+    EXPECT_EQ(background.list.GetItemCount(), 1002);
+}
