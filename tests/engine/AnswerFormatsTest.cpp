@@ -1,6 +1,7 @@
 #include "engine/AnswerFormats.h"
 #include "engine/Refusals.h"
 #include "data/SettingsEntries.h"
+#include "data/SettingsStore.h"
 
 #include <QRegularExpression>
 
@@ -316,4 +317,22 @@ TEST(Refusals, RetryAfterInSecondsOrAsADateAndTheDefaultPauses)
     for (int n = 1; n <= 7; ++n)
         EXPECT_EQ(DefaultPauseMs(n), expected[n - 1]) << n;
     EXPECT_EQ(DefaultPauseMs(1000), 3600000);
+}
+
+TEST(AnswerFormats, RequestHeadersNameTheAgentEachServiceExpects)
+{
+    const QString de = S("de:German"), country = S("DE");
+    const QString google = SuggestRequestHeaders(EHarvestService::kGoogle, de, country);
+    EXPECT_EQ(google, S("Accept: */*\r\nUser-Agent: ") + S(Settings::kUserAgent.defaultValue)
+                          + S("\r\nAccept-Language: de-DE,de;q=0.9,en;q=0.5"));
+    EXPECT_TRUE(SuggestRequestHeaders(EHarvestService::kWikipedia, de, country)
+                    .contains(S("\r\nUser-Agent: Quenbrook/") + S(QB_TEST_VERSION) + S(" (https://quenbrook.example/)\r\n")));
+    // Both settings are the user's; a line break in one cannot add a header.
+    WriteSetting(Settings::kUserAgent, S("MyAgent/1.0\r\nX-Evil: 1"));
+    WriteSetting(Settings::kContact, S("mailto:me@example.org"));
+    EXPECT_TRUE(SuggestRequestHeaders(EHarvestService::kBing, de, country).contains(S("User-Agent: MyAgent/1.0X-Evil: 1\r\n")));
+    EXPECT_TRUE(SuggestRequestHeaders(EHarvestService::kWikipedia, de, country).contains(S("(mailto:me@example.org)")));
+    WriteSetting(Settings::kUserAgent, QString());
+    WriteSetting(Settings::kContact, QString());
+    EXPECT_EQ(SuggestRequestHeaders(EHarvestService::kGoogle, de, country), google);
 }
