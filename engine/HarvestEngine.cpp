@@ -490,7 +490,7 @@ bool CHarvestEngine::OnLookupReply(const QString& runContext, const QString& eng
         return true;
     }
     if (!known) {
-        // "YAHOO" and unknown tags: the error text or the stop notice.
+        // Unknown tags: the error text or the stop notice.
         if (!success) {
             m_lastFailure = content;
             ShowStatus(content);
