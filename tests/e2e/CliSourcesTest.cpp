@@ -126,7 +126,7 @@ TEST_F(CliSources, AllSixSourcesFillTheirColumnsAndTheSourcesCount)
     EXPECT_EQ(QueriesOf(logPath, "BING"), FullChain());
     for (const char* tag : kFurtherTags)
         EXPECT_EQ(QueriesOf(logPath, tag), FullChain()) << tag;
-    EXPECT_EQ(Lines(run.err).last(), S("Done: 4 keywords, 4 new, 186 lookups")) << run.err.toStdString();
+    EXPECT_EQ(Lines(run.err).last(), S("Done: 4 found (4 new), 4 keywords, 186 lookups")) << run.err.toStdString();
 
     CGenericTableData table;
     LoadResults(table);
@@ -231,7 +231,7 @@ TEST_F(CliSources, OneGarbageAnswerOfEachSourceCostsOneLookupAndEveryWalkComplet
     // The second answer of every source is an HTML page no format reads.
     StartService(kCorpus, {S("--garbage-answer"), S("1")});
     UseFurtherSources();
-    const SCliResult run = home.Run({S("harvest"), S("--sources"), S("all"), S("garden tools")});
+    const SCliResult run = home.Run({S("harvest"), S("--verbose"), S("--sources"), S("all"), S("garden tools")});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     const QStringList err = Lines(run.err);
     EXPECT_FALSE(run.err.contains("none of its formats")) << run.err.toStdString();
