@@ -57,7 +57,10 @@ struct SOptionalColumn {
 };
 constexpr SOptionalColumn kOptionalColumns[] = {
     {ResultColumns::kDuckDuckGo, ":w80f"}, {ResultColumns::kYouTube, ":w65f"}, {ResultColumns::kAmazon, ":w65f"},
-    {ResultColumns::kWikipedia, ":w70f"},  {ResultColumns::kSources, ":w60f"}, {ResultColumns::kModifier, ":w80"},
+    {ResultColumns::kWikipedia, ":w70f"},  {ResultColumns::kBrave, ":w55f"},   {ResultColumns::kYandex, ":w60f"},
+    {ResultColumns::kEcosia, ":w60f"},     {ResultColumns::kQwant, ":w55f"},   {ResultColumns::kStartpage, ":w70f"},
+    {ResultColumns::kYahoo, ":w55f"},      {ResultColumns::kEbay, ":w50f"},    {ResultColumns::kBaidu, ":w55f"},
+    {ResultColumns::kNaver, ":w55f"},      {ResultColumns::kSources, ":w60f"}, {ResultColumns::kModifier, ":w80"},
 };
 const QString kLoadingText = QStringLiteral("Loading...");
 }
@@ -85,6 +88,8 @@ CQuenbrookDlg::CQuenbrookDlg(QWidget* parent)
     m_stopAtCount = ReadSetting(Settings::kStopLookupsAtCount);
 
     m_engine.SetStopAtCount(m_stopAtCount);
+    // Each lookup tells its service the run's language and the agent that service expects.
+    Scheduler().SetRequestHeaders([this](const QString& tag) { return m_engine.RequestHeaders(tag); });
 
     // Deferred Google lookups wait one second after the host's last answer, whatever was stored.
     CHarvestEngine::WriteGooglePacingEntries();

@@ -24,25 +24,25 @@ QString Keyword(int i)
 }
 
 // One table per size and kind, filled once as merges would fill it: a plain run's (Google
-// positions), or one of a run that asked all six sources (a position of each, and their count).
-CGenericTableData& TableOf(int rows, bool sixSources = false)
+// positions), or one of a run that asked every source (a position of each, and their count).
+CGenericTableData& TableOf(int rows, bool allSources = false)
 {
     static std::map<std::pair<int, bool>, std::unique_ptr<CGenericTableData>> tables;
-    auto& table = tables[{rows, sixSources}];
+    auto& table = tables[{rows, allSources}];
     if (!table) {
         table = std::make_unique<CGenericTableData>();
         for (int r = 0; r < rows; ++r) {
             table->SetValue(r, QStringLiteral("Keyword"), CVariant::Text(Keyword(r)));
-            if (sixSources) {
+            if (allSources) {
                 for (const EHarvestService service : kAllServices)
                     table->SetValue(r, ServiceName(service), CVariant::UI1(std::uint8_t((r + int(service)) % 10 + 1)));
             } else {
                 table->SetValue(r, QStringLiteral("Google"), CVariant::UI1(std::uint8_t(r % 10 + 1)));
             }
             table->SetValue(r, QStringLiteral("SID"), CVariant::I4(r));
-            table->SetValue(r, QStringLiteral("Count"), CVariant::I4(sixSources ? 6 : 1));
-            if (sixSources)
-                table->SetValue(r, QStringLiteral("Sources"), CVariant::I4(6));
+            table->SetValue(r, QStringLiteral("Count"), CVariant::I4(allSources ? kServiceCount : 1));
+            if (allSources)
+                table->SetValue(r, QStringLiteral("Sources"), CVariant::I4(kServiceCount));
         }
     }
     return *table;
@@ -89,9 +89,9 @@ void BM_MergeNewSuggestions(benchmark::State& state)
     TimeMerges(state, engine, table, false, QStringLiteral("Google"));
 }
 
-// One answer of a further source, merged while the run asks all six: each row it touches
+// One answer of a further source, merged while the run asks every source: each row it touches
 // also gets its count of sources. Known suggestions (arg 1) or new ones (arg 0).
-void BM_MergeWithSixSources(benchmark::State& state)
+void BM_MergeWithEverySource(benchmark::State& state)
 {
     CGenericTableData& table = TableOf(int(state.range(0)), true);
     CNoLookups lookups;
@@ -102,11 +102,11 @@ void BM_MergeWithSixSources(benchmark::State& state)
     engine.SetOptions(options);
     engine.SetSeedText(QStringLiteral("red shoes"));
     engine.StartAnalysis();   // the run's sources; the lookups it starts go nowhere
-    TimeMerges(state, engine, table, state.range(1) != 0, QStringLiteral("Wikipedia"));
+    TimeMerges(state, engine, table, state.range(1) != 0, QStringLiteral("Naver"));
 }
 }
 
-BENCHMARK(BM_MergeWithSixSources)
+BENCHMARK(BM_MergeWithEverySource)
     ->Args({1000, 1})
     ->Args({1000000, 1})
     ->Args({1000, 0})

@@ -12,8 +12,19 @@ inline constexpr char kDuckDuckGo[] = "DuckDuckGo";
 inline constexpr char kYouTube[] = "YouTube";
 inline constexpr char kAmazon[] = "Amazon";
 inline constexpr char kWikipedia[] = "Wikipedia";
+inline constexpr char kBrave[] = "Brave";
+inline constexpr char kYandex[] = "Yandex";
+inline constexpr char kEcosia[] = "Ecosia";
+inline constexpr char kQwant[] = "Qwant";
+inline constexpr char kStartpage[] = "Startpage";
+// The Yahoo source fills the "Yahoo" column that the strength has always read.
+inline constexpr char kEbay[] = "eBay";
+inline constexpr char kBaidu[] = "Baidu";
+inline constexpr char kNaver[] = "Naver";
 // Every source's position column, in the order of the sources.
-inline constexpr const char* kPositionColumns[] = {kGoogle, kBing, kDuckDuckGo, kYouTube, kAmazon, kWikipedia};
+inline constexpr const char* kPositionColumns[] = {kGoogle, kBing,   kDuckDuckGo, kYouTube,   kAmazon,
+                                                   kWikipedia, kBrave, kYandex,  kEcosia,   kQwant,
+                                                   kStartpage, kYahoo, kEbay,    kBaidu,    kNaver};
 // How many sources listed the row; made by the first run that asks a source beyond Google
 // and Bing, and kept up to date by every merge into a table that has it.
 inline constexpr char kSources[] = "Sources";
@@ -29,5 +40,7 @@ inline constexpr char kSeed[] = "Seed";
 inline constexpr char kFirstSeen[] = "First Seen";
 inline constexpr char kLastSeen[] = "Last Seen";
 // The columns a plain run never makes: the lists and printouts show each only once the table has it.
-inline constexpr const char* kOptionalColumns[] = {kDuckDuckGo, kYouTube, kAmazon, kWikipedia, kSources, kModifier};
+inline constexpr const char* kOptionalColumns[] = {kDuckDuckGo, kYouTube, kAmazon, kWikipedia, kBrave,
+                                                   kYandex,     kEcosia,  kQwant,  kStartpage, kYahoo,
+                                                   kEbay,       kBaidu,   kNaver,  kSources,   kModifier};
 }

@@ -54,6 +54,22 @@ inline constexpr STextSetting kYouTubeSuggestHost{kSection, "YouTube Suggest Hos
 inline constexpr STextSetting kAmazonSuggestHost{kSection, "Amazon Suggest Host", "completion.amazon.com"};
 // The default stands for "<language>.wikipedia.org" of the run's language.
 inline constexpr STextSetting kWikipediaSuggestHost{kSection, "Wikipedia Suggest Host", "wikipedia.org"};
+inline constexpr STextSetting kBraveSuggestHost{kSection, "Brave Suggest Host", "search.brave.com"};
+inline constexpr STextSetting kYandexSuggestHost{kSection, "Yandex Suggest Host", "suggest.yandex.com"};
+inline constexpr STextSetting kEcosiaSuggestHost{kSection, "Ecosia Suggest Host", "ac.ecosia.org"};
+inline constexpr STextSetting kQwantSuggestHost{kSection, "Qwant Suggest Host", "api.qwant.com"};
+inline constexpr STextSetting kStartpageSuggestHost{kSection, "Startpage Suggest Host", "www.startpage.com"};
+inline constexpr STextSetting kYahooSuggestHost{kSection, "Yahoo Suggest Host", "search.yahoo.com"};
+inline constexpr STextSetting kEbaySuggestHost{kSection, "eBay Suggest Host", "autosug.ebay.com"};
+inline constexpr STextSetting kBaiduSuggestHost{kSection, "Baidu Suggest Host", "www.baidu.com"};
+inline constexpr STextSetting kNaverSuggestHost{kSection, "Naver Suggest Host", "ac.search.naver.com"};
+// The User-Agent of every lookup but Wikipedia's: services answer an outdated or missing
+// browser with old or no suggestions, so the default is a current desktop browser.
+inline constexpr STextSetting kUserAgent{
+    kSection, "User Agent",
+    "Mozilla/5.0 (Windows NT 10.0; Win64; x64; rv:140.0) Gecko/20100101 Firefox/140.0"};
+// Where Wikipedia can reach whoever runs the program; its API refuses agents that name no contact.
+inline constexpr STextSetting kContact{kSection, "Contact", "https://quenbrook.example/"};
 // The sources a run asks, a comma list of their names.
 inline constexpr STextSetting kSources{kSection, "Sources", "Google,Bing"};
 // The answer format each service is asked in: "auto" tries its formats in turn, a

@@ -8,7 +8,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QRandomGenerator>
 
 namespace {
 const QString kDroppedSuggestion = QStringLiteral("See how Live Search has evolved");
@@ -112,90 +111,161 @@ bool ParseAmazon(const QString& answer, QStringList& items)
     return true;
 }
 
-QString BuildFirefoxAddress(const QString& host, const QString& query, const QString& language, const QString& country)
+// ["query", ["s1", "s2", ...]] or {"res":{"sug":["s1", ...]}}: eBay's open-search answer, and the
+// form its own pages get when a parameter is lost on the way.
+bool ParseEbay(const QString& answer, QStringList& items)
 {
-    return AddressStart(host, "http") + QStringLiteral("/complete/search?client=firefox&q=") + query
-        + GoogleLanguageAndCountry(language, country);
+    if (ParseOpenSearch(answer, items))
+        return true;
+    const QJsonDocument doc = QJsonDocument::fromJson(answer.toUtf8());
+    const QJsonValue sug = doc.object().value(QLatin1String("res")).toObject().value(QLatin1String("sug"));
+    if (!doc.isObject() || !sug.isArray())
+        return false;
+    QStringList found;
+    for (const QJsonValue& v : sug.toArray()) {
+        if (!v.isString())
+            return false;
+        found.append(v.toString());
+    }
+    for (QString& text : found)
+        Append(std::move(text), items);
+    return true;
 }
 
-// The service wants a fresh conversation id of 32 letters and digits with every lookup.
-QString ConversationId()
+// {"status":"success","data":{"items":[{"value":"s1",...},...]}}.
+bool ParseQwant(const QString& answer, QStringList& items)
 {
-    static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    QString id;
-    for (int i = 0; i < 32; ++i)
-        id += QLatin1Char(kAlphabet[QRandomGenerator::global()->bounded(36)]);
-    return id;
+    const QJsonDocument doc = QJsonDocument::fromJson(answer.toUtf8());
+    const QJsonObject top = doc.object();
+    if (!doc.isObject() || top.value(QLatin1String("status")).toString() != QLatin1String("success"))
+        return false;
+    const QJsonValue list = top.value(QLatin1String("data")).toObject().value(QLatin1String("items"));
+    if (!list.isArray())
+        return false;
+    QStringList found;
+    for (const QJsonValue& entry : list.toArray()) {
+        const QJsonValue value = entry.toObject().value(QLatin1String("value"));
+        if (!value.isString())
+            return false;
+        found.append(value.toString());
+    }
+    for (QString& text : found)
+        Append(std::move(text), items);
+    return true;
 }
 
-QString BuildBingAsAddress(const QString& host, const QString& query, const QString& language, const QString& country)
+// {"q":"query","g":[{"type":"sug","q":"s1"},...]}; without suggestions "g" is left out.
+bool ParseBaidu(const QString& answer, QStringList& items)
 {
-    QString address = AddressStart(host, "http") + QStringLiteral("/AS/Suggestions?qry=") + query;
-    const QString market = BingMarket(language, country);
-    if (!market.isEmpty())
-        address += QStringLiteral("&mkt=") + market;
-    return address + QStringLiteral("&cvid=") + ConversationId() + QStringLiteral("&csr=1");
+    const QJsonDocument doc = QJsonDocument::fromJson(answer.toUtf8());
+    const QJsonObject top = doc.object();
+    if (!doc.isObject() || !top.value(QLatin1String("q")).isString())
+        return false;
+    const QJsonValue g = top.value(QLatin1String("g"));
+    if (g.isUndefined())
+        return true;
+    if (!g.isArray())
+        return false;
+    QStringList found;
+    for (const QJsonValue& entry : g.toArray()) {
+        const QJsonValue q = entry.toObject().value(QLatin1String("q"));
+        if (!q.isString())
+            return false;
+        found.append(q.toString());
+    }
+    for (QString& text : found)
+        Append(std::move(text), items);
+    return true;
 }
 
-QString BuildOsjsonAddress(const QString& host, const QString& query, const QString& language, const QString& country)
+// {"query":["query"],"items":[[["s1"],["s2"],...]]}: the first list holds the suggestions,
+// each an array whose first member is its text.
+bool ParseNaver(const QString& answer, QStringList& items)
 {
-    return BuildBingPathAddress(host, QStringLiteral("/osjson.aspx?query="), query, language, country);
+    const QJsonDocument doc = QJsonDocument::fromJson(answer.toUtf8());
+    const QJsonValue lists = doc.object().value(QLatin1String("items"));
+    if (!doc.isObject() || !lists.isArray())
+        return false;
+    const QJsonArray all = lists.toArray();
+    if (all.isEmpty())
+        return true;
+    if (!all[0].isArray())
+        return false;
+    QStringList found;
+    for (const QJsonValue& entry : all[0].toArray()) {
+        const QJsonArray fields = entry.toArray();
+        if (fields.isEmpty() || !fields[0].isString())
+            return false;
+        found.append(fields[0].toString());
+    }
+    for (QString& text : found)
+        Append(std::move(text), items);
+    return true;
 }
 }   // namespace
 
+const QList<SSuggestSource>& SuggestSources()
+{
+    using S = EHarvestService;
+    // Bing's forms in the order its maintained clients use them; qsml, which none uses any more, last.
+    static const QList<SSuggestSource> sources{
+        {S::kGoogle, ResultColumns::kGoogle, kEngineGoogle, Settings::kGoogleSuggestHost, &Settings::kGoogleSuggestFormat,
+         {{"toolbar", S::kGoogle, Settings::kGoogleSuggestHost.defaultValue, &BuildGoogleAddress, &ParseToolbar},
+          {"firefox", S::kGoogle, Settings::kGoogleSuggestHost.defaultValue, &BuildGoogleFirefoxAddress,
+           &ParseOpenSearch}}},
+        {S::kBing, ResultColumns::kBing, kEngineBing, Settings::kBingSuggestHost, &Settings::kBingSuggestFormat,
+         {{"osjson", S::kBing, "www.bing.com", &BuildBingOsjsonAddress, &ParseOpenSearch},
+          {"as", S::kBing, "www.bing.com", &BuildBingAsAddress, &ParseBingAs},
+          {"qsml", S::kBing, Settings::kBingSuggestHost.defaultValue, &BuildBingAddress, &ParseQsml}}},
+        {S::kDuckDuckGo, ResultColumns::kDuckDuckGo, kEngineDuckDuckGo, Settings::kDuckDuckGoSuggestHost, nullptr,
+         {{"ac", S::kDuckDuckGo, Settings::kDuckDuckGoSuggestHost.defaultValue, &BuildDuckDuckGoAddress,
+           &ParseOpenSearch}}},
+        {S::kYouTube, ResultColumns::kYouTube, kEngineYouTube, Settings::kYouTubeSuggestHost, nullptr,
+         {{"firefox-yt", S::kYouTube, Settings::kYouTubeSuggestHost.defaultValue, &BuildYouTubeAddress,
+           &ParseOpenSearch}}},
+        {S::kAmazon, ResultColumns::kAmazon, kEngineAmazon, Settings::kAmazonSuggestHost, nullptr,
+         {{"api2017", S::kAmazon, Settings::kAmazonSuggestHost.defaultValue, &BuildAmazonAddress, &ParseAmazon}}},
+        {S::kWikipedia, ResultColumns::kWikipedia, kEngineWikipedia, Settings::kWikipediaSuggestHost, nullptr,
+         {{"opensearch", S::kWikipedia, Settings::kWikipediaSuggestHost.defaultValue, &BuildWikipediaAddress,
+           &ParseOpenSearch}}},
+        {S::kBrave, ResultColumns::kBrave, kEngineBrave, Settings::kBraveSuggestHost, nullptr,
+         {{"suggest", S::kBrave, Settings::kBraveSuggestHost.defaultValue, &BuildBraveAddress, &ParseOpenSearch}}},
+        {S::kYandex, ResultColumns::kYandex, kEngineYandex, Settings::kYandexSuggestHost, nullptr,
+         {{"suggest-ff", S::kYandex, Settings::kYandexSuggestHost.defaultValue, &BuildYandexAddress,
+           &ParseOpenSearch}}},
+        {S::kEcosia, ResultColumns::kEcosia, kEngineEcosia, Settings::kEcosiaSuggestHost, nullptr,
+         {{"autocomplete", S::kEcosia, Settings::kEcosiaSuggestHost.defaultValue, &BuildEcosiaAddress,
+           &ParseOpenSearch}}},
+        {S::kQwant, ResultColumns::kQwant, kEngineQwant, Settings::kQwantSuggestHost, nullptr,
+         {{"v3", S::kQwant, Settings::kQwantSuggestHost.defaultValue, &BuildQwantAddress, &ParseQwant}}},
+        {S::kStartpage, ResultColumns::kStartpage, kEngineStartpage, Settings::kStartpageSuggestHost, nullptr,
+         {{"opensearch", S::kStartpage, Settings::kStartpageSuggestHost.defaultValue, &BuildStartpageAddress,
+           &ParseOpenSearch}}},
+        {S::kYahoo, ResultColumns::kYahoo, kEngineYahoo, Settings::kYahooSuggestHost, nullptr,
+         {{"fxjson", S::kYahoo, Settings::kYahooSuggestHost.defaultValue, &BuildYahooAddress, &ParseOpenSearch}}},
+        {S::kEbay, ResultColumns::kEbay, kEngineEbay, Settings::kEbaySuggestHost, nullptr,
+         {{"osr", S::kEbay, Settings::kEbaySuggestHost.defaultValue, &BuildEbayAddress, &ParseEbay}}},
+        {S::kBaidu, ResultColumns::kBaidu, kEngineBaidu, Settings::kBaiduSuggestHost, nullptr,
+         {{"sugrec", S::kBaidu, Settings::kBaiduSuggestHost.defaultValue, &BuildBaiduAddress, &ParseBaidu}}},
+        {S::kNaver, ResultColumns::kNaver, kEngineNaver, Settings::kNaverSuggestHost, nullptr,
+         {{"ac", S::kNaver, Settings::kNaverSuggestHost.defaultValue, &BuildNaverAddress, &ParseNaver}}},
+    };
+    return sources;
+}
+
+const SSuggestSource& SuggestSource(EHarvestService service)
+{
+    return SuggestSources()[int(service)];
+}
+
 const QList<SAnswerFormat>& AnswerFormats(EHarvestService service)
 {
-    static const QList<SAnswerFormat> google{
-        {"toolbar", EHarvestService::kGoogle, Settings::kGoogleSuggestHost.defaultValue, &BuildGoogleAddress,
-         &ParseToolbar},
-        {"firefox", EHarvestService::kGoogle, Settings::kGoogleSuggestHost.defaultValue, &BuildFirefoxAddress,
-         &ParseOpenSearch},
-    };
-    static const QList<SAnswerFormat> bing{
-        {"qsml", EHarvestService::kBing, Settings::kBingSuggestHost.defaultValue, &BuildBingAddress, &ParseQsml},
-        {"as", EHarvestService::kBing, "www.bing.com", &BuildBingAsAddress, &ParseBingAs},
-        {"osjson", EHarvestService::kBing, Settings::kBingSuggestHost.defaultValue, &BuildOsjsonAddress,
-         &ParseOpenSearch},
-    };
-    // The further sources answer in one format each.
-    static const QList<SAnswerFormat> duckDuckGo{
-        {"ac", EHarvestService::kDuckDuckGo, Settings::kDuckDuckGoSuggestHost.defaultValue, &BuildDuckDuckGoAddress,
-         &ParseOpenSearch},
-    };
-    static const QList<SAnswerFormat> youTube{
-        {"firefox-yt", EHarvestService::kYouTube, Settings::kYouTubeSuggestHost.defaultValue, &BuildYouTubeAddress,
-         &ParseOpenSearch},
-    };
-    static const QList<SAnswerFormat> amazon{
-        {"api2017", EHarvestService::kAmazon, Settings::kAmazonSuggestHost.defaultValue, &BuildAmazonAddress,
-         &ParseAmazon},
-    };
-    static const QList<SAnswerFormat> wikipedia{
-        {"opensearch", EHarvestService::kWikipedia, Settings::kWikipediaSuggestHost.defaultValue,
-         &BuildWikipediaAddress, &ParseOpenSearch},
-    };
-    switch (service) {
-    case EHarvestService::kGoogle: return google;
-    case EHarvestService::kBing: return bing;
-    case EHarvestService::kDuckDuckGo: return duckDuckGo;
-    case EHarvestService::kYouTube: return youTube;
-    case EHarvestService::kAmazon: return amazon;
-    case EHarvestService::kWikipedia: return wikipedia;
-    }
-    return google;
+    return SuggestSource(service).formats;
 }
 
 const STextSetting& SuggestHostSetting(EHarvestService service)
 {
-    switch (service) {
-    case EHarvestService::kGoogle: return Settings::kGoogleSuggestHost;
-    case EHarvestService::kBing: return Settings::kBingSuggestHost;
-    case EHarvestService::kDuckDuckGo: return Settings::kDuckDuckGoSuggestHost;
-    case EHarvestService::kYouTube: return Settings::kYouTubeSuggestHost;
-    case EHarvestService::kAmazon: return Settings::kAmazonSuggestHost;
-    case EHarvestService::kWikipedia: return Settings::kWikipediaSuggestHost;
-    }
-    return Settings::kGoogleSuggestHost;
+    return SuggestSource(service).hostSetting;
 }
 
 QString SuggestHost(EHarvestService service)
@@ -222,27 +292,15 @@ QString HostForFormat(const SAnswerFormat& format, const QString& configuredHost
         : configuredHost;
 }
 
-namespace {
-struct SServiceNames {
-    const char* name;   // also its results column
-    const char* tag;
-};
-const SServiceNames kServiceNames[kServiceCount] = {
-    {ResultColumns::kGoogle, kEngineGoogle},         {ResultColumns::kBing, kEngineBing},
-    {ResultColumns::kDuckDuckGo, kEngineDuckDuckGo}, {ResultColumns::kYouTube, kEngineYouTube},
-    {ResultColumns::kAmazon, kEngineAmazon},         {ResultColumns::kWikipedia, kEngineWikipedia},
-};
-}
-
 QString ServiceName(EHarvestService service)
 {
-    return QString::fromLatin1(kServiceNames[int(service)].name);
+    return QString::fromLatin1(SuggestSource(service).name);
 }
 
 bool ServiceOfName(const QString& name, EHarvestService& service)
 {
     for (const EHarvestService s : kAllServices) {
-        if (EqualsNoCase(name, QString::fromLatin1(kServiceNames[int(s)].name))) {
+        if (EqualsNoCase(name, QString::fromLatin1(SuggestSource(s).name))) {
             service = s;
             return true;
         }
@@ -252,16 +310,36 @@ bool ServiceOfName(const QString& name, EHarvestService& service)
 
 QString ServiceTag(EHarvestService service)
 {
-    return QString::fromLatin1(kServiceNames[int(service)].tag);
+    return QString::fromLatin1(SuggestSource(service).tag);
 }
 
 bool ServiceOfTag(const QString& tag, EHarvestService& service)
 {
     for (const EHarvestService s : kAllServices) {
-        if (EqualsNoCase(tag, QString::fromLatin1(kServiceNames[int(s)].tag))) {
+        if (EqualsNoCase(tag, QString::fromLatin1(SuggestSource(s).tag))) {
             service = s;
             return true;
         }
     }
     return false;
+}
+
+QString SuggestRequestHeaders(EHarvestService service, const QString& language, const QString& country)
+{
+    QString agent;
+    if (service == EHarvestService::kWikipedia) {
+        QString contact = ReadSetting(Settings::kContact).trimmed();
+        if (contact.isEmpty())
+            contact = Settings::kContact.Default();
+        agent = QStringLiteral("Quenbrook/") + QStringLiteral(QB_VERSION) + QStringLiteral(" (") + contact
+            + QLatin1Char(')');
+    } else {
+        agent = ReadSetting(Settings::kUserAgent).trimmed();
+        if (agent.isEmpty())
+            agent = Settings::kUserAgent.Default();
+    }
+    // A header line must not be split by what a setting holds.
+    agent.remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
+    return QStringLiteral("Accept: */*\r\nUser-Agent: ") + agent + QStringLiteral("\r\nAccept-Language: ")
+        + AcceptLanguage(language, country);
 }

@@ -14,11 +14,26 @@ struct SAnswerFormat {
     const char* name;   // the value that the "... Suggest Format" setting names it by
     EHarvestService service;
     const char* defaultHost;
-    // The request address of one query text; host is a host name with an optional ":port".
+    // The request address of one query text (encoded for an address); host is a host name with an
+    // optional ":port".
     QString (*buildAddress)(const QString& host, const QString& query, const QString& language, const QString& country);
     // Appends the suggestions of an answer to items; false when the answer is not of this format's shape.
     bool (*parse)(const QString& answer, QStringList& items);
 };
+
+// One source: the one table that names it, where it is asked and in which formats. The
+// window's lists of sources, quenbrook-cli's "--sources" and the results columns all read it.
+struct SSuggestSource {
+    EHarvestService service;
+    const char* name;   // "Google", "DuckDuckGo": the status line, the "Sources" setting, its results column
+    const char* tag;    // the engine tag of its lookups
+    const STextSetting& hostSetting;     // "... Suggest Host"
+    const STextSetting* formatSetting;   // "... Suggest Format"; none for a source of one format
+    QList<SAnswerFormat> formats;        // in the order "auto" tries them
+};
+// Every source, in the order of EHarvestService.
+const QList<SSuggestSource>& SuggestSources();
+const SSuggestSource& SuggestSource(EHarvestService service);
 
 // The formats of a service in the order "auto" tries them.
 const QList<SAnswerFormat>& AnswerFormats(EHarvestService service);
@@ -31,7 +46,7 @@ QString HostForFormat(const SAnswerFormat& format, const QString& configuredHost
 const STextSetting& SuggestHostSetting(EHarvestService service);
 // The host its setting names (trimmed), or the setting's default when it is empty.
 QString SuggestHost(EHarvestService service);
-// "Google", "Bing", "DuckDuckGo", "YouTube", "Amazon", "Wikipedia": the service as the status
+// "Google", "Bing", "DuckDuckGo", ...: the service as the status
 // line, the "Sources" setting and its results column name it.
 QString ServiceName(EHarvestService service);
 // The service of a name (letter case ignored); false for any other name.
@@ -40,3 +55,8 @@ bool ServiceOfName(const QString& name, EHarvestService& service);
 bool ServiceOfTag(const QString& tag, EHarvestService& service);
 // The engine tag of a service.
 QString ServiceTag(EHarvestService service);
+
+// The request headers of a lookup: Accept, the "User Agent" setting (Wikipedia, whose API
+// policy asks for it, gets "Quenbrook/<version> (<"Contact" setting>)" instead) and
+// Accept-Language of the run's language and country.
+QString SuggestRequestHeaders(EHarvestService service, const QString& language, const QString& country);

@@ -17,6 +17,7 @@
 #include "text/ControlCharacters.h"
 #include "http/LookupScheduler.h"
 #include "text/AsciiCase.h"
+#include "text/TextServices.h"
 
 #include <QDateTime>
 #include <utility>
@@ -50,13 +51,18 @@ int RowCount(const CGenericTableData& table)
 // Each source's position column is named after the source.
 const QString& ColumnOf(EHarvestService service)
 {
-    static const QString columns[kServiceCount] = {
-        ServiceName(EHarvestService::kGoogle),     ServiceName(EHarvestService::kBing),
-        ServiceName(EHarvestService::kDuckDuckGo), ServiceName(EHarvestService::kYouTube),
-        ServiceName(EHarvestService::kAmazon),     ServiceName(EHarvestService::kWikipedia),
-    };
+    static const QList<QString> columns = [] {
+        QList<QString> names;
+        for (const EHarvestService s : kAllServices)
+            names.append(ServiceName(s));
+        return names;
+    }();
     return columns[int(service)];
 }
+
+// Unreadable answers in a row after which a format counts as gone: one odd answer
+// (an error page, a hiccup) is no reason to give up a whole walk.
+constexpr int kUnreadableInARow = 3;
 
 // Wall time as the table keeps dates: OLE days since 1899-12-30, local time, with the
 // milliseconds, so that two runs within one second still tell their rows apart.
@@ -96,7 +102,7 @@ QString CHarvestEngine::BingSuggestHost()
 void CHarvestEngine::WriteGooglePacingEntries()
 {
     // The section is the host as the scheduler names it: without a scheme the setting may carry.
-    const QString host = CLookupScheduler::HostOfUrl(AddressStart(GoogleSuggestHost(), "http"));
+    const QString host = CLookupScheduler::HostOfUrl(AddressStart(GoogleSuggestHost(), Settings::kGoogleSuggestHost.defaultValue));
     WriteSetting(Settings::kConnectionMinWait, host, 1);
     WriteSetting(Settings::kConnectionMaxWait, host, 1);
 }
@@ -210,6 +216,7 @@ void CHarvestEngine::ResetRunState()
         state.paused = false;
         state.pausedUntil = 0;
         state.askedFormat = -1;
+        state.unreadableInRow = 0;
         state.paceMs = -1;
         state.lastAnswerMs = m_runStartMs;
     }
@@ -221,12 +228,11 @@ void CHarvestEngine::RequestChains()
 {
     m_runContext = m_seed;
     // Bing before Google, as the two have always started; the further sources after them.
-    static constexpr EHarvestService kStartOrder[kServiceCount] = {
-        EHarvestService::kBing,    EHarvestService::kGoogle, EHarvestService::kDuckDuckGo,
-        EHarvestService::kYouTube, EHarvestService::kAmazon, EHarvestService::kWikipedia,
-    };
-    for (const EHarvestService service : kStartOrder)
+    for (const EHarvestService service : {EHarvestService::kBing, EHarvestService::kGoogle})
         if (m_runOptions.Asks(service))
+            RequestNextLookup(service, m_runContext);
+    for (const EHarvestService service : kAllServices)
+        if (service != EHarvestService::kBing && service != EHarvestService::kGoogle && m_runOptions.Asks(service))
             RequestNextLookup(service, m_runContext);
 }
 
@@ -316,7 +322,18 @@ QString CHarvestEngine::NextLookupAddress(EHarvestService service)
             m_googleWaitMs += kGoogleWaitMs;
         cursor.letter = 0;
     }
-    return AddressOf(service, format, MakeQueryText(cursor.phrase, cursor.letter));
+    return AddressOf(service, format, EncodedQueryText(cursor.phrase, cursor.letter));
+}
+
+QString CHarvestEngine::EncodedQueryText(int phraseIndex, int letterIndex) const
+{
+    // The walk's "+" joins phrase and letter as a space; a "+" of the phrase itself is text.
+    QString query = QueryEncode(m_basePhrases.value(phraseIndex));
+    if (letterIndex <= 0 || letterIndex > m_walk.LetterCount())
+        return query;
+    if (!m_seed.isEmpty())
+        query += QLatin1Char('+');
+    return query + QueryEncode(m_walk.Letter(letterIndex));
 }
 
 // A flag of the cursor rather than "past the last phrase": phrases that the first
@@ -332,7 +349,10 @@ QString CHarvestEngine::ModifierLookupAddress(EHarvestService service, int forma
     if (cursor.modifier < 0 || cursor.modifier >= m_walk.ModifierCount())
         return QString();
     // The seed of the run is the first base phrase.
-    return AddressOf(service, format, m_walk.ModifierQuery(m_basePhrases.first(), cursor.modifier));
+    const CLookupWalk::SModifierLookup m = m_walk.Modifier(cursor.modifier);
+    const QString seed = QueryEncode(m_basePhrases.first());
+    const QString modifier = QueryEncode(m.modifier);
+    return AddressOf(service, format, m.before ? modifier + QLatin1Char('+') + seed : seed + QLatin1Char('+') + modifier);
 }
 
 QString CHarvestEngine::AddressOf(EHarvestService service, int format, const QString& query) const
@@ -343,9 +363,8 @@ QString CHarvestEngine::AddressOf(EHarvestService service, int format, const QSt
 
 int CHarvestEngine::FixedFormat(EHarvestService service) const
 {
-    const STextSetting& setting
-        = service == EHarvestService::kGoogle ? Settings::kGoogleSuggestFormat : Settings::kBingSuggestFormat;
-    return AnswerFormatIndex(service, ReadSetting(setting).trimmed());
+    const STextSetting* setting = SuggestSource(service).formatSetting;
+    return setting ? AnswerFormatIndex(service, ReadSetting(*setting).trimmed()) : -1;
 }
 
 int CHarvestEngine::CurrentFormat(EHarvestService service) const
@@ -545,7 +564,7 @@ bool CHarvestEngine::OnLookupReply(const QString& runContext, const QString& eng
         return true;
     }
     if (!known) {
-        // "YAHOO" and unknown tags: the error text or the stop notice.
+        // Unknown tags: the error text or the stop notice.
         if (!success) {
             m_lastFailure = content;
             ShowStatus(content);
@@ -574,12 +593,13 @@ bool CHarvestEngine::OnLookupReply(const QString& runContext, const QString& eng
     const bool shaped = format >= 0 && AnswerFormats(service)[format].parse(content, items);
     if (!shaped) {
         if (automatic && format >= 0) {
-            DropFormat(service, format, runContext);
+            OnUnreadableAnswer(service, format, runContext);
             return true;
         }
         // A fixed format keeps the old rule: an answer of another shape counts as an empty one.
         items.clear();
     }
+    state.unreadableInRow = 0;
     if (state.announceFormat) {
         state.announceFormat = false;
         ShowStatus(QStringLiteral("%1 answers in the %2 format")
@@ -625,6 +645,45 @@ void CHarvestEngine::OnRefusal(EHarvestService service, const QString& runContex
     state.pausedUntil = clock.NowMs() + pause;
     m_runContext = runContext;
     ShowStatus(PauseStatusText(service));
+}
+
+void CHarvestEngine::OnUnreadableAnswer(EHarvestService service, int format, const QString& runContext)
+{
+    SServiceState& state = State(service);
+    const QString name = ServiceName(service);
+    const QString formatName = QLatin1String(AnswerFormats(service)[format].name);
+    ++state.unreadableInRow;
+    state.inFlight = false;
+    const bool lastFormat = [&] {
+        for (int f = 0; f < int(AnswerFormats(service).size()); ++f)
+            if (f != format && (f >= state.dropped.size() || !state.dropped[f]))
+                return false;
+        return true;
+    }();
+    if (state.unreadableInRow >= kUnreadableInARow && !lastFormat) {
+        // The format has gone: the next one asks this lookup again, with a count of its own.
+        state.unreadableInRow = 0;
+        DropFormat(service, format, runContext);
+        return;
+    }
+    ++state.done;
+    ++state.failed;
+    m_lastFailure = QStringLiteral("%1 sent an answer that the %2 format cannot read").arg(name, formatName);
+    if (state.unreadableInRow >= kUnreadableInARow) {
+        state.unreadableInRow = 0;
+        DropFormat(service, format, runContext);
+        return;
+    }
+    ShowStatus(m_lastFailure);
+    // That lookup is done with; the chain goes on with its next one in the same format.
+    SCursor& cursor = CursorOf(service);
+    if (InModifierLookups(cursor))
+        ++cursor.modifier;
+    else
+        ++cursor.letter;
+    RequestNextLookup(service, runContext);
+    if (m_stopped && m_runActive)
+        SaveUnfinishedRun();
 }
 
 void CHarvestEngine::DropFormat(EHarvestService service, int format, const QString& runContext)
@@ -878,4 +937,11 @@ CHarvestEngine::STickResult CHarvestEngine::OnTimerTick(int currentListRows, con
         if (IsPaused(service))
             ShowStatus(PauseStatusText(service));
     return result;
+}
+
+QString CHarvestEngine::RequestHeaders(const QString& engineTag) const
+{
+    EHarvestService service = EHarvestService::kGoogle;
+    const bool known = ServiceOfTag(engineTag.section(QLatin1Char('_'), 0, 0), service);
+    return SuggestRequestHeaders(known ? service : EHarvestService::kGoogle, m_language, m_country);
 }

@@ -131,6 +131,8 @@ public:
 
     // The operations of a run, public for the window and for tests.
     QString MakeQueryText(int phraseIndex, int letterIndex) const;
+    // The same as it goes into an address: each part encoded, joined by "+".
+    QString EncodedQueryText(int phraseIndex, int letterIndex) const;
     QString NextLookupAddress(EHarvestService service);
     bool AdvancePhrase(EHarvestService service);
     bool RequestNextLookup(EHarvestService service, const QString& runContext);
@@ -194,6 +196,8 @@ public:
     // The configured suggestion hosts ("Settings": "Google Suggest Host", "Bing Suggest Host").
     static QString GoogleSuggestHost();
     static QString BingSuggestHost();
+    // The request headers of a lookup of the run by its engine tag (the scheduler asks for them).
+    QString RequestHeaders(const QString& engineTag) const;
     // Start-up: paces deferred Google lookups to one second after the host's last answer.
     static void WriteGooglePacingEntries();
 
@@ -211,6 +215,7 @@ private:
         bool paused = false;
         qint64 pausedUntil = 0;   // the clock's ms; kept after Stop so the saved run knows it
         int askedFormat = -1;     // format of the lookup in flight or pending
+        int unreadableInRow = 0;  // answers in a row that the current format could not read
         // The pace of its answers, smoothed so that one slow or quick answer does not swing the
         // estimate; the time waited out in pauses is not part of it. -1 until the first answer.
         double paceMs = -1;
@@ -233,6 +238,8 @@ private:
     int MergeItems(const QStringList& items, const QString& column, const QString* modifier);
     void HandleAnswer(EHarvestService service, const QString& runContext, const QStringList& items);
     void OnRefusal(EHarvestService service, const QString& runContext, const SLookupReply& reply);
+    // An answer that arrived but that format cannot read: a failed lookup, until too many in a row.
+    void OnUnreadableAnswer(EHarvestService service, int format, const QString& runContext);
     void DropFormat(EHarvestService service, int format, const QString& runContext);
     void EndChain(EHarvestService service, const QString& why);
     // The "... Suggest Format" setting names one format (its index), or -1 for "auto".

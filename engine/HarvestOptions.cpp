@@ -53,19 +53,27 @@ QString SHarvestOptions::SourcesText() const
 
 bool SHarvestOptions::ParseSources(const QString& list, QString& problem)
 {
+    QStringList known;
+    for (const EHarvestService service : kAllServices)
+        known.append(ServiceName(service).toLower());
+    const QString choice = QStringLiteral("%1 or all").arg(known.join(QStringLiteral(", ")));
     unsigned chosen = 0;
     for (const QString& name : list.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
         const QString word = name.trimmed();
         EHarvestService service;
+        if (word.compare(QLatin1String("all"), Qt::CaseInsensitive) == 0) {
+            for (const EHarvestService s : kAllServices)
+                chosen |= 1u << int(s);
+            continue;
+        }
         if (!ServiceOfName(word, service)) {
-            problem = QStringLiteral("unknown source \"%1\" (google, bing, duckduckgo, youtube, amazon or wikipedia)")
-                          .arg(word);
+            problem = QStringLiteral("unknown source \"%1\" (%2)").arg(word, choice);
             return false;
         }
         chosen |= 1u << int(service);
     }
     if (chosen == 0) {
-        problem = QStringLiteral("no source named (google, bing, duckduckgo, youtube, amazon or wikipedia)");
+        problem = QStringLiteral("no source named (%1)").arg(choice);
         return false;
     }
     sources = chosen;

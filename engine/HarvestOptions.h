@@ -37,8 +37,8 @@ struct SHarvestOptions {
     bool ParseLetters(const QString& list, QString& problem);
     // "--expand questions,prepositions,comparisons" (any of them, or "none").
     bool ParseExpand(const QString& list, QString& problem);
-    // "--sources google,bing,duckduckgo,youtube,amazon,wikipedia" (any of them, letter case ignored,
-    // at least one). False, with problem set, for an unknown name or an empty list.
+    // "--sources google,bing,duckduckgo,..." (any source names, letter case ignored, at least one;
+    // "all" for every source). False, with problem set, for an unknown name or an empty list.
     bool ParseSources(const QString& list, QString& problem);
     // "Google,Bing,DuckDuckGo": the sources asked, in their order, as the "Sources" entry holds them.
     QString SourcesText() const;

@@ -1,5 +1,8 @@
 #include "engine/Markets.h"
 
+#include "engine/SuggestServices.h"
+#include "text/AsciiCase.h"
+
 const QStringList& MarketLanguages()
 {
     static const QStringList languages{QStringLiteral("en:English"), QStringLiteral("de:German"),
@@ -15,4 +18,124 @@ const QStringList& MarketCountries()
                                        QStringLiteral("CA"), QStringLiteral("ES"), QStringLiteral("NL"),
                                        QStringLiteral("IN"), QStringLiteral("-")};
     return countries;
+}
+
+namespace {
+// The ISO region of a country of the country box: the box says "UK" where ISO says "GB".
+QString IsoRegion(const QString& country)
+{
+    const QString upper = country.trimmed().toUpper();
+    return upper == QLatin1String("UK") ? QStringLiteral("GB") : upper;
+}
+
+// Bing's published market codes; the first of a country is the country's own market.
+constexpr const char* kBingMarkets[] = {
+    "en-US", "es-US", "en-GB", "de-DE", "fr-FR", "it-IT", "en-AU", "en-CA", "fr-CA", "es-ES", "nl-NL",
+    "en-IN", "es-AR", "de-AT", "nl-BE", "fr-BE", "pt-BR", "es-CL", "da-DK", "fi-FI", "zh-HK", "en-ID",
+    "ja-JP", "ko-KR", "en-MY", "es-MX", "en-NZ", "no-NO", "zh-CN", "pl-PL", "en-PH", "ru-RU", "en-ZA",
+    "sv-SE", "fr-CH", "de-CH", "zh-TW", "tr-TR",
+};
+
+struct SRegion {
+    const char* country;
+    const char* value;
+};
+// DuckDuckGo's regions of the countries of the country box.
+constexpr SRegion kDuckDuckGoRegions[] = {
+    {"US", "us-en"}, {"UK", "uk-en"}, {"DE", "de-de"}, {"FR", "fr-fr"}, {"IT", "it-it"}, {"ES", "es-es"},
+    {"NL", "nl-nl"}, {"AU", "au-en"}, {"CA", "ca-en"}, {"IN", "in-en"},
+};
+
+// The first is the one for every country that has no marketplace of its own.
+constexpr SAmazonMarketplace kMarketplaces[] = {
+    {"US", "ATVPDKIKX0DER", "completion.amazon.com"},   {"UK", "A1F83G8C2ARO7P", "completion.amazon.co.uk"},
+    {"DE", "A1PA6795UKMFR9", "completion.amazon.de"},   {"FR", "A13V1IB3VIYZZH", "completion.amazon.fr"},
+    {"IT", "APJ6JRA9NG5V4", "completion.amazon.it"},    {"ES", "A1RKKUPIHCS9HS", "completion.amazon.es"},
+    {"JP", "A1VC38T7YXB528", "completion.amazon.co.jp"}, {"CA", "A2EUQ1WTGCTBG2", "completion.amazon.ca"},
+    {"IN", "A21TJRUUN4KGV", "completion.amazon.in"},    {"AU", "A39IBJ37TRP1C6", "completion.amazon.com.au"},
+    {"BR", "A2Q3Y263D00KWC", "completion.amazon.com.br"}, {"MX", "A1AM78C64UM0Y8", "completion.amazon.com.mx"},
+    {"NL", "A1805IZSGTT6HS", "completion.amazon.nl"},
+};
+
+struct SSiteId {
+    const char* country;
+    int id;
+};
+constexpr SSiteId kEbaySites[] = {
+    {"US", 0}, {"UK", 3}, {"DE", 77}, {"FR", 71}, {"IT", 101}, {"ES", 186}, {"AU", 15}, {"CA", 2}, {"IN", 203}, {"NL", 146},
+};
+
+// The country a language is mostly spoken in, for a locale when the country box says "-".
+constexpr SRegion kLanguageHomes[] = {
+    {"en", "US"}, {"de", "DE"}, {"fr", "FR"}, {"it", "IT"}, {"es", "ES"}, {"nl", "NL"},
+};
+}   // namespace
+
+QString BingMarket(const QString& language, const QString& country)
+{
+    if (country == QLatin1String("-"))
+        return QString();
+    const QString region = IsoRegion(country);
+    const QString wanted = LanguageCodeOrEnglish(language) + QLatin1Char('-') + region;
+    QString own;
+    for (const char* market : kBingMarkets) {
+        const QString m = QLatin1String(market);
+        if (EqualsNoCase(m, wanted))
+            return m;
+        if (own.isEmpty() && m.endsWith(QLatin1Char('-') + region))
+            own = m;
+    }
+    return own;
+}
+
+QString DuckDuckGoRegion(const QString& /*language*/, const QString& country)
+{
+    for (const SRegion& r : kDuckDuckGoRegions)
+        if (EqualsNoCase(country, QString::fromLatin1(r.country)))
+            return QLatin1String(r.value);
+    return QStringLiteral("wt-wt");
+}
+
+const SAmazonMarketplace& AmazonMarketplaceOf(const QString& country)
+{
+    for (const SAmazonMarketplace& m : kMarketplaces)
+        if (EqualsNoCase(country, QString::fromLatin1(m.country)))
+            return m;
+    return kMarketplaces[0];
+}
+
+int EbaySiteId(const QString& country)
+{
+    for (const SSiteId& s : kEbaySites)
+        if (EqualsNoCase(country, QString::fromLatin1(s.country)))
+            return s.id;
+    return 0;
+}
+
+QString QwantLocale(const QString& language, const QString& country)
+{
+    const QString code = LanguageCodeOrEnglish(language);
+    QString region;
+    if (country != QLatin1String("-")) {
+        region = IsoRegion(country);
+    } else {
+        region = QStringLiteral("US");
+        for (const SRegion& home : kLanguageHomes)
+            if (code == QLatin1String(home.country))
+                region = QLatin1String(home.value);
+    }
+    return code + QLatin1Char('_') + region;
+}
+
+QString AcceptLanguage(const QString& language, const QString& country)
+{
+    const QString code = LanguageCodeOrEnglish(language);
+    QString value;
+    if (country != QLatin1String("-") && !country.trimmed().isEmpty())
+        value = code + QLatin1Char('-') + IsoRegion(country) + QLatin1Char(',') + code + QStringLiteral(";q=0.9");
+    else
+        value = code;
+    if (code != QLatin1String("en"))
+        value += QStringLiteral(",en;q=0.5");
+    return value;
 }

@@ -6,3 +6,36 @@
 // "code:Name"; the country "-" sends none.
 const QStringList& MarketLanguages();
 const QStringList& MarketCountries();
+
+// What each service calls a market, from the language and country boxes. Each
+// service publishes its own list of markets; a pair it does not list is sent
+// as the nearest one it does, never as an invented code.
+
+// The Bing market ("en-GB", "de-DE") of Bing's published market codes: the
+// language and country when Bing lists that pair, else the country's own
+// market ("de-US" gives "en-US"); the country "UK" is Bing's "GB". Empty for
+// the country "-" and for a country Bing has no market for.
+QString BingMarket(const QString& language, const QString& country);
+// DuckDuckGo's region ("kl") of the country: "us-en", "uk-en", "de-de", ...;
+// "wt-wt" (no region) for "-" and for any country it has no region for.
+QString DuckDuckGoRegion(const QString& language, const QString& country);
+
+// An Amazon marketplace: its id and the completion host that serves it.
+struct SAmazonMarketplace {
+    const char* country;   // as the country box names it
+    const char* id;
+    const char* host;
+};
+// The marketplace of a country; the US one for any other country and "-".
+const SAmazonMarketplace& AmazonMarketplaceOf(const QString& country);
+
+// The eBay site id ("sId") of the country; 0 (the US site) for any other country.
+int EbaySiteId(const QString& country);
+
+// "en_US", "de_DE": the language and the country's region as Qwant's locale; English
+// when the language has no code, and the language's own country for "-".
+QString QwantLocale(const QString& language, const QString& country);
+
+// The Accept-Language header value of a run: "de-DE,de;q=0.9,en;q=0.5" for German
+// in Germany, "en-US,en;q=0.9" for English in the US, "fr,en;q=0.5" for French and "-".
+QString AcceptLanguage(const QString& language, const QString& country);

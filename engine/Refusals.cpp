@@ -85,7 +85,11 @@ QString HeaderValue(const QString& headers, const QString& name)
 
 bool IsRefusal(EHarvestService service, const QString& content, bool success, const SLookupReply& reply)
 {
-    if (reply.status == 429 || reply.status == 503)
+    // 403 is how today's services turn away a caller they take for a robot; DuckDuckGo
+    // answers 202 with no suggestions instead. Both lift after a while, as 429 does.
+    if (reply.status == 429 || reply.status == 503 || reply.status == 403)
+        return true;
+    if (service == EHarvestService::kDuckDuckGo && reply.status == 202)
         return true;
     // YouTube is answered by Google's suggestion host, which refuses in Google's ways.
     if (service != EHarvestService::kGoogle && service != EHarvestService::kYouTube)

@@ -13,7 +13,8 @@ inline constexpr qint64 kLongestPauseMs = 3600 * 1000;
 inline constexpr int kRefusalsEndingTheChain = 5;
 
 // True when the service refused the lookup. content is the answer text, or the
-// error text of a failed lookup. Every service refuses with 429 or 503; Google
+// error text of a failed lookup. Every service refuses with 403, 429 or 503, DuckDuckGo
+// also with 202; Google
 // (and YouTube, served by Google's host) also by a redirect to its "sorry" pages,
 // its "Sorry..." page, or a short HTML page that points to a "sorry" address or
 // holds a CAPTCHA form.

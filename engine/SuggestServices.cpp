@@ -3,28 +3,48 @@
 #include "text/AsciiCase.h"
 #include "text/TextServices.h"
 
+#include "data/SettingsEntries.h"
+
+#include <QRandomGenerator>
+
 namespace {
 const QString kDroppedSuggestion = QStringLiteral("See how Live Search has evolved");
-const QString kWikipediaHost = QStringLiteral("wikipedia.org");
+const char kWikipediaHost[] = "wikipedia.org";
+const char kBingWwwHost[] = "www.bing.com";
+// Google and YouTube answer in ISO-8859-1 unless asked for UTF-8.
+const QString kGoogleCharsets = QStringLiteral("&ie=utf-8&oe=utf-8");
 
-struct SMarketplace {
-    const char* country;
-    const char* id;
-};
-// The first is the one for every country that has no marketplace of its own.
-constexpr SMarketplace kMarketplaces[] = {
-    {"US", "ATVPDKIKX0DER"},  {"UK", "A1F83G8C2ARO7P"}, {"DE", "A1PA6795UKMFR9"}, {"FR", "A13V1IB3VIYZZH"},
-    {"IT", "APJ6JRA9NG5V4"},  {"ES", "A1RKKUPIHCS9HS"}, {"JP", "A1VC38T7YXB528"}, {"CA", "A2EUQ1WTGCTBG2"},
-    {"IN", "A21TJRUUN4KGV"},  {"AU", "A39IBJ37TRP1C6"}, {"BR", "A2Q3Y263D00KWC"}, {"MX", "A1AM78C64UM0Y8"},
-    {"NL", "A1805IZSGTT6HS"},
-};
+// The service wants a fresh conversation id of 32 letters and digits with every lookup.
+QString ConversationId()
+{
+    static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    QString id;
+    for (int i = 0; i < 32; ++i)
+        id += QLatin1Char(kAlphabet[QRandomGenerator::global()->bounded(36)]);
+    return id;
 }
 
-QString AddressStart(const QString& host, const char* defaultScheme)
+QString WithBingMarket(QString address, const char* key, const QString& language, const QString& country)
+{
+    const QString market = BingMarket(language, country);
+    if (!market.isEmpty())
+        address += QLatin1Char('&') + QLatin1String(key) + QLatin1Char('=') + market;
+    return address;
+}
+
+bool IsServiceHost(const QString& host, const char* defaultHost)
+{
+    return host.isEmpty() || EqualsNoCase(host, QString::fromLatin1(defaultHost));
+}
+}   // namespace
+
+QString AddressStart(const QString& host, const char* defaultHost)
 {
     if (StartsWithNoCase(host, QStringLiteral("http://")) || StartsWithNoCase(host, QStringLiteral("https://")))
         return host;
-    return QLatin1String(defaultScheme) + QStringLiteral("://") + host;
+    if (IsServiceHost(host, defaultHost))
+        return QStringLiteral("https://") + QLatin1String(defaultHost);
+    return QStringLiteral("http://") + host;
 }
 
 QString LanguageCodeOrEnglish(const QString& language)
@@ -33,49 +53,9 @@ QString LanguageCodeOrEnglish(const QString& language)
     return code.isEmpty() ? QStringLiteral("en") : AsciiLower(code);
 }
 
-QString DuckDuckGoRegion(const QString& language, const QString& country)
-{
-    if (country == QLatin1String("-"))
-        return QStringLiteral("wt-wt");
-    return AsciiLower(country) + QLatin1Char('-') + LanguageCodeOrEnglish(language);
-}
-
 QString AmazonMarketplace(const QString& country)
 {
-    for (const SMarketplace& m : kMarketplaces)
-        if (EqualsNoCase(country, QString::fromLatin1(m.country)))
-            return QLatin1String(m.id);
-    return QLatin1String(kMarketplaces[0].id);
-}
-
-QString BuildDuckDuckGoAddress(const QString& host, const QString& query, const QString& language,
-                               const QString& country)
-{
-    return AddressStart(host, "https") + QStringLiteral("/ac/?q=") + query + QStringLiteral("&kl=")
-        + DuckDuckGoRegion(language, country) + QStringLiteral("&type=list");
-}
-
-QString BuildYouTubeAddress(const QString& host, const QString& query, const QString& language, const QString& country)
-{
-    return AddressStart(host, "https") + QStringLiteral("/complete/search?client=firefox&ds=yt&q=") + query
-        + GoogleLanguageAndCountry(language, country);
-}
-
-QString BuildAmazonAddress(const QString& host, const QString& query, const QString& /*language*/,
-                           const QString& country)
-{
-    return AddressStart(host, "https") + QStringLiteral("/api/2017/suggestions?mid=") + AmazonMarketplace(country)
-        + QStringLiteral("&alias=aps&prefix=") + query;
-}
-
-QString BuildWikipediaAddress(const QString& host, const QString& query, const QString& language,
-                              const QString& /*country*/)
-{
-    const QString start = host.isEmpty() || EqualsNoCase(host, kWikipediaHost)
-        ? QStringLiteral("https://") + LanguageCodeOrEnglish(language) + QLatin1Char('.') + kWikipediaHost
-        : AddressStart(host, "https");
-    return start + QStringLiteral("/w/api.php?action=opensearch&format=json&formatversion=2&search=") + query
-        + QStringLiteral("&namespace=0&limit=10");
+    return QLatin1String(AmazonMarketplaceOf(country).id);
 }
 
 QString GoogleLanguageAndCountry(const QString& language, const QString& country)
@@ -92,35 +72,146 @@ QString GoogleLanguageAndCountry(const QString& language, const QString& country
     return part;
 }
 
-QString BingMarket(const QString& language, const QString& country)
-{
-    if (country == QLatin1String("-"))
-        return QString();
-    QString code = ShortLanguageCode(language);
-    if (code.isEmpty())
-        code = QStringLiteral("en");
-    return code + QLatin1Char('-') + country;
-}
-
 QString BuildGoogleAddress(const QString& host, const QString& query, const QString& language, const QString& country)
 {
-    return AddressStart(host, "http") + QStringLiteral("/complete/search?output=toolbar&q=") + query
-        + GoogleLanguageAndCountry(language, country);
+    return AddressStart(host, Settings::kGoogleSuggestHost.defaultValue) + QStringLiteral("/complete/search?output=toolbar&q=")
+        + query + GoogleLanguageAndCountry(language, country) + kGoogleCharsets;
 }
 
-QString BuildBingPathAddress(const QString& host, const QString& path, const QString& query, const QString& language,
-                             const QString& country)
+QString BuildGoogleFirefoxAddress(const QString& host, const QString& query, const QString& language,
+                                  const QString& country)
 {
-    QString address = AddressStart(host, "http") + path + query;
-    const QString market = BingMarket(language, country);
-    if (!market.isEmpty())
-        address += QStringLiteral("&market=") + market;
-    return address;
+    return AddressStart(host, Settings::kGoogleSuggestHost.defaultValue) + QStringLiteral("/complete/search?client=firefox&q=")
+        + query + GoogleLanguageAndCountry(language, country) + kGoogleCharsets;
+}
+
+QString BuildBingOsjsonAddress(const QString& host, const QString& query, const QString& language,
+                               const QString& country)
+{
+    return WithBingMarket(AddressStart(host, kBingWwwHost) + QStringLiteral("/osjson.aspx?query=") + query, "market",
+                          language, country);
+}
+
+QString BuildBingAsAddress(const QString& host, const QString& query, const QString& language, const QString& country)
+{
+    return WithBingMarket(AddressStart(host, kBingWwwHost) + QStringLiteral("/AS/Suggestions?qry=") + query, "mkt",
+                          language, country)
+        + QStringLiteral("&cvid=") + ConversationId() + QStringLiteral("&csr=1");
 }
 
 QString BuildBingAddress(const QString& host, const QString& query, const QString& language, const QString& country)
 {
-    return BuildBingPathAddress(host, QStringLiteral("/qsml.aspx?query="), query, language, country);
+    return WithBingMarket(AddressStart(host, Settings::kBingSuggestHost.defaultValue) + QStringLiteral("/qsml.aspx?query=")
+                              + query,
+                          "market", language, country);
+}
+
+QString BuildDuckDuckGoAddress(const QString& host, const QString& query, const QString& language,
+                               const QString& country)
+{
+    return AddressStart(host, Settings::kDuckDuckGoSuggestHost.defaultValue) + QStringLiteral("/ac/?q=") + query
+        + QStringLiteral("&kl=") + DuckDuckGoRegion(language, country) + QStringLiteral("&type=list");
+}
+
+QString BuildYouTubeAddress(const QString& host, const QString& query, const QString& language, const QString& country)
+{
+    return AddressStart(host, Settings::kYouTubeSuggestHost.defaultValue)
+        + QStringLiteral("/complete/search?client=firefox&ds=yt&q=") + query + GoogleLanguageAndCountry(language, country)
+        + kGoogleCharsets;
+}
+
+QString BuildAmazonAddress(const QString& host, const QString& query, const QString& /*language*/,
+                           const QString& country)
+{
+    const SAmazonMarketplace& marketplace = AmazonMarketplaceOf(country);
+    const QString start = IsServiceHost(host, Settings::kAmazonSuggestHost.defaultValue)
+        ? QStringLiteral("https://") + QLatin1String(marketplace.host)
+        : AddressStart(host, Settings::kAmazonSuggestHost.defaultValue);
+    return start + QStringLiteral("/api/2017/suggestions?mid=") + QLatin1String(marketplace.id)
+        + QStringLiteral("&alias=aps&prefix=") + query;
+}
+
+QString BuildWikipediaAddress(const QString& host, const QString& query, const QString& language,
+                              const QString& /*country*/)
+{
+    const QString start = IsServiceHost(host, kWikipediaHost)
+        ? QStringLiteral("https://") + LanguageCodeOrEnglish(language) + QLatin1Char('.') + QLatin1String(kWikipediaHost)
+        : AddressStart(host, kWikipediaHost);
+    return start + QStringLiteral("/w/api.php?action=opensearch&format=json&formatversion=2&search=") + query
+        + QStringLiteral("&namespace=0&limit=10");
+}
+
+QString BuildBraveAddress(const QString& host, const QString& query, const QString& /*language*/,
+                          const QString& /*country*/)
+{
+    return AddressStart(host, Settings::kBraveSuggestHost.defaultValue) + QStringLiteral("/api/suggest?q=") + query;
+}
+
+QString BuildYandexAddress(const QString& host, const QString& query, const QString& language,
+                           const QString& /*country*/)
+{
+    return AddressStart(host, Settings::kYandexSuggestHost.defaultValue) + QStringLiteral("/suggest-ff.cgi?part=")
+        + query + QStringLiteral("&uil=") + LanguageCodeOrEnglish(language);
+}
+
+QString BuildEcosiaAddress(const QString& host, const QString& query, const QString& language,
+                           const QString& country)
+{
+    QString address = AddressStart(host, Settings::kEcosiaSuggestHost.defaultValue) + QStringLiteral("/autocomplete?q=")
+        + query + QStringLiteral("&type=list");
+    if (country != QLatin1String("-"))
+        address += QStringLiteral("&mkt=") + AsciiLower(QwantLocale(language, country).replace(QLatin1Char('_'), QLatin1Char('-')));
+    return address;
+}
+
+QString BuildQwantAddress(const QString& host, const QString& query, const QString& language, const QString& country)
+{
+    return AddressStart(host, Settings::kQwantSuggestHost.defaultValue) + QStringLiteral("/v3/suggest?q=") + query
+        + QStringLiteral("&locale=") + QwantLocale(language, country) + QStringLiteral("&version=2");
+}
+
+QString BuildStartpageAddress(const QString& host, const QString& query, const QString& language,
+                              const QString& /*country*/)
+{
+    // Startpage names the interface language in English words.
+    static const QStringList kNames{QStringLiteral("en:english"), QStringLiteral("de:deutsch"),
+                                    QStringLiteral("fr:francais"), QStringLiteral("it:italiano"),
+                                    QStringLiteral("es:espanol"), QStringLiteral("nl:nederlands")};
+    const QString code = LanguageCodeOrEnglish(language);
+    QString name = QStringLiteral("english");
+    for (const QString& entry : kNames)
+        if (entry.startsWith(code + QLatin1Char(':')))
+            name = entry.mid(code.size() + 1);
+    return AddressStart(host, Settings::kStartpageSuggestHost.defaultValue) + QStringLiteral("/suggestions?q=") + query
+        + QStringLiteral("&format=opensearch&segment=startpage.udog&lui=") + name;
+}
+
+QString BuildYahooAddress(const QString& host, const QString& query, const QString& /*language*/,
+                          const QString& /*country*/)
+{
+    return AddressStart(host, Settings::kYahooSuggestHost.defaultValue)
+        + QStringLiteral("/sugg/chrome?output=fxjson&command=") + query;
+}
+
+QString BuildEbayAddress(const QString& host, const QString& query, const QString& /*language*/,
+                         const QString& country)
+{
+    return AddressStart(host, Settings::kEbaySuggestHost.defaultValue) + QStringLiteral("/autosug?kwd=") + query
+        + QStringLiteral("&fmt=osr&sId=") + QString::number(EbaySiteId(country));
+}
+
+QString BuildBaiduAddress(const QString& host, const QString& query, const QString& /*language*/,
+                          const QString& /*country*/)
+{
+    return AddressStart(host, Settings::kBaiduSuggestHost.defaultValue) + QStringLiteral("/sugrec?prod=pc&wd=") + query
+        + QStringLiteral("&json=1&ie=utf-8");
+}
+
+QString BuildNaverAddress(const QString& host, const QString& query, const QString& /*language*/,
+                          const QString& /*country*/)
+{
+    return AddressStart(host, Settings::kNaverSuggestHost.defaultValue) + QStringLiteral("/nx/ac?q=") + query
+        + QStringLiteral("&q_enc=UTF-8&st=100&r_format=json&r_enc=UTF-8");
 }
 
 QString ShortLanguageCode(const QString& language)

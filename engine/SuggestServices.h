@@ -1,14 +1,22 @@
 #pragma once
+#include "engine/Markets.h"
+
 #include <QString>
 #include <QStringList>
 
 // The suggestion services (sources) that a run can ask; Google and Bing are the
-// ones a plain run asks, and the only ones that make up a row's strength.
-enum class EHarvestService { kGoogle, kBing, kDuckDuckGo, kYouTube, kAmazon, kWikipedia };
-inline constexpr int kServiceCount = 6;
+// ones a plain run asks, and the only ones that make up a row's strength
+// (besides the "Yahoo" column that the strength has always read).
+enum class EHarvestService {
+    kGoogle, kBing, kDuckDuckGo, kYouTube, kAmazon, kWikipedia,
+    kBrave, kYandex, kEcosia, kQwant, kStartpage, kYahoo, kEbay, kBaidu, kNaver,
+};
+inline constexpr int kServiceCount = 15;
 inline constexpr EHarvestService kAllServices[kServiceCount] = {
-    EHarvestService::kGoogle,  EHarvestService::kBing,   EHarvestService::kDuckDuckGo,
-    EHarvestService::kYouTube, EHarvestService::kAmazon, EHarvestService::kWikipedia,
+    EHarvestService::kGoogle,    EHarvestService::kBing,   EHarvestService::kDuckDuckGo, EHarvestService::kYouTube,
+    EHarvestService::kAmazon,    EHarvestService::kWikipedia, EHarvestService::kBrave,   EHarvestService::kYandex,
+    EHarvestService::kEcosia,    EHarvestService::kQwant,  EHarvestService::kStartpage,  EHarvestService::kYahoo,
+    EHarvestService::kEbay,      EHarvestService::kBaidu,  EHarvestService::kNaver,
 };
 
 // Engine tags of the suggestion services.
@@ -18,6 +26,15 @@ inline constexpr const char* kEngineDuckDuckGo = "DUCKDUCKGO";
 inline constexpr const char* kEngineYouTube = "YOUTUBE";
 inline constexpr const char* kEngineAmazon = "AMAZON";
 inline constexpr const char* kEngineWikipedia = "WIKIPEDIA";
+inline constexpr const char* kEngineBrave = "BRAVE";
+inline constexpr const char* kEngineYandex = "YANDEX";
+inline constexpr const char* kEngineEcosia = "ECOSIA";
+inline constexpr const char* kEngineQwant = "QWANT";
+inline constexpr const char* kEngineStartpage = "STARTPAGE";
+inline constexpr const char* kEngineYahoo = "YAHOO";
+inline constexpr const char* kEngineEbay = "EBAY";
+inline constexpr const char* kEngineBaidu = "BAIDU";
+inline constexpr const char* kEngineNaver = "NAVER";
 
 // Answer markers of the two services.
 inline constexpr const char* kGoogleItemStart = "<suggestion data=\"";
@@ -25,31 +42,42 @@ inline constexpr const char* kGoogleItemEnd = "\"/>";
 inline constexpr const char* kBingItemStart = "<Text>";
 inline constexpr const char* kBingItemEnd = "</Text>";
 
-// The start of a request address, "http://host" or "https://host": a configured host
-// that begins with "http://" or "https://" chooses the scheme itself, any other gets defaultScheme.
-QString AddressStart(const QString& host, const char* defaultScheme);
+// The start of a request address. A host that begins with "http://" or "https://" chooses
+// the scheme itself; the service's own host (defaultHost, also for an empty host) is asked
+// over https; any other host, one the user set (the offline service), over http.
+QString AddressStart(const QString& host, const char* defaultHost);
 
-// Request addresses of one lookup; host is a host name with an optional ":port",
-// or such a host after "http://" or "https://".
+// Request addresses of one lookup. query is the query text already encoded for an address
+// (QueryEncode, with "+" between its words where the walk joins them); host is a host name
+// with an optional ":port", or such a host after "http://" or "https://".
 QString BuildGoogleAddress(const QString& host, const QString& query, const QString& language, const QString& country);
-// A Bing address for a path ending in its query parameter, with the market when the boxes give one.
-QString BuildBingPathAddress(const QString& host, const QString& path, const QString& query, const QString& language,
-                             const QString& country);
+QString BuildGoogleFirefoxAddress(const QString& host, const QString& query, const QString& language,
+                                  const QString& country);
+// Bing's three forms: /osjson.aspx, /AS/Suggestions (with a fresh conversation id) and /qsml.aspx.
+QString BuildBingOsjsonAddress(const QString& host, const QString& query, const QString& language,
+                               const QString& country);
+QString BuildBingAsAddress(const QString& host, const QString& query, const QString& language, const QString& country);
 QString BuildBingAddress(const QString& host, const QString& query, const QString& language, const QString& country);
 
-// The four further sources; each is asked over https unless its host names another scheme.
 QString BuildDuckDuckGoAddress(const QString& host, const QString& query, const QString& language,
                                const QString& country);
 QString BuildYouTubeAddress(const QString& host, const QString& query, const QString& language, const QString& country);
+// The default host stands for the completion host of the country's marketplace.
 QString BuildAmazonAddress(const QString& host, const QString& query, const QString& language, const QString& country);
-// The default host "wikipedia.org" stands for the wiki of the run's language ("de.wikipedia.org");
-// any other host is asked as it stands.
+// The default host "wikipedia.org" stands for the wiki of the run's language ("de.wikipedia.org").
 QString BuildWikipediaAddress(const QString& host, const QString& query, const QString& language,
                               const QString& country);
+QString BuildBraveAddress(const QString& host, const QString& query, const QString& language, const QString& country);
+QString BuildYandexAddress(const QString& host, const QString& query, const QString& language, const QString& country);
+QString BuildEcosiaAddress(const QString& host, const QString& query, const QString& language, const QString& country);
+QString BuildQwantAddress(const QString& host, const QString& query, const QString& language, const QString& country);
+QString BuildStartpageAddress(const QString& host, const QString& query, const QString& language,
+                              const QString& country);
+QString BuildYahooAddress(const QString& host, const QString& query, const QString& language, const QString& country);
+QString BuildEbayAddress(const QString& host, const QString& query, const QString& language, const QString& country);
+QString BuildBaiduAddress(const QString& host, const QString& query, const QString& language, const QString& country);
+QString BuildNaverAddress(const QString& host, const QString& query, const QString& language, const QString& country);
 
-// The DuckDuckGo region "us-en", "de-de": the country and the language code in lower case
-// (English when the language has no code); "wt-wt" (no region) for the country "-".
-QString DuckDuckGoRegion(const QString& language, const QString& country);
 // The Amazon marketplace id of a country of the country box; the US one for any other country and "-".
 QString AmazonMarketplace(const QString& country);
 // The language code in lower case, "en" when the language has none.
@@ -57,8 +85,6 @@ QString LanguageCodeOrEnglish(const QString& language);
 
 // "&hl=..&gl=.." of a Google address: the language code, and the country in lower case unless it is "-".
 QString GoogleLanguageAndCountry(const QString& language, const QString& country);
-// The Bing market "de-UK" (English when the language has no code); empty for the country "-".
-QString BingMarket(const QString& language, const QString& country);
 
 // The language code of a "xx:Name" text; English gives the empty text.
 QString ShortLanguageCode(const QString& language);

@@ -3,6 +3,7 @@
 #include "http/HgSession.h"
 #include "http/HttpReportWindow.h"
 #include "http/HttpUrl.h"
+#include "data/SettingsEntries.h"
 #include "text/AsciiCase.h"
 #include "text/CodePageDecoder.h"
 #include "text/TextServices.h"
@@ -12,7 +13,6 @@
 #include <mutex>
 
 namespace {
-const char kUserAgent[] = "Mozilla/4.0 (compatible; Windows XP 5.1; MSIE 8.0.6001.18702)\r\n";
 
 // libcurl's global set-up, once, before the first worker starts; its outcome is
 // kept so that every job can report a failure.
@@ -83,7 +83,7 @@ struct SRequestPass {
         job->m_strResponseHeaders = QString::fromLatin1(headerBlock);
         if (status == 401 || status == 407) {
             error = QStringLiteral("Access Denied");
-        } else if (status == 301 || status == 302 || status == 303) {
+        } else if (status == 301 || status == 302 || status == 303 || status == 307 || status == 308) {
             redirect = true;
         } else if (status != 200) {
             error = QStringLiteral("Error: %1").arg(status);
@@ -184,7 +184,7 @@ QString CurlErrorText(CURLcode code, const char* buffer)
 
 QString CHttpGet::DefaultRequestHeaders()
 {
-    return QStringLiteral("Accept: */*\r\nUser-Agent: %1").arg(QLatin1String(kUserAgent));
+    return QStringLiteral("Accept: */*\r\nUser-Agent: %1").arg(QLatin1String(Settings::kUserAgent.defaultValue));
 }
 
 CHttpGet::CHttpGet() = default;

@@ -99,6 +99,8 @@ bool CLookupScheduler::StartLookup(const QString& address, const QString& part1,
     job->m_strKey = MakeJobKey(part1, part2, address);
     job->m_nMaxBytes = quint32(maxBytes);
     job->m_strAcceptType = acceptType;
+    if (m_requestHeaders)
+        job->m_strRequestHeaders = m_requestHeaders(part2);
     job->m_nMessage = kReportMessage;
     job->m_nId = m_nextJobId++;
     job->StartJob(address, timeoutMs, this);

@@ -62,6 +62,11 @@ public:
     // separator leaves the parts behind it empty.
     static void SplitPendingEntry(const QString& entry, QString& address, QString& part1, QString& part2);
 
+    // The request headers of a lookup, from its job key's second part (the engine tag); without
+    // one every job sends the job's default headers.
+    using RequestHeadersFn = std::function<QString(const QString& part2)>;
+    void SetRequestHeaders(RequestHeadersFn headers) { m_requestHeaders = std::move(headers); }
+
     // The random source of the host pause: a uniform integer from 0 to 32767.
     void SetRandomSource(std::function<int()> random) { m_random = std::move(random); }
 
@@ -77,6 +82,7 @@ protected:
     void OnHttpReport(quint32 message, quint32 param, CHttpGet* job, const QString& text) override;
 
 private:
+    RequestHeadersFn m_requestHeaders;
     struct SHostRecord {
         QString host;
         qint64 lastCompletion;

@@ -37,7 +37,15 @@ const char* IcuNameOf(int codePage)
     case 57009: return "ISCII,version=8";
     case 57010: return "ISCII,version=3";
     case 57011: return "ISCII,version=2";
+    case 1250: return "windows-1250";
+    case 1251: return "windows-1251";
     case 1252: return "windows-1252";
+    case 1253: return "windows-1253";
+    case 1254: return "windows-1254";
+    case 1255: return "windows-1255";
+    case 1256: return "windows-1256";
+    case 1257: return "windows-1257";
+    case 1258: return "windows-1258";
     default: return nullptr;
     }
 }

@@ -22,6 +22,9 @@ constexpr SCharsetMarker kCharsetMarkers[] = {
     {"charset=x-iscii-be", 57003},  {"charset=x-iscii-ta", 57004},  {"charset=x-iscii-te", 57005},
     {"charset=x-iscii-as", 57006},  {"charset=x-iscii-or", 57007},  {"charset=x-iscii-ka", 57008},
     {"charset=x-iscii-ma", 57009},  {"charset=x-iscii-gu", 57010},  {"charset=x-iscii-pa", 57011},
+    {"charset=windows-1250", 1250}, {"charset=windows-1251", 1251}, {"charset=windows-1252", 1252},
+    {"charset=windows-1253", 1253}, {"charset=windows-1254", 1254}, {"charset=windows-1255", 1255},
+    {"charset=windows-1256", 1256}, {"charset=windows-1257", 1257}, {"charset=windows-1258", 1258},
 };
 
 struct SEntity {
@@ -115,4 +118,21 @@ QString UrlEncode(const QString& text)
             result += PercentByte(static_cast<unsigned char>(b));
     }
     return result.isEmpty() ? text : result;
+}
+
+QString QueryEncode(const QString& text)
+{
+    QString result;
+    const QByteArray utf8 = text.toUtf8();
+    result.reserve(utf8.size());
+    for (const char b : utf8) {
+        const auto c = static_cast<unsigned char>(b);
+        const bool unreserved = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-'
+            || c == '.' || c == '_' || c == '~';
+        if (unreserved)
+            result += QLatin1Char(char(c));
+        else
+            result += PercentByte(c);
+    }
+    return result;
 }

@@ -17,5 +17,10 @@ void ReplaceEntities(QString& text);
 // Percent-encodes a text for an address; the characters of a URL pass unchanged.
 QString UrlEncode(const QString& text);
 
+// A query text as a value of an address's query string: its UTF-8 bytes, each percent-encoded
+// except the unreserved characters A-Z a-z 0-9 - . _ ~, so that "&", "#", "%", "+" and "/" arrive
+// as the text they are and not as parts of the address.
+QString QueryEncode(const QString& text);
+
 // "%XX" with upper-case hexadecimal digits.
 QString PercentByte(unsigned char byte);

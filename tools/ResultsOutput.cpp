@@ -14,18 +14,15 @@
 namespace {
 // Every column that can be printed, in the printed order; the optional ones only
 // when the table has them, so a plain run's table prints as it always has.
-const QStringList kColumns{QStringLiteral("#"),
-                           QString::fromLatin1(ResultColumns::kKeyword),
-                           QString::fromLatin1(ResultColumns::kGoogle),
-                           QString::fromLatin1(ResultColumns::kBing),
-                           QString::fromLatin1(ResultColumns::kDuckDuckGo),
-                           QString::fromLatin1(ResultColumns::kYouTube),
-                           QString::fromLatin1(ResultColumns::kAmazon),
-                           QString::fromLatin1(ResultColumns::kWikipedia),
-                           QString::fromLatin1(ResultColumns::kSources),
-                           QString::fromLatin1(ResultColumns::kCount),
-                           QString::fromLatin1(ResultColumns::kStrength),
-                           QString::fromLatin1(ResultColumns::kModifier)};
+const QStringList kColumns = [] {
+    QStringList columns{QStringLiteral("#"), QString::fromLatin1(ResultColumns::kKeyword)};
+    for (const char* position : ResultColumns::kPositionColumns)
+        columns.append(QString::fromLatin1(position));
+    for (const char* name : {ResultColumns::kSources, ResultColumns::kCount, ResultColumns::kStrength,
+                             ResultColumns::kModifier})
+        columns.append(QString::fromLatin1(name));
+    return columns;
+}();
 
 bool IsOptional(const QString& name)
 {

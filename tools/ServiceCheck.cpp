@@ -4,12 +4,16 @@
 #include "engine/HarvestEngine.h"
 #include "engine/Refusals.h"
 #include "http/LookupScheduler.h"
+#include "text/TextServices.h"
 
 #include <QEventLoop>
 
 #include <cstdio>
 
 namespace {
+const QString kLanguage = QStringLiteral("en:English");
+const QString kCountry = QStringLiteral("US");
+
 struct SCheck {
     EHarvestService service = EHarvestService::kGoogle;
     int format = 0;
@@ -68,12 +72,17 @@ bool CheckServices(const QString& seed, const SHarvestOptions& sources)
             SCheck check;
             check.service = service;
             check.format = f;
-            check.address = formats[f].buildAddress(host, seed, QStringLiteral("en:English"), QStringLiteral("US"));
+            check.address = formats[f].buildAddress(host, QueryEncode(seed), kLanguage, kCountry);
             checks.append(check);
         }
     }
     CCheckHooks hooks(checks);
     CLookupScheduler scheduler(&hooks);
+    scheduler.SetRequestHeaders([](const QString& tag) {
+        EHarvestService service = EHarvestService::kGoogle;
+        ServiceOfTag(tag, service);
+        return SuggestRequestHeaders(service, kLanguage, kCountry);
+    });
     for (qsizetype i = 0; i < checks.size(); ++i)
         scheduler.StartLookup(checks[i].address, QString::number(i), ServiceTag(checks[i].service),
                               CHarvestEngine::kMaxAnswerBytes, QStringLiteral("*"));

@@ -44,6 +44,8 @@ QByteArray ReasonPhrase(int status)
 {
     switch (status) {
     case 200: return "OK";
+    case 202: return "Accepted";
+    case 403: return "Forbidden";
     case 400: return "Bad Request";
     case 404: return "Not Found";
     case 302: return "Found";
@@ -69,7 +71,9 @@ bool CSuggestServer::RefuseStyleOf(const QString& name, ERefuseStyle& style)
         {QStringLiteral("429"), ERefuseStyle::kStatus429},
         {QStringLiteral("503"), ERefuseStyle::kStatus503},
         {QStringLiteral("sorry-redirect"), ERefuseStyle::kSorryRedirect},
-        {QStringLiteral("captcha"), ERefuseStyle::kCaptcha}};
+        {QStringLiteral("captcha"), ERefuseStyle::kCaptcha},
+        {QStringLiteral("403"), ERefuseStyle::kStatus403},
+        {QStringLiteral("202"), ERefuseStyle::kStatus202}};
     for (const auto& [n, s] : kStyles) {
         if (n == name) {
             style = s;
@@ -81,7 +85,9 @@ bool CSuggestServer::RefuseStyleOf(const QString& name, ERefuseStyle& style)
 
 bool CSuggestServer::SourceTagOf(const QString& name, QByteArray& tag)
 {
-    static const char* const kTags[] = {"GOOGLE", "BING", "DUCKDUCKGO", "YOUTUBE", "AMAZON", "WIKIPEDIA"};
+    static const char* const kTags[] = {"GOOGLE", "BING",  "DUCKDUCKGO", "YOUTUBE",   "AMAZON",
+                                        "WIKIPEDIA", "BRAVE", "YANDEX", "ECOSIA", "QWANT",
+                                        "STARTPAGE", "YAHOO", "EBAY", "BAIDU", "NAVER"};
     for (const char* t : kTags) {
         if (name == QString::fromLatin1(t).toLower()) {
             tag = t;
@@ -104,6 +110,22 @@ QStringList CSuggestServer::SourceSlice(const QByteArray& tag, const QStringList
             slice.append(matches[i]);
     } else if (tag == "WIKIPEDIA") {
         slice = matches.mid(0, 5);
+    } else if (tag == "BRAVE") {
+        slice = matches.mid(0, 8);
+    } else if (tag == "YANDEX") {
+        slice = matches.mid(2);
+    } else if (tag == "ECOSIA") {
+        for (qsizetype i = 1; i < matches.size(); i += 2)
+            slice.append(matches[i]);
+    } else if (tag == "QWANT") {
+        slice = matches.mid(0, 6);
+    } else if (tag == "STARTPAGE") {
+        for (qsizetype i = qMin<qsizetype>(matches.size(), 7) - 1; i >= 0; --i)
+            slice.append(matches[i]);
+    } else if (tag == "EBAY") {
+        slice = matches.mid(0, 4);
+    } else if (tag == "NAVER") {
+        slice = matches.mid(0, 7);
     } else {
         slice = matches;
     }
@@ -211,6 +233,45 @@ QByteArray CSuggestServer::WikipediaAnswer(const QString& query, const QStringLi
     }
     return QJsonDocument(QJsonArray{query, QJsonArray::fromStringList(suggestions), descriptions, addresses})
         .toJson(QJsonDocument::Compact);
+}
+
+QByteArray CSuggestServer::QwantAnswer(const QStringList& suggestions)
+{
+    QJsonArray items;
+    for (const QString& s : suggestions)
+        items.append(QJsonObject{{QStringLiteral("value"), s}, {QStringLiteral("suggestType"), 12}});
+    return QJsonDocument(QJsonObject{{QStringLiteral("status"), QStringLiteral("success")},
+                                     {QStringLiteral("data"), QJsonObject{{QStringLiteral("items"), items}}}})
+        .toJson(QJsonDocument::Compact);
+}
+
+QByteArray CSuggestServer::BaiduAnswer(const QString& query, const QStringList& suggestions)
+{
+    QJsonObject answer{{QStringLiteral("q"), query}, {QStringLiteral("p"), false}};
+    // Baidu leaves "g" out when it has nothing to suggest.
+    if (!suggestions.isEmpty()) {
+        QJsonArray g;
+        for (const QString& s : suggestions)
+            g.append(QJsonObject{{QStringLiteral("type"), QStringLiteral("sug")}, {QStringLiteral("q"), s}});
+        answer.insert(QStringLiteral("g"), g);
+    }
+    return QJsonDocument(answer).toJson(QJsonDocument::Compact);
+}
+
+QByteArray CSuggestServer::NaverAnswer(const QString& query, const QStringList& suggestions)
+{
+    QJsonArray list;
+    for (const QString& s : suggestions)
+        list.append(QJsonArray{s});
+    return QJsonDocument(QJsonObject{{QStringLiteral("query"), QJsonArray{query}},
+                                     {QStringLiteral("items"), QJsonArray{list}}})
+        .toJson(QJsonDocument::Compact);
+}
+
+QByteArray CSuggestServer::GarbagePage()
+{
+    // Not Google's "Sorry..." page: a long-s title that only looks like it.
+    return "<html><head><title>\xC5\xBF" "orry...</title></head><body><p>Something went wrong.</p></body></html>";
 }
 
 QByteArray CSuggestServer::CaptchaPage()
@@ -348,6 +409,15 @@ std::optional<CSuggestServer::SResponse> CSuggestServer::Refusal(const QByteArra
         r.headers = {"Location: /sorry/index?continue=" + target.toPercentEncoding()};
         break;
     case ERefuseStyle::kCaptcha: r.body = CaptchaPage(); break;
+    case ERefuseStyle::kStatus403:
+        r.status = 403;
+        r.body = CaptchaPage();
+        break;
+    case ERefuseStyle::kStatus202:
+        r.status = 202;
+        r.contentType = "application/json";
+        r.body = "[]";
+        break;
     }
     return r;
 }
@@ -374,6 +444,15 @@ const SRoute kRoutes[] = {
     {"/qsml.aspx", "BING", "query", "qsml"},
     {"/osjson.aspx", "BING", "query", "osjson"},
     {"/AS/Suggestions", "BING", "qry", "as"},
+    {"/api/suggest", "BRAVE", "q", "opensearch-plain"},
+    {"/suggest-ff.cgi", "YANDEX", "part", "opensearch-plain"},
+    {"/autocomplete", "ECOSIA", "q", "opensearch-plain"},
+    {"/v3/suggest", "QWANT", "q", "qwant"},
+    {"/suggestions", "STARTPAGE", "q", "opensearch-plain"},
+    {"/sugg/chrome", "YAHOO", "command", "opensearch-plain"},
+    {"/autosug", "EBAY", "kwd", "opensearch-plain"},
+    {"/sugrec", "BAIDU", "wd", "baidu"},
+    {"/nx/ac", "NAVER", "q", "naver"},
 };
 }
 
@@ -418,7 +497,11 @@ void CSuggestServer::Answer(QTcpSocket* socket, const QByteArray& target)
         const QStringList suggestions = SourceSlice(tag, Completions(query));
         if (tag == m_options.refuseSource)
             ++m_refusingSourceAnswers;
-        if (format == "toolbar") {
+        const int answerNumber = m_answers[tag]++;
+        if (answerNumber == m_options.garbageAnswer) {
+            r.contentType = "text/html; charset=UTF-8";
+            r.body = GarbagePage();
+        } else if (format == "toolbar") {
             r.body = GoogleAnswer(suggestions);
         } else if (format == "qsml") {
             r.body = BingAnswer(query, suggestions);
@@ -430,8 +513,14 @@ void CSuggestServer::Answer(QTcpSocket* socket, const QByteArray& target)
                 r.body = AmazonAnswer(query, suggestions);
             else if (format == "opensearch")
                 r.body = WikipediaAnswer(query, suggestions);
+            else if (format == "qwant")
+                r.body = QwantAnswer(suggestions);
+            else if (format == "baidu")
+                r.body = BaiduAnswer(query, suggestions);
+            else if (format == "naver")
+                r.body = NaverAnswer(query, suggestions);
             else
-                r.body = OpenSearchAnswer(query, suggestions, format == "firefox");
+                r.body = OpenSearchAnswer(query, suggestions, format == "firefox");   // and the plain form
         }
     }
     if (m_options.delayMs <= 0) {

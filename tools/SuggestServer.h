@@ -11,7 +11,8 @@
 class QTcpSocket;
 
 // The offline suggestion service: answers the suggestion paths of every source
-// (Google, Bing, DuckDuckGo, YouTube, Amazon, Wikipedia) on 127.0.0.1 from a
+// (Google, Bing, DuckDuckGo, YouTube, Amazon, Wikipedia, Brave, Yandex, Ecosia,
+// Qwant, Startpage, Yahoo, eBay, Baidu, Naver) on 127.0.0.1 from a
 // phrase list, so the program can be tried and tested without the real services.
 // Each further source answers a slice of its own of the matches, so that their
 // positions and the rows they list differ.
@@ -19,7 +20,7 @@ class CSuggestServer : public QObject {
     Q_OBJECT
 public:
     // How the refusing source (Google unless chosen) refuses once it has answered enough.
-    enum class ERefuseStyle { kTitle, kStatus429, kStatus503, kSorryRedirect, kCaptcha };
+    enum class ERefuseStyle { kTitle, kStatus429, kStatus503, kSorryRedirect, kCaptcha, kStatus403, kStatus202 };
 
     struct SOptions {
         quint16 port = 0;                     // 0: let the system choose
@@ -30,17 +31,22 @@ public:
         int retryAfterSeconds
             = -1;   // sent with each refusal; the refusal lifts for good after that long; -1: never lifts
         QStringList googleFormats{QStringLiteral("toolbar"), QStringLiteral("firefox")};
-        QStringList bingFormats{QStringLiteral("qsml"), QStringLiteral("as"), QStringLiteral("osjson")};
+        QStringList bingFormats{QStringLiteral("osjson"), QStringLiteral("as"), QStringLiteral("qsml")};
+        // The answer of each source, counted from 0, that is an HTML page no format reads; -1: none.
+        int garbageAnswer = -1;
         QString logPath;   // one line per request; empty: no log
     };
 
-    // "title", "429", "503", "sorry-redirect" or "captcha"; false for any other name.
+    // "title", "429", "503", "sorry-redirect", "captcha", "403" or "202"; false for any other name.
     static bool RefuseStyleOf(const QString& name, ERefuseStyle& style);
-    // The log tag of a source named "google", "bing", "duckduckgo", "youtube", "amazon" or
-    // "wikipedia" ("GOOGLE", ...); false for any other name.
+    // The log tag of a source named "google", "bing", "duckduckgo", ... ("GOOGLE", ...); false for
+    // any other name.
     static bool SourceTagOf(const QString& name, QByteArray& tag);
     // The matches a further source answers with: DuckDuckGo in reverse order, YouTube all but
-    // the first, Amazon every other one, Wikipedia the first five. Google and Bing answer them all.
+    // the first, Amazon every other one, Wikipedia the first five, Brave the first eight, Yandex all
+    // but the first two, Ecosia every other one from the second, Qwant the first six, Startpage the
+    // first seven in reverse order, eBay the first four, Naver the first seven. Google, Bing, Yahoo
+    // and Baidu answer them all.
     static QStringList SourceSlice(const QByteArray& tag, const QStringList& matches);
 
     explicit CSuggestServer(QStringList corpus, SOptions options, QObject* parent = nullptr);
@@ -63,6 +69,13 @@ public:
     // and Wikipedia's ["q",[titles],[descriptions],[addresses]].
     static QByteArray AmazonAnswer(const QString& query, const QStringList& suggestions);
     static QByteArray WikipediaAnswer(const QString& query, const QStringList& suggestions);
+    // Qwant's {"status":"success","data":{"items":[{"value":..}]}}, Baidu's {"q":..,"g":[{"q":..}]}
+    // and Naver's {"query":[..],"items":[[[..],..]]}.
+    static QByteArray QwantAnswer(const QStringList& suggestions);
+    static QByteArray BaiduAnswer(const QString& query, const QStringList& suggestions);
+    static QByteArray NaverAnswer(const QString& query, const QStringList& suggestions);
+    // A 200 HTML page that is no refusal and that no answer format reads.
+    static QByteArray GarbagePage();
     static QByteArray GoogleBlockPage();
     static QByteArray CaptchaPage();
     // Decodes one value of a query string: "+" as a space, percent escapes as UTF-8 bytes.
@@ -94,4 +107,5 @@ private:
     QElapsedTimer m_clock;
     qint64 m_refusingSince = -1;   // m_clock's ms; -1 while the refusing source answers
     bool m_refusalLifted = false;
+    QHash<QByteArray, int> m_answers;   // answers so far per source tag
 };

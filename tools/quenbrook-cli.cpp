@@ -261,6 +261,7 @@ int Harvest(QStringList args)
 
     CLookupScheduler scheduler;
     CHarvestEngine engine(scheduler, table);
+    scheduler.SetRequestHeaders([&engine](const QString& tag) { return engine.RequestHeaders(tag); });
     scheduler.SetHooks(&engine);
     engine.SetSeedText(seed);
     engine.SetLanguageText(language);
@@ -604,8 +605,9 @@ const SCommand kCommands[] = {
      "                   Comparisons\")\n"
      "  --sources LIST   the suggestion services asked, each in a column of its\n"
      "                   own: any of google, bing, duckduckgo, youtube, amazon,\n"
-     "                   wikipedia (default: the setting \"Sources\", which is\n"
-     "                   Google,Bing unless changed)\n"
+     "                   wikipedia, brave, yandex, ecosia, qwant, startpage, yahoo,\n"
+     "                   ebay, baidu, naver, or all (default: the setting\n"
+     "                   \"Sources\", which is Google,Bing unless changed)\n"
      "  --no-wait        a service that refuses, or whose pause was kept with the\n"
      "                   unfinished run, ends its lookups for this run instead of\n"
      "                   pausing until it takes lookups again\n"
@@ -619,14 +621,15 @@ const SCommand kCommands[] = {
     {"check", "check [--sources LIST] [SEED]",
      "Asks each suggestion service of the harvest's sources (the setting \"Sources\",\n"
      "or --sources LIST as for harvest) once in each of its answer formats (default\n"
-     "seed \"test\") and prints a line per service and format: address, status,\n"
+     "seed \"test\") and prints a line per service and format: the address asked,\n"
+     "status,\n"
      "format recognised or not, number of suggestions, refusal detected or not.\n"
      "Exits with 0 when each service has at least one working format, else 1.\n",
      false, [](QStringList args) { return Check(args); }},
     {"show", "show [--format tsv|csv|json] [--sort COLUMN[:asc|desc]] [--limit N] [--filter TEXT]",
      "Prints the stored results table on standard output: a header line, then one\n"
      "line per row of the columns #, Keyword, Google, Bing, Count and Strength;\n"
-     "the further sources' positions (DuckDuckGo, YouTube, Amazon, Wikipedia) and\n"
+     "the further sources' positions (DuckDuckGo, YouTube, ..., Naver) and\n"
      "Sources after Bing, and Modifier last, when the table has them.\n",
      true, Show},
     {"export",

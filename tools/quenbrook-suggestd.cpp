@@ -64,7 +64,8 @@ int main(int argc, char** argv)
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral("Answers the suggestion requests of Quenbrook's sources (Google, Bing, DuckDuckGo, YouTube, "
-                       "Amazon, Wikipedia) on 127.0.0.1 from a phrase list.\n"
+                       "Amazon, Wikipedia, Brave, Yandex, Ecosia, Qwant, Startpage, Yahoo, eBay, Baidu, Naver) on "
+                       "127.0.0.1 from a phrase list.\n"
                        "Prints the port it listens on as the first line of standard output."));
     parser.addHelpOption();
     parser.addOption({QStringLiteral("port"), QStringLiteral("Port to listen on (0: any free port)."),
@@ -82,13 +83,14 @@ int main(int argc, char** argv)
                       QStringLiteral("Refuse the refusing source (Google unless --refuse-source) after N answers."),
                       QStringLiteral("N")});
     parser.addOption({QStringLiteral("refuse-source"),
-                      QStringLiteral("The source that refuses: google, bing, duckduckgo, youtube, amazon or "
-                                     "wikipedia; the others always answer."),
+                      QStringLiteral("The source that refuses, by its name in lower case (google, bing, "
+                                     "duckduckgo, ..., naver); the others always answer."),
                       QStringLiteral("NAME"), QStringLiteral("google")});
     parser.addOption(
         {QStringLiteral("refuse-style"),
-         QStringLiteral("How the source refuses: title (a 200 \"Sorry...\" page), 429, 503, sorry-redirect "
-                        "(302 to /sorry/index, which answers 429) or captcha (a 200 CAPTCHA page)."),
+         QStringLiteral("How the source refuses: title (a 200 \"Sorry...\" page), 429, 503, 403, 202 (an "
+                        "empty answer, as DuckDuckGo), sorry-redirect (302 to /sorry/index, which answers 429) or "
+                        "captcha (a 200 CAPTCHA page)."),
          QStringLiteral("STYLE"), QStringLiteral("title")});
     parser.addOption({QStringLiteral("retry-after"),
                       QStringLiteral("Send Retry-After: SECONDS with each refusal; the refusal lifts for good "
@@ -99,8 +101,12 @@ int main(int argc, char** argv)
          QStringLiteral("Google formats served, comma-separated (toolbar,firefox); the others answer 404."),
          QStringLiteral("LIST")});
     parser.addOption({QStringLiteral("bing-formats"),
-                      QStringLiteral("Bing formats served, comma-separated (qsml,as,osjson); the others answer 404."),
+                      QStringLiteral("Bing formats served, comma-separated (osjson,as,qsml); the others answer 404."),
                       QStringLiteral("LIST")});
+    parser.addOption({QStringLiteral("garbage-answer"),
+                      QStringLiteral("Send answer N (counted from 0) of every source as an HTML page that no "
+                                     "format reads."),
+                      QStringLiteral("N")});
     parser.addOption({QStringLiteral("log"),
                       QStringLiteral("Append one line per request to FILE: service, query, target."),
                       QStringLiteral("FILE")});
@@ -120,17 +126,20 @@ int main(int argc, char** argv)
         options.refuseAfter = IntOption(parser, QStringLiteral("refuse-after"), -1, 0, 1 << 30, ok);
     options.retryAfterSeconds = IntOption(parser, QStringLiteral("retry-after"), -1, 0, 86400, ok);
     if (!CSuggestServer::RefuseStyleOf(parser.value(QStringLiteral("refuse-style")), options.refuseStyle)) {
-        std::fprintf(stderr, "quenbrook-suggestd: --refuse-style is one of title, 429, 503, sorry-redirect, captcha\n");
+        std::fprintf(stderr,
+                     "quenbrook-suggestd: --refuse-style is one of title, 429, 503, 403, 202, sorry-redirect, "
+                     "captcha\n");
         ok = false;
     }
     if (!CSuggestServer::SourceTagOf(parser.value(QStringLiteral("refuse-source")), options.refuseSource)) {
         std::fprintf(stderr,
                      "quenbrook-suggestd: --refuse-source is one of google, bing, duckduckgo, youtube, "
-                     "amazon, wikipedia\n");
+                     "amazon, wikipedia, brave, yandex, ecosia, qwant, startpage, yahoo, ebay, baidu, naver\n");
         ok = false;
     }
     ok = FormatList(parser, QStringLiteral("google-formats"), options.googleFormats) && ok;
     ok = FormatList(parser, QStringLiteral("bing-formats"), options.bingFormats) && ok;
+    options.garbageAnswer = IntOption(parser, QStringLiteral("garbage-answer"), -1, 0, 1 << 30, ok);
     options.logPath = parser.value(QStringLiteral("log"));
     if (!ok)
         return 2;

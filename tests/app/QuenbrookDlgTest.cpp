@@ -232,8 +232,8 @@ public:
             const bool google = Request(socket).contains("/complete/search");
             socket->write(google ? "HTTP/1.0 200 OK\r\nContent-Type: text/xml\r\n\r\n<toplevel><CompleteSuggestion>"
                                    "<suggestion data=\"red shoes sale\"/></CompleteSuggestion></toplevel>"
-                                 : "HTTP/1.0 200 OK\r\nContent-Type: text/xml\r\n\r\n"
-                                   "<SearchSuggestion><Text>red shoes sale</Text></SearchSuggestion>");
+                                 : "HTTP/1.0 200 OK\r\nContent-Type: application/json\r\n\r\n"
+                                   "[\"red shoes\",[\"red shoes sale\"]]");
             socket->disconnectFromHost();
         }
         m_held.clear();
@@ -404,7 +404,7 @@ TEST_F(QuenbrookDlgRunTest, ARunTakesTheLanguageAndCountryAsLastTransferred)
     ASSERT_TRUE(SpinUntil([&] {
         for (const QString& line : m_server.RequestLines())
             german = german
-                || (line.contains(QStringLiteral("qsml.aspx")) && line.contains(QStringLiteral("market=de-DE")));
+                || (line.contains(QStringLiteral("osjson.aspx")) && line.contains(QStringLiteral("market=de-DE")));
         return german;
     })) << m_server.RequestLines().join(u'\n').toStdString();
     dlg.OnCommand(kStop);
@@ -685,7 +685,9 @@ TEST_F(QuenbrookDlgTest, HarvestOptionsChooseTheSourcesAndKeepAtLeastOne)
 {
     WriteSetting(Settings::kSources, QStringLiteral("Google,YouTube"));
     CHarvestOptionsDlg options(QStringLiteral("en:English"));
-    const QStringList captions{"Google", "Bing", "DuckDuckGo", "YouTube", "Amazon", "Wikipedia"};
+    const QStringList captions{"Google", "Bing",   "DuckDuckGo", "YouTube", "Amazon", "Wikipedia", "Brave", "Yandex",
+                               "Ecosia", "Qwant", "Startpage",  "Yahoo",   "eBay",   "Baidu",     "Naver"};
+    ASSERT_EQ(captions.size(), kServiceCount);
     for (const EHarvestService service : kAllServices) {
         const QCheckBox* box = options.SourceBox(service);
         EXPECT_EQ(box->text(), captions[int(service)]);

@@ -190,23 +190,27 @@ TEST_F(CliHarvest, CheckAsksEveryFormatOnceAndTellsWhichWork)
     ASSERT_EQ(lines.size(), 5) << check.out.toStdString();
     // Google refuses everything here, so only Bing works: exit 1.
     EXPECT_EQ(check.exitCode, 1);
+    // Each line names the address asked, so the scheme, market and encoding can be seen.
     EXPECT_EQ(lines[0],
-              S("Google toolbar http://127.0.0.1:%1/complete/search?output=toolbar&q=test&hl=en&gl=us: "
+              S("Google toolbar http://127.0.0.1:%1/complete/search?output=toolbar&q=test&hl=en&gl=us&ie=utf-8&oe=utf-8: "
                 "status 404, format not recognised, 0 suggestions, no refusal")
                   .arg(port));
     EXPECT_TRUE(lines[1].startsWith(S("Google firefox http://127.0.0.1:%1/complete/search?client=firefox").arg(port)));
     EXPECT_TRUE(lines[1].endsWith(S(": status 200, format not recognised, 0 suggestions, refusal detected")));
+    EXPECT_TRUE(lines[2].startsWith(S("Bing osjson http://127.0.0.1:%1/osjson.aspx?query=test&market=en-US:").arg(port)));
     EXPECT_TRUE(lines[2].endsWith(S(": status 404, format not recognised, 0 suggestions, no refusal")));
     EXPECT_TRUE(
         lines[3].startsWith(S("Bing as http://127.0.0.1:%1/AS/Suggestions?qry=test&mkt=en-US&cvid=").arg(port)));
     EXPECT_TRUE(lines[3].endsWith(S(": status 200, format recognised, 3 suggestions, no refusal")));
-    EXPECT_TRUE(lines[4].startsWith(S("Bing osjson ")));
+    EXPECT_TRUE(lines[4].startsWith(S("Bing qsml ")));
 
     // With Google answering again (a fresh service), each service has a working format: exit 0.
     StartService({S("test"), S("test drive")}, {S("--google-formats"), S("firefox"), S("--bing-formats"), S("osjson")});
     check = home.Run({S("check"), S("test d")});
     EXPECT_EQ(check.exitCode, 0) << check.out.toStdString();
     EXPECT_TRUE(Lines(check.out)[1].endsWith(S("status 200, format recognised, 1 suggestions, no refusal")));
+    // A seed with a space goes out encoded.
+    EXPECT_TRUE(Lines(check.out)[1].contains(S("&q=test%20d&"))) << check.out.toStdString();
 }
 
 TEST(Cli, BadUsageExitsWithTwo)

@@ -15,6 +15,7 @@ namespace {
 const QString kPro = S("garden tools \"pro\", 2m");
 const QStringList kCorpus{S("garden tools"), S("garden tools set"), S("garden tools sale"), S("tools garden"), kPro};
 const QString kAllSources = S("google,bing,duckduckgo,youtube,amazon,wikipedia");
+const char* const kNewSources[] = {"Brave", "Yandex", "Ecosia", "Qwant", "Startpage", "Yahoo", "eBay", "Baidu", "Naver"};
 const char* const kFurtherTags[] = {"DUCKDUCKGO", "YOUTUBE", "AMAZON", "WIKIPEDIA"};
 
 // The chain of a source that finds the seed's letters worth walking and every further phrase alone.
@@ -29,7 +30,8 @@ protected:
     // Points the further sources at the offline service as well (over http: it speaks no TLS).
     void UseFurtherSources()
     {
-        for (const char* name : {"DuckDuckGo", "YouTube", "Amazon", "Wikipedia"})
+        for (const char* name : {"DuckDuckGo", "YouTube", "Amazon", "Wikipedia", "Brave", "Yandex", "Ecosia", "Qwant",
+                                 "Startpage", "Yahoo", "eBay", "Baidu", "Naver"})
             ASSERT_EQ(home.Run({S("config"), S("Settings"), S(name) + S(" Suggest Host"),
                                 S("http://127.0.0.1:%1").arg(service->Port())})
                           .exitCode,
@@ -74,6 +76,15 @@ TEST(SuggestService, AnswersEachFurtherSourceWithASliceOfItsOwn)
         {EHarvestService::kYouTube, all.mid(1)},
         {EHarvestService::kAmazon, {S("red shoes"), S("red shoes b"), S("red shoes d"), S("red shoes f")}},
         {EHarvestService::kWikipedia, all.mid(0, 5)},
+        {EHarvestService::kBrave, all},
+        {EHarvestService::kYandex, all.mid(2)},
+        {EHarvestService::kEcosia, {S("red shoes a"), S("red shoes c"), S("red shoes e")}},
+        {EHarvestService::kQwant, all.mid(0, 6)},
+        {EHarvestService::kStartpage, QStringList(all.rbegin(), all.rend())},
+        {EHarvestService::kYahoo, all},
+        {EHarvestService::kEbay, all.mid(0, 4)},
+        {EHarvestService::kBaidu, all},
+        {EHarvestService::kNaver, all},
     };
     for (const SCase& c : cases) {
         // The addresses the harvest builds, on the service's port, each read with its source's parser.
@@ -86,6 +97,13 @@ TEST(SuggestService, AnswersEachFurtherSourceWithASliceOfItsOwn)
         QStringList items;
         EXPECT_TRUE(format.parse(QString::fromUtf8(answer.body), items)) << answer.body.constData();
         EXPECT_EQ(items, c.items) << target.constData();
+        // No match is an empty answer of the same shape, not another shape.
+        const QString none = format.buildAddress(S("http://127.0.0.1:%1").arg(service.Port()), S("zzz"), S("en"), S("US"));
+        items.clear();
+        EXPECT_TRUE(format.parse(
+            QString::fromUtf8(HttpGet(service.Port(), none.mid(none.indexOf(QLatin1Char('/'), 7)).toUtf8()).body), items))
+            << format.name;
+        EXPECT_TRUE(items.isEmpty());
     }
     // Amazon's answer carries an entry that is no keyword, which the parser passes over.
     EXPECT_TRUE(HttpGet(service.Port(), "/api/2017/suggestions?mid=X&alias=aps&prefix=red").body.contains("WIDGET"));
@@ -167,7 +185,7 @@ TEST_F(CliSources, SourcesOptionErrorsAreUsageErrors)
         const char* message;
     };
     const SCase cases[] = {
-        {{S("harvest"), S("--sources"), S("google,yahoo"), S("x")}, "unknown source \"yahoo\""},
+        {{S("harvest"), S("--sources"), S("google,lycos"), S("x")}, "unknown source \"lycos\""},
         {{S("harvest"), S("--sources"), S(","), S("x")}, "no source named"},
         {{S("harvest"), S("--sources")}, "--sources needs a value"},
         {{S("harvest"), S("--resume"), S("--sources"), S("bing"), S("x")}, "--resume goes on with the sources"},
@@ -178,4 +196,55 @@ TEST_F(CliSources, SourcesOptionErrorsAreUsageErrors)
         EXPECT_EQ(r.exitCode, 2) << c.message;
         EXPECT_TRUE(r.err.contains(c.message)) << r.err.toStdString();
     }
+}
+
+TEST_F(CliSources, QueryTextsWithReservedCharactersReachTheServiceAsTheyAre)
+{
+    // Each of these once broke the address it was put in: a stray parameter, a cut, a broken escape, a space.
+    const QStringList seeds{S("h&m"), S("c# course"), S("100% cotton"), S("a+b"), S("what is 1/2?"),
+                            S("naïve café"), S("東京")};
+    QStringList corpus;
+    for (const QString& seed : seeds)
+        corpus << seed << seed + S(" x1");
+    StartService(corpus);
+    UseFurtherSources();
+    // Google's own pacing would only make this slow; its addresses are built the same way.
+    const char* const tags[] = {"BING", "YAHOO", "NAVER"};
+    for (const QString& seed : seeds) {
+        qsizetype before[3];
+        for (int t = 0; t < 3; ++t)
+            before[t] = QueriesOf(logPath, tags[t]).size();
+        const SCliResult run = home.Run({S("harvest"), S("--sources"), S("bing,yahoo,naver"), seed});
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        // The seed, then the seed with each letter: the log decodes each back to exactly that text.
+        for (int t = 0; t < 3; ++t)
+            EXPECT_TRUE(QueriesOf(logPath, tags[t]).mid(before[t], 27) == WithLetters(seed))
+                << tags[t] << " " << seed.toStdString() << ": "
+                << QueriesOf(logPath, tags[t]).mid(before[t], 3).join(S(" | ")).toStdString();
+    }
+    // The first answer was merged under the text it was asked for.
+    EXPECT_TRUE(home.Run({S("show")}).out.contains("c# course x1"));
+}
+
+TEST_F(CliSources, OneGarbageAnswerOfEachSourceCostsOneLookupAndEveryWalkCompletes)
+{
+    // The second answer of every source is an HTML page no format reads.
+    StartService(kCorpus, {S("--garbage-answer"), S("1")});
+    UseFurtherSources();
+    const SCliResult run = home.Run({S("harvest"), S("--verbose"), S("--sources"), S("all"), S("garden tools")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QStringList err = Lines(run.err);
+    EXPECT_FALSE(run.err.contains("none of its formats")) << run.err.toStdString();
+    for (const EHarvestService source : kAllServices) {
+        // The walk went past the odd answer in the same format ("garden tools a" was the odd one) to its end.
+        const QStringList asked = QueriesOf(logPath, SuggestSource(source).tag);
+        EXPECT_EQ(asked, FullChain()) << SuggestSource(source).name;
+        EXPECT_TRUE(err.contains(S("%1 sent an answer that the %2 format cannot read")
+                                     .arg(ServiceName(source), QLatin1String(AnswerFormats(source)[0].name))))
+            << SuggestSource(source).name;
+    }
+    CGenericTableData table;
+    LoadResults(table);
+    for (const char* column : kNewSources)
+        EXPECT_GE(table.FindHeading(S(column)), 0) << column;
 }

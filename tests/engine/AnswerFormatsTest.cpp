@@ -1,5 +1,7 @@
 #include "engine/AnswerFormats.h"
 #include "engine/Refusals.h"
+#include "data/SettingsEntries.h"
+#include "data/SettingsStore.h"
 
 #include <QRegularExpression>
 
@@ -27,13 +29,18 @@ TEST(AnswerFormats, OrderHostsAndAddresses)
     for (const SAnswerFormat& f : AnswerFormats(EHarvestService::kBing))
         bing.append(S(f.name));
     EXPECT_EQ(google, (QStringList{S("toolbar"), S("firefox")}));
-    EXPECT_EQ(bing, (QStringList{S("qsml"), S("as"), S("osjson")}));
+    // Bing's most used form first, the one no maintained client asks any more last.
+    EXPECT_EQ(bing, (QStringList{S("osjson"), S("as"), S("qsml")}));
     EXPECT_EQ(AnswerFormatIndex(EHarvestService::kBing, S("AS")), -1);
     // The further sources have one format each, asked at their setting's default host.
-    const std::pair<EHarvestService, const char*> single[] = {{EHarvestService::kDuckDuckGo, "duckduckgo.com"},
-                                                              {EHarvestService::kYouTube, "suggestqueries.google.com"},
-                                                              {EHarvestService::kAmazon, "completion.amazon.com"},
-                                                              {EHarvestService::kWikipedia, "wikipedia.org"}};
+    const std::pair<EHarvestService, const char*> single[] = {
+        {EHarvestService::kDuckDuckGo, "duckduckgo.com"},  {EHarvestService::kYouTube, "suggestqueries.google.com"},
+        {EHarvestService::kAmazon, "completion.amazon.com"}, {EHarvestService::kWikipedia, "wikipedia.org"},
+        {EHarvestService::kBrave, "search.brave.com"},     {EHarvestService::kYandex, "suggest.yandex.com"},
+        {EHarvestService::kEcosia, "ac.ecosia.org"},       {EHarvestService::kQwant, "api.qwant.com"},
+        {EHarvestService::kStartpage, "www.startpage.com"}, {EHarvestService::kYahoo, "search.yahoo.com"},
+        {EHarvestService::kEbay, "autosug.ebay.com"},      {EHarvestService::kBaidu, "www.baidu.com"},
+        {EHarvestService::kNaver, "ac.search.naver.com"}};
     for (const auto& [service, host] : single) {
         ASSERT_EQ(AnswerFormats(service).size(), 1) << host;
         EXPECT_STREQ(AnswerFormats(service)[0].defaultHost, host);
@@ -41,12 +48,27 @@ TEST(AnswerFormats, OrderHostsAndAddresses)
         EXPECT_EQ(HostForFormat(AnswerFormats(service)[0], S("http://127.0.0.1:9")), S("http://127.0.0.1:9"));
     }
     EXPECT_STREQ(Format(EHarvestService::kBing, "as").defaultHost, "www.bing.com");
+    EXPECT_STREQ(Format(EHarvestService::kBing, "osjson").defaultHost, "www.bing.com");
+    // The one table: each source has its name, tag and host setting, and names are unique.
+    QStringList names;
+    for (const SSuggestSource& source : SuggestSources()) {
+        EXPECT_EQ(int(&source - &SuggestSources()[0]), int(source.service));
+        EXPECT_EQ(S(source.hostSetting.entry), ServiceName(source.service) + S(" Suggest Host"));
+        EXPECT_FALSE(names.contains(ServiceName(source.service)));
+        names.append(ServiceName(source.service));
+        EHarvestService byTag;
+        ASSERT_TRUE(ServiceOfTag(S(source.tag), byTag));
+        EXPECT_EQ(byTag, source.service);
+    }
+    EXPECT_EQ(names.size(), kServiceCount);
 
     const QString en = S("en:English"), de = S("de:German");
     EXPECT_EQ(Format(EHarvestService::kGoogle, "firefox").buildAddress(S("h"), S("red shoes+a"), de, S("UK")),
-              S("http://h/complete/search?client=firefox&q=red shoes+a&hl=de&gl=uk"));
+              S("http://h/complete/search?client=firefox&q=red shoes+a&hl=de&gl=uk&ie=utf-8&oe=utf-8"));
     EXPECT_EQ(Format(EHarvestService::kBing, "osjson").buildAddress(S("h:81"), S("red"), en, S("US")),
               S("http://h:81/osjson.aspx?query=red&market=en-US"));
+    EXPECT_EQ(Format(EHarvestService::kBing, "osjson").buildAddress(S("www.bing.com"), S("red"), en, S("UK")),
+              S("https://www.bing.com/osjson.aspx?query=red&market=en-GB"));
     EXPECT_EQ(Format(EHarvestService::kBing, "osjson").buildAddress(S("h"), S("red"), en, S("-")),
               S("http://h/osjson.aspx?query=red"));
     const QString as = Format(EHarvestService::kBing, "as").buildAddress(S("h"), S("red"), de, S("DE"));
@@ -148,6 +170,46 @@ TEST(AnswerFormats, ParsersOnRecordedAnswersAndOnMalformedOnes)
         {W, "opensearch", "{\"error\":{\"code\":\"badvalue\"}}", false, {}},
         {W, "opensearch", "[\"red\",[\"Red\"", false, {}},
         {W, "opensearch", "<html><body>Wikimedia Error</body></html>", false, {}},
+        // The nine further sources, in the forms their maintained clients read.
+        {EHarvestService::kBrave, "suggest", "[\"red\",[\"red shoes\",\"red sox\"]]", true,
+         {S("red shoes"), S("red sox")}},
+        {EHarvestService::kBrave, "suggest", "[\"red\",[{\"q\":\"red shoes\"}]]", false, {}},
+        {EHarvestService::kYandex, "suggest-ff", "[\"\u043a\u0440\",[\"\u043a\u0440\u0430\u0441\u043d\u044b\u0439\"]]",
+         true, {S("красный")}},
+        {EHarvestService::kYandex, "suggest-ff", "<html><body>captcha</body></html>", false, {}},
+        {EHarvestService::kEcosia, "autocomplete", "[\"red\",[\"red shoes\"]]", true, {S("red shoes")}},
+        {EHarvestService::kEcosia, "autocomplete", "{\"query\":\"red\"}", false, {}},
+        {EHarvestService::kQwant, "v3",
+         "{\"status\":\"success\",\"data\":{\"items\":[{\"value\":\"red shoes\",\"suggestType\":12},"
+         "{\"value\":\"red wine\",\"suggestType\":12}],\"special\":[]}}",
+         true, {S("red shoes"), S("red wine")}},
+        {EHarvestService::kQwant, "v3", "{\"status\":\"success\",\"data\":{\"items\":[]}}", true, {}},
+        {EHarvestService::kQwant, "v3", "{\"status\":\"error\",\"data\":{\"error_code\":24}}", false, {}},
+        {EHarvestService::kQwant, "v3", "{\"status\":\"success\",\"data\":{\"items\":[{\"v\":1}]}}", false, {}},
+        {EHarvestService::kStartpage, "opensearch", "[\"red\",[\"red shoes\"]]", true, {S("red shoes")}},
+        {EHarvestService::kStartpage, "opensearch", "<html><title>Startpage</title></html>", false, {}},
+        {EHarvestService::kYahoo, "fxjson", "[\"red\",[\"red lobster\",\"red robin\"]]", true,
+         {S("red lobster"), S("red robin")}},
+        {EHarvestService::kYahoo, "fxjson", "{\"gossip\":{\"results\":[]}}", false, {}},
+        {EHarvestService::kEbay, "osr", "[\"red\",[\"red shoes\",\"red dress\"]]", true,
+         {S("red shoes"), S("red dress")}},
+        {EHarvestService::kEbay, "osr", "{\"prefix\":\"red\",\"res\":{\"sug\":[\"red shoes\"]}}", true,
+         {S("red shoes")}},
+        {EHarvestService::kEbay, "osr", "{\"res\":{\"sug\":[1]}}", false, {}},
+        {EHarvestService::kEbay, "osr", "/**/callback({})", false, {}},
+        {EHarvestService::kBaidu, "sugrec",
+         "{\"q\":\"red\",\"p\":false,\"g\":[{\"type\":\"sug\",\"sa\":\"s_1\",\"q\":\"red shoes\"},"
+         "{\"type\":\"sug\",\"sa\":\"s_2\",\"q\":\"\u7ea2\u8272\"}],\"slid\":\"1\"}",
+         true, {S("red shoes"), S("红色")}},
+        {EHarvestService::kBaidu, "sugrec", "{\"q\":\"zzzq\",\"p\":false}", true, {}},
+        {EHarvestService::kBaidu, "sugrec", "{\"q\":\"red\",\"g\":{\"q\":\"red\"}}", false, {}},
+        {EHarvestService::kBaidu, "sugrec", "{\"errno\":1}", false, {}},
+        {EHarvestService::kNaver, "ac",
+         "{\"query\":[\"red\"],\"items\":[[[\"red shoes\"],[\"red velvet\"]]]}", true,
+         {S("red shoes"), S("red velvet")}},
+        {EHarvestService::kNaver, "ac", "{\"query\":[\"zzzq\"],\"items\":[]}", true, {}},
+        {EHarvestService::kNaver, "ac", "{\"query\":[\"red\"],\"items\":[[\"red shoes\"]]}", false, {}},
+        {EHarvestService::kNaver, "ac", "[\"red\",[\"red shoes\"]]", false, {}},
     };
     for (const SCase& c : cases) {
         QStringList items;
@@ -207,6 +269,14 @@ TEST(Refusals, EveryFormOfRefusalAndWhatIsNone)
         {D, "<html><head><title>Sorry...</title></head></html>", true, 200, {}, "", false},
         {A, "<toplevel/>", true, 200, {S("http://a.test/sorry/index")}, "", false},
         {W, "Error: 500", false, 500, {}, "", false},
+        // 403 is a refusal from any source; 202 only from DuckDuckGo, where it means "not now".
+        {G, "Error: 403", false, 403, {}, "", true},
+        {W, "Error: 403", false, 403, {}, "", true},
+        {D, "Error: 403", false, 403, {}, "", true},
+        {EHarvestService::kNaver, "Error: 403", false, 403, {}, "", true},
+        {D, "Error: 202", false, 202, {}, "", true},
+        {B, "Error: 202", false, 202, {}, "", false},
+        {EHarvestService::kQwant, "Error: 202", false, 202, {}, "", false},
     };
     for (const SCase& c : cases) {
         const SLookupReply reply{c.status, c.redirects, S(c.headers)};
@@ -247,4 +317,22 @@ TEST(Refusals, RetryAfterInSecondsOrAsADateAndTheDefaultPauses)
     for (int n = 1; n <= 7; ++n)
         EXPECT_EQ(DefaultPauseMs(n), expected[n - 1]) << n;
     EXPECT_EQ(DefaultPauseMs(1000), 3600000);
+}
+
+TEST(AnswerFormats, RequestHeadersNameTheAgentEachServiceExpects)
+{
+    const QString de = S("de:German"), country = S("DE");
+    const QString google = SuggestRequestHeaders(EHarvestService::kGoogle, de, country);
+    EXPECT_EQ(google, S("Accept: */*\r\nUser-Agent: ") + S(Settings::kUserAgent.defaultValue)
+                          + S("\r\nAccept-Language: de-DE,de;q=0.9,en;q=0.5"));
+    EXPECT_TRUE(SuggestRequestHeaders(EHarvestService::kWikipedia, de, country)
+                    .contains(S("\r\nUser-Agent: Quenbrook/") + S(QB_TEST_VERSION) + S(" (https://quenbrook.example/)\r\n")));
+    // Both settings are the user's; a line break in one cannot add a header.
+    WriteSetting(Settings::kUserAgent, S("MyAgent/1.0\r\nX-Evil: 1"));
+    WriteSetting(Settings::kContact, S("mailto:me@example.org"));
+    EXPECT_TRUE(SuggestRequestHeaders(EHarvestService::kBing, de, country).contains(S("User-Agent: MyAgent/1.0X-Evil: 1\r\n")));
+    EXPECT_TRUE(SuggestRequestHeaders(EHarvestService::kWikipedia, de, country).contains(S("(mailto:me@example.org)")));
+    WriteSetting(Settings::kUserAgent, QString());
+    WriteSetting(Settings::kContact, QString());
+    EXPECT_EQ(SuggestRequestHeaders(EHarvestService::kGoogle, de, country), google);
 }

@@ -11,6 +11,9 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QUrl>
 #include <QFileInfo>
 #include <QScopeGuard>
 
@@ -81,7 +84,13 @@ QString GoogleAnswer(const QStringList& items)
     return a + S("</toplevel>");
 }
 
+// Bing's first format in "auto": osjson.
 QString BingAnswer(const QStringList& items)
+{
+    return QString::fromUtf8(QJsonDocument(QJsonArray{S("q"), QJsonArray::fromStringList(items)}).toJson());
+}
+
+QString BingQsmlAnswer(const QStringList& items)
 {
     QString a = S("<SearchSuggestion><Section>");
     for (const QString& i : items)
@@ -89,13 +98,14 @@ QString BingAnswer(const QStringList& items)
     return a + S("</Section></SearchSuggestion>");
 }
 
-// The query text of an address (between "q=" or "query=" and the next "&").
+// The query text of an address (between "q=" or "query=" and the next "&"), its escapes
+// decoded; the walk's "+" between phrase and letter stays.
 QString QueryOf(const QString& address)
 {
     const qsizetype q
         = address.contains(S("query=")) ? address.indexOf(S("query=")) + 6 : address.indexOf(S("&q=")) + 3;
     const qsizetype end = address.indexOf(QLatin1Char('&'), q);
-    return address.mid(q, end < 0 ? -1 : end - q);
+    return QUrl::fromPercentEncoding(address.mid(q, end < 0 ? -1 : end - q).toUtf8());
 }
 
 class HarvestEngineTest : public ::testing::Test {
@@ -195,9 +205,10 @@ TEST_F(HarvestEngineTest, AnalyzeStartsBingThenGoogleWithTheSeedAsContext)
     ASSERT_TRUE(Analyze("red shoes"));
     EXPECT_EQ(engine.BasePhrases(), (QStringList{S("red shoes"), S("shoes red")}));
     ASSERT_EQ(starter.started.size(), 2);
-    EXPECT_EQ(starter.started[0].address, S("http://b.test:81/qsml.aspx?query=red shoes&market=en-US"));
+    EXPECT_EQ(starter.started[0].address, S("http://b.test:81/osjson.aspx?query=red%20shoes&market=en-US"));
     EXPECT_EQ(starter.started[0].tag, S("BING"));
-    EXPECT_EQ(starter.started[1].address, S("http://g.test/complete/search?output=toolbar&q=red shoes&hl=en&gl=us"));
+    EXPECT_EQ(starter.started[1].address,
+              S("http://g.test/complete/search?output=toolbar&q=red%20shoes&hl=en&gl=us&ie=utf-8&oe=utf-8"));
     EXPECT_EQ(starter.started[1].context, S("red shoes"));
     EXPECT_EQ(starter.started[1].tag, S("GOOGLE"));
     EXPECT_TRUE(view.stopEnabled);
@@ -220,7 +231,8 @@ TEST_F(HarvestEngineTest, EveryThirdGoogleLookupIsDeferred)
     EXPECT_EQ(RunningOf("GOOGLE"), -1);
     ASSERT_EQ(engine.PendingLookups().size(), 1);
     EXPECT_EQ(engine.PendingLookups().first(),
-              S("http://g.test/complete/search?output=toolbar&q=red shoes+b&hl=en&gl=us::red shoes::GOOGLE"));
+              S("http://g.test/complete/search?output=toolbar&q=red%20shoes+b&hl=en&gl=us&ie=utf-8&oe=utf-8::red "
+                "shoes::GOOGLE"));
     EXPECT_EQ(engine.GoogleRequestCount(), 3);
     DrainPending();
     AnswerGoogle({});
@@ -486,21 +498,20 @@ TEST_F(HarvestEngineTest, StopEndsAPauseAndNoWaitEndsTheChainInstead)
 TEST_F(HarvestEngineTest, AutoFormatGivesWayToTheNextFormatWithTheSameLookup)
 {
     ASSERT_TRUE(Analyze("red shoes"));
-    // qsml has gone (404): the same lookup is asked in the "as" format.
+    // osjson has gone (404): the same lookup is asked in the "as" format.
     Answer("BING", S("Error: 404"), false, 404);
-    EXPECT_EQ(view.statuses.last(), S("Bing does not answer in the qsml format; trying the as format"));
+    EXPECT_EQ(view.statuses.last(), S("Bing does not answer in the osjson format; trying the as format"));
     ASSERT_EQ(BingQueries().size(), 2);
-    EXPECT_TRUE(
-        starter.started.last().address.startsWith(S("http://b.test:81/AS/Suggestions?qry=red shoes&mkt=en-US&cvid=")));
+    EXPECT_TRUE(starter.started.last().address.startsWith(
+        S("http://b.test:81/AS/Suggestions?qry=red%20shoes&mkt=en-US&cvid=")));
     Answer("BING", S("{\"s\":[{\"q\":\"red shoes\"},{\"q\":\"red shoes blue\"}]}"));
     EXPECT_EQ(view.statuses.last(), S("Bing answers in the as format"));
     EXPECT_EQ(table.GetValue(table.FindRow(S("Keyword"), CVariant::Text(S("red shoes blue"))), S("Bing")).AsUI1(), 2);
-    EXPECT_TRUE(starter.started.last().address.contains(S("qry=red shoes+a&")));
+    EXPECT_TRUE(starter.started.last().address.contains(S("qry=red%20shoes+a&")));
     EXPECT_EQ(engine.AnswerFormatName(EHarvestService::kBing), S("as"));
-    // An answer of another shape drops "as" too; osjson is the last one.
-    Answer("BING", S("<html>moved</html>"));
-    EXPECT_TRUE(
-        starter.started.last().address.startsWith(S("http://b.test:81/osjson.aspx?query=red shoes+a&market=en-US")));
+    // An endpoint that has gone drops "as" too; qsml is the last one.
+    Answer("BING", S("Error: 410"), false, 410);
+    EXPECT_EQ(starter.started.last().address, S("http://b.test:81/qsml.aspx?query=red%20shoes+a&market=en-US"));
     Answer("BING", S("Error: 410"), false, 410);
     EXPECT_TRUE(engine.IsChainEnded(EHarvestService::kBing));
     EXPECT_EQ(view.statuses.last(), S("Bing answers in none of its formats; its lookups end"));
@@ -523,14 +534,78 @@ TEST_F(HarvestEngineTest, AutoFormatGivesWayToTheNextFormatWithTheSameLookup)
     EXPECT_FALSE(RunSummaryText(engine.RunProgress()).contains(S("Bing answers in none")));
 }
 
+TEST_F(HarvestEngineTest, AnUnreadableAnswerIsOneFailedLookupAndThreeInARowMoveOn)
+{
+    ASSERT_TRUE(Analyze("red shoes"));
+    const QString page = S("<html><head><title>\u017Forry...</title></head><body>oops</body></html>");
+    // One odd answer: a failed lookup; the walk goes on in the same format with the next letter.
+    Answer("GOOGLE", page);
+    EXPECT_EQ(engine.ServiceProgress(EHarvestService::kGoogle).failed, 1);
+    EXPECT_EQ(engine.LookupsDone(EHarvestService::kGoogle), 1);
+    EXPECT_EQ(view.statuses.last(), S("Google sent an answer that the toolbar format cannot read"));
+    EXPECT_EQ(engine.RunProgress().lastFailure, view.statuses.last());
+    EXPECT_EQ(GoogleQueries(), (QStringList{S("red shoes"), S("red shoes+a")}));
+    // A readable answer ends the row of failures.
+    AnswerGoogle({S("red shoes and boots")});
+    DrainPending();
+    Answer("GOOGLE", page);
+    DrainPending();
+    Answer("GOOGLE", page);
+    DrainPending();
+    EXPECT_EQ(engine.AnswerFormatName(EHarvestService::kGoogle), S("toolbar"));
+    // The third in a row: the format gives way, and the next one asks that lookup again.
+    Answer("GOOGLE", page);
+    DrainPending();
+    EXPECT_EQ(engine.AnswerFormatName(EHarvestService::kGoogle), S("firefox"));
+    EXPECT_EQ(engine.ServiceProgress(EHarvestService::kGoogle).failed, 3);
+    const QStringList asked = GoogleQueries();
+    EXPECT_EQ(asked.last(), asked[asked.size() - 2]);
+    EXPECT_TRUE(starter.started.last().address.contains(S("client=firefox")));
+    // Three more in a row in the last format end the chain; Bing walks on untouched.
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_FALSE(engine.IsChainEnded(EHarvestService::kGoogle)) << i;
+        Answer("GOOGLE", S("garbage"));
+        DrainPending();
+    }
+    EXPECT_TRUE(engine.IsChainEnded(EHarvestService::kGoogle));
+    EXPECT_EQ(view.statuses.last(), S("Google answers in none of its formats; its lookups end"));
+    EXPECT_EQ(engine.ServiceProgress(EHarvestService::kGoogle).failed, 6);
+    AnswerBing({S("red shoes blue")});
+    EXPECT_FALSE(engine.IsChainEnded(EHarvestService::kBing));
+    EXPECT_GE(RunningOf("BING"), 0);
+}
+
+TEST_F(HarvestEngineTest, ARefusalBy403OrDuckDuckGos202PausesLike429)
+{
+    SHarvestOptions options;
+    QString problem;
+    ASSERT_TRUE(options.ParseSources(S("google,duckduckgo"), problem));
+    engine.SetOptions(options);
+    ASSERT_TRUE(Analyze("red shoes"));
+    Answer("GOOGLE", S("Error: 403"), false, 403);
+    Answer("DUCKDUCKGO", S("Error: 202"), false, 202);
+    for (const EHarvestService s : {EHarvestService::kGoogle, EHarvestService::kDuckDuckGo}) {
+        EXPECT_TRUE(engine.IsPaused(s)) << ServiceName(s).toStdString();
+        EXPECT_FALSE(engine.IsChainEnded(s));
+        EXPECT_EQ(engine.LookupsDone(s), 0) << "a refused lookup is asked again";
+    }
+    // The pause ends on the clock and the refused lookup is asked again.
+    const qsizetype asked = starter.started.size();
+    clock.Advance(engine.PauseRemainingMs(EHarvestService::kDuckDuckGo));
+    engine.OnTimerTick(0, [this](QStringList& p, const QString& t) { return starter.ScheduleNext(p, t); });
+    EXPECT_EQ(starter.started.size(), asked + 2);
+    EXPECT_EQ(QueryOf(starter.started.last().address.replace(S("?q="), S("&q="))), S("red shoes"));
+}
+
 TEST_F(HarvestEngineTest, FixedFormatAndTheDefaultHostOfEachFormat)
 {
     WriteSetting(Settings::kGoogleSuggestFormat, S("firefox"));
     WriteSetting(Settings::kBingSuggestHost, S("api.bing.com"));
     WriteSetting(Settings::kBingSuggestFormat, S("as"));
     ASSERT_TRUE(Analyze("red shoes"));
-    EXPECT_TRUE(starter.started[0].address.startsWith(S("http://www.bing.com/AS/Suggestions?qry=red shoes&")));
-    EXPECT_EQ(starter.started[1].address, S("http://g.test/complete/search?client=firefox&q=red shoes&hl=en&gl=us"));
+    EXPECT_TRUE(starter.started[0].address.startsWith(S("https://www.bing.com/AS/Suggestions?qry=red%20shoes&")));
+    EXPECT_EQ(starter.started[1].address,
+              S("http://g.test/complete/search?client=firefox&q=red%20shoes&hl=en&gl=us&ie=utf-8&oe=utf-8"));
     // A fixed format is never dropped: an answer of another shape counts as an empty one.
     Answer("GOOGLE", GoogleAnswer({S("red shoes x")}));
     EXPECT_EQ(GoogleQueries().last(), S("shoes red"));
@@ -1199,7 +1274,7 @@ QString QueryOfAny(const QString& address)
             continue;
         const qsizetype start = at + qsizetype(qstrlen(key));
         const qsizetype end = address.indexOf(QLatin1Char('&'), start);
-        return address.mid(start, end < 0 ? -1 : end - start);
+        return QUrl::fromPercentEncoding(address.mid(start, end < 0 ? -1 : end - start).toUtf8());
     }
     return QString();
 }
@@ -1257,13 +1332,13 @@ TEST_F(HarvestSourcesTest, EverySourceWalksItsOwnChainAndOnlyGoogleGrowsPhrasesA
     EXPECT_EQ(tags, (QStringList{S("BING"), S("GOOGLE"), S("DUCKDUCKGO"), S("YOUTUBE"), S("AMAZON"), S("WIKIPEDIA")}));
     EXPECT_EQ(
         addresses.mid(2),
-        (QStringList{S("https://duckduckgo.com/ac/?q=red shoes&kl=us-en&type=list"),
-                     S("https://suggestqueries.google.com/complete/search?client=firefox&ds=yt&q=red "
-                       "shoes&hl=en&gl=us"),
-                     S("https://completion.amazon.com/api/2017/suggestions?mid=ATVPDKIKX0DER&alias=aps&prefix=red "
+        (QStringList{S("https://duckduckgo.com/ac/?q=red%20shoes&kl=us-en&type=list"),
+                     S("https://suggestqueries.google.com/complete/search?client=firefox&ds=yt&q=red%20"
+                       "shoes&hl=en&gl=us&ie=utf-8&oe=utf-8"),
+                     S("https://completion.amazon.com/api/2017/suggestions?mid=ATVPDKIKX0DER&alias=aps&prefix=red%20"
                        "shoes"),
                      S("https://en.wikipedia.org/w/api.php?action=opensearch&format=json&formatversion=2&search="
-                       "red shoes&namespace=0&limit=10")}));
+                       "red%20shoes&namespace=0&limit=10")}));
 
     // A further source's first answer adds no phrase; its letters follow, each started at once.
     AnswerSource("DUCKDUCKGO", {S("red shoes"), S("red shoes nike")});

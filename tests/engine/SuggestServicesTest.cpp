@@ -21,71 +21,110 @@ TEST(SuggestAddresses, GoogleAndBing)
         const char* bing;
     };
     const SCase cases[] = {
-        {"red shoes+a", "de:German", "UK", "/complete/search?output=toolbar&q=red shoes+a&hl=de&gl=uk",
-         "/qsml.aspx?query=red shoes+a&market=de-UK"},
-        {"red shoes", "en:English", "US", "/complete/search?output=toolbar&q=red shoes&hl=en&gl=us",
-         "/qsml.aspx?query=red shoes&market=en-US"},
-        {"red shoes", "en:English", "-", "/complete/search?output=toolbar&q=red shoes&hl=en",
-         "/qsml.aspx?query=red shoes"},
-        {"x", "en:English", "IN", "/complete/search?output=toolbar&q=x&hl=en&gl=in", "/qsml.aspx?query=x&market=en-IN"},
-        {"x", "fr", "FR", "/complete/search?output=toolbar&q=x&hl=fr&gl=fr", "/qsml.aspx?query=x&market=fr-FR"},
-        {"x", "French", "FR", "/complete/search?output=toolbar&q=x&gl=fr", "/qsml.aspx?query=x&market=en-FR"},
-        {"x", "EN:English", "us", "/complete/search?output=toolbar&q=x&hl=EN&gl=us", "/qsml.aspx?query=x&market=en-us"},
+        // Bing's published markets: the UK is en-GB, an unlisted pair falls back to the country's own market.
+        {"red%20shoes+a", "de:German", "UK",
+         "/complete/search?output=toolbar&q=red%20shoes+a&hl=de&gl=uk&ie=utf-8&oe=utf-8",
+         "/qsml.aspx?query=red%20shoes+a&market=en-GB"},
+        {"red", "en:English", "US", "/complete/search?output=toolbar&q=red&hl=en&gl=us&ie=utf-8&oe=utf-8",
+         "/qsml.aspx?query=red&market=en-US"},
+        {"red", "en:English", "-", "/complete/search?output=toolbar&q=red&hl=en&ie=utf-8&oe=utf-8",
+         "/qsml.aspx?query=red"},
+        {"x", "de:German", "US", "/complete/search?output=toolbar&q=x&hl=de&gl=us&ie=utf-8&oe=utf-8",
+         "/qsml.aspx?query=x&market=en-US"},
+        {"x", "de:German", "DE", "/complete/search?output=toolbar&q=x&hl=de&gl=de&ie=utf-8&oe=utf-8",
+         "/qsml.aspx?query=x&market=de-DE"},
+        {"x", "fr", "CA", "/complete/search?output=toolbar&q=x&hl=fr&gl=ca&ie=utf-8&oe=utf-8",
+         "/qsml.aspx?query=x&market=fr-CA"},
+        {"x", "nl:Dutch", "IN", "/complete/search?output=toolbar&q=x&hl=nl&gl=in&ie=utf-8&oe=utf-8",
+         "/qsml.aspx?query=x&market=en-IN"},
+        {"x", "French", "FR", "/complete/search?output=toolbar&q=x&gl=fr&ie=utf-8&oe=utf-8",
+         "/qsml.aspx?query=x&market=fr-FR"},
+        {"x", "EN:English", "us", "/complete/search?output=toolbar&q=x&hl=EN&gl=us&ie=utf-8&oe=utf-8",
+         "/qsml.aspx?query=x&market=en-US"},
+        // A country Bing has no market for sends none.
+        {"x", "en:English", "SE", "/complete/search?output=toolbar&q=x&hl=en&gl=se&ie=utf-8&oe=utf-8",
+         "/qsml.aspx?query=x&market=sv-SE"},
+        {"x", "en:English", "XX", "/complete/search?output=toolbar&q=x&hl=en&gl=xx&ie=utf-8&oe=utf-8",
+         "/qsml.aspx?query=x"},
     };
     for (const SCase& c : cases) {
         const QString q = QString::fromUtf8(c.query), l = QString::fromUtf8(c.language),
                       k = QString::fromUtf8(c.country);
-        EXPECT_EQ(BuildGoogleAddress(kHost, q, l, k),
-                  QStringLiteral("http://suggest.test") + QString::fromUtf8(c.google));
-        EXPECT_EQ(BuildBingAddress(kHost, q, l, k), QStringLiteral("http://suggest.test") + QString::fromUtf8(c.bing));
+        EXPECT_EQ(BuildGoogleAddress(kHost, q, l, k), QStringLiteral("http://suggest.test") + QString::fromUtf8(c.google));
+        EXPECT_EQ(BuildBingAddress(kHost, q, l, k), QStringLiteral("http://suggest.test") + QString::fromUtf8(c.bing))
+            << c.language << " " << c.country;
     }
-    EXPECT_EQ(BuildGoogleAddress(QStringLiteral("127.0.0.1:8080"), QStringLiteral("a"), QStringLiteral("en"),
-                                 QStringLiteral("-")),
-              QStringLiteral("http://127.0.0.1:8080/complete/search?output=toolbar&q=a&hl=en"));
 }
 
-TEST(SuggestAddresses, FurtherSourcesWithTheirRegionsMarketplacesAndWikis)
+TEST(SuggestAddresses, EverySourceAtItsOwnHostWithItsMarket)
 {
+    using Build = QString (*)(const QString&, const QString&, const QString&, const QString&);
     struct SCase {
+        Build build;
+        const char* host;   // the setting's default
         const char* language;
         const char* country;
-        const char* duckDuckGo;
-        const char* youTube;
-        const char* amazon;
-        const char* wikipedia;   // with the default host
+        const char* address;
     };
     const SCase cases[] = {
-        {"en:English", "US", "https://h/ac/?q=red shoes&kl=us-en&type=list",
-         "https://h/complete/search?client=firefox&ds=yt&q=red shoes&hl=en&gl=us",
-         "https://h/api/2017/suggestions?mid=ATVPDKIKX0DER&alias=aps&prefix=red shoes", "https://en.wikipedia.org"},
-        {"de:German", "DE", "https://h/ac/?q=red shoes&kl=de-de&type=list",
-         "https://h/complete/search?client=firefox&ds=yt&q=red shoes&hl=de&gl=de",
-         "https://h/api/2017/suggestions?mid=A1PA6795UKMFR9&alias=aps&prefix=red shoes", "https://de.wikipedia.org"},
-        {"fr:French", "-", "https://h/ac/?q=red shoes&kl=wt-wt&type=list",
-         "https://h/complete/search?client=firefox&ds=yt&q=red shoes&hl=fr",
-         "https://h/api/2017/suggestions?mid=ATVPDKIKX0DER&alias=aps&prefix=red shoes", "https://fr.wikipedia.org"},
-        {"nl:Dutch", "UK", "https://h/ac/?q=red shoes&kl=uk-nl&type=list",
-         "https://h/complete/search?client=firefox&ds=yt&q=red shoes&hl=nl&gl=uk",
-         "https://h/api/2017/suggestions?mid=A1F83G8C2ARO7P&alias=aps&prefix=red shoes", "https://nl.wikipedia.org"},
-        // A language without a code asks in English; a country without a marketplace shops in the US.
-        {"French", "SE", "https://h/ac/?q=red shoes&kl=se-en&type=list",
-         "https://h/complete/search?client=firefox&ds=yt&q=red shoes&gl=se",
-         "https://h/api/2017/suggestions?mid=ATVPDKIKX0DER&alias=aps&prefix=red shoes", "https://en.wikipedia.org"},
-        {"IT:Italian", "it", "https://h/ac/?q=red shoes&kl=it-it&type=list",
-         "https://h/complete/search?client=firefox&ds=yt&q=red shoes&hl=IT&gl=it",
-         "https://h/api/2017/suggestions?mid=APJ6JRA9NG5V4&alias=aps&prefix=red shoes", "https://it.wikipedia.org"},
+        {&BuildGoogleAddress, "suggestqueries.google.com", "en:English", "US",
+         "https://suggestqueries.google.com/complete/search?output=toolbar&q=red&hl=en&gl=us&ie=utf-8&oe=utf-8"},
+        {&BuildBingOsjsonAddress, "www.bing.com", "en:English", "UK",
+         "https://www.bing.com/osjson.aspx?query=red&market=en-GB"},
+        {&BuildBingAddress, "api.bing.com", "de:German", "DE", "https://api.bing.com/qsml.aspx?query=red&market=de-DE"},
+        // DuckDuckGo's regions are its own: the country decides, whatever the language.
+        {&BuildDuckDuckGoAddress, "duckduckgo.com", "en:English", "UK",
+         "https://duckduckgo.com/ac/?q=red&kl=uk-en&type=list"},
+        {&BuildDuckDuckGoAddress, "duckduckgo.com", "en:English", "DE",
+         "https://duckduckgo.com/ac/?q=red&kl=de-de&type=list"},
+        {&BuildDuckDuckGoAddress, "duckduckgo.com", "de:German", "US",
+         "https://duckduckgo.com/ac/?q=red&kl=us-en&type=list"},
+        {&BuildDuckDuckGoAddress, "duckduckgo.com", "fr:French", "-",
+         "https://duckduckgo.com/ac/?q=red&kl=wt-wt&type=list"},
+        {&BuildDuckDuckGoAddress, "duckduckgo.com", "en:English", "SE",
+         "https://duckduckgo.com/ac/?q=red&kl=wt-wt&type=list"},
+        {&BuildYouTubeAddress, "suggestqueries.google.com", "de:German", "DE",
+         "https://suggestqueries.google.com/complete/search?client=firefox&ds=yt&q=red&hl=de&gl=de&ie=utf-8&oe=utf-8"},
+        // Amazon: each marketplace on its own host.
+        {&BuildAmazonAddress, "completion.amazon.com", "en:English", "US",
+         "https://completion.amazon.com/api/2017/suggestions?mid=ATVPDKIKX0DER&alias=aps&prefix=red"},
+        {&BuildAmazonAddress, "completion.amazon.com", "en:English", "UK",
+         "https://completion.amazon.co.uk/api/2017/suggestions?mid=A1F83G8C2ARO7P&alias=aps&prefix=red"},
+        {&BuildAmazonAddress, "completion.amazon.com", "de:German", "DE",
+         "https://completion.amazon.de/api/2017/suggestions?mid=A1PA6795UKMFR9&alias=aps&prefix=red"},
+        {&BuildAmazonAddress, "completion.amazon.com", "en:English", "AU",
+         "https://completion.amazon.com.au/api/2017/suggestions?mid=A39IBJ37TRP1C6&alias=aps&prefix=red"},
+        {&BuildAmazonAddress, "completion.amazon.com", "fr:French", "-",
+         "https://completion.amazon.com/api/2017/suggestions?mid=ATVPDKIKX0DER&alias=aps&prefix=red"},
+        {&BuildWikipediaAddress, "wikipedia.org", "nl:Dutch", "UK",
+         "https://nl.wikipedia.org/w/api.php?action=opensearch&format=json&formatversion=2&search=red&namespace=0&"
+         "limit=10"},
+        {&BuildBraveAddress, "search.brave.com", "en:English", "US", "https://search.brave.com/api/suggest?q=red"},
+        {&BuildYandexAddress, "suggest.yandex.com", "de:German", "DE",
+         "https://suggest.yandex.com/suggest-ff.cgi?part=red&uil=de"},
+        {&BuildEcosiaAddress, "ac.ecosia.org", "en:English", "UK",
+         "https://ac.ecosia.org/autocomplete?q=red&type=list&mkt=en-gb"},
+        {&BuildEcosiaAddress, "ac.ecosia.org", "en:English", "-", "https://ac.ecosia.org/autocomplete?q=red&type=list"},
+        {&BuildQwantAddress, "api.qwant.com", "fr:French", "FR",
+         "https://api.qwant.com/v3/suggest?q=red&locale=fr_FR&version=2"},
+        {&BuildQwantAddress, "api.qwant.com", "de:German", "-",
+         "https://api.qwant.com/v3/suggest?q=red&locale=de_DE&version=2"},
+        {&BuildStartpageAddress, "www.startpage.com", "de:German", "DE",
+         "https://www.startpage.com/suggestions?q=red&format=opensearch&segment=startpage.udog&lui=deutsch"},
+        {&BuildYahooAddress, "search.yahoo.com", "en:English", "US",
+         "https://search.yahoo.com/sugg/chrome?output=fxjson&command=red"},
+        {&BuildEbayAddress, "autosug.ebay.com", "en:English", "UK", "https://autosug.ebay.com/autosug?kwd=red&fmt=osr&sId=3"},
+        {&BuildEbayAddress, "autosug.ebay.com", "en:English", "-", "https://autosug.ebay.com/autosug?kwd=red&fmt=osr&sId=0"},
+        {&BuildBaiduAddress, "www.baidu.com", "en:English", "US",
+         "https://www.baidu.com/sugrec?prod=pc&wd=red&json=1&ie=utf-8"},
+        {&BuildNaverAddress, "ac.search.naver.com", "en:English", "US",
+         "https://ac.search.naver.com/nx/ac?q=red&q_enc=UTF-8&st=100&r_format=json&r_enc=UTF-8"},
     };
-    const QString h = QStringLiteral("h"), q = QStringLiteral("red shoes");
     for (const SCase& c : cases) {
         const QString l = QString::fromUtf8(c.language), k = QString::fromUtf8(c.country);
-        EXPECT_EQ(BuildDuckDuckGoAddress(h, q, l, k), QString::fromUtf8(c.duckDuckGo)) << c.language << c.country;
-        EXPECT_EQ(BuildYouTubeAddress(h, q, l, k), QString::fromUtf8(c.youTube)) << c.language << c.country;
-        EXPECT_EQ(BuildAmazonAddress(h, q, l, k), QString::fromUtf8(c.amazon)) << c.language << c.country;
-        EXPECT_EQ(BuildWikipediaAddress(QStringLiteral("wikipedia.org"), q, l, k),
-                  QString::fromUtf8(c.wikipedia)
-                      + QStringLiteral("/w/api.php?action=opensearch&format=json&formatversion=2&search=red "
-                                       "shoes&namespace=0&limit=10"))
-            << c.language << c.country;
+        EXPECT_EQ(c.build(QString::fromLatin1(c.host), QStringLiteral("red"), l, k), QString::fromUtf8(c.address));
+        // An empty host is the service's own as well.
+        EXPECT_EQ(c.build(QString(), QStringLiteral("red"), l, k), QString::fromUtf8(c.address));
     }
     const char* marketplaces[][2]
         = {{"US", "ATVPDKIKX0DER"},  {"UK", "A1F83G8C2ARO7P"}, {"DE", "A1PA6795UKMFR9"}, {"FR", "A13V1IB3VIYZZH"},
@@ -96,7 +135,7 @@ TEST(SuggestAddresses, FurtherSourcesWithTheirRegionsMarketplacesAndWikis)
         EXPECT_EQ(AmazonMarketplace(QString::fromLatin1(m[0])), QString::fromLatin1(m[1])) << m[0];
 }
 
-TEST(SuggestAddresses, AConfiguredHostMayNameItsScheme)
+TEST(SuggestAddresses, AHostTheUserSetsKeepsItsSchemeOrHttp)
 {
     const QString q = QStringLiteral("x"), en = QStringLiteral("en:English"), us = QStringLiteral("US");
     struct SCase {
@@ -105,25 +144,36 @@ TEST(SuggestAddresses, AConfiguredHostMayNameItsScheme)
         const char* start;
     };
     const SCase cases[] = {
-        // Without a scheme: http for Google and Bing as ever, https for the further sources.
+        // Without a scheme: http, so the offline service's stored hosts keep working.
         {"127.0.0.1:8765", &BuildGoogleAddress, "http://127.0.0.1:8765/complete/"},
         {"127.0.0.1:8765", &BuildBingAddress, "http://127.0.0.1:8765/qsml.aspx"},
-        {"127.0.0.1:8765", &BuildDuckDuckGoAddress, "https://127.0.0.1:8765/ac/"},
-        {"127.0.0.1:8765", &BuildWikipediaAddress, "https://127.0.0.1:8765/w/api.php"},
+        {"127.0.0.1:8765", &BuildDuckDuckGoAddress, "http://127.0.0.1:8765/ac/"},
+        {"127.0.0.1:8765", &BuildAmazonAddress, "http://127.0.0.1:8765/api/2017/"},
+        {"127.0.0.1:8765", &BuildWikipediaAddress, "http://127.0.0.1:8765/w/api.php"},
+        {"127.0.0.1:8765", &BuildNaverAddress, "http://127.0.0.1:8765/nx/ac?"},
         {"https://g.test", &BuildGoogleAddress, "https://g.test/complete/"},
         {"HTTPS://b.test:8443", &BuildBingAddress, "HTTPS://b.test:8443/qsml.aspx"},
-        {"http://127.0.0.1:8765", &BuildDuckDuckGoAddress, "http://127.0.0.1:8765/ac/"},
         {"http://127.0.0.1:8765", &BuildYouTubeAddress, "http://127.0.0.1:8765/complete/search?client=firefox&ds=yt"},
-        {"http://127.0.0.1:8765", &BuildAmazonAddress, "http://127.0.0.1:8765/api/2017/"},
-        {"http://127.0.0.1:8765", &BuildWikipediaAddress, "http://127.0.0.1:8765/w/api.php"},
         {"Wikipedia.org", &BuildWikipediaAddress, "https://en.wikipedia.org/w/api.php"},
+        {"SEARCH.brave.com", &BuildBraveAddress, "https://search.brave.com/api/"},
         // Only the scheme and "://" name a scheme: the rest is a host like any other.
-        {"httpx.test", &BuildDuckDuckGoAddress, "https://httpx.test/ac/"},
+        {"httpx.test", &BuildDuckDuckGoAddress, "http://httpx.test/ac/"},
     };
     for (const SCase& c : cases) {
         const QString address = c.build(QString::fromLatin1(c.host), q, en, us);
         EXPECT_TRUE(address.startsWith(QString::fromLatin1(c.start))) << c.host << " gave " << address.toStdString();
     }
+}
+
+TEST(SuggestAddresses, AcceptLanguageOfTheBoxes)
+{
+    const char* cases[][3] = {
+        {"de:German", "DE", "de-DE,de;q=0.9,en;q=0.5"}, {"en:English", "US", "en-US,en;q=0.9"},
+        {"en:English", "UK", "en-GB,en;q=0.9"},         {"fr:French", "-", "fr,en;q=0.5"},
+        {"German", "IT", "en-IT,en;q=0.9"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(AcceptLanguage(QString::fromUtf8(c[0]), QString::fromUtf8(c[1])), QString::fromUtf8(c[2])) << c[0];
 }
 
 TEST(SuggestAddresses, ShortLanguageCode)
@@ -217,7 +267,11 @@ TEST(HarvestSources, NamesListsAndTheSetting)
     EXPECT_TRUE(options.AsksMoreSources());
     EXPECT_FALSE(options.Asks(EHarvestService::kGoogle));
 
-    for (const char* bad : {"google,yahoo", "", " , "}) {
+    ASSERT_TRUE(options.ParseSources(QStringLiteral("all"), problem));
+    EXPECT_EQ(options.SourcesText(), QStringLiteral("Google,Bing,DuckDuckGo,YouTube,Amazon,Wikipedia,Brave,Yandex,Ecosia,"
+                                                    "Qwant,Startpage,Yahoo,eBay,Baidu,Naver"));
+    ASSERT_TRUE(options.ParseSources(QStringLiteral("wikipedia"), problem));
+    for (const char* bad : {"google,altavista", "", " , "}) {
         SHarvestOptions kept = options;
         problem.clear();
         EXPECT_FALSE(kept.ParseSources(QString::fromLatin1(bad), problem)) << bad;
@@ -227,8 +281,8 @@ TEST(HarvestSources, NamesListsAndTheSetting)
 
     options.WriteToSettings();
     EXPECT_EQ(SHarvestOptions::FromSettings().SourcesText(), QStringLiteral("Wikipedia"));
-    WriteSetting(Settings::kSources, QStringLiteral("Yahoo, amazon"));
+    WriteSetting(Settings::kSources, QStringLiteral("AltaVista, amazon"));
     EXPECT_EQ(SHarvestOptions::FromSettings().SourcesText(), QStringLiteral("Amazon"));
-    WriteSetting(Settings::kSources, QStringLiteral("Yahoo"));
+    WriteSetting(Settings::kSources, QStringLiteral("AltaVista"));
     EXPECT_EQ(SHarvestOptions::FromSettings().SourcesText(), QStringLiteral("Google,Bing"));
 }

@@ -1,4 +1,5 @@
 #include "http/HttpGet.h"
+#include "data/SettingsEntries.h"
 #include "http/HgSession.h"
 #include "http/HttpUrl.h"
 #include "tests/http/HttpTestSupport.h"
@@ -69,7 +70,7 @@ TEST_F(HttpGetTest, FetchesWithTheRequestLineHeadersAndStatusTextsOfTheJob)
     EXPECT_EQ(requests[0].raw.left(requests[0].raw.indexOf("\r\n")),
               "GET /complete/search?output=toolbar&q=red HTTP/1.0");
     EXPECT_EQ(requests[0].Header("Accept"), "*/*");
-    EXPECT_EQ(requests[0].Header("User-Agent"), "Mozilla/4.0 (compatible; Windows XP 5.1; MSIE 8.0.6001.18702)");
+    EXPECT_EQ(requests[0].Header("User-Agent"), QByteArray(Settings::kUserAgent.defaultValue));
     EXPECT_EQ(requests[0].raw.count("User-Agent:"), 1);
 
     // Every status text once, in the order the connection goes through them, then progress, then the end.
@@ -118,7 +119,7 @@ TEST_F(HttpGetTest, ErrorStatusesAndContentTypeEndTheJobWithTheirTexts)
         {404, "*", "Error: 404"},
         {500, "*", "Error: 500"},
         {304, "*", "Error: 304"},
-        {307, "*", "Error: 307"},
+        {300, "*", "Error: 300"},
         {200, "application/json", "ContentType Error: Not application/json"},
         {200, "TEXT/XML", ""},
         {200, "", ""},
@@ -131,7 +132,7 @@ TEST_F(HttpGetTest, ErrorStatusesAndContentTypeEndTheJobWithTheirTexts)
         EXPECT_EQ(job->m_strError, c.error) << c.status;
         EXPECT_EQ(window.finishParam, c.error.isEmpty() ? CHttpGet::kReportDone : CHttpGet::kReportFailed);
         EXPECT_TRUE(job->m_strResponseHeaders.startsWith(QStringLiteral("HTTP/1.0 %1").arg(c.status)));
-        EXPECT_EQ(server.Requests().size(), 1);   // a 307 is not followed
+        EXPECT_EQ(server.Requests().size(), 1);   // a 300 names no one address, so it is not followed
     }
 }
 
@@ -229,9 +230,11 @@ TEST_F(HttpGetTest, ServerWhoseCertificateNobodySignedFailsTheJobWithTheLibraryT
 
 TEST_F(HttpGetTest, TwentyRedirectsAreFollowedAndTheNextFails)
 {
+    // Every redirect status, 307 and 308 (how an upgrade to https is sent) among them, counts alike.
     CLoopbackHttpServer server([](const SRequest& r) {
         const int n = r.target.mid(3).toInt();
-        return CReply::Http(302, {"Location: /r/" + QByteArray::number(n + 1)});
+        static const int kStatuses[] = {301, 302, 303, 307, 308};
+        return CReply::Http(kStatuses[n % 5], {"Location: /r/" + QByteArray::number(n + 1)});
     });
     auto job = Run(server.Url("/r/0"));
     EXPECT_EQ(job->m_strError, "Too many redirects");

@@ -388,3 +388,22 @@ TEST_F(LookupSchedulerTest, DrainDeletesFinishedJobsAndEndsWithinSixPasses)
     EXPECT_TRUE(hooks.results.isEmpty());
     EXPECT_FALSE(scheduler->StartLookup(server.Url("/late"), "c", "3", 0, "*"));
 }
+
+TEST_F(LookupSchedulerTest, EachLookupSendsTheHeadersItsOwnerGivesForItsTag)
+{
+    CLoopbackHttpServer server([](const SRequest&) { return CReply::Http(200, {}, "ok"); });
+    scheduler->SetRequestHeaders([](const QString& part2) {
+        return QStringLiteral("Accept: */*\r\nUser-Agent: agent-of-%1\r\nAccept-Language: de-DE").arg(part2);
+    });
+    scheduler->StartLookup(server.Url("/w"), "ctx", "WIKIPEDIA", 524288, "*");
+    QStringList pending{CLookupScheduler::MakePendingEntry(server.Url("/g"), "ctx", "GOOGLE")};
+    EXPECT_EQ(scheduler->ScheduleNextLookup(pending, "*"), CLookupScheduler::kStarted);
+    ASSERT_TRUE(SpinUntil([&] { return hooks.results.size() == 2; }));
+    QMap<QByteArray, QByteArray> agents;
+    for (const SRequest& r : server.Requests()) {
+        agents.insert(r.target, r.Header("User-Agent"));
+        EXPECT_EQ(r.Header("Accept-Language"), "de-DE");
+    }
+    EXPECT_EQ(agents.value("/w"), "agent-of-WIKIPEDIA");
+    EXPECT_EQ(agents.value("/g"), "agent-of-GOOGLE");
+}

@@ -21,7 +21,10 @@ TEST(CodePageFromText, MarkersInTableOrder)
         {"charset=ISO-8859-13", 28603},
         {"charset=X-ISCII-PA", 57011},
         {"charset=\"UTF-8\"", 0},
-        {"charset=windows-1252", 0},
+        {"Content-Type: text/html; charset=windows-1252", 1252},
+        {"charset=WINDOWS-1250", 1250},
+        {"charset=windows-1258", 1258},
+        {"charset=windows-1259", 0},
         {"", 0},
     };
     for (const SCase& c : cases)
@@ -54,7 +57,8 @@ TEST(MultiByteToText, EveryDeclaredCodePageHasAConverter)
     // Each code page that an answer may declare opens its own converter, none falls back.
     for (int cp :
          {65001, 20127, 20936, 28591, 28592, 28593, 28594, 28595, 28596, 28597, 28598, 28599, 28603, 28605, 51936,
-          52936, 50227, 50225, 57002, 57003, 57004, 57005, 57006, 57007, 57008, 57009, 57010, 57011, 1252}) {
+          52936, 50227, 50225, 57002, 57003, 57004, 57005, 57006, 57007, 57008, 57009, 57010, 57011, 1250, 1251,
+          1252, 1253, 1254, 1255, 1256, 1257, 1258}) {
         CCodePageDecoder decoder(cp);
         EXPECT_EQ(decoder.CodePage(), cp) << cp;
     }
@@ -126,6 +130,43 @@ TEST(UrlEncode, KeepsUrlCharactersAndEncodesTheRest)
     EXPECT_EQ(UrlEncode(QStringLiteral("<>#[]{}|\\^~`")), QStringLiteral("%3C%3E%23%5B%5D%7B%7D%7C%5C%5E%7E%60"));
     // A character beyond the BMP is two units, each converted alone.
     EXPECT_EQ(UrlEncode(QString::fromUtf8("\xF0\x9F\x98\x80")), QStringLiteral("%EF%BF%BD%EF%BF%BD"));
+}
+
+TEST(MultiByteToText, WindowsCodePagesDecodeTheirOwnLetters)
+{
+    // One byte each whose meaning differs from code page to code page.
+    const struct {
+        int codePage;
+        const char* bytes;
+        const char* utf8;
+    } cases[] = {
+        {1250, "\x9C\xB9", "śą"}, {1251, "\xEF\xF0", "пр"}, {1252, "\x80\x93", "€“"}, {1253, "\xE1\xE2", "αβ"},
+        {1254, "\xF0\xFD", "ğı"}, {1255, "\xE0\xE1", "אב"}, {1256, "\xC7\xC8", "اب"}, {1257, "\xE0\xE8", "ąč"},
+        {1258, "\xD2\xF5", "\xCC\x89\xC6\xA1"},
+    };
+    for (const auto& c : cases) {
+        QString text;
+        ASSERT_TRUE(MultiByteToText(c.codePage, c.bytes, text));
+        EXPECT_EQ(text, QString::fromUtf8(c.utf8)) << c.codePage;
+    }
+}
+
+TEST(QueryEncode, EveryByteButTheUnreservedOnes)
+{
+    const char* cases[][2] = {
+        {"h&m", "h%26m"},
+        {"c# course", "c%23%20course"},
+        {"100% cotton", "100%25%20cotton"},
+        {"a+b", "a%2Bb"},
+        {"what is 1/2?", "what%20is%201%2F2%3F"},
+        {"naïve café", "na%C3%AFve%20caf%C3%A9"},
+        {"東京", "%E6%9D%B1%E4%BA%AC"},
+        {"A-Z_a.z~09", "A-Z_a.z~09"},
+        {"=;'\"<>", "%3D%3B%27%22%3C%3E"},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(QueryEncode(QString::fromUtf8(c[0])), QString::fromLatin1(c[1])) << c[0];
 }
 
 TEST(PercentByte, UpperCaseHex)
