@@ -14,8 +14,11 @@
 #include "engine/HarvestEngine.h"
 #include "engine/Markets.h"
 #include "engine/RunState.h"
+#include "history/HistoryRecorder.h"
+#include "insight/RunChanges.h"
 #include "http/LookupScheduler.h"
 #include "tools/HarvestRun.h"
+#include "tools/HistoryCommands.h"
 #include "tools/ResultsOutput.h"
 #include "tools/ServiceCheck.h"
 
@@ -250,6 +253,11 @@ int Harvest(QStringList args)
     engine.SetWaitThroughPauses(wait);
     engine.SetOptions(depth);
     engine.SetStopAtCount(stopAt ? *stopAt : ReadSetting(Settings::kStopLookupsAtCount));
+    // Every run goes into the history beside the table; a history that cannot be written never stops the run.
+    CHistoryRecorder history(
+        CHistoryDatabase::DefaultPath(), [](const QString& text) { PrintLine(stderr, QStringLiteral("quenbrook-cli: ") + text); },
+        StoreRunChangeCounts);
+    engine.SetRecorder(&history);
 
     CHarvestRun run(engine, scheduler, table, TickMs(), isatty(STDERR_FILENO) == 1);
     engine.SetView(&run);
@@ -275,6 +283,7 @@ int Harvest(QStringList args)
     if (table.GetRowCount() > 0)
         engine.SortByStrength();
     scheduler.Drain();
+    history.Flush();
     CStandardErrorSink sink;
     const bool saved = SaveTable(table, kResultsFileName, &sink);
     if (!saved)
@@ -561,6 +570,9 @@ const SCommand kCommands[] = {
      "as an integer, anything else, the empty text included, as a text. An entry\n"
      "that is not set prints nothing and exits with 1.\n",
      false, [](QStringList args) { return Config(args); }},
+    {"history", kHistorySynopsis, kHistoryHelp, false, [](QStringList args) { return HistoryCommand(args, Usage); }},
+    {"diff", kDiffSynopsis, kDiffHelp, false, [](QStringList args) { return DiffCommand(args, Usage); }},
+    {"watch", kWatchSynopsis, kWatchHelp, false, [](QStringList args) { return WatchCommand(args, Usage); }},
 };
 
 const SCommand* FindCommand(const QString& name)
