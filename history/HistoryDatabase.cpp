@@ -175,22 +175,32 @@ int CHistoryDatabase::UserVersion()
 
 bool CHistoryDatabase::MigrateTo(sqlite3* db, int version)
 {
-    CStatement current(db, "PRAGMA user_version");
-    if (!current.Step())
-        return false;
-    const int from = int(current.Int(0));
-    if (from >= version)
-        return true;
+    {
+        CStatement current(db, "PRAGMA user_version");
+        if (!current.Step())
+            return false;
+        if (current.Int(0) >= version)
+            return true;
+    }
+    // Another process may be setting the file up at the same moment: read the version again under the lock.
     if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
         return false;
-    bool ok = true;
+    int from = -1;
+    {
+        CStatement current(db, "PRAGMA user_version");
+        if (current.Step())
+            from = int(current.Int(0));
+    }
+    bool ok = from >= 0;
     for (int v = from; ok && v < version; ++v)
         ok = sqlite3_exec(db, kMigrations[v], nullptr, nullptr, nullptr) == SQLITE_OK;
-    const QByteArray stamp = QStringLiteral("PRAGMA application_id = %1; PRAGMA user_version = %2;")
-                                 .arg(kApplicationId)
-                                 .arg(version)
-                                 .toUtf8();
-    ok = ok && sqlite3_exec(db, stamp.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    if (ok && from < version) {
+        const QByteArray stamp = QStringLiteral("PRAGMA application_id = %1; PRAGMA user_version = %2;")
+                                     .arg(kApplicationId)
+                                     .arg(version)
+                                     .toUtf8();
+        ok = sqlite3_exec(db, stamp.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
     ok = ok && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
     if (!ok)
         sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);

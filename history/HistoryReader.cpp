@@ -104,18 +104,11 @@ SRunSnapshot ReadSnapshot(CHistoryDatabase& db, qint64 runId)
     }
     CStatement s(db.Handle(), "SELECT l.source, l.query_id, o.keyword_id, o.position, k.text FROM lookups l"
                               " JOIN observations o ON o.lookup_id = l.id JOIN keywords k ON k.id = o.keyword_id"
-                              " WHERE l.run_id = ?1");
+                              " WHERE l.run_id = ?1 ORDER BY l.id, o.position");
     s.Bind(1, runId);
     while (s.Step()) {
-        SSourceSnapshot& source = snapshot.sources[s.Text(0)];
         const qint64 keyword = s.Int(2);
-        const int position = int(s.Int(3));
-        auto best = source.best.find(keyword);
-        if (best == source.best.end())
-            source.best.insert(keyword, position);
-        else if (position < *best)
-            *best = position;
-        source.listedBy[keyword].append(s.Int(1));
+        snapshot.sources[s.Text(0)].listings[keyword].append({s.Int(1), int(s.Int(3))});
         if (!snapshot.keywords.contains(keyword))
             snapshot.keywords.insert(keyword, s.Text(4));
     }
@@ -125,13 +118,18 @@ SRunSnapshot ReadSnapshot(CHistoryDatabase& db, qint64 runId)
 std::vector<SRunRow> ReadRunRows(CHistoryDatabase& db, qint64 runId)
 {
     std::vector<SRunRow> rows;
-    CStatement s(db.Handle(), "SELECT l.source, k.text, min(o.position), q.text FROM lookups l"
+    QSet<QPair<QString, qint64>> seen;
+    CStatement s(db.Handle(), "SELECT l.source, o.keyword_id, k.text, o.position, q.text FROM lookups l"
                               " JOIN observations o ON o.lookup_id = l.id JOIN keywords k ON k.id = o.keyword_id"
-                              " JOIN queries q ON q.id = l.query_id WHERE l.run_id = ?1"
-                              " GROUP BY l.source, o.keyword_id ORDER BY l.source, 3, k.text");
+                              " JOIN queries q ON q.id = l.query_id WHERE l.run_id = ?1 ORDER BY l.id, o.position");
     s.Bind(1, runId);
-    while (s.Step())
-        rows.push_back({s.Text(0), s.Text(1), int(s.Int(2)), s.Text(3)});
+    while (s.Step()) {
+        const QPair<QString, qint64> key{s.Text(0), s.Int(1)};
+        if (seen.contains(key))
+            continue;
+        seen.insert(key);
+        rows.push_back({key.first, s.Text(2), int(s.Int(3)), s.Text(4)});
+    }
     return rows;
 }
 
@@ -139,14 +137,20 @@ std::vector<STimelinePoint> ReadTimeline(CHistoryDatabase& db, qint64 runId, con
 {
     std::vector<STimelinePoint> points;
     CStatement s(db.Handle(),
-                 "SELECT b.id, b.started, l.source, min(o.position) FROM runs a"
+                 "SELECT b.id, b.started, l.source, o.position FROM runs a"
                  " JOIN runs b ON b.seed = a.seed AND b.language = a.language AND b.country = a.country"
                  " JOIN lookups l ON l.run_id = b.id JOIN observations o ON o.lookup_id = l.id"
                  " WHERE a.id = ?1 AND o.keyword_id = (SELECT id FROM keywords WHERE text = ?2)"
-                 " GROUP BY b.id, l.source ORDER BY b.id, l.source");
+                 " ORDER BY b.id, l.source, l.id");
     s.Bind(1, runId).Bind(2, keyword);
-    while (s.Step())
-        points.push_back({s.Int(0), s.Int(1), s.Text(2), int(s.Int(3))});
+    while (s.Step()) {
+        const qint64 run = s.Int(0);
+        const QString source = s.Text(2);
+        // The first lookup of the run and source that listed it.
+        if (!points.empty() && points.back().runId == run && points.back().source == source)
+            continue;
+        points.push_back({run, s.Int(1), source, int(s.Int(3))});
+    }
     return points;
 }
 

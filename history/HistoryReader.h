@@ -32,9 +32,14 @@ struct SRunRecord {
 };
 
 // What one source saw in one run: the base of the change rules.
+struct SListing {
+    qint64 query = 0;
+    int position = 0;
+};
 struct SSourceSnapshot {
-    QHash<qint64, int> best;                   // keyword id -> its best (lowest) position
-    QHash<qint64, QList<qint64>> listedBy;     // keyword id -> the queries whose answers listed it
+    // keyword id -> the lookups whose answers listed it, in the order they were asked.
+    // A keyword's position in a source is its place in the first of them.
+    QHash<qint64, QList<SListing>> listings;
     QSet<qint64> answered;                     // queries the source answered in the run
 };
 struct SRunSnapshot {
@@ -43,7 +48,7 @@ struct SRunSnapshot {
     QHash<qint64, QString> keywords;           // keyword id -> text, for those the snapshot holds
 };
 
-// One row of a run: a keyword at its best position in one source.
+// One row of a run: a keyword in one source, at its place in the first lookup that listed it.
 struct SRunRow {
     QString source;
     QString keyword;

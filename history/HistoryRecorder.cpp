@@ -209,8 +209,8 @@ private:
     std::unique_ptr<CStatement> m_addObservation;
 };
 
-CHistoryRecorder::CHistoryRecorder(const QString& path, ProblemFn problem, RunEndedFn runEnded)
-    : m_path(path), m_problem(std::move(problem)), m_runEnded(std::move(runEnded))
+CHistoryRecorder::CHistoryRecorder(const QString& path, ProblemFn problem, RunEndedFn runEnded, OpenedFn opened)
+    : m_path(path), m_problem(std::move(problem)), m_runEnded(std::move(runEnded)), m_opened(std::move(opened))
 {
     m_writing = true;   // until the thread has opened the file
     m_thread = std::thread([this] { ThreadMain(); });
@@ -272,6 +272,8 @@ void CHistoryRecorder::Flush()
 void CHistoryRecorder::ThreadMain()
 {
     CWriter writer(m_path, m_problem);
+    if (m_opened)
+        m_opened();
     std::unique_lock lock(m_mutex);
     m_writing = false;
     m_idle.notify_all();

@@ -21,8 +21,12 @@ public:
     // After a run's end is written: the connection and the run, to work out what follows from it.
     using RunEndedFn = std::function<void(CHistoryDatabase& db, qint64 runId)>;
 
+    // Once the file is open (or found unusable): readers may start then, and never race it to a damaged file.
+    using OpenedFn = std::function<void()>;
+
     // path: the history file (CHistoryDatabase::DefaultPath() in the program).
-    explicit CHistoryRecorder(const QString& path, ProblemFn problem = {}, RunEndedFn runEnded = {});
+    explicit CHistoryRecorder(const QString& path, ProblemFn problem = {}, RunEndedFn runEnded = {},
+                              OpenedFn opened = {});
     ~CHistoryRecorder() override;
 
     void RunStarted(const SRunDescription& run) override;
@@ -56,6 +60,7 @@ private:
     QString m_path;
     ProblemFn m_problem;
     RunEndedFn m_runEnded;
+    OpenedFn m_opened;
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::condition_variable m_idle;

@@ -22,12 +22,22 @@ const SSourceSnapshot& SourceOf(const SRunSnapshot& run, const QString& source)
 }
 
 // Absent from the source's answers, and at least one of the queries that listed it was answered again without it.
-bool ConfirmedAbsent(const SSourceSnapshot& run, qint64 keyword, const QList<qint64>& listingQueries)
+bool ConfirmedAbsent(const SSourceSnapshot& run, qint64 keyword, const QList<SListing>& listed)
 {
-    if (run.best.contains(keyword))
+    if (run.listings.contains(keyword))
         return false;
-    return std::any_of(listingQueries.cbegin(), listingQueries.cend(),
-                       [&](qint64 query) { return run.answered.contains(query); });
+    return std::any_of(listed.cbegin(), listed.cend(),
+                       [&](const SListing& listing) { return run.answered.contains(listing.query); });
+}
+
+// The places of a keyword in the first query, in the old run's order, that listed it in both runs.
+std::optional<std::pair<int, int>> SameQueryPositions(const QList<SListing>& old, const QList<SListing>& now)
+{
+    for (const SListing& was : old)
+        for (const SListing& is : now)
+            if (is.query == was.query)
+                return std::pair{was.position, is.position};
+    return std::nullopt;
 }
 }
 
@@ -37,28 +47,33 @@ std::vector<SRunChange> CompareSnapshots(const SRunSnapshot& before, const SRunS
 {
     std::vector<SRunChange> changes;
     QStringList sources = before.sources.keys() + after.sources.keys();
+    if (lostBase)
+        sources += lostBase->sources.keys();
     sources.removeDuplicates();
     for (const QString& source : std::as_const(sources)) {
         const SSourceSnapshot& old = SourceOf(before, source);
         const SSourceSnapshot& now = SourceOf(after, source);
-        for (auto it = now.best.cbegin(); it != now.best.cend(); ++it) {
-            const auto was = old.best.constFind(it.key());
+        for (auto it = now.listings.cbegin(); it != now.listings.cend(); ++it) {
+            const auto was = old.listings.constFind(it.key());
             const QString keyword = after.keywords.value(it.key());
-            if (was == old.best.constEnd())
-                changes.push_back({EChangeKind::kNew, source, keyword, std::nullopt, *it});
-            else if (std::abs(*was - *it) >= std::max(minMove, 1))
-                changes.push_back({EChangeKind::kMoved, source, keyword, *was, *it});
+            if (was == old.listings.constEnd()) {
+                changes.push_back({EChangeKind::kNew, source, keyword, std::nullopt, it->first().position});
+                continue;
+            }
+            const auto positions = SameQueryPositions(*was, *it);
+            if (positions && std::abs(positions->first - positions->second) >= std::max(minMove, 1))
+                changes.push_back({EChangeKind::kMoved, source, keyword, positions->first, positions->second});
         }
         if (!lostBase || lostStreak.empty())
             continue;
         const SSourceSnapshot& base = SourceOf(*lostBase, source);
-        for (auto it = base.best.cbegin(); it != base.best.cend(); ++it) {
-            const QList<qint64>& listing = base.listedBy.value(it.key());
+        for (auto it = base.listings.cbegin(); it != base.listings.cend(); ++it) {
             const bool lost = std::all_of(lostStreak.cbegin(), lostStreak.cend(), [&](const SRunSnapshot* run) {
-                return ConfirmedAbsent(SourceOf(*run, source), it.key(), listing);
+                return ConfirmedAbsent(SourceOf(*run, source), it.key(), *it);
             });
             if (lost)
-                changes.push_back({EChangeKind::kLost, source, lostBase->keywords.value(it.key()), *it, std::nullopt});
+                changes.push_back(
+                    {EChangeKind::kLost, source, lostBase->keywords.value(it.key()), it->first().position, std::nullopt});
         }
     }
     std::sort(changes.begin(), changes.end(), [](const SRunChange& a, const SRunChange& b) {
@@ -102,9 +117,13 @@ std::vector<SRunChange> ChangesSincePrevious(CHistoryDatabase& db, qint64 runId,
 
 void StoreRunChangeCounts(CHistoryDatabase& db, qint64 runId)
 {
+    // The first run of a seed has nothing to be new against.
+    const std::optional<qint64> previous = HistoryReader::PreviousComparableRun(db, runId);
+    if (!previous)
+        return;
     int added = 0;
     int lost = 0;
-    for (const SRunChange& change : ChangesSincePrevious(db, runId)) {
+    for (const SRunChange& change : ChangesBetween(db, *previous, runId)) {
         added += change.kind == EChangeKind::kNew;
         lost += change.kind == EChangeKind::kLost;
     }

@@ -28,7 +28,9 @@ struct SChangeOptions {
 
 // The change rules over snapshots, per source, ordered by source, kind and keyword:
 // - NEW: listed in after, not in before;
-// - MOVED: listed in both, the best position changed by at least minMove;
+// Positions are a keyword's place in the first lookup that listed it.
+// - MOVED: listed in both, and its place in the answer of the same query (the first
+//   one asked in before that after also answered with it) changed by at least minMove;
 // - LOST: listed in lostBase, then in none of lostStreak (oldest first, the last
 //   being after), and in each of them a query whose answer listed it in lostBase
 //   was answered again. A failed, refused or unasked lookup never makes LOST.
