@@ -67,7 +67,8 @@ const char* kExitStatusHelp = "Exit status:\n"
                               "     contents), the harvest did not start or was refused because another Quenbrook\n"
                               "     works with the data folder, or config found no such entry (a message on\n"
                               "     standard error says which)\n"
-                              "  2  usage error (a message on standard error says what is wrong)\n";
+                              "  2  usage error (a message on standard error says what is wrong)\n"
+                              "  3  diff: something changed between the two runs\n";
 
 void PrintLine(FILE* to, const QString& text)
 {
