@@ -219,17 +219,23 @@ int CHistoryDatabase::OpenAndCheck(const QString& path, bool thoroughCheck)
     }
     // The window records while quenbrook-cli reads: a writer of the other kind waits a little, never fails at once.
     sqlite3_busy_timeout(m_db, 5000);
-    CStatement header(m_db, "SELECT (SELECT application_id FROM pragma_application_id),"
-                            " (SELECT user_version FROM pragma_user_version),"
-                            " (SELECT count(*) FROM sqlite_schema)");
-    if (!header.Step()) {
-        rc = sqlite3_errcode(m_db);
-        m_problem = LastError();
-        return IsDamageCode(rc) ? kDamaged : kUnusable;
+    qint64 appId = 0;
+    int version = 0;
+    bool empty = true;
+    {
+        // Finished before the journal mode changes: a statement still open would keep the file in its old mode.
+        CStatement header(m_db, "SELECT (SELECT application_id FROM pragma_application_id),"
+                                " (SELECT user_version FROM pragma_user_version),"
+                                " (SELECT count(*) FROM sqlite_schema)");
+        if (!header.Step()) {
+            rc = sqlite3_errcode(m_db);
+            m_problem = LastError();
+            return IsDamageCode(rc) ? kDamaged : kUnusable;
+        }
+        appId = header.Int(0);
+        version = int(header.Int(1));
+        empty = header.Int(2) == 0;
     }
-    const qint64 appId = header.Int(0);
-    const int version = int(header.Int(1));
-    const bool empty = header.Int(2) == 0;
     if (!empty && appId != kApplicationId) {
         m_problem = QStringLiteral("it is no run history of Quenbrook");
         return kDamaged;
@@ -239,7 +245,11 @@ int CHistoryDatabase::OpenAndCheck(const QString& path, bool thoroughCheck)
         return kUnusable;
     }
     // WAL: readers (quenbrook-cli history, diff) never block the run being recorded.
-    Exec("PRAGMA journal_mode = WAL");
+    if (!Exec("PRAGMA journal_mode = WAL")) {
+        rc = sqlite3_errcode(m_db);
+        m_problem = LastError();
+        return IsDamageCode(rc) ? kDamaged : kUnusable;
+    }
     Exec("PRAGMA foreign_keys = ON");
     Exec("PRAGMA synchronous = NORMAL");
     if (!MigrateTo(m_db, kSchemaVersion)) {

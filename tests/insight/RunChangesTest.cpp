@@ -95,7 +95,7 @@ const SCase kCases[] = {
      {{"Google", "red", true, {"red x", "red a"}}, {"Google", "red a", true, {"red a"}}},
      {{"Google", "red", false, {}}, {"Google", "red a", true, {"red ab", "red ac", "red a"}}},
      2,
-     {"MOVED Google red a 1 3", "NEW Google red ab - 1", "NEW Google red ac - 2"}},
+     {"NEW Google red ab - 1", "NEW Google red ac - 2", "MOVED Google red a 1 3"}},
     {"each source on its own",
      {{"Google", "red", true, {"red a"}}, {"Bing", "red", true, {"red b"}}},
      {{"Google", "red", true, {}}, {"Bing", "red", true, {"red a", "red b"}}},
