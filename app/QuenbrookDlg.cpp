@@ -387,7 +387,8 @@ void CQuenbrookDlg::UpdateCounter()
 
 void CQuenbrookDlg::ShowFilterBoxOfTab(int tab)
 {
-    m_resultsFilter->setVisible(tab != 1);
+    // The History tab filters its runs by seed itself.
+    m_resultsFilter->setVisible(tab == 0);
     m_myKeywordsFilter->setVisible(tab == 1);
 }
 

@@ -244,6 +244,14 @@ int CHistoryDatabase::OpenAndCheck(const QString& path, bool thoroughCheck)
         m_problem = QStringLiteral("it was written by a newer Quenbrook");
         return kUnusable;
     }
+    // A damaged file is checked before anything is written to it, so that it is kept aside as it was.
+    if (thoroughCheck) {
+        CStatement check(m_db, "PRAGMA quick_check(1)");
+        if (!check.Step() || check.Text(0) != QLatin1String("ok")) {
+            m_problem = QStringLiteral("it is damaged");
+            return kDamaged;
+        }
+    }
     // WAL: readers (quenbrook-cli history, diff) never block the run being recorded.
     if (!Exec("PRAGMA journal_mode = WAL")) {
         rc = sqlite3_errcode(m_db);
@@ -256,13 +264,6 @@ int CHistoryDatabase::OpenAndCheck(const QString& path, bool thoroughCheck)
         rc = sqlite3_extended_errcode(m_db);
         m_problem = QStringLiteral("its tables could not be set up: ") + LastError();
         return IsDamageCode(rc) ? kDamaged : kUnusable;
-    }
-    if (!thoroughCheck)
-        return kUsable;
-    CStatement check(m_db, "PRAGMA quick_check(1)");
-    if (!check.Step() || check.Text(0) != QLatin1String("ok")) {
-        m_problem = QStringLiteral("it is damaged");
-        return kDamaged;
     }
     return kUsable;
 }

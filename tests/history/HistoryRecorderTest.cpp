@@ -146,7 +146,7 @@ TEST_F(HistoryRecorderTest, ARunKilledWhileRecordingLeavesASoundFileAndShowsInte
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         CHistoryDatabase peek;
         recording = QFile::exists(Path()) && peek.Open(Path())
-            && QueryNumber(peek.Handle(), "SELECT count(*) FROM lookups") > 2000;
+            && QueryNumber(peek.Handle(), "SELECT count(*) FROM lookups") > 300;
     }
     kill(child, SIGKILL);
     int status = 0;
