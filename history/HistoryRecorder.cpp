@@ -118,19 +118,31 @@ private:
         return !counts.Failed();
     }
 
-    qint64 TextId(QHash<QString, qint64>& cache, const char* select, const char* insert, const QString& text)
+    // Prepared once for the connection: finding and adding the texts of queries and keywords.
+    struct STextStatements {
+        const char* find;
+        const char* add;
+        std::unique_ptr<CStatement> findStatement;
+        std::unique_ptr<CStatement> addStatement;
+    };
+
+    // The id of a query or keyword text, adding it when new.
+    qint64 TextId(QHash<QString, qint64>& cache, STextStatements& statements, const QString& text)
     {
         const auto known = cache.constFind(text);
         if (known != cache.constEnd())
             return *known;
-        CStatement find(m_db.Handle(), select);
-        qint64 id = 0;
-        if (find.Bind(1, text).Step()) {
-            id = find.Int(0);
-        } else {
-            CStatement add(m_db.Handle(), insert);
-            if (!add.Bind(1, text).Run())
+        if (!statements.findStatement) {
+            statements.findStatement = std::make_unique<CStatement>(m_db.Handle(), statements.find);
+            statements.addStatement = std::make_unique<CStatement>(m_db.Handle(), statements.add);
+        }
+        CStatement& find = *statements.findStatement;
+        qint64 id = find.Bind(1, text).Step() ? find.Int(0) : 0;
+        find.Reset();
+        if (!id) {
+            if (!statements.addStatement->Bind(1, text).Run())
                 return 0;
+            statements.addStatement->Reset();
             id = sqlite3_last_insert_rowid(m_db.Handle());
         }
         cache.insert(text, id);
@@ -146,8 +158,7 @@ private:
         ++(event.outcome == ELookupOutcome::kAnswered ? counts.answered
            : event.outcome == ELookupOutcome::kFailed ? counts.failed
                                                       : counts.refused);
-        const qint64 query = TextId(m_queryIds, "SELECT id FROM queries WHERE text = ?1",
-                                    "INSERT INTO queries(text) VALUES(?1)", event.query);
+        const qint64 query = TextId(m_queryIds, m_queryStatements, event.query);
         if (!query)
             return false;
         if (!m_addLookup)
@@ -161,8 +172,7 @@ private:
             m_addObservation = std::make_unique<CStatement>(
                 m_db.Handle(), "INSERT OR IGNORE INTO observations(lookup_id, position, keyword_id) VALUES(?1, ?2, ?3)");
         for (qsizetype i = 0; i < event.suggestions.size(); ++i) {
-            const qint64 keyword = TextId(m_keywordIds, "SELECT id FROM keywords WHERE text = ?1",
-                                          "INSERT INTO keywords(text) VALUES(?1)", event.suggestions[i]);
+            const qint64 keyword = TextId(m_keywordIds, m_keywordStatements, event.suggestions[i]);
             if (!keyword)
                 return false;
             m_addObservation->Bind(1, lookup).Bind(2, i + 1).Bind(3, keyword);
@@ -205,6 +215,10 @@ private:
     QMap<QString, SCounts> m_counts;
     QHash<QString, qint64> m_queryIds;
     QHash<QString, qint64> m_keywordIds;
+    STextStatements m_queryStatements{"SELECT id FROM queries WHERE text = ?1", "INSERT INTO queries(text) VALUES(?1)",
+                                      nullptr, nullptr};
+    STextStatements m_keywordStatements{"SELECT id FROM keywords WHERE text = ?1",
+                                        "INSERT INTO keywords(text) VALUES(?1)", nullptr, nullptr};
     std::unique_ptr<CStatement> m_addLookup;
     std::unique_ptr<CStatement> m_addObservation;
 };
