@@ -10,6 +10,7 @@
 #include "app/MainTemplate.h"
 #include "app/UserPrompts.h"
 #include "app/WindowPlacement.h"
+#include "controls/HistoryView.h"
 #include "controls/InputKeywordList.h"
 #include "controls/ListFilterBox.h"
 #include "controls/PersistentComboBox.h"
@@ -23,8 +24,10 @@
 #include "engine/Markets.h"
 #include "engine/RunProgress.h"
 #include "engine/RunState.h"
+#include "history/HistoryRecorder.h"
 #include "http/Clock.h"
 #include "http/LookupScheduler.h"
+#include "insight/RunChanges.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -38,6 +41,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProgressBar>
 #include <QShortcut>
 #include <QTimer>
@@ -327,6 +331,7 @@ bool CQuenbrookDlg::OnInitDialog()
     m_tab->InitTabImages();
     m_tab->AddTab(QStringLiteral("Analyzer"), m_resultsList, 0, -1);
     m_tab->AddTab(QStringLiteral("My Keywords"), m_myKeywordsList, 1, -1);
+    StartHistory();
     m_tab->setCurrentIndex(0);
     connect(m_tab, &QTabWidget::currentChanged, this, [this] { UpdateListButtons(); });
 
@@ -391,6 +396,26 @@ bool CQuenbrookDlg::OnInitDialog()
     m_timer->start();
     m_keyword->setFocus();
     return result;
+}
+
+void CQuenbrookDlg::StartHistory()
+{
+    const QString path = CHistoryDatabase::DefaultPath();
+    m_historyView = CHistoryView::AddTo(*m_tab, path);
+    connect(m_historyView, &CHistoryView::Problem, this, [this](const QString& text) { SetStatusText(text); });
+    // The recorder calls from its own thread; what it says reaches the window in its turn.
+    QPointer<CHistoryView> view = m_historyView;
+    m_history = std::make_unique<CHistoryRecorder>(
+        path,
+        [this](const QString& text) {
+            QMetaObject::invokeMethod(this, [this, text] { SetStatusText(text); }, Qt::QueuedConnection);
+        },
+        [view](CHistoryDatabase& db, qint64 run) {
+            StoreRunChangeCounts(db, run);
+            QMetaObject::invokeMethod(view, &CHistoryView::Reload, Qt::QueuedConnection);
+        },
+        [view] { QMetaObject::invokeMethod(view, &CHistoryView::Reload, Qt::QueuedConnection); });
+    m_engine.SetRecorder(m_history.get());
 }
 
 void CQuenbrookDlg::StartResultsLoad()
@@ -477,8 +502,9 @@ void CQuenbrookDlg::UpdateCounter()
 
 void CQuenbrookDlg::ShowFilterBoxOfTab(int tab)
 {
-    m_resultsFilter->setVisible(tab != 1);
-    m_thisRun->setVisible(tab != 1);
+    // The History tab filters its runs by seed itself.
+    m_resultsFilter->setVisible(tab == 0);
+    m_thisRun->setVisible(tab == 0);
     m_myKeywordsFilter->setVisible(tab == 1);
 }
 

@@ -19,6 +19,8 @@ class CPersistentComboBox;
 class CXTKwListCtrl;
 class CXTListCtrlEx;
 class CXTTabCtrlEx;
+class CHistoryRecorder;
+class CHistoryView;
 class QAbstractButton;
 class QCheckBox;
 class QComboBox;
@@ -123,6 +125,8 @@ private:
     void DoDataExchange();
     // Reads the results file in the background; the table comes in by OnResultsLoaded.
     void StartResultsLoad();
+    // The "History" tab and the recording of every run.
+    void StartHistory();
     void OnResultsLoaded();
     // Command id would act on the results table while it is still loading.
     bool CommandWaitsForResults(int id) const;
@@ -205,6 +209,9 @@ private:
 
     CGenericTableData m_results;
     CHarvestEngine m_engine;
+    CHistoryView* m_historyView = nullptr;
+    // Records every run in the data folder's history, on a thread of its own.
+    std::unique_ptr<CHistoryRecorder> m_history;
     std::unique_ptr<CMainCommands> m_commands;
     // Set from start-up until the results table has been taken over; last, so it goes first.
     std::unique_ptr<CBackgroundTableLoad> m_resultsLoad;

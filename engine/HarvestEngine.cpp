@@ -143,6 +143,8 @@ bool CHarvestEngine::StartAnalysis()
     m_runOptions = m_options;
     m_walk.SetUp(m_language, m_runOptions);
     ResetRunState();
+    if (m_recorder)
+        m_recorder->RunStarted(DescribeRun());
     RequestChains();
     return true;
 }
@@ -170,6 +172,8 @@ bool CHarvestEngine::ResumeRun(const SRunState& state)
         CursorOf(service) = SCursor{chain.phrase, chain.letter, chain.modifier};
     }
     ResetRunState();
+    if (m_recorder)
+        m_recorder->RunResumed(DescribeRun());
     // A pause that the service asked for still holds after a restart, in wall time.
     CClock& clock = CClock::Instance();
     for (const EHarvestService service : kAllServices) {
@@ -560,6 +564,7 @@ bool CHarvestEngine::OnLookupReply(const QString& runContext, const QString& eng
     EHarvestService service;
     const bool known = ServiceOfTag(engineTag, service);
     if (known && IsRefusal(service, content, success, reply)) {
+        Record(service, ELookupOutcome::kRefused);
         OnRefusal(service, runContext, reply);
         return true;
     }
@@ -581,6 +586,7 @@ bool CHarvestEngine::OnLookupReply(const QString& runContext, const QString& eng
             DropFormat(service, format, runContext);
         } else {
             // A failed lookup is done with: the chain has nothing more in flight.
+            Record(service, ELookupOutcome::kFailed);
             ++state.done;
             ++state.failed;
             state.inFlight = false;
@@ -605,6 +611,7 @@ bool CHarvestEngine::OnLookupReply(const QString& runContext, const QString& eng
         ShowStatus(QStringLiteral("%1 answers in the %2 format")
                        .arg(ServiceName(service), QLatin1String(AnswerFormats(service)[format].name)));
     }
+    Record(service, ELookupOutcome::kAnswered, items);
     ++state.done;
     const qint64 now = CClock::Instance().NowMs();
     const double interval = double(now - state.lastAnswerMs);
@@ -909,6 +916,8 @@ CHarvestEngine::STickResult CHarvestEngine::OnTimerTick(int currentListRows, con
         // The run has ended: kept when unfinished, forgotten when done.
         m_runActive = false;
         result.runEnded = true;
+        if (m_recorder)
+            m_recorder->RunEnded(EndStatus());
         if (IsUnfinished()) {
             SaveUnfinishedRun();
         } else {
@@ -944,4 +953,46 @@ QString CHarvestEngine::RequestHeaders(const QString& engineTag) const
     EHarvestService service = EHarvestService::kGoogle;
     const bool known = ServiceOfTag(engineTag.section(QLatin1Char('_'), 0, 0), service);
     return SuggestRequestHeaders(known ? service : EHarvestService::kGoogle, m_language, m_country);
+}
+
+SRunDescription CHarvestEngine::DescribeRun() const
+{
+    SRunDescription run{m_seed, m_language, m_country, m_runOptions.SourcesText(), {}, {}};
+    run.letters = m_runOptions.languageLetters ? QStringLiteral("language") : QStringLiteral("a-z");
+    if (m_runOptions.digits)
+        run.letters += QStringLiteral(",digits");
+    QStringList sets;
+    for (const EModifierSet set : kModifierSets)
+        if (m_runOptions.Expands(set))
+            sets.append(ModifierSetName(set));
+    run.modifiers = sets.join(QLatin1Char(','));
+    return run;
+}
+
+// The cursor of a chain moves only when its lookup is answered, so until then it names the lookup asked.
+QString CHarvestEngine::AskedQuery(EHarvestService service) const
+{
+    const SCursor& cursor = m_cursors[int(service)];
+    if (InModifierLookups(cursor))
+        return m_walk.ModifierQuery(m_basePhrases.value(0), cursor.modifier);
+    const QString phrase = m_basePhrases.value(cursor.phrase);
+    if (cursor.letter <= 0 || cursor.letter > m_walk.LetterCount())
+        return phrase;
+    return phrase + QLatin1Char(' ') + m_walk.Letter(cursor.letter);
+}
+
+void CHarvestEngine::Record(EHarvestService service, ELookupOutcome outcome, const QStringList& items)
+{
+    if (m_recorder)
+        m_recorder->LookupDone(ServiceName(service), AskedQuery(service), outcome, items);
+}
+
+ERunStatus CHarvestEngine::EndStatus() const
+{
+    if (m_stopped)
+        return ERunStatus::kStopped;
+    for (const EHarvestService service : kAllServices)
+        if (m_runOptions.Asks(service) && IsChainEnded(service))
+            return State(service).refusalsInRun > 0 ? ERunStatus::kRefused : ERunStatus::kStopped;
+    return ERunStatus::kDone;
 }

@@ -3,6 +3,7 @@
 #include "engine/LookupWalk.h"
 #include "engine/RunProgress.h"
 #include "engine/SuggestServices.h"
+#include "history/RunRecorder.h"
 #include "http/LookupInterfaces.h"
 #include "data/Variant.h"
 
@@ -70,6 +71,8 @@ public:
     CHarvestEngine(ILookupStarter& starter, CGenericTableData& results, IHarvestView* view = nullptr);
 
     void SetView(IHarvestView* view) { m_view = view; }
+    // The run history, told of each run's start, lookups and end; none: nothing is recorded.
+    void SetRecorder(IRunRecorder* recorder) { m_recorder = recorder; }
 
     // The texts of the keyword, language and country boxes.
     void SetSeedText(const QString& text) { m_seed = text; }
@@ -257,8 +260,14 @@ private:
     // Keeps an unfinished run in the data folder; a run with nothing left is removed.
     void SaveUnfinishedRun();
     void ShowStatus(const QString& text);
+    // For the run history: the run going on, the query of a chain's lookup in flight, and how the run ended.
+    SRunDescription DescribeRun() const;
+    QString AskedQuery(EHarvestService service) const;
+    void Record(EHarvestService service, ELookupOutcome outcome, const QStringList& items = {});
+    ERunStatus EndStatus() const;
 
     ILookupStarter& m_starter;
+    IRunRecorder* m_recorder = nullptr;
     CGenericTableData& m_results;
     IHarvestView* m_view = nullptr;
 

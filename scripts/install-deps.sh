@@ -16,8 +16,9 @@ PACKAGES=(
   # module for drawing the scalable icon.
   desktop-file-utils appstream dpkg-dev file qt6-svg-dev
   # The run history (SQLite's C library and its shell for looking inside), the
-  # history charts, and the stemmers that keyword groups are made with.
-  libsqlite3-dev sqlite3 qt6-charts-dev libstemmer-dev
+  # history charts, and the stemmers that keyword groups are made with. Qt Charts'
+  # CMake files also ask for Qt's OpenGL module.
+  libsqlite3-dev sqlite3 qt6-charts-dev libqt6opengl6-dev libstemmer-dev
 )
 
 missing=()

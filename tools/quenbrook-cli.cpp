@@ -16,8 +16,11 @@
 #include "engine/HarvestEngine.h"
 #include "engine/Markets.h"
 #include "engine/RunState.h"
+#include "history/HistoryRecorder.h"
+#include "insight/RunChanges.h"
 #include "http/LookupScheduler.h"
 #include "tools/HarvestRun.h"
+#include "tools/HistoryCommands.h"
 #include "tools/ResultsOutput.h"
 #include "tools/ServiceCheck.h"
 
@@ -67,7 +70,8 @@ const char* kExitStatusHelp = "Exit status:\n"
                               "     contents), the harvest did not start or was refused because another Quenbrook\n"
                               "     works with the data folder, or config found no such entry (a message on\n"
                               "     standard error says which)\n"
-                              "  2  usage error (a message on standard error says what is wrong)\n";
+                              "  2  usage error (a message on standard error says what is wrong)\n"
+                              "  3  diff: something changed between the two runs\n";
 
 void PrintLine(FILE* to, const QString& text)
 {
@@ -269,6 +273,11 @@ int Harvest(QStringList args)
     engine.SetWaitThroughPauses(wait);
     engine.SetOptions(depth);
     engine.SetStopAtCount(stopAt ? *stopAt : ReadSetting(Settings::kStopLookupsAtCount));
+    // Every run goes into the history beside the table; a history that cannot be written never stops the run.
+    CHistoryRecorder history(
+        CHistoryDatabase::DefaultPath(), [](const QString& text) { PrintLine(stderr, QStringLiteral("quenbrook-cli: ") + text); },
+        StoreRunChangeCounts);
+    engine.SetRecorder(&history);
 
     CHarvestRun run(engine, scheduler, table, TickMs(), isatty(STDERR_FILENO) == 1);
     run.SetVerbose(verbose);
@@ -296,6 +305,7 @@ int Harvest(QStringList args)
     if (table.GetRowCount() > 0)
         engine.SortByStrength();
     scheduler.Drain();
+    history.Flush();
     CStandardErrorSink sink;
     const bool saved = SaveTable(table, kResultsFileName, &sink);
     if (!saved)
@@ -653,6 +663,9 @@ const SCommand kCommands[] = {
      "entry name the program does not know is a usage error naming the closest\n"
      "known one; --force writes it anyway.\n",
      false, [](QStringList args) { return Config(args); }},
+    {"history", kHistorySynopsis, kHistoryHelp, false, [](QStringList args) { return HistoryCommand(args, Usage); }},
+    {"diff", kDiffSynopsis, kDiffHelp, false, [](QStringList args) { return DiffCommand(args, Usage); }},
+    {"watch", kWatchSynopsis, kWatchHelp, false, [](QStringList args) { return WatchCommand(args, Usage); }},
 };
 
 const SCommand* FindCommand(const QString& name)

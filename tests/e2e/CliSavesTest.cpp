@@ -39,9 +39,13 @@ TEST_F(CliHarvest, AFullDiskKeepsTheOldFilesAndFailsTheRun)
     EXPECT_TRUE(run.err.contains(S("Could not write %1: File too large").arg(results).toUtf8()))
         << run.err.toStdString();
     EXPECT_EQ(ReadFileBytes(results), oldResults);
-    // Google's refusal left the run unfinished: it is kept beside the old results, and no temporary file stays.
-    EXPECT_EQ(QDir(home.DataFolder()).entryList(QDir::Files),
-              (QStringList{kResultsFileName, S("unfinished-run.json")}));
+    // Google's refusal left the run unfinished: it is kept beside the old results, and no temporary file stays
+    // (the run history keeps its own files).
+    QStringList files = QDir(home.DataFolder()).entryList(QDir::Files);
+    files.removeIf([](const QString& name) { return name.startsWith(S("history.sqlite")); });
+    EXPECT_EQ(files, (QStringList{kResultsFileName, S("unfinished-run.json")}));
+    // Full as the disk is, the history says so once and the run still ends as it would.
+    EXPECT_LE(run.err.count("The run history could not be written"), 1);
 
     // The settings file: a larger one, written by config.
     const QString settings = home.Path(S("config/%1/Quenbrook.conf").arg(VendorName()));

@@ -1,0 +1,191 @@
+#include "history/HistoryReader.h"
+
+#include <sqlite3.h>
+
+namespace {
+const char* const kRunColumns = "id, seed, started, ended, language, country, sources, letters, modifiers, status,"
+                                " found, new_count, lost_count FROM runs";
+
+SRunRecord RunFrom(const CStatement& s)
+{
+    SRunRecord r;
+    r.id = s.Int(0);
+    r.seed = s.Text(1);
+    r.startedMs = s.Int(2);
+    if (!s.IsNull(3))
+        r.endedMs = s.Int(3);
+    r.language = s.Text(4);
+    r.country = s.Text(5);
+    r.sources = s.Text(6);
+    r.letters = s.Text(7);
+    r.modifiers = s.Text(8);
+    r.status = ERunStatus(s.Int(9));
+    r.found = int(s.Int(10));
+    if (!s.IsNull(11))
+        r.newCount = int(s.Int(11));
+    if (!s.IsNull(12))
+        r.lostCount = int(s.Int(12));
+    return r;
+}
+
+QByteArray RunQuery(const char* tail)
+{
+    return QByteArray("SELECT ") + kRunColumns + tail;
+}
+
+// Several statements read as of one moment, while the window may be writing.
+class CReadTransaction {
+public:
+    explicit CReadTransaction(CHistoryDatabase& db) : m_db(db) { m_db.Exec("BEGIN"); }
+    ~CReadTransaction() { m_db.Exec("COMMIT"); }
+
+private:
+    CHistoryDatabase& m_db;
+};
+
+constexpr const char* kComparableStatuses = "(1, 2, 4)";
+}
+
+namespace HistoryReader {
+std::vector<SRunRecord> ListRuns(CHistoryDatabase& db, const QString& seed)
+{
+    std::vector<SRunRecord> runs;
+    const QByteArray sql = seed.isEmpty() ? RunQuery(" ORDER BY id DESC") : RunQuery(" WHERE seed = ?1 ORDER BY id DESC");
+    CStatement s(db.Handle(), sql.constData());
+    if (!seed.isEmpty())
+        s.Bind(1, seed);
+    while (s.Step())
+        runs.push_back(RunFrom(s));
+    return runs;
+}
+
+std::optional<SRunRecord> ReadRun(CHistoryDatabase& db, qint64 runId)
+{
+    CStatement s(db.Handle(), RunQuery(" WHERE id = ?1").constData());
+    s.Bind(1, runId);
+    if (s.Step())
+        return RunFrom(s);
+    return std::nullopt;
+}
+
+std::vector<qint64> ComparableRunsUpTo(CHistoryDatabase& db, qint64 runId, int count)
+{
+    std::vector<qint64> ids;
+    if (count <= 0)
+        return ids;
+    const QByteArray sql = QByteArray("SELECT b.id FROM runs a JOIN runs b ON b.seed = a.seed AND b.language = a.language"
+                                      " AND b.country = a.country WHERE a.id = ?1 AND b.id <= ?1 AND (b.id = ?1 OR b.status IN ")
+        + kComparableStatuses + ") ORDER BY b.id DESC LIMIT ?2";
+    CStatement s(db.Handle(), sql.constData());
+    s.Bind(1, runId).Bind(2, count);
+    while (s.Step())
+        ids.push_back(s.Int(0));
+    return ids;
+}
+
+std::optional<qint64> PreviousComparableRun(CHistoryDatabase& db, qint64 runId)
+{
+    const std::vector<qint64> ids = ComparableRunsUpTo(db, runId, 2);
+    if (ids.size() == 2 && ids[0] == runId)
+        return ids[1];
+    return std::nullopt;
+}
+
+SRunSnapshot ReadSnapshot(CHistoryDatabase& db, qint64 runId)
+{
+    CReadTransaction transaction(db);
+    SRunSnapshot snapshot;
+    snapshot.runId = runId;
+    {
+        CStatement s(db.Handle(), "SELECT source, query_id FROM lookups WHERE run_id = ?1 AND outcome = 0");
+        s.Bind(1, runId);
+        while (s.Step())
+            snapshot.sources[s.Text(0)].answered.insert(s.Int(1));
+    }
+    CStatement s(db.Handle(), "SELECT l.source, l.query_id, o.keyword_id, o.position, k.text FROM lookups l"
+                              " JOIN observations o ON o.lookup_id = l.id JOIN keywords k ON k.id = o.keyword_id"
+                              " WHERE l.run_id = ?1 ORDER BY l.id, o.position");
+    s.Bind(1, runId);
+    while (s.Step()) {
+        const qint64 keyword = s.Int(2);
+        snapshot.sources[s.Text(0)].listings[keyword].append({s.Int(1), int(s.Int(3))});
+        if (!snapshot.keywords.contains(keyword))
+            snapshot.keywords.insert(keyword, s.Text(4));
+    }
+    return snapshot;
+}
+
+std::vector<SRunRow> ReadRunRows(CHistoryDatabase& db, qint64 runId)
+{
+    std::vector<SRunRow> rows;
+    QSet<QPair<QString, qint64>> seen;
+    CStatement s(db.Handle(), "SELECT l.source, o.keyword_id, k.text, o.position, q.text FROM lookups l"
+                              " JOIN observations o ON o.lookup_id = l.id JOIN keywords k ON k.id = o.keyword_id"
+                              " JOIN queries q ON q.id = l.query_id WHERE l.run_id = ?1 ORDER BY l.id, o.position");
+    s.Bind(1, runId);
+    while (s.Step()) {
+        const QPair<QString, qint64> key{s.Text(0), s.Int(1)};
+        if (seen.contains(key))
+            continue;
+        seen.insert(key);
+        rows.push_back({key.first, s.Text(2), int(s.Int(3)), s.Text(4)});
+    }
+    return rows;
+}
+
+std::vector<STimelinePoint> ReadTimeline(CHistoryDatabase& db, qint64 runId, const QString& keyword)
+{
+    std::vector<STimelinePoint> points;
+    CStatement s(db.Handle(),
+                 "SELECT b.id, b.started, l.source, o.position FROM runs a"
+                 " JOIN runs b ON b.seed = a.seed AND b.language = a.language AND b.country = a.country"
+                 " JOIN lookups l ON l.run_id = b.id JOIN observations o ON o.lookup_id = l.id"
+                 " WHERE a.id = ?1 AND o.keyword_id = (SELECT id FROM keywords WHERE text = ?2)"
+                 " ORDER BY b.id, l.source, l.id");
+    s.Bind(1, runId).Bind(2, keyword);
+    while (s.Step()) {
+        const qint64 run = s.Int(0);
+        const QString source = s.Text(2);
+        // The first lookup of the run and source that listed it.
+        if (!points.empty() && points.back().runId == run && points.back().source == source)
+            continue;
+        points.push_back({run, s.Int(1), source, int(s.Int(3))});
+    }
+    return points;
+}
+
+std::vector<SSourceCounts> ReadSourceCounts(CHistoryDatabase& db, qint64 runId)
+{
+    std::vector<SSourceCounts> counts;
+    CStatement s(db.Handle(),
+                 "SELECT source, asked, answered, failed, refused FROM run_sources WHERE run_id = ?1 ORDER BY source");
+    s.Bind(1, runId);
+    while (s.Step())
+        counts.push_back({s.Text(0), int(s.Int(1)), int(s.Int(2)), int(s.Int(3)), int(s.Int(4))});
+    return counts;
+}
+}
+
+namespace HistoryWriter {
+bool StoreChangeCounts(CHistoryDatabase& db, qint64 runId, int newCount, int lostCount)
+{
+    CStatement s(db.Handle(), "UPDATE runs SET new_count = ?2, lost_count = ?3 WHERE id = ?1");
+    return s.Bind(1, runId).Bind(2, newCount).Bind(3, lostCount).Run();
+}
+
+int PruneBefore(CHistoryDatabase& db, qint64 epochMs)
+{
+    if (!db.Exec("BEGIN IMMEDIATE"))
+        return -1;
+    CStatement runs(db.Handle(), "DELETE FROM runs WHERE started < ?1 AND status <> 0");
+    bool ok = runs.Bind(1, epochMs).Run();
+    const int removed = ok ? sqlite3_changes(db.Handle()) : 0;
+    ok = ok && db.Exec("DELETE FROM keywords WHERE id NOT IN (SELECT keyword_id FROM observations);"
+                       "DELETE FROM queries WHERE id NOT IN (SELECT query_id FROM lookups);");
+    if (!ok || !db.Exec("COMMIT")) {
+        db.Exec("ROLLBACK");
+        return -1;
+    }
+    return removed;
+}
+}

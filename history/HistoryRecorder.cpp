@@ -1,0 +1,316 @@
+#include "history/HistoryRecorder.h"
+
+#include "history/HistoryDatabase.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QMap>
+
+#include <sqlite3.h>
+
+// Everything the recording thread keeps: the connection, the run being
+// recorded, and the ids of texts it has written lately.
+class CHistoryRecorder::CWriter {
+public:
+    CWriter(const QString& path, const ProblemFn& problem) : m_problem(problem)
+    {
+        if (!m_db.Open(path, true)) {
+            Report(m_db.Problem());
+            return;
+        }
+        if (!m_db.Notice().isEmpty() && m_problem)
+            m_problem(m_db.Notice());
+        // A run still "running" now was cut short by a process that is gone.
+        m_db.MarkUnfinishedRunsInterrupted();
+    }
+
+    // One batch in one transaction; false when it could not be written (it is dropped).
+    bool Write(std::deque<SEvent>& events, std::vector<qint64>& endedRuns)
+    {
+        if (!m_db.IsOpen())
+            return false;
+        if (!m_db.Exec("BEGIN IMMEDIATE")) {
+            Report(m_db.LastError());
+            return false;
+        }
+        bool ok = true;
+        std::vector<qint64> ended;
+        for (SEvent& event : events) {
+            switch (event.kind) {
+            case EKind::kStarted: ok = Start(event.run); break;
+            case EKind::kResumed: ok = Resume(event.run); break;
+            case EKind::kLookup: ok = Lookup(event); break;
+            case EKind::kEnded:
+                ok = End(event.status);
+                if (ok && m_runId)
+                    ended.push_back(m_runId);
+                if (ok)
+                    m_runId = 0;
+                break;
+            }
+            if (!ok)
+                break;
+        }
+        ok = ok && StoreCounts() && m_db.Exec("COMMIT");
+        if (!ok) {
+            const QString error = m_db.LastError();
+            m_db.Exec("ROLLBACK");
+            // What the transaction held is gone; the texts' ids may be too.
+            m_queryIds.clear();
+            m_keywordIds.clear();
+            Report(error);
+            return false;
+        }
+        endedRuns.insert(endedRuns.end(), ended.begin(), ended.end());
+        return true;
+    }
+
+    CHistoryDatabase& Db() { return m_db; }
+
+private:
+    struct SCounts {
+        int asked = 0, answered = 0, failed = 0, refused = 0;
+    };
+
+    void Report(const QString& why)
+    {
+        if (m_reported || !m_problem)
+            return;
+        m_reported = true;
+        m_problem(QStringLiteral("The run history could not be written (%1); runs go on without it").arg(why));
+    }
+
+    bool Start(const SRunDescription& run)
+    {
+        m_queryIds.clear();
+        m_keywordIds.clear();
+        m_counts.clear();
+        CStatement s(m_db.Handle(), "INSERT INTO runs(seed, started, language, country, sources, letters, modifiers,"
+                                    " status) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, 0)");
+        s.Bind(1, run.seed).Bind(2, QDateTime::currentMSecsSinceEpoch()).Bind(3, run.language).Bind(4, run.country);
+        s.Bind(5, run.sources).Bind(6, run.letters).Bind(7, run.modifiers);
+        if (!s.Run())
+            return false;
+        m_runId = sqlite3_last_insert_rowid(m_db.Handle());
+        return true;
+    }
+
+    bool Resume(const SRunDescription& run)
+    {
+        CStatement find(m_db.Handle(), "SELECT id FROM runs WHERE seed = ?1 AND language = ?2 AND country = ?3"
+                                       " AND status IN (2, 3, 4) ORDER BY id DESC LIMIT 1");
+        find.Bind(1, run.seed).Bind(2, run.language).Bind(3, run.country);
+        if (!find.Step())
+            return !find.Failed() && Start(run);
+        m_queryIds.clear();
+        m_keywordIds.clear();
+        m_counts.clear();
+        m_runId = find.Int(0);
+        CStatement reopen(m_db.Handle(), "UPDATE runs SET status = 0, ended = NULL WHERE id = ?1");
+        if (!reopen.Bind(1, m_runId).Run())
+            return false;
+        CStatement counts(m_db.Handle(),
+                          "SELECT source, asked, answered, failed, refused FROM run_sources WHERE run_id = ?1");
+        counts.Bind(1, m_runId);
+        while (counts.Step())
+            m_counts[counts.Text(0)]
+                = {int(counts.Int(1)), int(counts.Int(2)), int(counts.Int(3)), int(counts.Int(4))};
+        return !counts.Failed();
+    }
+
+    // Prepared once for the connection: finding and adding the texts of queries and keywords.
+    struct STextStatements {
+        const char* find;
+        const char* add;
+        std::unique_ptr<CStatement> findStatement;
+        std::unique_ptr<CStatement> addStatement;
+    };
+
+    // The id of a query or keyword text, adding it when new.
+    qint64 TextId(QHash<QString, qint64>& cache, STextStatements& statements, const QString& text)
+    {
+        const auto known = cache.constFind(text);
+        if (known != cache.constEnd())
+            return *known;
+        if (!statements.findStatement) {
+            statements.findStatement = std::make_unique<CStatement>(m_db.Handle(), statements.find);
+            statements.addStatement = std::make_unique<CStatement>(m_db.Handle(), statements.add);
+        }
+        CStatement& find = *statements.findStatement;
+        qint64 id = find.Bind(1, text).Step() ? find.Int(0) : 0;
+        find.Reset();
+        if (!id) {
+            if (!statements.addStatement->Bind(1, text).Run())
+                return 0;
+            statements.addStatement->Reset();
+            id = sqlite3_last_insert_rowid(m_db.Handle());
+        }
+        cache.insert(text, id);
+        return id;
+    }
+
+    bool Lookup(const SEvent& event)
+    {
+        if (!m_runId)
+            return true;   // its run could not be recorded
+        SCounts& counts = m_counts[event.source];
+        ++counts.asked;
+        ++(event.outcome == ELookupOutcome::kAnswered ? counts.answered
+           : event.outcome == ELookupOutcome::kFailed ? counts.failed
+                                                      : counts.refused);
+        const qint64 query = TextId(m_queryIds, m_queryStatements, event.query);
+        if (!query)
+            return false;
+        if (!m_addLookup)
+            m_addLookup = std::make_unique<CStatement>(
+                m_db.Handle(), "INSERT INTO lookups(run_id, source, query_id, outcome) VALUES(?1, ?2, ?3, ?4)");
+        m_addLookup->Bind(1, m_runId).Bind(2, event.source).Bind(3, query).Bind(4, int(event.outcome));
+        if (!m_addLookup->Run())
+            return false;
+        const qint64 lookup = sqlite3_last_insert_rowid(m_db.Handle());
+        if (!m_addObservation)
+            m_addObservation = std::make_unique<CStatement>(
+                m_db.Handle(), "INSERT OR IGNORE INTO observations(lookup_id, position, keyword_id) VALUES(?1, ?2, ?3)");
+        for (qsizetype i = 0; i < event.suggestions.size(); ++i) {
+            const qint64 keyword = TextId(m_keywordIds, m_keywordStatements, event.suggestions[i]);
+            if (!keyword)
+                return false;
+            m_addObservation->Bind(1, lookup).Bind(2, i + 1).Bind(3, keyword);
+            if (!m_addObservation->Run())
+                return false;
+        }
+        return true;
+    }
+
+    bool StoreCounts()
+    {
+        if (!m_runId)
+            return true;
+        CStatement s(m_db.Handle(), "INSERT OR REPLACE INTO run_sources(run_id, source, asked, answered, failed, refused)"
+                                    " VALUES(?1, ?2, ?3, ?4, ?5, ?6)");
+        for (auto it = m_counts.cbegin(); it != m_counts.cend(); ++it) {
+            s.Bind(1, m_runId).Bind(2, it.key()).Bind(3, it->asked).Bind(4, it->answered).Bind(5, it->failed);
+            if (!s.Bind(6, it->refused).Run())
+                return false;
+        }
+        return true;
+    }
+
+    bool End(ERunStatus status)
+    {
+        if (!m_runId)
+            return true;
+        if (!StoreCounts())
+            return false;
+        CStatement s(m_db.Handle(),
+                     "UPDATE runs SET status = ?2, ended = ?3, found = (SELECT count(DISTINCT o.keyword_id)"
+                     " FROM lookups l JOIN observations o ON o.lookup_id = l.id WHERE l.run_id = ?1) WHERE id = ?1");
+        return s.Bind(1, m_runId).Bind(2, int(status)).Bind(3, QDateTime::currentMSecsSinceEpoch()).Run();
+    }
+
+    CHistoryDatabase m_db;
+    ProblemFn m_problem;
+    bool m_reported = false;
+    qint64 m_runId = 0;
+    QMap<QString, SCounts> m_counts;
+    QHash<QString, qint64> m_queryIds;
+    QHash<QString, qint64> m_keywordIds;
+    STextStatements m_queryStatements{"SELECT id FROM queries WHERE text = ?1", "INSERT INTO queries(text) VALUES(?1)",
+                                      nullptr, nullptr};
+    STextStatements m_keywordStatements{"SELECT id FROM keywords WHERE text = ?1",
+                                        "INSERT INTO keywords(text) VALUES(?1)", nullptr, nullptr};
+    std::unique_ptr<CStatement> m_addLookup;
+    std::unique_ptr<CStatement> m_addObservation;
+};
+
+CHistoryRecorder::CHistoryRecorder(const QString& path, ProblemFn problem, RunEndedFn runEnded, OpenedFn opened)
+    : m_path(path), m_problem(std::move(problem)), m_runEnded(std::move(runEnded)), m_opened(std::move(opened))
+{
+    m_writing = true;   // until the thread has opened the file
+    m_thread = std::thread([this] { ThreadMain(); });
+}
+
+CHistoryRecorder::~CHistoryRecorder()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_quit = true;
+    }
+    m_wake.notify_one();
+    m_thread.join();
+}
+
+void CHistoryRecorder::Post(SEvent event)
+{
+    bool wake = false;
+    {
+        std::lock_guard lock(m_mutex);
+        m_queue.push_back(std::move(event));
+        if (m_queue.back().kind == EKind::kEnded)
+            m_urgent = true;
+        wake = m_urgent || m_queue.size() >= kBatchSize;
+    }
+    if (wake)
+        m_wake.notify_one();
+}
+
+void CHistoryRecorder::RunStarted(const SRunDescription& run)
+{
+    Post({EKind::kStarted, run, {}, {}, ELookupOutcome::kAnswered, {}, ERunStatus::kRunning});
+}
+
+void CHistoryRecorder::RunResumed(const SRunDescription& run)
+{
+    Post({EKind::kResumed, run, {}, {}, ELookupOutcome::kAnswered, {}, ERunStatus::kRunning});
+}
+
+void CHistoryRecorder::LookupDone(const QString& source, const QString& query, ELookupOutcome outcome,
+                                  const QStringList& suggestions)
+{
+    Post({EKind::kLookup, {}, source, query, outcome, suggestions, ERunStatus::kRunning});
+}
+
+void CHistoryRecorder::RunEnded(ERunStatus status)
+{
+    Post({EKind::kEnded, {}, {}, {}, ELookupOutcome::kAnswered, {}, status});
+}
+
+void CHistoryRecorder::Flush()
+{
+    std::unique_lock lock(m_mutex);
+    m_urgent = true;
+    m_wake.notify_one();
+    m_idle.wait(lock, [this] { return m_queue.empty() && !m_writing; });
+}
+
+void CHistoryRecorder::ThreadMain()
+{
+    CWriter writer(m_path, m_problem);
+    if (m_opened)
+        m_opened();
+    std::unique_lock lock(m_mutex);
+    m_writing = false;
+    m_idle.notify_all();
+    for (;;) {
+        m_wake.wait_for(lock, std::chrono::milliseconds(kBatchMs),
+                        [this] { return m_quit || m_urgent || m_queue.size() >= kBatchSize; });
+        m_urgent = false;
+        if (m_queue.empty()) {
+            if (m_quit)
+                return;
+            continue;
+        }
+        std::deque<SEvent> batch;
+        batch.swap(m_queue);
+        m_writing = true;
+        lock.unlock();
+        std::vector<qint64> ended;
+        writer.Write(batch, ended);
+        for (const qint64 run : ended)
+            if (m_runEnded)
+                m_runEnded(writer.Db(), run);
+        lock.lock();
+        m_writing = false;
+        m_idle.notify_all();
+    }
+}

@@ -1,0 +1,72 @@
+#pragma once
+#include "history/RunRecorder.h"
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+class CHistoryDatabase;
+
+// Records runs into the history on a thread of its own, which owns the
+// connection: the harvest hands each fact over and goes on; the thread writes
+// what has gathered in one transaction at a time. A write that fails (a full
+// disk, a locked file) is reported once through the problem callback and its
+// batch is dropped; the run never waits for the history.
+class CHistoryRecorder : public IRunRecorder {
+public:
+    // Called on the recording thread.
+    using ProblemFn = std::function<void(const QString& text)>;
+    // After a run's end is written: the connection and the run, to work out what follows from it.
+    using RunEndedFn = std::function<void(CHistoryDatabase& db, qint64 runId)>;
+
+    // Once the file is open (or found unusable): readers may start then, and never race it to a damaged file.
+    using OpenedFn = std::function<void()>;
+
+    // path: the history file (CHistoryDatabase::DefaultPath() in the program).
+    explicit CHistoryRecorder(const QString& path, ProblemFn problem = {}, RunEndedFn runEnded = {},
+                              OpenedFn opened = {});
+    ~CHistoryRecorder() override;
+
+    void RunStarted(const SRunDescription& run) override;
+    void RunResumed(const SRunDescription& run) override;
+    void LookupDone(const QString& source, const QString& query, ELookupOutcome outcome,
+                    const QStringList& suggestions) override;
+    void RunEnded(ERunStatus status) override;
+
+    // Waits until everything handed over so far is written (quenbrook-cli before it exits, and tests).
+    void Flush();
+
+    // A batch is written once this many facts have gathered, or after kBatchMs.
+    static constexpr std::size_t kBatchSize = 256;
+    static constexpr int kBatchMs = 250;
+
+private:
+    enum class EKind { kStarted, kResumed, kLookup, kEnded };
+    struct SEvent {
+        EKind kind;
+        SRunDescription run;
+        QString source;
+        QString query;
+        ELookupOutcome outcome = ELookupOutcome::kAnswered;
+        QStringList suggestions;
+        ERunStatus status = ERunStatus::kDone;
+    };
+    class CWriter;
+    void Post(SEvent event);
+    void ThreadMain();
+
+    QString m_path;
+    ProblemFn m_problem;
+    RunEndedFn m_runEnded;
+    OpenedFn m_opened;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::condition_variable m_idle;
+    std::deque<SEvent> m_queue;
+    bool m_writing = false;
+    bool m_quit = false;
+    bool m_urgent = false;   // a run's end or a flush waits: write without waiting for the batch to fill
+    std::thread m_thread;
+};

@@ -1,0 +1,147 @@
+#include "tests/e2e/CliFixture.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTcpServer>
+
+// Two runs of a seed whose answers changed, compared from the command line.
+namespace {
+const QStringList kBefore = {S("garden tools"), S("garden tools set"), S("garden tools for kids"),
+                             S("garden tools storage"), S("garden tools list")};
+const QStringList kAfter = {S("garden tools"), S("garden tools storage"), S("garden tools set"),
+                            S("garden tools list"), S("garden tools electric")};
+const QString kDiffHeader = S("Change\tSource\tKeyword\tOld\tNew");
+
+class CliHistory : public CliHarvest {
+protected:
+    void Harvest(const QStringList& corpus)
+    {
+        StartService(corpus);
+        const SCliResult run = home.Run({S("harvest"), S("--sources"), S("bing"), S("garden tools")});
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        service.reset();
+    }
+};
+}
+
+TEST_F(CliHistory, DiffShowsNewLostAndMovedAndExitsThreeOnlyWhenSomethingChanged)
+{
+    Harvest(kBefore);
+    // One run is nothing to compare.
+    SCliResult diff = home.Run({S("diff"), S("garden tools")});
+    EXPECT_EQ(diff.exitCode, 1);
+    EXPECT_TRUE(diff.err.contains("not two finished runs")) << diff.err.toStdString();
+
+    Harvest(kAfter);
+    diff = home.Run({S("diff"), S("garden tools")});
+    EXPECT_EQ(diff.exitCode, 3) << diff.err.toStdString();
+    // "set" and "list" moved by one place only.
+    EXPECT_EQ(Lines(diff.out), (QStringList{kDiffHeader, S("NEW\tBing\tgarden tools electric\t\t5"),
+                                            S("LOST\tBing\tgarden tools for kids\t3\t"),
+                                            S("MOVED\tBing\tgarden tools storage\t4\t2")}));
+
+    diff = home.Run({S("diff"), S("--min-move"), S("3"), S("--format"), S("json"), S("garden tools")});
+    EXPECT_EQ(diff.exitCode, 3);
+    const QJsonArray changes = QJsonDocument::fromJson(diff.out).array();
+    ASSERT_EQ(changes.size(), 2) << diff.out.toStdString();
+    EXPECT_EQ(changes[0].toObject(), (QJsonObject{{S("change"), S("NEW")},
+                                                  {S("source"), S("Bing")},
+                                                  {S("keyword"), S("garden tools electric")},
+                                                  {S("old"), QJsonValue()},
+                                                  {S("new"), 5}}));
+    EXPECT_EQ(changes[1].toObject()[S("change")], S("LOST"));
+
+    // The runs, newest first, with their changes against the run before.
+    const SCliResult history = home.Run({S("history"), S("garden tools")});
+    ASSERT_EQ(history.exitCode, 0) << history.err.toStdString();
+    const QStringList lines = Lines(history.out);
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_EQ(lines[0], S("Id\tSeed\tStarted\tEnded\tLanguage\tCountry\tSources\tFound\tNew\tLost\tStatus"));
+    const QStringList newest = lines[1].split(u'\t');
+    ASSERT_EQ(newest.size(), 11);
+    EXPECT_EQ((QStringList{newest[0], newest[1], newest[4], newest[5], newest[6], newest[7], newest[8], newest[9],
+                           newest[10]}),
+              (QStringList{S("2"), S("garden tools"), S("en:English"), S("US"), S("Bing"), S("5"), S("1"), S("1"),
+                           S("done")}));
+    EXPECT_TRUE(lines[2].startsWith(S("1\tgarden tools\t")));
+
+    // A third run whose lookups all fail loses nothing and changes nothing.
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+    const QString deadHost = S("127.0.0.1:%1").arg(closed.serverPort());
+    closed.close();
+    ASSERT_EQ(home.Run({S("config"), S("Settings"), S("Bing Suggest Host"), deadHost}).exitCode, 0);
+    ASSERT_EQ(home.Run({S("harvest"), S("--sources"), S("bing"), S("garden tools")}).exitCode, 0);
+    diff = home.Run({S("diff"), S("garden tools")});
+    EXPECT_EQ(diff.exitCode, 0) << diff.out.toStdString();
+    EXPECT_EQ(Lines(diff.out), QStringList{kDiffHeader});
+    // The first two runs can still be named.
+    diff = home.Run({S("diff"), S("--runs"), S("1"), S("2"), S("garden tools")});
+    EXPECT_EQ(diff.exitCode, 3);
+    EXPECT_EQ(Lines(diff.out).size(), 4);
+}
+
+TEST_F(CliHistory, BadInputIsAUsageErrorAndADamagedHistoryIsKeptAsideOnce)
+{
+    const struct {
+        QStringList args;
+        int exit;
+    } cases[] = {
+        {{S("diff")}, 2},
+        {{S("diff"), S("--confirm"), S("0"), S("x")}, 2},
+        {{S("diff"), S("--runs"), S("1"), S("x")}, 2},
+        {{S("diff"), S("--runs"), S("1"), S("2"), S("x")}, 1},
+        {{S("history"), S("--prune-before"), S("last week")}, 2},
+        {{S("history"), S("--format"), S("xml")}, 2},
+        {{S("watch"), S("x")}, 2},
+        {{S("watch"), S("--every"), S("0"), S("x")}, 2},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(home.Run(c.args).exitCode, c.exit) << c.args.join(u' ').toStdString();
+
+    ASSERT_TRUE(QDir().mkpath(home.DataFolder()));
+    const QString path = QDir(home.DataFolder()).filePath(S("history.sqlite"));
+    ASSERT_TRUE(WriteUtf8File(path, S("not a history at all\n").repeated(100)));
+    SCliResult history = home.Run({S("history")});
+    EXPECT_EQ(history.exitCode, 0);
+    EXPECT_TRUE(history.err.contains("it is kept as")) << history.err.toStdString();
+    EXPECT_EQ(QDir(home.DataFolder()).entryList({S("history.sqlite.damaged-*")}).size(), 1);
+    history = home.Run({S("history")});
+    EXPECT_EQ(history.exitCode, 0);
+    EXPECT_TRUE(history.err.isEmpty()) << history.err.toStdString();
+}
+
+TEST_F(CliHistory, WatchWritesATimerAndServiceThatHarvestAndCompare)
+{
+    const SCliResult printed = home.Run({S("watch"), S("--every"), S("7"), S("--print"), S("50% \"off\" $shoes")});
+    ASSERT_EQ(printed.exitCode, 0) << printed.err.toStdString();
+    const QString text = QString::fromUtf8(printed.out);
+    EXPECT_TRUE(text.contains(S("OnUnitActiveSec=7d"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(S("Type=oneshot")));
+    EXPECT_TRUE(text.contains(S("SuccessExitStatus=3")));
+    // The seed stays one literal word: quotes escaped, systemd's specifiers and variables doubled.
+    EXPECT_TRUE(text.contains(S(" harvest --no-wait -- \"50%% \\\"off\\\" $$shoes\"\n"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(S(" diff --notify -- \"50%% \\\"off\\\" $$shoes\"\n")));
+    EXPECT_TRUE(text.contains(S("Environment=\"XDG_DATA_HOME=")));
+
+    const SCliResult written = home.Run({S("watch"), S("--every"), S("3"), S("garden tools")});
+    ASSERT_EQ(written.exitCode, 0) << written.err.toStdString();
+    const QDir units(home.Path(S("config/systemd/user")));
+    const QStringList files = units.entryList(QDir::Files);
+    ASSERT_EQ(files.size(), 2) << files.join(u' ').toStdString();
+    EXPECT_TRUE(files[0].startsWith(S("quenbrook-watch-garden-tools-")));
+    EXPECT_TRUE(files[0].endsWith(S(".service")));
+    EXPECT_TRUE(files[1].endsWith(S(".timer")));
+    EXPECT_TRUE(QString::fromUtf8(ReadFileBytes(units.filePath(files[1]))).contains(S("OnUnitActiveSec=3d")));
+    // systemd's own check of the two files, where it is installed.
+    const QString analyze = QStandardPaths::findExecutable(S("systemd-analyze"));
+    if (!analyze.isEmpty()) {
+        QProcess verify;
+        verify.start(analyze, {S("verify"), S("--man=no"), units.filePath(files[0]), units.filePath(files[1])});
+        ASSERT_TRUE(verify.waitForFinished(30000));
+        EXPECT_EQ(verify.exitCode(), 0) << verify.readAllStandardError().toStdString();
+    }
+}

@@ -1,0 +1,181 @@
+#include "history/HistoryReader.h"
+#include "history/HistoryRecorder.h"
+#include "tests/history/HistoryTestSupport.h"
+
+#include <QElapsedTimer>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <csignal>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+const SRunDescription kRun{QStringLiteral("red shoes"), QStringLiteral("en:English"), QStringLiteral("US"),
+                           QStringLiteral("Google,Bing"), QStringLiteral("a-z"), QString()};
+
+QStringList Suggestions(int count, const QString& stem = QStringLiteral("red shoes "))
+{
+    QStringList list;
+    for (int i = 0; i < count; ++i)
+        list.append(stem + QString::number(i));
+    return list;
+}
+
+class HistoryRecorderTest : public ::testing::Test {
+protected:
+    QString Path() const { return dir.filePath(QStringLiteral("history.sqlite")); }
+    QTemporaryDir dir;
+};
+}
+
+TEST_F(HistoryRecorderTest, RecordsEachLookupWithItsSuggestionsAndEachSourcesCounts)
+{
+    std::vector<qint64> ended;
+    QStringList problems;
+    {
+        CHistoryRecorder recorder(
+            Path(), [&](const QString& text) { problems.append(text); },
+            [&](CHistoryDatabase&, qint64 run) { ended.push_back(run); });
+        recorder.RunStarted(kRun);
+        recorder.LookupDone(QStringLiteral("Google"), QStringLiteral("red shoes"), ELookupOutcome::kAnswered,
+                            {QStringLiteral("red shoes sale"), QStringLiteral("red shoes women")});
+        recorder.LookupDone(QStringLiteral("Google"), QStringLiteral("red shoes a"), ELookupOutcome::kFailed, {});
+        recorder.LookupDone(QStringLiteral("Bing"), QStringLiteral("red shoes"), ELookupOutcome::kRefused, {});
+        recorder.LookupDone(QStringLiteral("Bing"), QStringLiteral("red shoes"), ELookupOutcome::kAnswered,
+                            {QStringLiteral("red shoes women")});
+        recorder.RunEnded(ERunStatus::kDone);
+        recorder.Flush();
+    }
+    EXPECT_TRUE(problems.isEmpty()) << problems.join(u'\n').toStdString();
+    CHistoryDatabase db;
+    ASSERT_TRUE(db.Open(Path()));
+    const std::vector<SRunRecord> runs = HistoryReader::ListRuns(db);
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(ended, std::vector<qint64>{runs[0].id});
+    EXPECT_EQ(runs[0].status, ERunStatus::kDone);
+    EXPECT_TRUE(runs[0].endedMs.has_value());
+    EXPECT_EQ(runs[0].found, 2);
+    EXPECT_EQ(runs[0].sources, QStringLiteral("Google,Bing"));
+
+    const std::vector<HistoryReader::SSourceCounts> counts = HistoryReader::ReadSourceCounts(db, runs[0].id);
+    ASSERT_EQ(counts.size(), 2u);
+    EXPECT_EQ(counts[0].source, QStringLiteral("Bing"));
+    EXPECT_EQ((std::array{counts[0].asked, counts[0].answered, counts[0].failed, counts[0].refused}),
+              (std::array{2, 1, 0, 1}));
+    EXPECT_EQ((std::array{counts[1].asked, counts[1].answered, counts[1].failed, counts[1].refused}),
+              (std::array{2, 1, 1, 0}));
+
+    const std::vector<SRunRow> rows = HistoryReader::ReadRunRows(db, runs[0].id);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].source + u'|' + rows[0].keyword + u'|' + QString::number(rows[0].position) + u'|' + rows[0].query,
+              QStringLiteral("Google|red shoes sale|1|red shoes"));
+    EXPECT_EQ(rows[1].keyword + u'|' + QString::number(rows[1].position), QStringLiteral("red shoes women|2"));
+    EXPECT_EQ(rows[2].source + u'|' + rows[2].keyword + u'|' + QString::number(rows[2].position),
+              QStringLiteral("Bing|red shoes women|1"));
+    // A keyword is stored once, however many lookups list it.
+    EXPECT_EQ(QueryNumber(db.Handle(), "SELECT count(*) FROM keywords"), 2);
+}
+
+TEST_F(HistoryRecorderTest, AHistoryThatCannotBeWrittenIsReportedOnceAndNeverHoldsTheRunUp)
+{
+    QStringList problems;
+    std::mutex mutex;
+    {
+        CHistoryRecorder recorder(dir.filePath(QStringLiteral("no such folder/history.sqlite")),
+                                  [&](const QString& text) {
+                                      std::lock_guard lock(mutex);
+                                      problems.append(text);
+                                  });
+        for (int run = 0; run < 3; ++run) {
+            recorder.RunStarted(kRun);
+            for (int i = 0; i < 600; ++i)
+                recorder.LookupDone(QStringLiteral("Google"), QStringLiteral("q %1").arg(i), ELookupOutcome::kAnswered,
+                                    Suggestions(5));
+            recorder.RunEnded(ERunStatus::kDone);
+        }
+        recorder.Flush();
+    }
+    ASSERT_EQ(problems.size(), 1);
+    EXPECT_TRUE(problems[0].startsWith(QStringLiteral("The run history could not be written"))) << problems[0].toStdString();
+}
+
+TEST_F(HistoryRecorderTest, AReaderInTheMiddleOfItsReadDoesNotBlockTheRecording)
+{
+    QStringList problems;
+    CHistoryRecorder recorder(Path(), [&](const QString& text) { problems.append(text); });
+    recorder.Flush();
+    CHistoryDatabase reader;
+    ASSERT_TRUE(reader.Open(Path()));
+    ASSERT_TRUE(reader.Exec("BEGIN"));
+    EXPECT_EQ(QueryNumber(reader.Handle(), "SELECT count(*) FROM runs"), 0);
+
+    QElapsedTimer timer;
+    timer.start();
+    recorder.RunStarted(kRun);
+    recorder.LookupDone(QStringLiteral("Google"), QStringLiteral("red shoes"), ELookupOutcome::kAnswered, Suggestions(10));
+    recorder.RunEnded(ERunStatus::kDone);
+    recorder.Flush();
+    // Well under the busy time-out that a blocked writer would wait out.
+    EXPECT_LT(timer.elapsed(), 4000);
+    EXPECT_TRUE(problems.isEmpty()) << problems.join(u'\n').toStdString();
+    // The reader still sees the moment its read began; afterwards, the run.
+    EXPECT_EQ(QueryNumber(reader.Handle(), "SELECT count(*) FROM runs"), 0);
+    ASSERT_TRUE(reader.Exec("COMMIT"));
+    EXPECT_EQ(QueryNumber(reader.Handle(), "SELECT count(*) FROM observations"), 10);
+}
+
+TEST_F(HistoryRecorderTest, ARunKilledWhileRecordingLeavesASoundFileAndShowsInterrupted)
+{
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        CHistoryRecorder recorder(Path());
+        recorder.RunStarted(kRun);
+        for (int i = 0;; ++i)
+            recorder.LookupDone(QStringLiteral("Google"), QStringLiteral("q %1").arg(i), ELookupOutcome::kAnswered,
+                                Suggestions(10, QStringLiteral("k%1 ").arg(i % 300)));
+    }
+    // Kill it once it has written a good part of the run, in the middle of its batches.
+    bool recording = false;
+    QElapsedTimer timer;
+    timer.start();
+    while (!recording && timer.elapsed() < 20000) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        CHistoryDatabase peek;
+        recording = QFile::exists(Path()) && peek.Open(Path())
+            && QueryNumber(peek.Handle(), "SELECT count(*) FROM lookups") > 300;
+    }
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(recording) << "the child never recorded";
+    ASSERT_TRUE(WIFSIGNALED(status));
+
+    {
+        CHistoryDatabase db;
+        ASSERT_TRUE(db.Open(Path()));
+        EXPECT_EQ(QueryText(db.Handle(), "PRAGMA integrity_check"), QStringLiteral("ok"));
+    }
+    qint64 next = 0;
+    {
+        // The next recording process finds the run cut short.
+        CHistoryRecorder recorder(Path(), {}, [&](CHistoryDatabase&, qint64 run) { next = run; });
+        recorder.RunStarted(kRun);
+        recorder.LookupDone(QStringLiteral("Google"), QStringLiteral("q 0"), ELookupOutcome::kAnswered, Suggestions(3));
+        recorder.RunEnded(ERunStatus::kDone);
+        recorder.Flush();
+    }
+    CHistoryDatabase db;
+    ASSERT_TRUE(db.Open(Path(), true));
+    EXPECT_TRUE(db.Notice().isEmpty());
+    const std::vector<SRunRecord> runs = HistoryReader::ListRuns(db);
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[1].status, ERunStatus::kInterrupted);
+    EXPECT_FALSE(runs[1].IsComparable());
+    ASSERT_EQ(runs[0].id, next);
+    // No partial run is a base to compare with.
+    EXPECT_EQ(HistoryReader::PreviousComparableRun(db, next), std::nullopt);
+}

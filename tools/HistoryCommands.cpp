@@ -1,0 +1,414 @@
+#include "tools/HistoryCommands.h"
+
+#include "data/SafeWrite.h"
+#include "history/HistoryDatabase.h"
+#include "history/HistoryReader.h"
+#include "insight/RunChanges.h"
+#include "tools/DesktopNotice.h"
+#include "tools/RecordOutput.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDir>
+#include <QStandardPaths>
+
+#include <cstdio>
+
+const char* const kHistorySynopsis = "history [--format tsv|csv|json] [SEED]\n"
+                                     "history --prune-before DATE";
+const char* const kHistoryHelp
+    = "Lists the recorded runs, newest first (only those of SEED when given): Id,\n"
+      "Seed, Started, Ended, Language, Country, Sources, Found (keywords the run saw),\n"
+      "New and Lost (against the run before it) and Status (done, stopped,\n"
+      "interrupted, refused, or running while it is recorded). Every harvest, of the\n"
+      "window and of quenbrook-cli, is kept in history.sqlite in the data folder.\n"
+      "  --format tsv|csv|json  as for show; JSON keys are the column names in lower case\n"
+      "  --prune-before DATE    removes the runs started before DATE (YYYY-MM-DD, local time)\n";
+
+const char* const kDiffSynopsis = "diff [--runs A B] [--confirm N] [--min-move N] [--notify] [--format tsv|csv|json] SEED";
+const char* const kDiffHelp
+    = "Compares the latest two finished runs of SEED (in the language and country of\n"
+      "the latest one), or the runs with the ids A and B, and prints one line per\n"
+      "change: Change (NEW, LOST or MOVED), Source, Keyword, Old and New (positions).\n"
+      "NEW: listed now, not before. LOST: listed before, and the lookup that listed it\n"
+      "was answered this time without it (a failed or refused lookup never makes\n"
+      "LOST). MOVED: its place in the answer to the same query changed by at least\n"
+      "--min-move. Old and New are its places in the first lookup that listed it.\n"
+      "  --runs A B      the two runs to compare (ids as history prints them)\n"
+      "  --confirm N     LOST only after N runs in a row without the keyword (default 1)\n"
+      "  --min-move N    MOVED from a change of N places on (default 2)\n"
+      "  --notify        also show a desktop notification when something changed (when\n"
+      "                  a session bus is there)\n"
+      "  --format        as for show; JSON: objects with the keys change, source,\n"
+      "                  keyword, old and new\n"
+      "Exits with 0 when nothing changed, 3 when something did.\n";
+
+const char* const kWatchSynopsis = "watch --every DAYS [--print] SEED";
+const char* const kWatchHelp
+    = "Writes a systemd user service and timer (in the user's systemd folder,\n"
+      "~/.config/systemd/user) that harvest SEED every DAYS days and then compare the\n"
+      "run with the one before it (diff --notify: a desktop notification when\n"
+      "something changed). Start the timer with the commands it prints.\n"
+      "  --every DAYS  days between two runs (1 to 365)\n"
+      "  --print       prints the two files instead of writing them\n";
+
+namespace {
+constexpr int kChangedExit = 3;
+
+void PrintLine(std::FILE* to, const QString& text)
+{
+    std::fprintf(to, "%s\n", text.toUtf8().constData());
+}
+
+int Fail(const QString& text)
+{
+    PrintLine(stderr, QStringLiteral("quenbrook-cli: ") + text);
+    return 1;
+}
+
+// The history of the data folder; its damage notice goes to standard error.
+bool OpenHistory(CHistoryDatabase& db)
+{
+    QString problem;
+    const QString path = CHistoryDatabase::DefaultPath(&problem);
+    if (path.isEmpty()) {
+        Fail(problem.isEmpty() ? QStringLiteral("there is no data folder") : problem);
+        return false;
+    }
+    if (!db.Open(path)) {
+        Fail(db.Problem());
+        return false;
+    }
+    if (!db.Notice().isEmpty())
+        PrintLine(stderr, QStringLiteral("quenbrook-cli: ") + db.Notice());
+    return true;
+}
+
+QString TimeText(qint64 epochMs)
+{
+    return QDateTime::fromMSecsSinceEpoch(epochMs).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+QVariant Optional(const std::optional<int>& value)
+{
+    return value ? QVariant(*value) : QVariant();
+}
+
+bool TakeFormat(const QString& value, EOutputFormat& format, QString& problem)
+{
+    const std::optional<EOutputFormat> parsed = ParseOutputFormat(value);
+    if (!parsed) {
+        problem = QStringLiteral("unknown format \"%1\" (tsv, csv or json)").arg(value);
+        return false;
+    }
+    format = *parsed;
+    return true;
+}
+
+bool PositiveNumber(const QString& text, int& value, int most = 1000000)
+{
+    bool ok = false;
+    value = text.toInt(&ok);
+    return ok && value >= 1 && value <= most;
+}
+}
+
+int HistoryCommand(QStringList args, UsageFn usage)
+{
+    EOutputFormat format = EOutputFormat::kTsv;
+    std::optional<QString> pruneBefore;
+    QStringList seeds;
+    while (!args.isEmpty()) {
+        const QString arg = args.takeFirst();
+        if (arg == QLatin1String("--format") || arg == QLatin1String("--prune-before")) {
+            if (args.isEmpty())
+                return usage(arg + QStringLiteral(" needs a value"));
+            const QString value = args.takeFirst();
+            QString problem;
+            if (arg == QLatin1String("--prune-before"))
+                pruneBefore = value;
+            else if (!TakeFormat(value, format, problem))
+                return usage(problem);
+        } else if (arg == QLatin1String("--")) {
+            seeds += args;
+            args.clear();
+        } else if (arg.startsWith(QLatin1String("--"))) {
+            return usage(QStringLiteral("unknown option ") + arg);
+        } else {
+            seeds.append(arg);
+        }
+    }
+    if (seeds.size() > 1)
+        return usage(QStringLiteral("give the seed as one argument (in quotes)"));
+    if (pruneBefore) {
+        if (!seeds.isEmpty())
+            return usage(QStringLiteral("--prune-before removes the runs of every seed; give no seed with it"));
+        const QDate date = QDate::fromString(*pruneBefore, Qt::ISODate);
+        if (!date.isValid())
+            return usage(QStringLiteral("--prune-before wants a date as YYYY-MM-DD, not \"%1\"").arg(*pruneBefore));
+        CHistoryDatabase db;
+        if (!OpenHistory(db))
+            return 1;
+        const int removed = HistoryWriter::PruneBefore(db, date.startOfDay().toMSecsSinceEpoch());
+        if (removed < 0)
+            return Fail(QStringLiteral("the old runs could not be removed: ") + db.LastError());
+        PrintLine(stderr, QStringLiteral("Removed %1 runs started before %2").arg(removed).arg(*pruneBefore));
+        return 0;
+    }
+    CHistoryDatabase db;
+    if (!OpenHistory(db))
+        return 1;
+    QList<QVariantList> records;
+    for (const SRunRecord& run : HistoryReader::ListRuns(db, seeds.value(0).trimmed())) {
+        records.append({run.id, run.seed, TimeText(run.startedMs), run.endedMs ? TimeText(*run.endedMs) : QVariant(),
+                        run.language, run.country, run.sources, run.found, Optional(run.newCount),
+                        Optional(run.lostCount), RunStatusText(run.status)});
+    }
+    static const QStringList kColumns = {QStringLiteral("Id"),       QStringLiteral("Seed"),
+                                         QStringLiteral("Started"),  QStringLiteral("Ended"),
+                                         QStringLiteral("Language"), QStringLiteral("Country"),
+                                         QStringLiteral("Sources"),  QStringLiteral("Found"),
+                                         QStringLiteral("New"),      QStringLiteral("Lost"),
+                                         QStringLiteral("Status")};
+    QStringList keys;
+    for (const QString& column : kColumns)
+        keys.append(column.toLower());
+    if (!WriteRecords(stdout, kColumns, keys, records, format))
+        return Fail(QStringLiteral("the output could not be written"));
+    return 0;
+}
+
+int DiffCommand(QStringList args, UsageFn usage)
+{
+    EOutputFormat format = EOutputFormat::kTsv;
+    SChangeOptions options;
+    std::optional<std::pair<qint64, qint64>> runs;
+    bool notify = false;
+    QStringList seeds;
+    while (!args.isEmpty()) {
+        const QString arg = args.takeFirst();
+        if (arg == QLatin1String("--runs")) {
+            if (args.size() < 2)
+                return usage(QStringLiteral("--runs needs two run ids"));
+            bool okA = false, okB = false;
+            const qint64 a = args.takeFirst().toLongLong(&okA);
+            const qint64 b = args.takeFirst().toLongLong(&okB);
+            if (!okA || !okB || a <= 0 || b <= 0)
+                return usage(QStringLiteral("--runs wants two run ids as history prints them"));
+            runs = {a, b};
+        } else if (arg == QLatin1String("--confirm") || arg == QLatin1String("--min-move")
+                   || arg == QLatin1String("--format")) {
+            if (args.isEmpty())
+                return usage(arg + QStringLiteral(" needs a value"));
+            const QString value = args.takeFirst();
+            QString problem;
+            if (arg == QLatin1String("--format")) {
+                if (!TakeFormat(value, format, problem))
+                    return usage(problem);
+            } else if (!PositiveNumber(value, arg == QLatin1String("--confirm") ? options.confirm : options.minMove, 1000)) {
+                return usage(QStringLiteral("%1 wants a number from 1 to 1000, not \"%2\"").arg(arg, value));
+            }
+        } else if (arg == QLatin1String("--notify")) {
+            notify = true;
+        } else if (arg == QLatin1String("--")) {
+            seeds += args;
+            args.clear();
+        } else if (arg.startsWith(QLatin1String("--"))) {
+            return usage(QStringLiteral("unknown option ") + arg);
+        } else {
+            seeds.append(arg);
+        }
+    }
+    if (seeds.size() != 1)
+        return usage(seeds.isEmpty() ? QStringLiteral("diff needs a seed keyword")
+                                     : QStringLiteral("give the seed as one argument (in quotes)"));
+    const QString seed = seeds.first().trimmed();
+    CHistoryDatabase db;
+    if (!OpenHistory(db))
+        return 1;
+    qint64 before = 0, after = 0;
+    if (runs) {
+        const std::optional<SRunRecord> a = HistoryReader::ReadRun(db, runs->first);
+        const std::optional<SRunRecord> b = HistoryReader::ReadRun(db, runs->second);
+        for (const auto& [id, run] : {std::pair{runs->first, a}, std::pair{runs->second, b}}) {
+            if (!run || run->seed != seed)
+                return Fail(QStringLiteral("there is no run %1 of \"%2\"").arg(id).arg(seed));
+        }
+        if (a->language != b->language || a->country != b->country)
+            return Fail(QStringLiteral("runs %1 and %2 differ in language or country; only runs of the same "
+                                       "seed, language and country compare")
+                            .arg(a->id)
+                            .arg(b->id));
+        before = a->id;
+        after = b->id;
+    } else {
+        std::optional<qint64> latest;
+        for (const SRunRecord& run : HistoryReader::ListRuns(db, seed))
+            if (run.IsComparable()) {
+                latest = run.id;
+                break;
+            }
+        const std::optional<qint64> previous = latest ? HistoryReader::PreviousComparableRun(db, *latest) : std::nullopt;
+        if (!previous)
+            return Fail(QStringLiteral("there are not two finished runs of \"%1\" to compare").arg(seed));
+        before = *previous;
+        after = *latest;
+    }
+    const std::vector<SRunChange> changes = ChangesBetween(db, before, after, options);
+    QList<QVariantList> records;
+    for (const SRunChange& change : changes)
+        records.append({ChangeKindText(change.kind), change.source, change.keyword, Optional(change.oldPosition),
+                        Optional(change.newPosition)});
+    static const QStringList kColumns = {QStringLiteral("Change"), QStringLiteral("Source"), QStringLiteral("Keyword"),
+                                         QStringLiteral("Old"), QStringLiteral("New")};
+    static const QStringList kKeys = {QStringLiteral("change"), QStringLiteral("source"), QStringLiteral("keyword"),
+                                      QStringLiteral("old"), QStringLiteral("new")};
+    if (!WriteRecords(stdout, kColumns, kKeys, records, format))
+        return Fail(QStringLiteral("the output could not be written"));
+    if (changes.empty())
+        return 0;
+    if (notify) {
+        int counts[3] = {};
+        for (const SRunChange& change : changes)
+            ++counts[int(change.kind)];
+        ShowDesktopNotice(QStringLiteral("Quenbrook: \"%1\" changed").arg(seed),
+                          QStringLiteral("%1 new, %2 lost, %3 moved since the run before")
+                              .arg(counts[int(EChangeKind::kNew)])
+                              .arg(counts[int(EChangeKind::kLost)])
+                              .arg(counts[int(EChangeKind::kMoved)]));
+    }
+    return kChangedExit;
+}
+
+namespace {
+// A word of a unit file's command line: quoted, with systemd's specifiers and variables kept literal.
+QString UnitWord(QString text)
+{
+    text.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    text.replace(QLatin1Char('"'), QStringLiteral("\\\""));
+    text.replace(QLatin1Char('%'), QStringLiteral("%%"));
+    text.replace(QLatin1Char('$'), QStringLiteral("$$"));
+    return QLatin1Char('"') + text + QLatin1Char('"');
+}
+
+QString UnitName(const QString& seed)
+{
+    QString slug;
+    for (const QChar c : seed.toLower()) {
+        if ((c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9'))
+            slug += c;
+        else if (!slug.endsWith(QLatin1Char('-')))
+            slug += QLatin1Char('-');
+    }
+    slug = slug.left(40);
+    while (slug.startsWith(QLatin1Char('-')))
+        slug.remove(0, 1);
+    while (slug.endsWith(QLatin1Char('-')))
+        slug.chop(1);
+    // Seeds that make the same slug still get units of their own.
+    const QByteArray hash = QCryptographicHash::hash(seed.toUtf8(), QCryptographicHash::Sha1).toHex().left(8);
+    return QStringLiteral("quenbrook-watch-") + (slug.isEmpty() ? QString() : slug + QLatin1Char('-'))
+        + QString::fromLatin1(hash);
+}
+}
+
+SWatchUnits MakeWatchUnits(const QString& seed, int days, const QString& cliPath)
+{
+    SWatchUnits units;
+    units.name = UnitName(seed);
+    QString environment;
+    // The timer's runs use the same settings and data folders as the command that wrote it.
+    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME"}) {
+        const QString value = qEnvironmentVariable(name);
+        if (!value.isEmpty())
+            environment += QStringLiteral("Environment=") + UnitWord(QString::fromLatin1(name) + u'=' + value) + u'\n';
+    }
+    const QString cli = UnitWord(cliPath);
+    units.service = QStringLiteral("[Unit]\n"
+                                   "Description=Quenbrook: harvest and compare \"%1\"\n"
+                                   "\n"
+                                   "[Service]\n"
+                                   "Type=oneshot\n"
+                                   "%2"
+                                   "ExecStart=%3 harvest --no-wait -- %4\n"
+                                   "ExecStart=%3 diff --notify -- %4\n"
+                                   "# diff exits with 3 when something changed\n"
+                                   "SuccessExitStatus=3\n")
+                        .arg(QString(seed).replace(QLatin1Char('%'), QStringLiteral("%%")), environment, cli,
+                             UnitWord(seed));
+    units.timer = QStringLiteral("[Unit]\n"
+                                 "Description=Quenbrook: harvest \"%1\" every %2 days\n"
+                                 "\n"
+                                 "[Timer]\n"
+                                 "OnActiveSec=1min\n"
+                                 "OnUnitActiveSec=%2d\n"
+                                 "AccuracySec=1h\n"
+                                 "Unit=%3.service\n"
+                                 "\n"
+                                 "[Install]\n"
+                                 "WantedBy=timers.target\n")
+                      .arg(QString(seed).replace(QLatin1Char('%'), QStringLiteral("%%")))
+                      .arg(days)
+                      .arg(units.name);
+    return units;
+}
+
+int WatchCommand(QStringList args, UsageFn usage)
+{
+    std::optional<int> days;
+    bool print = false;
+    QStringList seeds;
+    while (!args.isEmpty()) {
+        const QString arg = args.takeFirst();
+        if (arg == QLatin1String("--every")) {
+            if (args.isEmpty())
+                return usage(arg + QStringLiteral(" needs a number of days"));
+            const QString value = args.takeFirst();
+            int n = 0;
+            if (!PositiveNumber(value, n, 365))
+                return usage(QStringLiteral("--every wants a number of days from 1 to 365, not \"%1\"").arg(value));
+            days = n;
+        } else if (arg == QLatin1String("--print")) {
+            print = true;
+        } else if (arg == QLatin1String("--")) {
+            seeds += args;
+            args.clear();
+        } else if (arg.startsWith(QLatin1String("--"))) {
+            return usage(QStringLiteral("unknown option ") + arg);
+        } else {
+            seeds.append(arg);
+        }
+    }
+    if (seeds.size() != 1)
+        return usage(seeds.isEmpty() ? QStringLiteral("watch needs a seed keyword")
+                                     : QStringLiteral("give the seed as one argument (in quotes)"));
+    if (!days)
+        return usage(QStringLiteral("watch needs --every DAYS"));
+    const QString seed = seeds.first().trimmed();
+    if (seed.isEmpty())
+        return usage(QStringLiteral("the seed keyword is empty"));
+    for (const QChar c : seed)
+        if (c.category() == QChar::Other_Control)
+            return usage(QStringLiteral("the seed keyword holds a control character"));
+    const SWatchUnits units = MakeWatchUnits(seed, *days, QCoreApplication::applicationFilePath());
+    if (print) {
+        std::fprintf(stdout, "# %s.service\n%s\n# %s.timer\n%s", units.name.toUtf8().constData(),
+                     units.service.toUtf8().constData(), units.name.toUtf8().constData(),
+                     units.timer.toUtf8().constData());
+        return std::fflush(stdout) == 0 ? 0 : Fail(QStringLiteral("the output could not be written"));
+    }
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+        + QStringLiteral("/systemd/user");
+    if (!QDir().mkpath(folder))
+        return Fail(QStringLiteral("cannot create the folder ") + folder);
+    for (const auto& [suffix, text] : {std::pair{".service", units.service}, std::pair{".timer", units.timer}}) {
+        SWriteFailure failure;
+        if (!WriteFileSafely(folder + u'/' + units.name + QLatin1String(suffix), text.toUtf8(), &failure))
+            return Fail(failure.Message());
+    }
+    PrintLine(stdout, QStringLiteral("Wrote %1/%2.service and %2.timer; start the timer with:").arg(folder, units.name));
+    PrintLine(stdout, QStringLiteral("  systemctl --user daemon-reload && systemctl --user enable --now %1.timer")
+                          .arg(units.name));
+    return 0;
+}
