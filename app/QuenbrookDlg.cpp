@@ -7,6 +7,7 @@
 #include "app/MainTemplate.h"
 #include "app/UserPrompts.h"
 #include "controls/InputKeywordList.h"
+#include "controls/KeywordGroupsView.h"
 #include "controls/ListFilterBox.h"
 #include "controls/PersistentComboBox.h"
 #include "controls/XTHeaderCtrlEx.h"
@@ -17,6 +18,7 @@
 #include "data/SettingsEntries.h"
 #include "data/SettingsStore.h"
 #include "engine/Markets.h"
+#include "engine/ModifierSets.h"
 #include "engine/RunProgress.h"
 #include "engine/RunState.h"
 #include "http/LookupScheduler.h"
@@ -240,6 +242,8 @@ bool CQuenbrookDlg::OnInitDialog()
     m_tab->InitTabImages();
     m_tab->AddTab(QStringLiteral("Analyzer"), m_resultsList, 0, -1);
     m_tab->AddTab(QStringLiteral("My Keywords"), m_myKeywordsList, 1, -1);
+    m_groups = CKeywordGroupsView::AddToTabs(m_tab, m_resultsList, &m_results, [this] { return GroupingOptions(); });
+    connect(m_groups, &CKeywordGroupsView::GroupChosen, this, &CQuenbrookDlg::UpdateCounter);
     m_tab->setCurrentIndex(0);
     connect(m_tab, &QTabWidget::currentChanged, this, [this] { UpdateListButtons(); });
 
@@ -276,6 +280,16 @@ bool CQuenbrookDlg::OnInitDialog()
     m_timer->start();
     m_keyword->setFocus();
     return result;
+}
+
+SGroupingOptions CQuenbrookDlg::GroupingOptions() const
+{
+    // The seed and language the boxes show now; the modifier sets of that language.
+    const QString language = m_languageBox->currentText();
+    QStringList modifiers;
+    for (const EModifierSet set : kModifierSets)
+        modifiers += Modifiers(set, language.section(QLatin1Char(':'), 0, 0));
+    return GroupingOptionsFor(language, m_keyword->currentText(), modifiers);
 }
 
 void CQuenbrookDlg::StartResultsLoad()

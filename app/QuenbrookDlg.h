@@ -3,6 +3,7 @@
 #include "data/GenericTableData.h"
 #include "data/MessageSink.h"
 #include "engine/HarvestEngine.h"
+#include "insight/KeywordGroups.h"
 #include <QHash>
 
 #include <QString>
@@ -11,6 +12,7 @@
 
 class CBackgroundTableLoad;
 class CInputKeywordList;
+class CKeywordGroupsView;
 class CListFilterBox;
 class CMainCommands;
 class CPersistentComboBox;
@@ -71,6 +73,7 @@ public:
     QAbstractButton* Button(int id) const;
     CXTKwListCtrl* ResultsList() const { return m_resultsList; }
     CInputKeywordList* MyKeywordsList() const { return m_myKeywordsList; }
+    CKeywordGroupsView* GroupsView() const { return m_groups; }
     // The filter boxes of the two tabs; the one of the selected tab is shown.
     CListFilterBox* ResultsFilterBox() const { return m_resultsFilter; }
     CListFilterBox* MyKeywordsFilterBox() const { return m_myKeywordsFilter; }
@@ -120,6 +123,8 @@ private:
     int CurrentListRows() const;
     // "<n> Keywords", or "<n> of <m> Keywords" while a filter leaves rows out.
     void UpdateCounter();
+    // What the Groups tab groups by: the language and seed of the boxes.
+    SGroupingOptions GroupingOptions() const;
     void ShowFilterBoxOfTab(int tab);
     static void SetEnabledIfChanged(QWidget* control, bool enabled);
 
@@ -146,6 +151,7 @@ private:
     // The two lists; they go into the tabs in OnInitDialog.
     CXTKwListCtrl* m_resultsList = nullptr;
     CInputKeywordList* m_myKeywordsList = nullptr;
+    CKeywordGroupsView* m_groups = nullptr;
     CListFilterBox* m_resultsFilter = nullptr;
     CListFilterBox* m_myKeywordsFilter = nullptr;
 

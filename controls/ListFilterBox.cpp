@@ -34,6 +34,6 @@ void CListFilterBox::ApplyFilter()
     }
     setToolTip(m_invalid ? QStringLiteral("Invalid expression: %1").arg(filter.ErrorText()) : QString());
     if (m_list && m_list->Filter().Text() != filter.Text())
-        m_list->SetFilter(filter);
+        m_list->SetFilter(filter.RestrictedTo(m_list->Filter().Keywords()));
     emit FilterApplied();
 }

@@ -70,7 +70,7 @@ template <typename TextOf> std::vector<int> RowsPassing(int rows, const CKeyword
     for (int t = 1; t < threads; ++t) {
         workers.emplace_back([&, t] {
             // A filter of its own: an expression is then never shared between threads.
-            const CKeywordFilter own(filter.Text());
+            const CKeywordFilter own = CKeywordFilter(filter.Text()).RestrictedTo(filter.Keywords());
             pass(own, t * chunk, std::min(rows, (t + 1) * chunk), parts[std::size_t(t)]);
         });
     }
@@ -113,10 +113,20 @@ CKeywordFilter::CKeywordFilter(const QString& text) : m_text(text)
     m_active = !m_required.empty() || !m_excluded.empty();
 }
 
+CKeywordFilter CKeywordFilter::RestrictedTo(std::shared_ptr<const QSet<QString>> keywords) const
+{
+    CKeywordFilter restricted = CKeywordFilter(m_text);
+    restricted.m_keywords = std::move(keywords);
+    restricted.m_active = restricted.m_active || restricted.m_keywords;
+    return restricted;
+}
+
 bool CKeywordFilter::Matches(QStringView keyword) const
 {
     if (!m_active)
         return true;
+    if (m_keywords && !m_keywords->contains(keyword.toString()))
+        return false;
     if (m_expression)
         return m_expression->match(keyword).hasMatch();
     for (const std::u16string& word : m_required) {

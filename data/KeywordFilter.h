@@ -3,6 +3,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <QSet>
+
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -28,12 +31,18 @@ public:
 
     bool Matches(QStringView keyword) const;
 
+    // A filter that passes only what this one passes and is one of keywords (as
+    // written); a null set takes that limit off again.
+    CKeywordFilter RestrictedTo(std::shared_ptr<const QSet<QString>> keywords) const;
+    const std::shared_ptr<const QSet<QString>>& Keywords() const { return m_keywords; }
+
 private:
     QString m_text;
     std::vector<std::u16string> m_required;   // folded to lower case
     std::vector<std::u16string> m_excluded;
     std::optional<QRegularExpression> m_expression;
     QString m_error;
+    std::shared_ptr<const QSet<QString>> m_keywords;
     bool m_active = false;
 };
 

@@ -15,6 +15,7 @@
 #include "engine/Markets.h"
 #include "engine/RunState.h"
 #include "http/LookupScheduler.h"
+#include "tools/GroupsCommand.h"
 #include "tools/HarvestRun.h"
 #include "tools/ResultsOutput.h"
 #include "tools/ServiceCheck.h"
@@ -561,6 +562,7 @@ const SCommand kCommands[] = {
      "as an integer, anything else, the empty text included, as a text. An entry\n"
      "that is not set prints nothing and exits with 1.\n",
      false, [](QStringList args) { return Config(args); }},
+    {"groups", kGroupsSynopsis, kGroupsHelp, false, RunGroupsCommand},
 };
 
 const SCommand* FindCommand(const QString& name)
