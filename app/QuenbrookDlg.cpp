@@ -8,6 +8,7 @@
 #include "app/UserPrompts.h"
 #include "controls/InputKeywordList.h"
 #include "controls/KeywordGroupsView.h"
+#include "controls/KeywordMapView.h"
 #include "controls/ListFilterBox.h"
 #include "controls/PersistentComboBox.h"
 #include "controls/XTHeaderCtrlEx.h"
@@ -244,6 +245,8 @@ bool CQuenbrookDlg::OnInitDialog()
     m_tab->AddTab(QStringLiteral("My Keywords"), m_myKeywordsList, 1, -1);
     m_groups = CKeywordGroupsView::AddToTabs(m_tab, m_resultsList, &m_results, [this] { return GroupingOptions(); });
     connect(m_groups, &CKeywordGroupsView::GroupChosen, this, &CQuenbrookDlg::UpdateCounter);
+    m_map = CKeywordMapView::AddToTabs(m_tab, m_resultsList, &m_results, [this] { return GroupingOptions(); });
+    connect(m_map, &CKeywordMapView::BranchChosen, this, &CQuenbrookDlg::UpdateCounter);
     m_tab->setCurrentIndex(0);
     connect(m_tab, &QTabWidget::currentChanged, this, [this] { UpdateListButtons(); });
 

@@ -13,6 +13,7 @@
 class CBackgroundTableLoad;
 class CInputKeywordList;
 class CKeywordGroupsView;
+class CKeywordMapView;
 class CListFilterBox;
 class CMainCommands;
 class CPersistentComboBox;
@@ -74,6 +75,7 @@ public:
     CXTKwListCtrl* ResultsList() const { return m_resultsList; }
     CInputKeywordList* MyKeywordsList() const { return m_myKeywordsList; }
     CKeywordGroupsView* GroupsView() const { return m_groups; }
+    CKeywordMapView* MapView() const { return m_map; }
     // The filter boxes of the two tabs; the one of the selected tab is shown.
     CListFilterBox* ResultsFilterBox() const { return m_resultsFilter; }
     CListFilterBox* MyKeywordsFilterBox() const { return m_myKeywordsFilter; }
@@ -152,6 +154,7 @@ private:
     CXTKwListCtrl* m_resultsList = nullptr;
     CInputKeywordList* m_myKeywordsList = nullptr;
     CKeywordGroupsView* m_groups = nullptr;
+    CKeywordMapView* m_map = nullptr;
     CListFilterBox* m_resultsFilter = nullptr;
     CListFilterBox* m_myKeywordsFilter = nullptr;
 

@@ -432,6 +432,17 @@ SGroupingResult GroupByModifier(const SGroupingInput& input, const SGroupingOpti
     return Collect(input, keyOfRow, names);
 }
 
+QString InferredSeed(const STokens& t)
+{
+    const std::vector<bool> aside = SetAsideWords(SGroupingOptions(), t);
+    QStringList words;
+    for (std::size_t id = 0; id < aside.size(); ++id) {
+        if (aside[id])
+            words.append(TextOf(t.folded.View(int(id))));
+    }
+    return words.join(QLatin1Char(' '));
+}
+
 // The words of one row that can group it: stems, in order, each once.
 struct SContent {
     std::vector<int> stems;
@@ -659,6 +670,15 @@ SGroupingOptions GroupingOptionsFor(const QString& languageEntry, const QString&
     return options;
 }
 
+QString SeedOfKeywords(const SGroupingInput& input)
+{
+    const GroupingProgress none;
+    CProgress progress(none, nullptr);
+    STokens tokens;
+    Tokenize(input, tokens, progress);
+    return InferredSeed(tokens);
+}
+
 QString OtherGroupName()
 {
     return QStringLiteral("other");
@@ -719,15 +739,8 @@ SGroupingResult GroupKeywords(const SGroupingInput& input, const SGroupingOption
     }
     if (!progress.Cancelled()) {
         result.seed = options.seed.simplified();
-        if (result.seed.isEmpty()) {
-            SGroupingOptions seedOnly;
-            const std::vector<bool> aside = SetAsideWords(seedOnly, tokens);
-            QStringList words;
-            for (std::size_t id = 0; id < aside.size(); ++id)
-                if (aside[id])
-                    words.append(TextOf(tokens.folded.View(int(id))));
-            result.seed = words.join(QLatin1Char(' '));
-        }
+        if (result.seed.isEmpty())
+            result.seed = InferredSeed(tokens);
     }
     if (progress.Cancelled()) {
         result = SGroupingResult();

@@ -85,5 +85,9 @@ using GroupingProgress = std::function<void(int percent)>;
 SGroupingResult GroupKeywords(const SGroupingInput& input, const SGroupingOptions& options,
                               const GroupingProgress& progress = {}, const std::atomic<bool>* cancel = nullptr);
 
+// The words found in more than half of the keywords (letter case folded, in their first
+// order): what grouping takes for the seed when none is given.
+QString SeedOfKeywords(const SGroupingInput& input);
+
 // The name of the group of the keywords that fit no other.
 QString OtherGroupName();

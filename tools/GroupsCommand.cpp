@@ -98,6 +98,9 @@ int RunGroupsCommand(QStringList args)
     CGenericTableData table;
     CStandardErrorSink sink;
     LoadTableFromDataFolder(kResultsFileName, table, &sink);
+    // The seed is the whole table's: the keywords a filter keeps may share more words.
+    if (seed.trimmed().isEmpty() && filter.IsActive())
+        options.seed = SeedOfKeywords(SGroupingInput::FromTable(table));
     const std::vector<int> rows = FilteredRows(table, filter);
     const SGroupingInput input = SGroupingInput::FromTable(table, &rows);
     const SGroupingResult groups = GroupKeywords(input, options);

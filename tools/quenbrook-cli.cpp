@@ -17,6 +17,9 @@
 #include "http/LookupScheduler.h"
 #include "tools/GroupsCommand.h"
 #include "tools/HarvestRun.h"
+#ifdef QB_WITH_MAP
+#include "tools/MapCommand.h"
+#endif
 #include "tools/ResultsOutput.h"
 #include "tools/ServiceCheck.h"
 
@@ -563,6 +566,9 @@ const SCommand kCommands[] = {
      "that is not set prints nothing and exits with 1.\n",
      false, [](QStringList args) { return Config(args); }},
     {"groups", kGroupsSynopsis, kGroupsHelp, false, RunGroupsCommand},
+#ifdef QB_WITH_MAP
+    {"map", kMapSynopsis, kMapHelp, false, RunMapCommand},
+#endif
 };
 
 const SCommand* FindCommand(const QString& name)
@@ -646,7 +652,11 @@ int Run(QStringList args)
 
 int main(int argc, char** argv)
 {
+#ifdef QB_WITH_MAP
+    const auto app = MakeToolApplication(argc, argv);
+#else
     QCoreApplication app(argc, argv);
+#endif
     int code = Run(QCoreApplication::arguments().mid(1));
     // Settings written on the way (the pacing entries, config) must reach the file.
     QString problem;

@@ -1,10 +1,12 @@
-// quenbrook-cli groups on a harvested table: the words and modifier groupings in
-// each output form, the filter, and usage errors.
+// quenbrook-cli groups and map on a harvested table: the words and modifier
+// groupings in each output form, the filter, the map's files, and usage errors.
 #include "tests/e2e/CliFixture.h"
 
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 
 #include <map>
 
@@ -92,4 +94,48 @@ TEST_F(CliHarvest, GroupsOfAnEmptyTableIsAHeaderOnly)
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.out, QByteArray("Keyword\tGroup\n"));
     EXPECT_EQ(home.Run({S("groups"), S("--format"), S("json")}).out, QByteArray("[\n]\n"));
+}
+
+TEST_F(CliHarvest, MapOfAHarvestAsSvgAndPngWithoutADisplay)
+{
+    StartService({S("tea for sleep"), S("tea vs coffee"), S("tea with milk"), S("how tea is made"),
+                  S("what tea helps"), S("tea bags")});
+    const SCliResult run = home.Run({S("harvest"), S("--no-wait"), S("--expand"), S("questions,prepositions,comparisons"),
+                                     S("--letters"), S("none"), S("tea")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+
+    // The tool chooses the offscreen platform itself where there is no display.
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    const QByteArray display = qgetenv("DISPLAY");
+    qunsetenv("QT_QPA_PLATFORM");
+    qunsetenv("DISPLAY");
+    const SCliResult svg = home.Run({S("map"), S("--svg"), home.Path(S("map.svg"))});
+    const SCliResult png = home.Run({S("map"), S("--by=groups"), S("--size"), S("strength"), S("--png"),
+                                     home.Path(S("map.png")), S("--scale"), S("2"), S("--transparent")});
+    if (!platform.isEmpty())
+        qputenv("QT_QPA_PLATFORM", platform);
+    if (!display.isEmpty())
+        qputenv("DISPLAY", display);
+    ASSERT_EQ(svg.exitCode, 0) << svg.err.toStdString();
+    ASSERT_EQ(png.exitCode, 0) << png.err.toStdString();
+
+    const QString text = QString::fromUtf8(ReadFileBytes(home.Path(S("map.svg"))));
+    for (const char* label : {"tea", "how", "what", "for", "with", "vs", "other"})
+        EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("<text[^>]*>\\s*%1\\s*</text>").arg(label))))
+            << label;
+    const QImage image(home.Path(S("map.png")));
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0);
+
+    const SCliResult limited = home.Run({S("map"), S("--limit"), S("2"), S("--svg"), home.Path(S("small.svg"))});
+    EXPECT_EQ(limited.exitCode, 0);
+    EXPECT_TRUE(limited.err.contains("4 weaker keywords left out")) << limited.err.toStdString();
+
+    for (const QStringList& wrong : {QStringList{}, QStringList{S("--svg"), S("a.svg"), S("--png"), S("b.png")},
+                                     QStringList{S("--png"), S("b.png"), S("--scale"), S("3")},
+                                     QStringList{S("--svg"), S("a.svg"), S("--transparent")},
+                                     QStringList{S("--by"), S("words"), S("--svg"), S("a.svg")}})
+        EXPECT_EQ(home.Run(QStringList{S("map")} + wrong).exitCode, 2) << wrong.join(' ').toStdString();
+    // A file that cannot be written keeps the tool from claiming success.
+    EXPECT_EQ(home.Run({S("map"), S("--svg"), home.Path(S("no/such/folder/map.svg"))}).exitCode, 1);
 }
