@@ -142,7 +142,8 @@ QByteArray MapPngBytes(QGraphicsScene& scene, int scale, bool transparent)
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
+    // A light compression: a 4x map is tens of millions of pixels, and the file only goes to a report.
+    image.save(&buffer, "PNG", 80);
     return bytes;
 }
 
