@@ -201,7 +201,16 @@ SMapLayout LayoutMap(const SGroupingInput& input, const SGroupingResult& groups,
         }
     }
 
+    // A label never covers a dot either, so the dots stay in sight.
+    CLabelGrid dots;
+    for (const SMapLayout::SNode& node : layout.nodes)
+        dots.Add(QRectF(node.centre.x() - node.radius, node.centre.y() - node.radius, 2 * node.radius, 2 * node.radius));
+    for (const SMapLayout::SBranch& branch : layout.branches)
+        dots.Add(QRectF(branch.centre.x() - branch.radius, branch.centre.y() - branch.radius, 2 * branch.radius,
+                        2 * branch.radius));
+
     // Labels by strength across the whole map, so that the strongest keep theirs where space is short.
+    std::vector<bool> branchNamed(layout.branches.size(), false);
     std::vector<std::size_t> order(layout.nodes.size());
     for (std::size_t i = 0; i < order.size(); ++i)
         order[i] = i;
@@ -212,8 +221,11 @@ SMapLayout LayoutMap(const SGroupingInput& input, const SGroupingResult& groups,
         const double angle = std::atan2(-node.centre.y(), node.centre.x());
         const QRectF box
             = LabelBeside(node.centre, node.radius, angle, measure(input.rows[std::size_t(node.row)].keyword.TextValue()));
-        if (!labels.Fits(box))
+        // Each branch's strongest keyword is named whatever dots it covers.
+        const bool first = !branchNamed[std::size_t(node.branch)];
+        if (!labels.Fits(box) || (!first && !dots.Fits(box)))
             continue;
+        branchNamed[std::size_t(node.branch)] = true;
         node.labelled = true;
         node.label = box;
         labels.Add(box);
