@@ -84,6 +84,11 @@ QString CAboutDlg::BuildDateText()
     return QStringLiteral(" Build Date: %1").arg(BuildDate());
 }
 
+QString CAboutDlg::VersionText()
+{
+    return QStringLiteral("Version %1, built %2").arg(QStringLiteral(QB_VERSION), QStringLiteral(QB_BUILD_DATE));
+}
+
 CAboutDlg::CAboutDlg(QWidget* parent, const SAboutTexts& texts, UrlOpener opener)
     : QDialog(parent), m_opener(opener ? std::move(opener) : UrlOpener(OpenInBrowser))
 {
@@ -104,6 +109,10 @@ CAboutDlg::CAboutDlg(QWidget* parent, const SAboutTexts& texts, UrlOpener opener
     coBrand->setTextFormat(Qt::PlainText);
     coBrand->setFont(m_titleFont);
     auto* buildLink = MakeLink(this, kBuildLink, BuildDateText(), texts.updateLink, texts.updateTooltip);
+    // The link keeps its fixed text; this line says which build is running.
+    auto* build = new QLabel(VersionText(), this);
+    build->setObjectName(QStringLiteral("version"));
+    build->setTextInteractionFlags(Qt::TextSelectableByMouse);
     auto* label = MakeLabel(this, kLabel, QStringLiteral("Unicode Version"));
     label->setText(texts.label);
     auto* homeLink = MakeLink(this, kHomeLink, texts.homeText, texts.homeLink, texts.homeTooltip);
@@ -126,6 +135,7 @@ CAboutDlg::CAboutDlg(QWidget* parent, const SAboutTexts& texts, UrlOpener opener
     text->addWidget(coBrand);
     text->addSpacing(6);
     text->addWidget(buildLink);
+    text->addWidget(build);
     text->addWidget(label);
     text->addWidget(homeLink);
     text->addStretch(1);

@@ -28,6 +28,8 @@ struct SAboutTexts {
 class CAboutDlg : public QDialog {
     Q_OBJECT
 public:
+    // "Version 1.2.0, built 2026-12-14": the program's version and the day it was built.
+    static QString VersionText();
     using UrlOpener = std::function<bool(const QString& url)>;
 
     explicit CAboutDlg(QWidget* parent = nullptr, const SAboutTexts& texts = SAboutTexts::FromStore(),

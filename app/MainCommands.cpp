@@ -283,24 +283,42 @@ void CMainCommands::OnDeleteSelected()
 void CMainCommands::OnOpenInBrowser(int id)
 {
     m_dlg.UpdateData(true);
-    if (CurrentList().GetSelectedCount() != 1) {
+    const int selected = CurrentList().GetSelectedCount();
+    if (selected == 0) {
         m_dlg.SetStatusText(OpenInBrowserHint());
         return;
     }
-    QString keyword;
-    if (!CurrentList().GetSelectedCellText(keyword, kKeywordColumn))
+    // A tab per keyword: more than a handful floods the browser, so a few are asked about and
+    // many are refused.
+    if (selected > kMostBrowserTabs) {
+        m_prompts->ShowStopMessage(&m_dlg, QStringLiteral("%1 keywords are selected; select at most %2 to open them "
+                                                         "in the browser.")
+                                               .arg(selected)
+                                               .arg(kMostBrowserTabs));
         return;
-    const QString region = ShortLanguageCode(m_dlg.LanguageText());
-    QString address;
-    switch (id) {
-    case kOpenGoogle: address = BuildGoogleBrowserAddress(keyword, kBrowserResultCount, region); break;
-    case kOpenYahoo: address = BuildYahooSearchAddress(keyword, kBrowserResultCount, region); break;
-    default:
-        // The browser shows the page, not the feed.
-        address = BuildBingSearchAddress(keyword, kBrowserResultCount, region).remove(QStringLiteral("&format=rss"));
-        break;
     }
-    OpenUrlInBrowser(address);
+    if (selected > 1
+        && m_prompts->AskYesNo(&m_dlg, QStringLiteral("Open %1 keywords in the browser?").arg(selected))
+               != QMessageBox::Yes)
+        return;
+    QList<int> rows;
+    CurrentList().GetSelectedRows(rows);
+    const int column = CurrentList().FindColumn(kKeywordColumn);
+    const QString region = ShortLanguageCode(m_dlg.LanguageText());
+    for (const int row : std::as_const(rows)) {
+        const QString keyword = CurrentList().GetItemText(row, column);
+        QString address;
+        switch (id) {
+        case kOpenGoogle: address = BuildGoogleBrowserAddress(keyword, kBrowserResultCount, region); break;
+        case kOpenYahoo: address = BuildYahooSearchAddress(keyword, kBrowserResultCount, region); break;
+        default:
+            // The browser shows the page, not the feed.
+            address
+                = BuildBingSearchAddress(keyword, kBrowserResultCount, region).remove(QStringLiteral("&format=rss"));
+            break;
+        }
+        OpenUrlInBrowser(address);
+    }
 }
 
 void CMainCommands::OnAnalyzeKeyword()

@@ -10,6 +10,8 @@ class CXTListCtrlEx;
 class CMainCommands {
 public:
     static constexpr int kBrowserResultCount = 50;
+    // "Open in Browser" opens at most this many selected keywords, after one question.
+    static constexpr int kMostBrowserTabs = 10;
 
     explicit CMainCommands(CQuenbrookDlg& dlg);
 

@@ -32,7 +32,7 @@ void FillKeywordsMenu(QMenu* menu)
     AddCommand(menu, QStringLiteral("Unselect All"), kUnselectAll);
     AddCommand(menu, QStringLiteral("Invert Selection"), kInvertSelection);
     menu->addSeparator();
-    AddCommand(menu, QStringLiteral("Export Selected To My Keywords)"), kExportToMyKeywords);
+    AddCommand(menu, QStringLiteral("Export Selected To My Keywords"), kExportToMyKeywords);
     menu->addSeparator();
     AddOpenInBrowser(menu);
     menu->addSeparator();
@@ -48,7 +48,7 @@ void FillMyKeywordsMenu(QMenu* menu)
     AddCommand(copy, QStringLiteral("All Keywords"), kCopyAllKeywords);
     AddCommand(copy, QStringLiteral("Selected Keywords"), kCopySelectedKeywords);
     menu->addSeparator();
-    AddCommand(menu, QStringLiteral("Select ALl Rows"), kSelectAll);
+    AddCommand(menu, QStringLiteral("Select All Rows"), kSelectAll);
     AddCommand(menu, QStringLiteral("Unselect All Rows"), kUnselectAll);
     AddCommand(menu, QStringLiteral("Invert Selection"), kInvertSelection);
     menu->addSeparator();
@@ -64,7 +64,7 @@ void FillExportMenu(QMenu* menu)
     menu->setTitle(QStringLiteral("EXPORT"));
     AddCommand(menu, QStringLiteral("To Text File"), kExportTextFile);
     AddCommand(menu, QStringLiteral("To My Keywords"), kExportToMyKeywords);
-    AddCommand(menu, QStringLiteral("Selected (| - Seperator)"), kExportBarList);
+    AddCommand(menu, QStringLiteral("Selected (| - Separator)"), kExportBarList);
     menu->addSeparator();
     AddCommand(menu, QStringLiteral("Selected To CSV File"), kExportCsvFile);
     AddCommand(menu, QStringLiteral("All Columns To CSV File"), kExportAllColumnsCsv);

@@ -1,5 +1,6 @@
 #include "app/QuenbrookApp.h"
 
+#include "app/DemoService.h"
 #include "app/QuenbrookDlg.h"
 #include "app/SingleInstance.h"
 #include "app/WindowBrowserLauncher.h"
@@ -44,6 +45,16 @@ int CQuenbrookApp::InitInstance()
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Quenbrook"));
     // The desktop pairs the window with its menu entry and icon by this name.
     QGuiApplication::setDesktopFileName(QStringLiteral(QB_APP_ID));
+    // A demo gets settings and lists of its own: before anything reads them, after the names that place them.
+    std::unique_ptr<CDemoService> demo;
+    if (QCoreApplication::arguments().contains(QStringLiteral("--demo"))) {
+        demo = std::make_unique<CDemoService>();
+        QString problem;
+        if (!demo->Start(&problem)) {
+            QMessageBox::critical(nullptr, QStringLiteral("Quenbrook"), problem);
+            return 1;
+        }
+    }
     // The window may hide in the tray; the program ends when the main window ends, not when no window shows.
     QApplication::setQuitOnLastWindowClosed(false);
     // Messages about addresses that are not opened appear in message boxes.
@@ -77,6 +88,8 @@ int CQuenbrookApp::InitInstance()
     QObject::connect(m_dialog.get(), &QDialog::finished, qApp, [] { QCoreApplication::exit(0); });
     QObject::connect(&server, &CInstanceServer::Activate, m_dialog.get(), [this] { BringToFront(*m_dialog); });
     m_dialog->Initialize();
+    if (demo)
+        m_dialog->setWindowTitle(m_dialog->windowTitle() + QStringLiteral(" Demo"));
     m_dialog->show();
     const int code = QApplication::exec();
     // Destroying the window saves both lists and the keyword history.

@@ -1,11 +1,13 @@
 #include "app/QuenbrookDlg.h"
 
+#include "app/ActivityLog.h"
 #include "app/BackgroundTableLoad.h"
 #include "app/CommandIds.h"
 #include "app/HarvestOptionsDlg.h"
 #include "app/MainCommands.h"
 #include "app/MainTemplate.h"
 #include "app/UserPrompts.h"
+#include "app/WindowPlacement.h"
 #include "controls/InputKeywordList.h"
 #include "controls/KeywordGroupsView.h"
 #include "controls/KeywordMapView.h"
@@ -22,18 +24,25 @@
 #include "engine/ModifierSets.h"
 #include "engine/RunProgress.h"
 #include "engine/RunState.h"
+#include "http/Clock.h"
 #include "http/LookupScheduler.h"
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
+#include <QShortcut>
 #include <QTimer>
+#include <QUrl>
 
 #include <utility>
 
@@ -80,6 +89,8 @@ CQuenbrookDlg::CQuenbrookDlg(QWidget* parent)
 
     // Deferred Google lookups wait one second after the host's last answer, whatever was stored.
     CHarvestEngine::WriteGooglePacingEntries();
+
+    m_activityLog = new CActivityLog(this);
 
     m_timer = new QTimer(this);
     m_timer->setInterval(kTimerPeriodMs);
@@ -199,6 +210,10 @@ const QStringList& CQuenbrookDlg::Countries()
 bool CQuenbrookDlg::OnInitDialog()
 {
     const bool result = CAppDialog::OnInitDialog();
+    // The first start opens big enough for six sources' columns and readable keywords; later
+    // starts take the place the window was left at.
+    if (!SWindowPlacement::FromBytes(ReadSetting(Settings::kWindowPlacement)))
+        resize(kFirstStartSize);
 
     // The white banner strip along the top.
     if (QWidget* banner = GetDlgItem(kBanner)) {
@@ -261,6 +276,14 @@ bool CQuenbrookDlg::OnInitDialog()
         filtersLayout->addWidget(box);
         connect(box, &CListFilterBox::FilterApplied, this, &CQuenbrookDlg::UpdateCounter);
     }
+    // Beside the results filter: only the rows the latest run found.
+    m_thisRun = new QCheckBox(QStringLiteral("This run"), filters);
+    m_thisRun->setToolTip(QStringLiteral("Show only the keywords the latest run found"));
+    filtersLayout->insertWidget(0, m_thisRun);
+    connect(m_thisRun, &QCheckBox::toggled, this, [this](bool on) {
+        m_resultsFilter->SetLatestRunOnly(on);
+        UpdateCounter();
+    });
     m_tab->setCornerWidget(filters, Qt::TopRightCorner);
     ShowFilterBoxOfTab(0);
     connect(m_tab, &QTabWidget::currentChanged, this, [this](int tab) {
@@ -272,6 +295,22 @@ bool CQuenbrookDlg::OnInitDialog()
     auto* options = new QAction(QStringLiteral("Harvest &Options..."), this);
     connect(options, &QAction::triggered, this, [this] { PostCommand(kHarvestOptions); });
     addAction(options);
+    // Keys for what is done most; Escape stops a run as it always has.
+    const std::pair<QKeySequence, int> keys[] = {{QKeySequence(Qt::Key_F5), kAnalyze},
+                                                 {QKeySequence(Qt::CTRL | Qt::Key_E), kExport}};
+    for (const auto& [key, command] : keys) {
+        auto* shortcut = new QShortcut(key, this);
+        connect(shortcut, &QShortcut::activated, this, [this, command] { PostCommand(command); });
+    }
+    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), this), &QShortcut::activated, this, [this] {
+        CListFilterBox* box = m_tab->currentIndex() == 1 ? m_myKeywordsFilter : m_resultsFilter;
+        box->setFocus(Qt::ShortcutFocusReason);
+        box->selectAll();
+    });
+    connect(new QShortcut(QKeySequence(Qt::Key_F1), this), &QShortcut::activated, this, &CQuenbrookDlg::OpenManual);
+    auto* activity = new QAction(QStringLiteral("Activity &Log"), this);
+    connect(activity, &QAction::triggered, this, &CQuenbrookDlg::ShowActivityLog);
+    addAction(activity);
 
     SkinButtons({m_analyze, m_wipe, m_stop, m_config, m_copy, m_export, m_sort, m_more},
                 {kAnalyzeIcon, kWipeIcon, kStopIcon, kConfigIcon, kCopyIcon, kExportIcon, kSortIcon, kMoreIcon}, 16,
@@ -380,6 +419,7 @@ void CQuenbrookDlg::UpdateCounter()
 void CQuenbrookDlg::ShowFilterBoxOfTab(int tab)
 {
     m_resultsFilter->setVisible(tab != 1);
+    m_thisRun->setVisible(tab != 1);
     m_myKeywordsFilter->setVisible(tab == 1);
 }
 
@@ -413,10 +453,34 @@ void CQuenbrookDlg::OnTimer()
         SetStatusText(RunSummaryText(m_engine.RunProgress()));
         m_engine.HoldStatusLine(true);
     }
+    SaveResultsOfRun(tick.runEnded);
     UpdateProgress();
     UpdateCounter();
     if (IsLoadingResults())
         SetStatusText(kLoadingText);
+}
+
+void CQuenbrookDlg::SaveResultsOfRun(bool runEnded)
+{
+    // A table still loading never reached the window: saving the empty one would wipe the file.
+    if (IsLoadingResults())
+        return;
+    const qint64 now = CClock::Instance().NowMs();
+    if (runEnded) {
+        m_autosaveDueMs = 0;
+        SaveTable(m_results, kResultsFileName, this);
+        return;
+    }
+    if (!m_engine.IsRunGoingOn()) {
+        m_autosaveDueMs = 0;
+        return;
+    }
+    if (m_autosaveDueMs == 0) {
+        m_autosaveDueMs = now + kAutosaveMs;
+    } else if (now >= m_autosaveDueMs) {
+        m_autosaveDueMs = now + kAutosaveMs;
+        SaveTable(m_results, kResultsFileName, this);
+    }
 }
 
 void CQuenbrookDlg::UpdateListButtons()
@@ -526,9 +590,45 @@ bool CQuenbrookDlg::OnLookupReply(const QString& part1, const QString& part2, co
     return result;
 }
 
+void CQuenbrookDlg::OnLookupStatus(const QString& part1, const QString& part2, const QString& text)
+{
+    m_engine.OnLookupStatus(part1, part2, text);
+}
+
 void CQuenbrookDlg::SetStatusText(const QString& text)
 {
     CAppDialog::SetStatusText(text);
+}
+
+void CQuenbrookDlg::AddActivity(const QString& source, const QString& text)
+{
+    m_activityLog->Add(source, text);
+}
+
+QString CQuenbrookDlg::ManualPath()
+{
+    // Installed beside the program's data; run from the build tree, the source's own.
+    const QString installed
+        = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../share/doc/quenbrook/README.md"));
+    if (QFileInfo::exists(installed))
+        return QFileInfo(installed).canonicalFilePath();
+    const QString source = QStringLiteral(QB_SOURCE_README);
+    return QFileInfo::exists(source) ? source : QString();
+}
+
+void CQuenbrookDlg::OpenManual()
+{
+    const QString path = ManualPath();
+    if (path.isEmpty() || !QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+        SetStatusText(QStringLiteral("The manual (README.md) could not be opened"));
+}
+
+void CQuenbrookDlg::ShowActivityLog()
+{
+    if (!m_activityLog->isVisible())
+        m_activityLog->move(frameGeometry().bottomLeft() - QPoint(0, m_activityLog->height()));
+    m_activityLog->show();
+    m_activityLog->raise();
 }
 
 void CQuenbrookDlg::RefreshItemCount()

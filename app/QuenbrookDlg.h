@@ -6,10 +6,12 @@
 #include "insight/KeywordGroups.h"
 #include <QHash>
 
+#include <QSize>
 #include <QString>
 
 #include <memory>
 
+class CActivityLog;
 class CBackgroundTableLoad;
 class CInputKeywordList;
 class CKeywordGroupsView;
@@ -21,6 +23,7 @@ class CXTKwListCtrl;
 class CXTListCtrlEx;
 class CXTTabCtrlEx;
 class QAbstractButton;
+class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -34,6 +37,9 @@ class CQuenbrookDlg : public CAppDialog, public IHarvestView, public CMessageSin
 public:
     static constexpr int kTimerPeriodMs = 2000;
     static constexpr int kHistoryLimit = 100;
+    // While a run goes on the results are written this often, so a crash loses little.
+    static constexpr qint64 kAutosaveMs = 5 * 60 * 1000;
+    static constexpr QSize kFirstStartSize{1100, 720};
 
     explicit CQuenbrookDlg(QWidget* parent = nullptr);
     ~CQuenbrookDlg() override;
@@ -45,12 +51,14 @@ public:
                         bool success) override;
     bool OnLookupReply(const QString& part1, const QString& part2, const QString& content, const QString& detail,
                        bool success, const SLookupReply& reply) override;
+    void OnLookupStatus(const QString& part1, const QString& part2, const QString& text) override;
 
     // IHarvestView: what the harvest shows in the window.
     void SetStatusText(const QString& text) override;
     void RefreshItemCount() override;
     void EnableStop(bool enable) override;
     void OnResultsSorted() override;
+    void AddActivity(const QString& source, const QString& text) override;
     // CMessageSink: what went wrong with a list file, in a message box.
     void ShowMessage(const QString& text) override;
 
@@ -79,11 +87,19 @@ public:
     // The filter boxes of the two tabs; the one of the selected tab is shown.
     CListFilterBox* ResultsFilterBox() const { return m_resultsFilter; }
     CListFilterBox* MyKeywordsFilterBox() const { return m_myKeywordsFilter; }
+    // "This run" beside the results filter.
+    QCheckBox* ThisRunToggle() const { return m_thisRun; }
     // The results file is still being read; what needs the table waits for it.
     bool IsLoadingResults() const { return m_resultsLoad != nullptr; }
     // The list of the selected tab.
     CXTListCtrlEx* CurrentList() const;
     QTimer* Timer() const { return m_timer; }
+    CActivityLog* ActivityLog() const { return m_activityLog; }
+    // Shows the activity log beside the window.
+    void ShowActivityLog();
+    // F1: the README shipped with the program, in the desktop's viewer of such files.
+    void OpenManual();
+    static QString ManualPath();
     CHarvestEngine& Engine() { return m_engine; }
     CGenericTableData& Results() { return m_results; }
     QStringList& MyKeywords();
@@ -128,6 +144,8 @@ private:
     // What the Groups tab groups by: the language and seed of the boxes.
     SGroupingOptions GroupingOptions() const;
     void ShowFilterBoxOfTab(int tab);
+    // Writes the results file when a run ends and every kAutosaveMs while it goes on.
+    void SaveResultsOfRun(bool runEnded);
     static void SetEnabledIfChanged(QWidget* control, bool enabled);
 
     // Controls of the template.
@@ -157,12 +175,16 @@ private:
     CKeywordMapView* m_map = nullptr;
     CListFilterBox* m_resultsFilter = nullptr;
     CListFilterBox* m_myKeywordsFilter = nullptr;
+    QCheckBox* m_thisRun = nullptr;
 
     QTimer* m_timer = nullptr;
+    CActivityLog* m_activityLog = nullptr;
     QString m_seed;
     QString m_language;
     QString m_countryText;
     int m_stopAtCount = 0;
+    // The clock's time of the next save during a run; 0 while none is going on.
+    qint64 m_autosaveDueMs = 0;
     // How often each list-file message was shown: a crafted file could repeat one per row.
     QHash<QString, int> m_messagesShown;
 

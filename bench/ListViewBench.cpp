@@ -2,7 +2,7 @@
 // screenful, scrolling to the last row and growing by a row must cost the same
 // at both sizes (the view asks only for the cells it shows); a heading-click
 // sort of a million rows by "Keyword" and a change of the filter box's text
-// over a million rows (at most 150 ms) are timed whole.
+// over a million rows (at most 150 ms) and the "This run" toggle (at most 100 ms) are timed whole.
 #include "bench/BenchMain.h"
 #include "controls/ListFilterBox.h"
 #include "controls/XTHeaderCtrlEx.h"
@@ -62,6 +62,8 @@ void Fill(CGenericTableData& table, int rows, bool sharedStems = false)
             table.SetValue(r, QStringLiteral("Bing"), CVariant::UI1(std::uint8_t(1 + r % 8)));
         table.SetValue(r, QStringLiteral("Count"), CVariant::I4(1 + r % 4));
         table.SetValue(r, QStringLiteral("SID"), CVariant::I4(r));
+        // Four runs, the latest found every tenth row.
+        table.SetValue(r, QStringLiteral("Last Seen"), CVariant::Date(46000.0 + (r % 10 == 0 ? 3 : r % 3)));
     }
 }
 
@@ -204,6 +206,22 @@ void BM_FilterBoxChange(benchmark::State& state)
     box.ApplyFilter();
 }
 
+// "This run" on and off: the latest run's stamp found over every row, its rows shown, a repaint.
+void BM_ThisRunToggle(benchmark::State& state)
+{
+    CGenericTableData& table = TableOf(int(state.range(0)));
+    auto list = ShownList(table);
+    CListFilterBox box(list.get());
+    bool on = false;
+    for (auto _ : state) {
+        on = !on;
+        box.SetLatestRunOnly(on);
+        list->viewport()->repaint();
+    }
+    box.SetLatestRunOnly(false);
+    state.counters["shownRows"] = double(list->GetItemCount());
+}
+
 // The table's sort alone, for comparison.
 void BM_TableSortByKeyword(benchmark::State& state)
 {
@@ -232,6 +250,7 @@ BENCHMARK(BM_FilterBoxChange)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TableSortByKeyword)->Arg(1000000)->Arg(11000000)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ThisRunToggle)->Arg(1000)->Arg(1000000)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {

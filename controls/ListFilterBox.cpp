@@ -24,7 +24,7 @@ void CListFilterBox::OnTextChanged()
 void CListFilterBox::ApplyFilter()
 {
     m_applyPending = false;
-    const CKeywordFilter filter(text());
+    const CKeywordFilter filter(text(), m_latestRunOnly);
     if (m_invalid != !filter.IsValid()) {
         m_invalid = !filter.IsValid();
         QPalette look = palette();
@@ -33,7 +33,14 @@ void CListFilterBox::ApplyFilter()
         setPalette(m_invalid ? look : QPalette());
     }
     setToolTip(m_invalid ? QStringLiteral("Invalid expression: %1").arg(filter.ErrorText()) : QString());
-    if (m_list && m_list->Filter().Text() != filter.Text())
+    // A group chosen in the Groups or Map tab stays chosen while the text changes.
+    if (m_list && !m_list->Filter().SameAs(filter))
         m_list->SetFilter(filter.RestrictedTo(m_list->Filter().Keywords()));
     emit FilterApplied();
+}
+
+void CListFilterBox::SetLatestRunOnly(bool latestRunOnly)
+{
+    m_latestRunOnly = latestRunOnly;
+    ApplyFilter();
 }

@@ -16,6 +16,9 @@ public:
     CXTListCtrlEx* List() const { return m_list; }
     // Gives the list the box's text as its filter now.
     void ApplyFilter();
+    // "This run": besides the text, only the rows the latest run found.
+    void SetLatestRunOnly(bool latestRunOnly);
+    bool LatestRunOnly() const { return m_latestRunOnly; }
     // True while the box holds an expression that does not compile.
     bool ShowsInvalidExpression() const { return m_invalid; }
 
@@ -29,4 +32,5 @@ private:
     QPointer<CXTListCtrlEx> m_list;
     bool m_applyPending = false;
     bool m_invalid = false;
+    bool m_latestRunOnly = false;
 };

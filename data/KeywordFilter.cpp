@@ -87,7 +87,7 @@ template <typename TextOf> std::vector<int> RowsPassing(int rows, const CKeyword
 }
 }
 
-CKeywordFilter::CKeywordFilter(const QString& text) : m_text(text)
+CKeywordFilter::CKeywordFilter(const QString& text, bool latestRunOnly) : m_text(text), m_latestRunOnly(latestRunOnly)
 {
     const QString trimmed = text.trimmed();
     if (trimmed.size() >= 2 && trimmed.startsWith(QLatin1Char('/')) && trimmed.endsWith(QLatin1Char('/'))) {
@@ -115,7 +115,7 @@ CKeywordFilter::CKeywordFilter(const QString& text) : m_text(text)
 
 CKeywordFilter CKeywordFilter::RestrictedTo(std::shared_ptr<const QSet<QString>> keywords) const
 {
-    CKeywordFilter restricted = CKeywordFilter(m_text);
+    CKeywordFilter restricted = CKeywordFilter(m_text, m_latestRunOnly);
     restricted.m_keywords = std::move(keywords);
     restricted.m_active = restricted.m_active || restricted.m_keywords;
     return restricted;
@@ -143,10 +143,24 @@ bool CKeywordFilter::Matches(QStringView keyword) const
 std::vector<int> FilteredRows(const CGenericTableData& table, const CKeywordFilter& filter)
 {
     const int column = table.FindHeading(kKeyword);
-    return RowsPassing(table.GetRowCount(), filter, [&](int r) {
+    std::vector<int> rows = RowsPassing(table.GetRowCount(), filter, [&](int r) {
         const CGenericData* cell = table.GetRow(r).CellAt(column);
         return cell && cell->Value().Type() == VT_BSTR ? cell->Value().TextView() : QStringView();
     });
+    if (!filter.LatestRunOnly())
+        return rows;
+    // Every run stamps the rows it finds with its start, so the latest stamp marks its rows.
+    const int seen = table.FindHeading(QString::fromLatin1(ResultColumns::kLastSeen));
+    auto stampOf = [&](int r) {
+        const CGenericData* cell = seen >= 0 ? table.GetRow(r).CellAt(seen) : nullptr;
+        return cell && cell->Value().Type() == VT_DATE ? std::optional<double>(cell->Value().AsR8()) : std::nullopt;
+    };
+    std::optional<double> latest;
+    for (int r = 0, n = table.GetRowCount(); r < n; ++r)
+        if (const std::optional<double> stamp = stampOf(r); stamp && (!latest || *stamp > *latest))
+            latest = stamp;
+    std::erase_if(rows, [&](int r) { return !latest || stampOf(r) != latest; });
+    return rows;
 }
 
 std::vector<int> FilteredRows(const QStringList& keywords, const CKeywordFilter& filter)

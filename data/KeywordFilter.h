@@ -20,15 +20,25 @@ class CGenericTableData;
 class CKeywordFilter {
 public:
     CKeywordFilter() = default;
-    explicit CKeywordFilter(const QString& text);
+    // latestRunOnly: besides, only the rows of a table that the latest run found (the
+    // rows whose "Last Seen" is the table's latest).
+    explicit CKeywordFilter(const QString& text, bool latestRunOnly = false);
 
     const QString& Text() const { return m_text; }
-    // True when some keyword may be left out: the text holds a word or a valid expression.
-    bool IsActive() const { return m_active; }
+    bool LatestRunOnly() const { return m_latestRunOnly; }
+    // True when some row may be left out: the text holds a word or a valid expression,
+    // or only the latest run's rows are wanted.
+    bool IsActive() const { return m_active || m_latestRunOnly; }
+    // The same text and the same choice of runs.
+    bool SameAs(const CKeywordFilter& other) const
+    {
+        return m_text == other.m_text && m_latestRunOnly == other.m_latestRunOnly;
+    }
     // False for an expression that does not compile; ErrorText says why.
     bool IsValid() const { return m_error.isEmpty(); }
     const QString& ErrorText() const { return m_error; }
 
+    // Whether the keyword passes the text (the choice of runs goes by the table's rows).
     bool Matches(QStringView keyword) const;
 
     // A filter that passes only what this one passes and is one of keywords (as
@@ -44,8 +54,10 @@ private:
     QString m_error;
     std::shared_ptr<const QSet<QString>> m_keywords;
     bool m_active = false;
+    bool m_latestRunOnly = false;
 };
 
-// The rows whose "Keyword" passes the filter, ascending (every row when it is not active).
+// The rows whose "Keyword" passes the filter (and, when it asks so, that the latest run
+// found), ascending (every row when it is not active). A keyword list has no runs: only its text counts.
 std::vector<int> FilteredRows(const CGenericTableData& table, const CKeywordFilter& filter);
 std::vector<int> FilteredRows(const QStringList& keywords, const CKeywordFilter& filter);

@@ -23,6 +23,11 @@ inline constexpr char kSid[] = "SID";
 inline constexpr char kStrength[] = "Strength";
 // The modifier of the lookup that first found the row; empty for the letter walk.
 inline constexpr char kModifier[] = "Modifier";
+// The seed of the run that first found the row, and the start (an OLE date, local time) of the
+// first and the latest run that found it; a table from before they were kept has them empty.
+inline constexpr char kSeed[] = "Seed";
+inline constexpr char kFirstSeen[] = "First Seen";
+inline constexpr char kLastSeen[] = "Last Seen";
 // The columns a plain run never makes: the lists and printouts show each only once the table has it.
 inline constexpr const char* kOptionalColumns[] = {kDuckDuckGo, kYouTube, kAmazon, kWikipedia, kSources, kModifier};
 }

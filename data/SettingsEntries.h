@@ -1,4 +1,5 @@
 #pragma once
+#include <QList>
 #include <QString>
 
 #include <cstdint>
@@ -143,3 +144,17 @@ bool WriteSetting(const SIntSetting& setting, const QString& section, int value)
 bool WriteSetting(const STextSetting& setting, const QString& value);
 bool WriteSetting(const STextSetting& setting, const QString& section, const QString& value);
 bool WriteSetting(const SBinarySetting& setting, const QByteArray& bytes);
+
+// What `config` knows of a section whose entry names are all the program's own ("Settings"
+// and the lists' sections): each entry with its default as text. Entries named by a prefix
+// ("AKA-<heading>") count as known. Empty for a section of free names (hosts, modifiers, histories).
+struct SKnownEntry {
+    QString entry;
+    QString defaultText;   // null when the entry has no default worth printing
+};
+QList<SKnownEntry> KnownEntries(const QString& section);
+// Whether the section's entry names are all known (so an unknown one is a mistake).
+bool IsFixedSection(const QString& section);
+bool IsKnownEntry(const QString& section, const QString& entry);
+// The known entry of the section nearest to entry in spelling (letter case ignored); empty when none.
+QString ClosestKnownEntry(const QString& section, const QString& entry);

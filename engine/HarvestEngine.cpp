@@ -15,6 +15,8 @@
 #include "http/LookupScheduler.h"
 #include "text/AsciiCase.h"
 
+#include <QDateTime>
+
 #include <algorithm>
 
 namespace {
@@ -25,6 +27,9 @@ const QString kCount = QString::fromLatin1(ResultColumns::kCount);
 const QString kSid = QString::fromLatin1(ResultColumns::kSid);
 const QString kStrength = QString::fromLatin1(ResultColumns::kStrength);
 const QString kModifier = QString::fromLatin1(ResultColumns::kModifier);
+const QString kSeedColumn = QString::fromLatin1(ResultColumns::kSeed);
+const QString kFirstSeen = QString::fromLatin1(ResultColumns::kFirstSeen);
+const QString kLastSeen = QString::fromLatin1(ResultColumns::kLastSeen);
 const QString kAcceptAny = QStringLiteral("*");
 
 // A position cell counts only when it holds an unsigned 8-bit integer.
@@ -48,6 +53,18 @@ const QString& ColumnOf(EHarvestService service)
     };
     return columns[int(service)];
 }
+
+// Wall time as the table keeps dates: OLE days since 1899-12-30, local time, with the
+// milliseconds, so that two runs within one second still tell their rows apart.
+double OleDateOf(qint64 epochMs)
+{
+    const QDateTime local = QDateTime::fromMSecsSinceEpoch(epochMs);
+    const qint64 days = QDate(1899, 12, 30).daysTo(local.date());
+    return double(days) + local.time().msecsSinceStartOfDay() / 86400000.0;
+}
+
+// How much of each new answer interval the smoothed pace takes in.
+constexpr double kPaceWeight = 0.3;
 
 // "2:35": minutes and seconds, the seconds rounded up so that 0:00 is never shown while paused.
 QString MinutesAndSeconds(qint64 ms)
@@ -166,6 +183,8 @@ void CHarvestEngine::ResetRunState()
     m_stopped = false;
     m_runActive = true;
     m_runStartMs = CClock::Instance().NowMs();
+    m_runStartDate = OleDateOf(CClock::Instance().EpochMs());
+    m_foundInRun = 0;
     m_lastFailure.clear();
     for (SServiceState& state : m_services) {
         state.done = 0;
@@ -176,6 +195,8 @@ void CHarvestEngine::ResetRunState()
         state.paused = false;
         state.pausedUntil = 0;
         state.askedFormat = -1;
+        state.paceMs = -1;
+        state.lastAnswerMs = m_runStartMs;
     }
     if (m_view)
         m_view->EnableStop(true);
@@ -420,6 +441,15 @@ int CHarvestEngine::MergeItems(const QStringList& items, const QString& column, 
             m_results.SetValue(row, kSourcesColumn, CVariant::I4(SourcesListing(row)));
         if (added && modifier)
             m_results.SetValue(row, kModifier, CVariant::Text(*modifier));
+        if (added) {
+            m_results.SetValue(row, kSeedColumn, CVariant::Text(m_seed));
+            m_results.SetValue(row, kFirstSeen, CVariant::Date(m_runStartDate));
+        }
+        const CVariant lastSeen = m_results.GetValue(row, kLastSeen);
+        if (lastSeen.Type() != VT_DATE || lastSeen.AsR8() != m_runStartDate) {
+            ++m_foundInRun;
+            m_results.SetValue(row, kLastSeen, CVariant::Date(m_runStartDate));
+        }
         ++merged;
     }
     if (merged > 0 && m_view)
@@ -512,6 +542,10 @@ bool CHarvestEngine::OnLookupReply(const QString& runContext, const QString& eng
                        .arg(ServiceName(service), QLatin1String(AnswerFormats(service)[format].name)));
     }
     ++state.done;
+    const qint64 now = CClock::Instance().NowMs();
+    const double interval = double(now - state.lastAnswerMs);
+    state.paceMs = state.paceMs < 0 ? interval : state.paceMs + kPaceWeight * (interval - state.paceMs);
+    state.lastAnswerMs = now;
     state.inFlight = false;   // the answer may request the chain's next lookup
     HandleAnswer(service, runContext, items);
     // The answer moved the cursor of a run that is kept for later.
@@ -588,6 +622,7 @@ void CHarvestEngine::ResumePausedServices()
         if (!state.paused || now < state.pausedUntil)
             continue;
         state.paused = false;
+        state.lastAnswerMs = now;   // the pause is no part of the pace
         ShowStatus(ServiceName(service) + QStringLiteral(" resumed"));
         RequestNextLookup(service, m_runContext);
     }
@@ -655,12 +690,13 @@ SServiceProgress CHarvestEngine::ServiceProgress(EHarvestService service) const
     }
     const int remaining = LookupsLeft(service);
     progress.planned += remaining;
-    // The pace so far; Google never goes faster than its pacing lets it: every
-    // third lookup waits a second after the host's last answer.
-    qint64 msPerLookup = state.done > 0 ? (CClock::Instance().NowMs() - m_runStartMs) / state.done : -1;
+    // The smoothed pace; Google never goes faster than its pacing lets it: every
+    // third lookup waits a second after the host's last answer. A pause still to
+    // be waited out comes on top.
+    qint64 msPerLookup = state.paceMs < 0 ? -1 : qint64(state.paceMs);
     if (service == EHarvestService::kGoogle)
         msPerLookup = std::max<qint64>(msPerLookup, kGoogleWaitMs / 3);
-    progress.timeLeftMs = msPerLookup < 0 ? -1 : remaining * msPerLookup;
+    progress.timeLeftMs = msPerLookup < 0 ? -1 : remaining * msPerLookup + progress.pauseLeftMs;
     return progress;
 }
 
@@ -673,13 +709,17 @@ SRunProgress CHarvestEngine::RunProgress() const
             progress.Of(service) = ServiceProgress(service);
     progress.keywords = RowCount(m_results);
     progress.newRows = RowsAdded();
+    progress.found = m_foundInRun;
+    progress.stopped = m_stopped;
     progress.lastFailure = m_lastFailure;
     return progress;
 }
 
-void CHarvestEngine::OnLookupStatus(const QString& /*part1*/, const QString& /*part2*/, const QString& text)
+void CHarvestEngine::OnLookupStatus(const QString& /*part1*/, const QString& part2, const QString& text)
 {
-    ShowStatus(text);
+    EHarvestService service;
+    if (m_view)
+        m_view->AddActivity(ServiceOfTag(part2, service) ? ServiceName(service) : part2, text);
 }
 
 void CHarvestEngine::StopLookups()
@@ -760,8 +800,8 @@ CHarvestEngine::STickResult CHarvestEngine::OnTimerTick(int currentListRows, con
     ResumePausedServices();
     if (scheduleNextLookup) {
         result.scheduled = scheduleNextLookup(m_pending, kAcceptAny);
-        if (result.scheduled == CLookupScheduler::kMustWait)
-            ShowStatus(QStringLiteral("Waiting..."));
+        if (result.scheduled == CLookupScheduler::kMustWait && m_view)
+            m_view->AddActivity(ServiceName(EHarvestService::kGoogle), QStringLiteral("Waiting..."));
     }
     for (const EHarvestService service : kAllServices)
         if (IsPaused(service))

@@ -26,6 +26,9 @@ public:
     virtual void EnableStop(bool /*enable*/) { }
     // The results table was sorted by "Strength", strongest first.
     virtual void OnResultsSorted() { }
+    // What a lookup is doing ("Request sent to server", "Waiting..."), by source: too busy
+    // for the status line, kept for whoever wants to follow the lookups.
+    virtual void AddActivity(const QString& /*source*/, const QString& /*text*/) { }
 };
 
 // The keyword harvest: turns a seed into base phrases and lookups, merges the
@@ -105,7 +108,7 @@ public:
     // tells a service's refusal from an answer.
     bool OnLookupReply(const QString& runContext, const QString& engineTag, const QString& content,
                        const QString& detail, bool success, const SLookupReply& reply) override;
-    // Status texts of the lookups go to the status line.
+    // Status texts of the lookups go to the activity, not to the status line.
     void OnLookupStatus(const QString& part1, const QString& part2, const QString& text) override;
 
     // The operations of a run, public for the window and for tests.
@@ -136,6 +139,10 @@ public:
     int GoogleRequestCount() const { return m_googleRequests; }
     // Rows added since the last Analyze (negative after a wipe).
     int RowsAdded() const;
+    // Rows the run going on (or the last run) found, new ones included.
+    int RowsFound() const { return m_foundInRun; }
+    // The start of the run going on (or the last run) as the "Last Seen" column holds it.
+    double RunStartDate() const { return m_runStartDate; }
     QStringList& PendingLookups() { return m_pending; }
     const QStringList& BasePhrases() const { return m_basePhrases; }
     SCursor Cursor(EHarvestService service) const { return m_cursors[int(service)]; }
@@ -182,6 +189,10 @@ private:
         bool paused = false;
         qint64 pausedUntil = 0;   // the clock's ms; kept after Stop so the saved run knows it
         int askedFormat = -1;     // format of the lookup in flight or pending
+        // The pace of its answers, smoothed so that one slow or quick answer does not swing the
+        // estimate; the time waited out in pauses is not part of it. -1 until the first answer.
+        double paceMs = -1;
+        qint64 lastAnswerMs = 0;
         // This program run.
         int refusals = 0;
         QList<bool> dropped;   // formats that did not answer in "auto"
@@ -241,6 +252,8 @@ private:
     int m_runStartCount = 0;
     bool m_sortEnabled = true;   // the button starts enabled
     qint64 m_runStartMs = 0;
+    double m_runStartDate = 0;   // an OLE date, local time
+    int m_foundInRun = 0;
     bool m_statusHeld = false;
     QString m_lastFailure;
 };

@@ -80,9 +80,14 @@ QString RunProgressText(const SRunProgress& progress)
 
 QString RunSummaryText(const SRunProgress& progress)
 {
-    return QStringLiteral("Done: %1 keywords, %2 new, %3 lookups")
-               .arg(progress.keywords)
-               .arg(std::max(0, progress.newRows))
-               .arg(progress.Done())
+    QString text = QStringLiteral("%1: %2 found (%3 new), %4 keywords, %5 lookups")
+                       .arg(progress.stopped ? QStringLiteral("Stopped") : QStringLiteral("Done"))
+                       .arg(progress.found)
+                       .arg(std::max(0, progress.newRows))
+                       .arg(progress.keywords)
+                       .arg(progress.Done())
         + FailureText(progress);
+    if (progress.NoServiceReached())
+        text += QStringLiteral(". No service could be reached: check the hosts in Settings, page \"Services\"");
+    return text;
 }

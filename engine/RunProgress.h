@@ -21,6 +21,8 @@ struct SRunProgress {
     SServiceProgress services[kServiceCount];
     int keywords = 0;      // rows of the results table
     int newRows = 0;       // rows added since the run started
+    int found = 0;         // rows the run found, new ones included
+    bool stopped = false;  // the run was ended by "Stop" (or the stop rule)
     QString lastFailure;   // the text of the run's last failed lookup
 
     bool Asks(EHarvestService service) const { return sources & (1u << int(service)); }
@@ -30,6 +32,8 @@ struct SRunProgress {
     int Done() const;
     int Failed() const;
     int Planned() const;
+    // Lookups were made and every one failed before an answer came: no service could be reached.
+    bool NoServiceReached() const { return Done() > 0 && Failed() == Done(); }
     // The longest of the services' estimates (they run side by side); -1 while none is known.
     qint64 TimeLeftMs() const;
 };
@@ -40,5 +44,6 @@ QString TimeLeftText(qint64 ms);
 // service the run asks in its order; a paused service shows its countdown:
 // "Google 12/54 (paused 42 s)".
 QString RunProgressText(const SRunProgress& progress);
-// "Done: 131 keywords, 65 new, 54 lookups, 2 failed: <last failure>"
+// "Done: 80 found (65 new), 131 keywords, 54 lookups, 2 failed: <last failure>"; "Stopped: ..."
+// for a stopped run; a run that reached no service names where the hosts are set.
 QString RunSummaryText(const SRunProgress& progress);

@@ -1,7 +1,11 @@
 #include "tools/HarvestRun.h"
 
 #include "data/GenericTableData.h"
+#include "http/Clock.h"
 #include "http/LookupScheduler.h"
+
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <csignal>
@@ -31,33 +35,82 @@ void CHarvestRun::Start()
 {
     std::signal(SIGINT, OnInterrupt);
     m_timer.start();
-    if (m_progressDisplay)
-        ShowProgress();
+    ShowProgress();
 }
 
 void CHarvestRun::SetStatusText(const QString& text)
 {
-    if (m_progressDisplay) {
-        ShowProgress();
-        return;
-    }
     // One line per change: a pause's countdown repeats its text between two ticks.
     if (text == m_lastStatus)
         return;
     m_lastStatus = text;
+    // On a terminal the countdown is part of the progress line; other news goes above it.
+    if (m_progressDisplay && m_engine.IsRunGoingOn() && text.contains(QLatin1String(" paused by the service"))) {
+        ShowProgress();
+        return;
+    }
+    PrintLine(text);
+}
+
+void CHarvestRun::AddActivity(const QString& source, const QString& text)
+{
+    if (m_verbose)
+        PrintLine(source + QStringLiteral(": ") + text);
+}
+
+void CHarvestRun::PrintLine(const QString& text)
+{
+    if (m_progressShown)
+        std::fputs("\r\033[K", stderr);
     std::fprintf(stderr, "%s\n", text.toUtf8().constData());
     std::fflush(stderr);
+    if (m_progressShown) {
+        m_lastProgress.clear();
+        ShowProgress();
+    }
+}
+
+QString CHarvestRun::ProgressLine() const
+{
+    // A paused service shows its countdown within the progress text.
+    return RunProgressText(m_engine.RunProgress()) + QStringLiteral("; %1 rows added").arg(m_engine.RowsAdded());
+}
+
+QString CHarvestRun::FitToWidth(const QString& line, int columns)
+{
+    // The last column stays free: writing into it makes some terminals wrap at once.
+    const qsizetype room = qMax(columns - 1, 4);
+    return line.size() <= room ? line : line.left(room - 3) + QStringLiteral("...");
+}
+
+namespace {
+int TerminalColumns()
+{
+    winsize size{};
+    if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0)
+        return size.ws_col;
+    return 80;
+}
 }
 
 void CHarvestRun::ShowProgress()
 {
-    // A paused service shows its countdown within the progress text.
-    const QString line
-        = RunProgressText(m_engine.RunProgress()) + QStringLiteral("; %1 rows added").arg(m_engine.RowsAdded());
-    if (line == m_lastProgress)
+    const QString line = ProgressLine();
+    if (!m_progressDisplay) {
+        // A log file gets a line now and then, not one per answer.
+        const qint64 now = CClock::Instance().NowMs();
+        if (m_progressLineDueMs >= 0 && now < m_progressLineDueMs)
+            return;
+        m_progressLineDueMs = now + kProgressLineMs;
+        std::fprintf(stderr, "%s\n", line.toUtf8().constData());
+        std::fflush(stderr);
         return;
-    m_lastProgress = line;
-    std::fprintf(stderr, "\r\033[K%s", line.toUtf8().constData());
+    }
+    const QString fitted = FitToWidth(line, TerminalColumns());
+    if (fitted == m_lastProgress)
+        return;
+    m_lastProgress = fitted;
+    std::fprintf(stderr, "\r\033[K%s", fitted.toUtf8().constData());
     std::fflush(stderr);
     m_progressShown = true;
 }
@@ -75,6 +128,7 @@ void CHarvestRun::OnTick()
         if (m_progressShown) {
             ShowProgress();   // the final counts
             std::fprintf(stderr, "\n");
+            m_progressShown = false;
         }
         // The same summary the window leaves in its status line.
         std::fprintf(stderr, "%s\n", RunSummaryText(m_engine.RunProgress()).toUtf8().constData());
@@ -86,6 +140,5 @@ void CHarvestRun::OnTick()
         // Posted, as the window posts its Stop command.
         QTimer::singleShot(0, this, [this] { m_engine.StopLookups(); });
     }
-    if (m_progressDisplay)
-        ShowProgress();
+    ShowProgress();
 }

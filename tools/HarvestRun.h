@@ -19,7 +19,16 @@ public:
     // Starts the timer; Finished is emitted on the first tick that finds the run idle.
     void Start();
 
+    // --verbose: the lookups' own status texts go to standard error too.
+    void SetVerbose(bool verbose) { m_verbose = verbose; }
+
     void SetStatusText(const QString& text) override;
+    void AddActivity(const QString& source, const QString& text) override;
+
+    // Not a terminal: the progress goes out as a line this often at most.
+    static constexpr qint64 kProgressLineMs = 10000;
+    // The progress line cut to a terminal's width, so that it never wraps.
+    static QString FitToWidth(const QString& line, int columns);
 
 signals:
     void Finished();
@@ -27,6 +36,9 @@ signals:
 private:
     void OnTick();
     void ShowProgress();
+    QString ProgressLine() const;
+    // A status text for standard error: on a terminal above the progress line, which it redraws.
+    void PrintLine(const QString& text);
 
     CHarvestEngine& m_engine;
     CLookupScheduler& m_scheduler;
@@ -34,6 +46,8 @@ private:
     QTimer m_timer;
     bool m_progressDisplay;
     bool m_progressShown = false;
+    bool m_verbose = false;
+    qint64 m_progressLineDueMs = -1;
     QString m_lastProgress;
     QString m_lastStatus;
 };

@@ -146,6 +146,7 @@ int Harvest(QStringList args)
     QString country = kCountries.first();
     std::optional<int> stopAt;
     bool wait = true;
+    bool verbose = false;
     bool resume = false;
     bool languageOrCountry = false;
     SHarvestOptions depth = SHarvestOptions::FromSettings();
@@ -185,10 +186,15 @@ int Harvest(QStringList args)
                 const int n = value.toInt(&ok);
                 if (!ok)
                     return Usage(QStringLiteral("--stop-at wants a number, not \"%1\"").arg(value));
+                // Outside this range the stop rule does nothing: a silent no-op would surprise.
+                if (n < 101 || n > 2499)
+                    return Usage(QStringLiteral("--stop-at wants a number from 101 to 2499, not %1").arg(n));
                 stopAt = n;
             }
         } else if (arg == QLatin1String("--no-wait")) {
             wait = false;
+        } else if (arg == QLatin1String("--verbose")) {
+            verbose = true;
         } else if (arg == QLatin1String("--resume")) {
             resume = true;
         } else if (arg == QLatin1String("--")) {
@@ -256,6 +262,7 @@ int Harvest(QStringList args)
     engine.SetStopAtCount(stopAt ? *stopAt : ReadSetting(Settings::kStopLookupsAtCount));
 
     CHarvestRun run(engine, scheduler, table, TickMs(), isatty(STDERR_FILENO) == 1);
+    run.SetVerbose(verbose);
     engine.SetView(&run);
     QObject::connect(&run, &CHarvestRun::Finished, QCoreApplication::instance(), &QCoreApplication::quit);
     if (unfinished) {
@@ -283,7 +290,14 @@ int Harvest(QStringList args)
     const bool saved = SaveTable(table, kResultsFileName, &sink);
     if (!saved)
         PrintLine(stderr, QStringLiteral("quenbrook-cli: the results were not saved"));
-    PrintTable(table);
+    // What this run found, strongest first; `show` prints the whole table.
+    std::vector<int> found = OrderRows(table, std::nullopt);
+    const QString lastSeen = QString::fromLatin1(ResultColumns::kLastSeen);
+    std::erase_if(found, [&](int r) {
+        const CVariant v = table.GetValue(r, lastSeen);
+        return v.Type() != VT_DATE || v.AsR8() != engine.RunStartDate();
+    });
+    PrintRows(table, found, EOutputFormat::kTsv);
     return saved ? 0 : 1;
 }
 
@@ -457,14 +471,19 @@ int Export(QStringList args)
     return 0;
 }
 
-int Config(const QStringList& args)
+int Config(QStringList args)
 {
+    const bool force = args.removeAll(QStringLiteral("--force")) > 0;
     if (args.size() != 2 && args.size() != 3)
         return Usage(QStringLiteral("config needs a section, an entry and maybe a value"));
     const QString& section = args[0];
     const QString& entry = args[1];
     if (section.isEmpty() || entry.isEmpty())
         return Usage(QStringLiteral("section and entry must not be empty"));
+    // A misspelt entry would be stored and never read: say which one was meant.
+    if (IsFixedSection(section) && !IsKnownEntry(section, entry) && !(force && args.size() == 3))
+        return Usage(QStringLiteral("[%1] has no entry \"%2\"; did you mean \"%3\"? (--force stores it anyway)")
+                         .arg(section, entry, ClosestKnownEntry(section, entry)));
     if (args.size() == 2) {
         QString value = GetProfileString(section, entry, QString());
         if (value.isNull()) {
@@ -473,6 +492,10 @@ int Config(const QStringList& args)
             if (a == GetProfileInt(section, entry, 1))
                 value = QString::number(a);
         }
+        // An entry never set reads as the program reads it: its default.
+        for (const SKnownEntry& known : KnownEntries(section))
+            if (value.isNull() && known.entry == entry)
+                value = known.defaultText;
         if (value.isNull()) {
             PrintLine(stderr, QStringLiteral("quenbrook-cli: [%1] \"%2\" is not set").arg(section, entry));
             return 1;
@@ -504,12 +527,14 @@ int Config(const QStringList& args)
 const SCommand kCommands[] = {
     {"harvest",
      "harvest [--language TEXT] [--country TEXT] [--stop-at N] [--letters LIST] [--expand LIST]\n"
-     "        [--sources LIST] [--no-wait] SEED\n"
-     "harvest --resume [--stop-at N] [--no-wait] SEED",
+     "        [--sources LIST] [--no-wait] [--verbose] SEED\n"
+     "harvest --resume [--stop-at N] [--no-wait] [--verbose] SEED",
      "Runs one harvest for SEED as the window's \"Analyze\" does, adds its keywords\n"
-     "to the results table, sorts it by strength, saves it and prints it as show\n"
-     "does. Status texts go to standard error, one a line; on a terminal a one-line\n"
-     "progress display takes their place.\n"
+     "to the results table, sorts it by strength, saves it and prints the rows this\n"
+     "run found as show does. Standard error carries the progress (on a terminal one\n"
+     "line kept up to date, else a line every 10 seconds at most), pauses, warnings\n"
+     "and the summary.\n"
+     "  --verbose        also the status texts of each lookup, one a line\n"
      "  --language TEXT  one of: en:English de:German it:Italian fr:French\n"
      "                   es:Spanish nl:Dutch (default en:English)\n"
      "  --country TEXT   one of: US UK DE FR IT AU CA ES NL IN - (default US;\n"
@@ -554,16 +579,19 @@ const SCommand kCommands[] = {
      "export --format tsv|csv|json [--sort COLUMN[:asc|desc]] [--limit N] [--filter TEXT]",
      "Writes the rows of the results table to FILE as the window's export commands\n"
      "do (UTF-16 with byte order mark, CR LF): txt one keyword a line (\"To Text\n"
-     "File\"), bar each keyword followed by \"|\" (\"Selected (| - Seperator)\"), csv\n"
+     "File\"), bar each keyword followed by \"|\" (\"Selected (| - Separator)\"), csv\n"
      "the keyword, Google and Bing columns (\"Selected To CSV File\"), csv-all every\n"
      "column of the table under a header of the column names (\"All Columns To CSV\n"
      "File\"). With no rows it writes nothing and exits with 1. With --format the\n"
      "rows go to standard output as show prints them.\n",
      true, Export},
-    {"config", "config SECTION ENTRY [VALUE]",
+    {"config", "config [--force] SECTION ENTRY [VALUE]",
      "Prints a settings entry, or writes it: digits (with an optional minus sign)\n"
-     "as an integer, anything else, the empty text included, as a text. An entry\n"
-     "that is not set prints nothing and exits with 1.\n",
+     "as an integer, anything else, the empty text included, as a text. A known\n"
+     "entry that is not set prints its default; another entry that is not set\n"
+     "prints nothing and exits with 1. In \"Settings\" and the lists' sections an\n"
+     "entry name the program does not know is a usage error naming the closest\n"
+     "known one; --force writes it anyway.\n",
      false, [](QStringList args) { return Config(args); }},
     {"groups", kGroupsSynopsis, kGroupsHelp, false, RunGroupsCommand},
 #ifdef QB_WITH_MAP

@@ -36,6 +36,7 @@
 
 #include <csignal>
 #include <memory>
+#include <numeric>
 
 namespace {
 const QString kKeyword = QStringLiteral("Keyword");
@@ -131,7 +132,7 @@ TEST(MainMenus, EntriesTextsAndCommands)
         (QStringList{"Copy To Clipboard > All Keywords=1019", "Copy To Clipboard > Selected Keywords=1018",
                      "Copy To Clipboard > -", "Copy To Clipboard > All Rows=1454",
                      "Copy To Clipboard > Selected Rows=1455", "-", "Select All=1456", "Unselect All=1457",
-                     "Invert Selection=1458", "-", "Export Selected To My Keywords)=1029", "-",
+                     "Invert Selection=1458", "-", "Export Selected To My Keywords=1029", "-",
                      "Open in Browser > Google=1021", "Open in Browser > Yahoo=1022", "Open in Browser > Bing=1023",
                      "-", "Colors && Fonts...=1024", "-", "Analyze Keyword=1055"}));
 
@@ -139,7 +140,7 @@ TEST(MainMenus, EntriesTextsAndCommands)
     ASSERT_TRUE(mine);
     EXPECT_EQ(mine->title(), QStringLiteral("KEYWORDS"));
     EXPECT_EQ(Describe(mine.get()),
-              (QStringList{"Copy > All Keywords=1019", "Copy > Selected Keywords=1018", "-", "Select ALl Rows=1456",
+              (QStringList{"Copy > All Keywords=1019", "Copy > Selected Keywords=1018", "-", "Select All Rows=1456",
                            "Unselect All Rows=1457", "Invert Selection=1458", "-", "Delete Selected=1459", "-",
                            "Open in Browser > Google=1021", "Open in Browser > Yahoo=1022",
                            "Open in Browser > Bing=1023", "-", "Colors && Fonts...=1024"}));
@@ -148,7 +149,7 @@ TEST(MainMenus, EntriesTextsAndCommands)
     ASSERT_TRUE(exporting);
     EXPECT_EQ(exporting->title(), QStringLiteral("EXPORT"));
     EXPECT_EQ(Describe(exporting.get()),
-              (QStringList{"To Text File=1028", "To My Keywords=1029", "Selected (| - Seperator)=1030", "-",
+              (QStringList{"To Text File=1028", "To My Keywords=1029", "Selected (| - Separator)=1030", "-",
                            "Selected To CSV File=1031", "All Columns To CSV File=1461"}));
 
     EXPECT_EQ(LoadMenu(128, nullptr), nullptr);
@@ -552,16 +553,44 @@ TEST_F(MainCommandsTest, OpenInBrowserOpensTheSelectedKeywordForTheLanguage)
     EXPECT_EQ(browser.opened.last(), QStringLiteral("http://www.google.com/search?q=mine&num=50&gl=us&hl=en"));
     EXPECT_EQ(browser.opened.size(), 4);
 
-    // Two rows or none selected: the status line says what is needed.
+    // No row selected: the status line says what is needed.
     dlg->Tabs()->setCurrentIndex(0);
-    for (const QList<int>& rows : {QList<int>{0, 1}, QList<int>{}}) {
-        Select(dlg->ResultsList(), rows);
-        dlg->SetStatusText(QString());
-        dlg->OnCommand(1023);
-        EXPECT_EQ(dlg->StatusText(), QStringLiteral("Select one keyword to open it in the browser"));
-    }
+    Select(dlg->ResultsList(), {});
+    dlg->SetStatusText(QString());
+    dlg->OnCommand(1023);
+    EXPECT_EQ(dlg->StatusText(), QStringLiteral("Select one keyword to open it in the browser"));
     EXPECT_EQ(browser.opened.size(), 4);
     EXPECT_TRUE(browser.messages.isEmpty());
+}
+
+TEST_F(MainCommandsTest, OpenInBrowserOpensUpToTenSelectedKeywordsAfterOneQuestion)
+{
+    for (int i = 0; i < 11; ++i)
+        AddResult(QStringLiteral("red %1").arg(i), 1, 0);
+    // Two rows: one question, then a page each; "No" opens none.
+    Select(dlg->ResultsList(), {0, 1});
+    prompts.answer = QMessageBox::No;
+    dlg->OnCommand(1021);
+    EXPECT_TRUE(browser.opened.isEmpty());
+    prompts.answer = QMessageBox::Yes;
+    dlg->OnCommand(1021);
+    EXPECT_EQ(prompts.questions, (QStringList(2, QStringLiteral("Open 2 keywords in the browser?"))));
+    ASSERT_EQ(browser.opened.size(), 2);
+    EXPECT_TRUE(browser.opened[1].contains(QStringLiteral("q=red%201&"))) << browser.opened[1].toStdString();
+
+    QList<int> ten(10), eleven(11);
+    std::iota(ten.begin(), ten.end(), 0);
+    std::iota(eleven.begin(), eleven.end(), 0);
+    Select(dlg->ResultsList(), ten);
+    dlg->OnCommand(1023);
+    EXPECT_EQ(browser.opened.size(), 12);
+    // More than ten are refused with a message, and nothing is asked or opened.
+    Select(dlg->ResultsList(), eleven);
+    dlg->OnCommand(1023);
+    EXPECT_EQ(browser.opened.size(), 12);
+    EXPECT_EQ(prompts.questions.size(), 3);
+    ASSERT_EQ(prompts.stopMessages.size(), 1);
+    EXPECT_TRUE(prompts.stopMessages[0].startsWith(QStringLiteral("11 keywords are selected")));
 }
 
 TEST_F(MainCommandsTest, ConfigOpensTheColoursDialogOfTheCurrentList)

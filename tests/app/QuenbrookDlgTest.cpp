@@ -1,4 +1,5 @@
 #include "app/QuenbrookDlg.h"
+#include "app/ActivityLog.h"
 #include "app/CommandIds.h"
 #include "app/HarvestOptionsDlg.h"
 #include "app/MainCommands.h"
@@ -11,7 +12,10 @@
 #include "controls/XTTabCtrlEx.h"
 #include "data/SettingsEntries.h"
 #include "data/SettingsStore.h"
+#include "data/ListFiles.h"
 #include "engine/RunState.h"
+#include "http/Clock.h"
+#include "tests/support/ManualClock.h"
 #include "tests/app/CommandTestSupport.h"
 #include "tests/support/SettingsFixture.h"
 #include "tests/support/SpinUntil.h"
@@ -21,6 +25,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -299,7 +306,7 @@ TEST_F(QuenbrookDlgRunTest, ProgressShowsDuringTheRunAndItsSummaryStaysUntilTheN
     EXPECT_EQ(dlg.ProgressBar()->value(), 2);
     EXPECT_EQ(dlg.Results().GetRowCount(), 1) << dlg.ProgressText()->toolTip().toStdString();
     dlg.OnTimer();   // the run has ended
-    const QString summary = QStringLiteral("Done: 1 keywords, 1 new, 2 lookups");
+    const QString summary = QStringLiteral("Stopped: 1 found (1 new), 1 keywords, 2 lookups");
     EXPECT_EQ(dlg.StatusText(), summary);
     EXPECT_FALSE(dlg.ProgressBar()->isVisible());
     EXPECT_FALSE(dlg.ProgressText()->isVisible());
@@ -310,6 +317,73 @@ TEST_F(QuenbrookDlgRunTest, ProgressShowsDuringTheRunAndItsSummaryStaysUntilTheN
     dlg.OnCommand(kSelectAll);
     dlg.OnTimer();
     EXPECT_EQ(dlg.StatusText(), QStringLiteral("Please right click within the list for more options"));
+}
+
+TEST_F(QuenbrookDlgRunTest, ResultsAreSavedEveryFiveMinutesOfARunAndWhenItEnds)
+{
+    CManualClock clock;
+    CClock* previous = CClock::SetInstance(&clock);
+    auto restore = qScopeGuard([&] { CClock::SetInstance(previous); });
+    const QString path = GetDataFolder() + kResultsFileName;
+    auto savedRows = [&] {
+        CGenericTableData table;
+        return LoadTableFile(path, table, nullptr) ? table.GetRowCount() : -1;
+    };
+    CQuenbrookDlg dlg;
+    ASSERT_NO_FATAL_FAILURE(StartRun(dlg));
+    m_server.AnswerAll();
+    ASSERT_TRUE(SpinUntil([&] { return dlg.Results().GetRowCount() == 1; }));
+    dlg.OnTimer();
+    clock.Advance(CQuenbrookDlg::kAutosaveMs - 1);
+    dlg.OnTimer();
+    EXPECT_FALSE(QFileInfo::exists(path));
+    clock.Advance(1);
+    dlg.OnTimer();
+    EXPECT_EQ(savedRows(), 1);
+
+    // The end of the run writes what came in since, without waiting for the window to close.
+    QFile::remove(path);
+    dlg.OnCommand(kStop);
+    ASSERT_TRUE(SpinUntil([&] {
+        m_server.AnswerAll();
+        return dlg.LookupsInProgress() == 0;
+    }));
+    dlg.OnTimer();
+    ASSERT_FALSE(dlg.Engine().IsRunGoingOn());
+    EXPECT_EQ(savedRows(), dlg.Results().GetRowCount());
+}
+
+TEST_F(QuenbrookDlgRunTest, TheActivityLogTakesTheLookupsTextsAndThisRunShowsTheLatestRunsRows)
+{
+    CQuenbrookDlg dlg;
+    ASSERT_NO_FATAL_FAILURE(StartRun(dlg));
+    // An older run's row, stamped before this run.
+    dlg.Results().SetValue(0, QStringLiteral("Keyword"), CVariant::Text(u"red shoes old"));
+    dlg.Results().SetValue(0, QStringLiteral("Last Seen"), CVariant::Date(1.0));
+    dlg.RefreshItemCount();
+    m_server.AnswerAll();
+    ASSERT_TRUE(SpinUntil([&] { return dlg.Results().GetRowCount() == 2; }));
+    // What the lookups said went to the log, not to the status line.
+    const QStringList log = dlg.ActivityLog()->Lines();
+    EXPECT_FALSE(log.isEmpty());
+    for (const QString& line : log)
+        EXPECT_EQ(line.count(u'\t'), 2) << line.toStdString();   // time, source, text
+    EXPECT_TRUE(log.filter(QStringLiteral("\tGoogle\t")).size() > 0) << log.join(u'\n').toStdString();
+    EXPECT_FALSE(dlg.StatusText().contains(QStringLiteral("Request sent"))) << dlg.StatusText().toStdString();
+
+    dlg.ThisRunToggle()->setChecked(true);
+    EXPECT_EQ(dlg.ResultsList()->GetItemCount(), 1);
+    EXPECT_EQ(dlg.ResultsList()->GetItemText(0, dlg.ResultsList()->FindColumn(QStringLiteral("Keyword"))),
+              QStringLiteral("red shoes sale"));
+    EXPECT_EQ(dlg.Counter()->text(), QStringLiteral("1 of 2 Keywords"));
+    dlg.ThisRunToggle()->setChecked(false);
+    EXPECT_EQ(dlg.ResultsList()->GetItemCount(), 2);
+
+    dlg.OnCommand(kStop);
+    ASSERT_TRUE(SpinUntil([&] {
+        m_server.AnswerAll();
+        return dlg.LookupsInProgress() == 0;
+    }));
 }
 
 TEST_F(QuenbrookDlgRunTest, ARunTakesTheLanguageAndCountryAsLastTransferred)

@@ -47,6 +47,11 @@ port="$(head -n 1 "$home/suggestd.out")"
 [ -n "$port" ] || fail "the offline suggestion service did not start"
 "$cli" config Settings "Google Suggest Host" "127.0.0.1:$port" > /dev/null
 "$cli" config Settings "Bing Suggest Host" "127.0.0.1:$port" > /dev/null
+# All six sources, asked over http from the service: the first start must show them readably.
+for source in DuckDuckGo YouTube Amazon Wikipedia; do
+    "$cli" config Settings "$source Suggest Host" "http://127.0.0.1:$port" > /dev/null
+done
+"$cli" config Settings Sources "Google,Bing,DuckDuckGo,YouTube,Amazon,Wikipedia" > /dev/null
 
 start_window() {
     "$build/app/quenbrook" 2> "$home/quenbrook.err" &
@@ -63,11 +68,20 @@ start_window() {
     xdotool windowfocus --sync "$wid" 2> /dev/null || true
 }
 
-# Clicks the button whose template rectangle starts at dialog units x,y (75 x 17 of the
-# window's 379 x 313); the window's size turns them into pixels.
+# The window's template size in pixels (379 x 313 dialog units): its minimum size.
+template_size() {
+    read -r min_w min_h < <(xprop -id "$wid" WM_NORMAL_HINTS \
+        | sed -n 's/.*minimum size: \([0-9]*\) by \([0-9]*\).*/\1 \2/p')
+    [ -n "$min_w" ] || fail "the window gives no minimum size"
+}
+
+# Clicks the button whose template rectangle starts at dialog units x,y (75 x 17); the buttons
+# clicked keep their distance to the window's right and bottom edges.
 click_button() {
     eval "$(xdotool getwindowgeometry --shell "$wid")"
-    xdotool mousemove --sync $((X + WIDTH * (2 * $1 + 75) / 758)) $((Y + HEIGHT * (2 * $2 + 17) / 626)) click 1
+    template_size
+    xdotool mousemove --sync $((X + WIDTH - min_w + min_w * (2 * $1 + 75) / 758)) \
+        $((Y + HEIGHT - min_h + min_h * (2 * $2 + 17) / 626)) click 1
 }
 
 close_window() {
@@ -84,10 +98,13 @@ close_window() {
 }
 
 start_window
+eval "$(xdotool getwindowgeometry --shell "$wid")"
+[ "${WIDTH}x$HEIGHT" = 1100x720 ] || fail "the first start opened at ${WIDTH}x$HEIGHT, not 1100x720"
 xdotool type --delay 40 "red shoes"
 xdotool key Return
 sleep 8
 import -window "$wid" "$shots/window-during-run.png"
+import -window "$wid" "$shots/window-six-sources-first-start.png"
 xdotool key Escape      # stops the run; the window stays
 sleep 4.5               # the timer's next idle ticks enable "Sort" and sort the results
 import -window "$wid" "$shots/window-after-run.png"
@@ -95,7 +112,8 @@ xdotool search --onlyvisible --name '^Quenbrook$' > /dev/null || fail "Escape cl
 # The progress bar beside the counter (dialog units 163,78 118 x 13) shows during the run
 # only: that strip of the two screenshots must differ.
 eval "$(xdotool getwindowgeometry --shell "$wid")"
-strip="$((WIDTH * 118 / 379))x$((HEIGHT * 13 / 313))+$((WIDTH * 163 / 379))+$((HEIGHT * 78 / 313))"
+template_size
+strip="$((min_w * 118 / 379 + WIDTH - min_w))x$((min_h * 13 / 313))+$((min_w * 163 / 379))+$((min_h * 78 / 313))"
 convert "$shots/window-during-run.png" -crop "$strip" +repage "$home/progress-during.png"
 convert "$shots/window-after-run.png" -crop "$strip" +repage "$home/progress-after.png"
 changed="$(compare -metric AE "$home/progress-during.png" "$home/progress-after.png" null: 2>&1 || true)"

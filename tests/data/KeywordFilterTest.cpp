@@ -61,6 +61,26 @@ TEST(KeywordFilter, TableRowsByTheirKeywordCell)
     EXPECT_EQ(FilteredRows(table, CKeywordFilter(QStringLiteral("-red"))), (std::vector<int>{1, 2, 3}));
     EXPECT_EQ(FilteredRows(table, CKeywordFilter()), (std::vector<int>{0, 1, 2, 3}));
 }
+
+TEST(KeywordFilter, LatestRunOnlyKeepsTheRowsOfTheLatestStampWithTheText)
+{
+    CGenericTableData table;
+    const char* keywords[] = {"red shoes", "red boots", "blue shoes", "red hats"};
+    for (int r = 0; r < 4; ++r)
+        table.SetValue(r, QStringLiteral("Keyword"), CVariant::Text(QString::fromLatin1(keywords[r])));
+    // Row 3 comes from a table written before runs were stamped.
+    const double stamps[] = {46000.5, 46001.25, 46001.25};
+    for (int r = 0; r < 3; ++r)
+        table.SetValue(r, QStringLiteral("Last Seen"), CVariant::Date(stamps[r]));
+    EXPECT_EQ(FilteredRows(table, CKeywordFilter(QString(), true)), (std::vector<int>{1, 2}));
+    EXPECT_EQ(FilteredRows(table, CKeywordFilter(QStringLiteral("red"), true)), (std::vector<int>{1}));
+    EXPECT_TRUE(CKeywordFilter(QString(), true).IsActive());
+    EXPECT_FALSE(CKeywordFilter(QString(), true).SameAs(CKeywordFilter()));
+    // A table that no stamped run has touched shows nothing for the latest run.
+    CGenericTableData old;
+    old.SetValue(0, QStringLiteral("Keyword"), CVariant::Text(QStringLiteral("red shoes")));
+    EXPECT_TRUE(FilteredRows(old, CKeywordFilter(QString(), true)).empty());
+}
 }
 
 TEST(KeywordFilter, AKeywordSetNarrowsWithTheTextOnEveryThread)

@@ -29,16 +29,16 @@ TEST_F(CliHarvest, WholeRunThroughBothServicesInChainOrder)
     EXPECT_EQ(QueriesOf(logPath, "GOOGLE"), chain);
     EXPECT_EQ(QueriesOf(logPath, "BING"), chain);
 
-    // The status line went to standard error, one line each, and the run's summary last:
-    // 27 + 4 lookups each service.
-    EXPECT_TRUE(Lines(run.err).contains(S("Request sent to server"))) << run.err.toStdString();
-    EXPECT_EQ(Lines(run.err).last(), S("Done: 4 keywords, 4 new, 62 lookups")) << run.err.toStdString();
+    // Standard error carries progress and the run's summary last (27 + 4 lookups each service),
+    // not what each lookup is doing: that is for --verbose.
+    EXPECT_FALSE(Lines(run.err).contains(S("Request sent to server"))) << run.err.toStdString();
+    EXPECT_EQ(Lines(run.err).last(), S("Done: 4 found (4 new), 4 keywords, 62 lookups")) << run.err.toStdString();
 
     // A plain run stores no column of the further sources, nor their count.
     CGenericTableData table;
     CStandardErrorSink sink;
     ASSERT_TRUE(LoadTableFile(QDir(home.DataFolder()).filePath(kResultsFileName), table, &sink));
-    EXPECT_EQ(table.GetColumnCount(), 6);
+    EXPECT_EQ(table.GetColumnCount(), 9);   // with Seed, First Seen and Last Seen
     for (const char* column : {"DuckDuckGo", "YouTube", "Amazon", "Wikipedia", "Sources"})
         EXPECT_EQ(table.FindHeading(S(column)), -1) << column;
 }
@@ -121,8 +121,9 @@ TEST_F(CliHarvest, FailedLookupsAreStatusTextsAndTheRunStillSucceeds)
     EXPECT_EQ(Lines(run.out), (QStringList{kHeader, S("1\tgarden tools\t1\t\t1\t1.6")}));
     // The summary counts the failure and gives its text.
     const QString summary = Lines(run.err).last();
-    EXPECT_TRUE(summary.startsWith(S("Done: 1 keywords, 1 new, 3 lookups, 1 failed: "))) << summary.toStdString();
-    EXPECT_GT(summary.size(), S("Done: 1 keywords, 1 new, 3 lookups, 1 failed: ").size());
+    EXPECT_TRUE(summary.startsWith(S("Done: 1 found (1 new), 1 keywords, 3 lookups, 1 failed: ")))
+        << summary.toStdString();
+    EXPECT_GT(summary.size(), S("Done: 1 found (1 new), 1 keywords, 3 lookups, 1 failed: ").size());
     EXPECT_EQ(QueriesOf(logPath, "GOOGLE"), (QStringList{S("garden tools"), S("tools garden")}));
     EXPECT_TRUE(QueriesOf(logPath, "BING").isEmpty());
     // Without a country the address carries no "&gl=".
@@ -170,7 +171,7 @@ TEST_F(CliHarvest, RunEndedByARefusalIsResumedWithExactlyTheLookupsLeft)
     // Together the two runs merged what one undisturbed run merges.
     const QStringList expected{kHeader, S("1\tgarden tools\t1\t1\t2\t3.1"), S("2\tgarden tools set\t1\t1\t6\t3.1"),
                                S("3\tgarden tools sale\t1\t1\t6\t3.1"), S("4\t") + pro + S("\t1\t1\t4\t3.1")};
-    EXPECT_EQ(Lines(resumed.out), expected);
+    EXPECT_EQ(Lines(home.Run({S("show")}).out), expected);
     // A run that ends normally forgets the kept state.
     EXPECT_FALSE(QFile::exists(kept));
     const SCliResult nothing = home.Run({S("harvest"), S("--resume"), S("garden tools")});
@@ -220,6 +221,8 @@ TEST(Cli, BadUsageExitsWithTwo)
         {S("harvest"), S("--language"), S("en"), S("shoes")},
         {S("harvest"), S("--stop-at"), S("many"), S("shoes")},
         {S("harvest"), S("--stop-at")},
+        {S("harvest"), S("--stop-at"), S("50"), S("shoes")},
+        {S("harvest"), S("--stop-at"), S("2500"), S("shoes")},
         {S("harvest"), S("--color"), S("shoes")},
         {S("show"), S("extra")},
         {S("export"), S("pdf"), S("x.pdf")},
@@ -245,9 +248,22 @@ TEST(Cli, ConfigWritesIntegersAndTexts)
     EXPECT_EQ(home.Run({S("config"), S("Settings"), S("Google Suggest Host"), S("127.0.0.1:8080")}).exitCode, 0);
     EXPECT_EQ(home.Run({S("config"), S("Settings"), S("Max Simul Http Connections")}).out, QByteArray("-7\n"));
     EXPECT_EQ(home.Run({S("config"), S("Settings"), S("Google Suggest Host")}).out, QByteArray("127.0.0.1:8080\n"));
-    const SCliResult missing = home.Run({S("config"), S("Settings"), S("No Such Entry")});
+    // A section of free names (a host's) has no defaults: an entry never set prints nothing.
+    const SCliResult missing = home.Run({S("config"), S("example.test"), S("No Such Entry")});
     EXPECT_EQ(missing.exitCode, 1);
     EXPECT_TRUE(missing.out.isEmpty());
+    // A known entry never set prints the default the program reads.
+    const SCliResult timeout = home.Run({S("config"), S("Settings"), S("HTTP Timeout")});
+    EXPECT_EQ(timeout.exitCode, 0) << timeout.err.toStdString();
+    EXPECT_EQ(timeout.out, QByteArray("180\n"));
+    EXPECT_EQ(home.Run({S("config"), S("Analyse"), S("Font lfFaceName")}).out, QByteArray("Arial\n"));
+    // A misspelt entry of a known section is refused, naming the entry meant, unless forced.
+    const SCliResult typo = home.Run({S("config"), S("Settings"), S("Gogle Suggest Host"), S("x")});
+    EXPECT_EQ(typo.exitCode, 2);
+    EXPECT_TRUE(typo.err.contains("\"Google Suggest Host\"")) << typo.err.toStdString();
+    EXPECT_EQ(home.Run({S("config"), S("Settings"), S("Gogle Suggest Host")}).exitCode, 2);
+    EXPECT_EQ(home.Run({S("config"), S("--force"), S("Settings"), S("Gogle Suggest Host"), S("x")}).exitCode, 0);
+    EXPECT_EQ(home.Run({S("config"), S("Settings"), S("AKA-Google"), S("G")}).exitCode, 0);
     // An empty table exports nothing and says so.
     const SCliResult empty = home.Run({S("export"), S("txt"), home.Path(S("none.txt"))});
     EXPECT_EQ(empty.exitCode, 1);

@@ -225,7 +225,7 @@ TEST_F(CliOutput, EmptySettingReadsBackEmptyAndUnsetOneFails)
     EXPECT_EQ(read.exitCode, 0) << read.err.toStdString();
     EXPECT_EQ(read.out, QByteArray("\n"));
 
-    const SCliResult unset = home.Run({S("config"), S("Settings"), S("Never Written")});
+    const SCliResult unset = home.Run({S("config"), S("Modifiers"), S("Never Written")});
     EXPECT_EQ(unset.exitCode, 1);
     EXPECT_TRUE(unset.out.isEmpty());
     EXPECT_TRUE(unset.err.contains("is not set"));

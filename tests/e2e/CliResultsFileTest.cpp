@@ -40,6 +40,20 @@ TEST_F(CliHarvest, SavedTableIsShownExportedAndGrowsOverRuns)
     EXPECT_EQ(Lines(again.out), twice);
 }
 
+TEST_F(CliHarvest, HarvestPrintsWhatItsRunFoundAndTheLookupsTextsOnlyWhenVerbose)
+{
+    StartService({S("garden tools"), S("garden tools set"), S("tools garden")}, {S("--block-after"), S("0")});
+    const SCliResult first = home.Run({S("harvest"), S("--no-wait"), S("garden tools")});
+    ASSERT_EQ(first.exitCode, 0) << first.err.toStdString();
+    EXPECT_FALSE(first.err.contains("Request sent to server")) << first.err.toStdString();
+
+    const SCliResult second = home.Run({S("harvest"), S("--no-wait"), S("--verbose"), S("tools")});
+    ASSERT_EQ(second.exitCode, 0) << second.err.toStdString();
+    EXPECT_EQ(Lines(second.out), (QStringList{kHeader, S("1\ttools garden\t\t1\t2\t1.5")}));
+    EXPECT_TRUE(second.err.contains("Bing: Request sent to server")) << second.err.toStdString();
+    EXPECT_EQ(Lines(home.Run({S("show")}).out).size(), 4);
+}
+
 TEST_F(CliHarvest, DamagedResultsFileIsReportedAndReadAsFarAsItGoes)
 {
     // Two rows of ("ab", 1) and ("cd", 2), cut in the first cell of the second row.
@@ -80,7 +94,7 @@ TEST_F(CliHarvest, DamagedResultsFileIsReportedAndReadAsFarAsItGoes)
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_TRUE(run.err.contains("past its end"));
     EXPECT_TRUE(Lines(run.out).contains(S("1\tgarden tools\t1\t1\t2\t3.1")));
-    EXPECT_TRUE(run.out.contains("\tab\t1\t"));
+    EXPECT_TRUE(home.Run({S("show")}).out.contains("\tab\t1\t"));
 }
 
 TEST_F(CliHarvest, FilterChoosesTheRowsShownAndExportedAndLeavesTheFileAlone)

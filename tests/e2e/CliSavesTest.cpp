@@ -60,7 +60,7 @@ TEST_F(CliHarvest, AFullDiskKeepsTheOldFilesAndFailsTheRun)
     EXPECT_TRUE(config.err.contains(S("Could not write %1: File too large").arg(settings).toUtf8()))
         << config.err.toStdString();
     EXPECT_EQ(ReadFileBytes(settings), oldSettings);
-    EXPECT_EQ(home.Run({S("config"), S("Settings"), S("Run Count")}).exitCode, 1);   // still not set
+    EXPECT_EQ(home.Run({S("config"), S("Settings"), S("Run Count")}).out, QByteArray("0\n"));   // still the default
 }
 
 // One harvest writer per data folder: a second one is refused, naming the holder;

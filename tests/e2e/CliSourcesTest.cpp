@@ -108,7 +108,7 @@ TEST_F(CliSources, AllSixSourcesFillTheirColumnsAndTheSourcesCount)
     EXPECT_EQ(QueriesOf(logPath, "BING"), FullChain());
     for (const char* tag : kFurtherTags)
         EXPECT_EQ(QueriesOf(logPath, tag), FullChain()) << tag;
-    EXPECT_EQ(Lines(run.err).last(), S("Done: 4 keywords, 4 new, 186 lookups")) << run.err.toStdString();
+    EXPECT_EQ(Lines(run.err).last(), S("Done: 4 found (4 new), 4 keywords, 186 lookups")) << run.err.toStdString();
 
     CGenericTableData table;
     LoadResults(table);

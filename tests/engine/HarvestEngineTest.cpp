@@ -9,6 +9,7 @@
 #include "http/LookupScheduler.h"
 #include "tests/support/ManualClock.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QScopeGuard>
@@ -62,7 +63,9 @@ public:
     void RefreshItemCount() override { ++refreshes; }
     void EnableStop(bool enable) override { stopEnabled = enable; }
     void OnResultsSorted() override { ++sorts; }
+    void AddActivity(const QString& source, const QString& text) override { activity.append(source + u' ' + text); }
     QStringList statuses;
+    QStringList activity;
     int refreshes = 0;
     bool stopEnabled = false;
     int sorts = 0;
@@ -613,12 +616,17 @@ TEST_F(HarvestEngineTest, TimerArmsSortAfterARunAndReportsWaiting)
     table.SetValue(0, S("Keyword"), CVariant::Text(S("red")));
     EXPECT_FALSE(engine.OnTimerTick(1, {}).postSort);
     ASSERT_TRUE(Analyze("red shoes"));
+    view.statuses.clear();
     auto waiting = [](QStringList&, const QString&) { return 1; };
     CHarvestEngine::STickResult tick = engine.OnTimerTick(1, waiting);
     EXPECT_TRUE(tick.busy);
     EXPECT_FALSE(tick.postSort);
     EXPECT_FALSE(engine.CanSort());
-    EXPECT_EQ(view.statuses.last(), S("Waiting..."));
+    // Waiting and the lookups' own texts are activity, not news for the status line.
+    EXPECT_EQ(view.activity, QStringList{S("Google Waiting...")});
+    engine.OnLookupStatus(S("red shoes"), S("BING"), S("Request sent to server"));
+    EXPECT_EQ(view.activity.last(), S("Bing Request sent to server"));
+    EXPECT_TRUE(view.statuses.isEmpty()) << view.statuses.join(u'|').toStdString();
     engine.StopLookups();
     starter.running.clear();
     tick = engine.OnTimerTick(1, {});
@@ -627,10 +635,10 @@ TEST_F(HarvestEngineTest, TimerArmsSortAfterARunAndReportsWaiting)
     EXPECT_TRUE(engine.CanSort());
     // The tick that ends the run leaves the status line to the run's summary, and so do
     // later ones while the owner holds it.
-    EXPECT_EQ(view.statuses.last(), S("Waiting..."));
+    EXPECT_TRUE(view.statuses.isEmpty());
     engine.HoldStatusLine(true);
     EXPECT_FALSE(engine.OnTimerTick(1, {}).runEnded);
-    EXPECT_EQ(view.statuses.last(), S("Waiting..."));
+    EXPECT_TRUE(view.statuses.isEmpty());
     engine.HoldStatusLine(false);
     EXPECT_FALSE(engine.OnTimerTick(1, {}).postSort);   // only once
     EXPECT_EQ(view.statuses.last(), S("Please right click within the list for more options"));
@@ -676,7 +684,7 @@ TEST_F(HarvestEngineTest, ProgressCountsLookupsDoneAndPlannedPerServiceAndSumsUp
     EXPECT_TRUE(tick.runEnded);
     EXPECT_FALSE(engine.IsRunGoingOn());
     EXPECT_EQ(RunSummaryText(engine.RunProgress()),
-              S("Done: 3 keywords, 3 new, 4 lookups, 1 failed: Could not resolve host: b.test"));
+              S("Stopped: 3 found (3 new), 3 keywords, 4 lookups, 1 failed: Could not resolve host: b.test"));
     EXPECT_FALSE(engine.OnTimerTick(3, {}).runEnded);
 
     // The next run starts its counts afresh.
@@ -692,10 +700,12 @@ TEST(RunProgressText, ShowsEachServiceTheTimeLeftPausesAndFailures)
     p.Of(EHarvestService::kBing) = {20, 2, 54, 100000, 0};
     p.keywords = 131;
     p.newRows = 65;
+    p.found = 80;
     p.lastFailure = S("Could not resolve host");
     EXPECT_EQ(RunProgressText(p),
               S("Google 12/54, Bing 20/54 lookups, about 100 s left, 2 failed: Could not resolve host"));
-    EXPECT_EQ(RunSummaryText(p), S("Done: 131 keywords, 65 new, 32 lookups, 2 failed: Could not resolve host"));
+    EXPECT_EQ(RunSummaryText(p),
+              S("Done: 80 found (65 new), 131 keywords, 32 lookups, 2 failed: Could not resolve host"));
 
     p.Of(EHarvestService::kBing) = {20, 0, 54, -1, 0};
     p.Of(EHarvestService::kGoogle).pauseLeftMs = 41200;
@@ -704,7 +714,116 @@ TEST(RunProgressText, ShowsEachServiceTheTimeLeftPausesAndFailures)
     p.Of(EHarvestService::kGoogle).timeLeftMs = -1;
     p.newRows = -3;   // the list was wiped during the run
     EXPECT_EQ(RunProgressText(p), S("Google 12/54 (paused 42 s), Bing 20/54 lookups"));
-    EXPECT_EQ(RunSummaryText(p), S("Done: 131 keywords, 0 new, 32 lookups"));
+    EXPECT_EQ(RunSummaryText(p), S("Done: 80 found (0 new), 131 keywords, 32 lookups"));
+    p.stopped = true;
+    EXPECT_TRUE(RunSummaryText(p).startsWith(S("Stopped: 80 found"))) << RunSummaryText(p).toStdString();
+
+    // Every lookup failed: no service answered at all, and the summary says where the hosts are set.
+    SRunProgress offline;
+    offline.Of(EHarvestService::kGoogle) = {1, 1, 1, 0, 0};
+    offline.Of(EHarvestService::kBing) = {1, 1, 1, 0, 0};
+    offline.keywords = 7;
+    offline.lastFailure = S("Could not resolve host: api.bing.com");
+    EXPECT_EQ(RunSummaryText(offline),
+              S("Done: 0 found (0 new), 7 keywords, 2 lookups, 2 failed: Could not resolve host: api.bing.com. "
+                "No service could be reached: check the hosts in Settings, page \"Services\""));
+    // One answer is enough to show a service was reached.
+    offline.Of(EHarvestService::kBing).failed = 0;
+    EXPECT_FALSE(RunSummaryText(offline).contains(S("No service")));
+}
+
+TEST_F(HarvestEngineTest, RowsKeepTheSeedThatFoundThemFirstAndTheRunsThatSawThemFirstAndLast)
+{
+    clock.SetEpochMs(QDateTime(QDate(2026, 3, 1), QTime(9, 30)).toMSecsSinceEpoch());
+    ASSERT_TRUE(Analyze("red shoes"));
+    AnswerBing({S("red shoes sale"), S("red shoes women")});
+    const double first = engine.RunStartDate();
+    EXPECT_EQ(table.GetText(0, S("First Seen")), S("2026-03-01 09:30:00"));
+    EXPECT_EQ(engine.RowsFound(), 2);
+    engine.StopLookups();
+    starter.running.clear();
+
+    // The next run of another seed finds one of them again and a new one; a row found twice in
+    // one run counts once.
+    clock.Advance(86400000);
+    ASSERT_TRUE(Analyze("red shoes women"));
+    AnswerBing({S("red shoes women"), S("red shoes women sale"), S("red shoes women")});
+    const double second = engine.RunStartDate();
+    EXPECT_EQ(engine.RowsFound(), 2);
+    EXPECT_EQ(engine.RunProgress().found, 2);
+    EXPECT_EQ(engine.RunProgress().newRows, 1);
+    struct SRow {
+        const char* keyword;
+        const char* seed;
+        double firstSeen, lastSeen;
+    };
+    for (const SRow& row : {SRow{"red shoes sale", "red shoes", first, first},
+                            SRow{"red shoes women", "red shoes", first, second},
+                            SRow{"red shoes women sale", "red shoes women", second, second}}) {
+        const int r = table.FindRow(S("Keyword"), CVariant::Text(S(row.keyword)));
+        ASSERT_GE(r, 0) << row.keyword;
+        EXPECT_EQ(table.GetText(r, S("Seed")), S(row.seed)) << row.keyword;
+        EXPECT_EQ(table.GetValue(r, S("First Seen")).AsR8(), row.firstSeen) << row.keyword;
+        EXPECT_EQ(table.GetValue(r, S("Last Seen")).Type(), VT_DATE);
+        EXPECT_EQ(table.GetValue(r, S("Last Seen")).AsR8(), row.lastSeen) << row.keyword;
+    }
+    EXPECT_EQ(table.GetText(2, S("Last Seen")), S("2026-03-02 09:30:00"));
+}
+
+TEST_F(HarvestEngineTest, ATableFromBeforeTheSeenColumnsGainsThemThroughAHarvestAndItsFile)
+{
+    const QString path = QDir(qEnvironmentVariable("XDG_DATA_HOME")).filePath(S("old-table.bin"));
+    {
+        CGenericTableData old;
+        old.SetValue(0, S("Keyword"), CVariant::Text(S("red shoes sale")));
+        old.SetValue(0, S("Google"), CVariant::UI1(2));
+        old.SetValue(0, S("Count"), CVariant::I4(4));
+        ASSERT_TRUE(SaveTableFile(path, old, nullptr));
+    }
+    ASSERT_TRUE(LoadTableFile(path, table, nullptr));
+    EXPECT_TRUE(table.GetValue(0, S("Last Seen")).IsEmpty());
+    ASSERT_TRUE(Analyze("red shoes"));
+    AnswerBing({S("red shoes sale"), S("red shoes new")});
+    // The old row was found again: only the latest run is known of it.
+    EXPECT_TRUE(table.GetText(0, S("Seed")).isEmpty());
+    EXPECT_TRUE(table.GetValue(0, S("First Seen")).IsEmpty());
+    EXPECT_EQ(table.GetValue(0, S("Count")).AsI4(), 5);
+    ASSERT_TRUE(SaveTableFile(path, table, nullptr));
+
+    CGenericTableData reloaded;
+    ASSERT_TRUE(LoadTableFile(path, reloaded, nullptr));
+    ASSERT_EQ(reloaded.GetRowCount(), 2);
+    for (const char* column : {"Keyword", "Seed", "First Seen", "Last Seen", "Count"})
+        for (int r = 0; r < 2; ++r) {
+            EXPECT_EQ(reloaded.GetValue(r, S(column)).Type(), table.GetValue(r, S(column)).Type()) << column << r;
+            EXPECT_EQ(reloaded.GetText(r, S(column)), table.GetText(r, S(column))) << column << " " << r;
+        }
+    EXPECT_EQ(reloaded.GetValue(1, S("Last Seen")).AsR8(), engine.RunStartDate());
+    EXPECT_EQ(reloaded.GetText(1, S("Seed")), S("red shoes"));
+}
+
+TEST_F(HarvestEngineTest, TimeLeftFollowsASmoothedPaceAndCountsThePauseStillToGo)
+{
+    ASSERT_TRUE(Analyze("red shoes"));
+    auto bing = [&] { return engine.ServiceProgress(EHarvestService::kBing); };
+    auto left = [&] { return qint64(bing().planned - bing().done); };
+    clock.Advance(1000);
+    AnswerBing({S("red shoes")});
+    EXPECT_EQ(bing().timeLeftMs, left() * 1000);
+    // One slow answer moves the estimate only part of the way.
+    clock.Advance(11000);
+    AnswerBing({S("red shoes a")});
+    EXPECT_EQ(bing().timeLeftMs, left() * 4000);
+    // A pause: its time left comes on top, and waiting it out does not slow the pace.
+    AnswerWith("BING", S("Error: 429"), false, SLookupReply{429, {}, S("HTTP/1.0 429 X\r\nRetry-After: 60\r\n")});
+    ASSERT_TRUE(engine.IsPaused(EHarvestService::kBing));
+    EXPECT_EQ(bing().timeLeftMs, left() * 4000 + 60000);
+    clock.Advance(60000);
+    engine.OnTimerTick(0, {});
+    ASSERT_FALSE(engine.IsPaused(EHarvestService::kBing));
+    clock.Advance(4000);
+    AnswerBing({S("red shoes b")});
+    EXPECT_EQ(bing().timeLeftMs, left() * 4000);
 }
 
 TEST_F(HarvestEngineTest, SortByStrengthRanksStrongestFirst)
@@ -1085,7 +1204,8 @@ TEST_F(HarvestSourcesTest, APlainRunMakesNoColumnBeyondItsOwn)
     QStringList headings;
     for (int c = 0; c < table.GetColumnCount(); ++c)
         headings.append(table.GetHeading(c));
-    EXPECT_EQ(headings, (QStringList{S("Keyword"), S("Google"), S("SID"), S("Count"), S("Bing")}));
+    EXPECT_EQ(headings, (QStringList{S("Keyword"), S("Google"), S("SID"), S("Count"), S("Seed"), S("First Seen"),
+                                     S("Last Seen"), S("Bing")}));
     EXPECT_EQ(RunProgressText(engine.RunProgress()).section(S(" lookups"), 0, 0), S("Google 1/81, Bing 1/81"));
 
     // A run of one further source alone asks only that one.

@@ -17,7 +17,8 @@ icon_sizes=(16 22 24 32 48 64 128 256)
 expected_files() {
   printf '%s\n' bin/quenbrook bin/quenbrook-cli bin/quenbrook-suggestd \
     "share/applications/$id.desktop" "share/metainfo/$id.metainfo.xml" \
-    share/man/man1/quenbrook-cli.1 "share/icons/hicolor/scalable/apps/$id.svg"
+    share/man/man1/quenbrook-cli.1 "share/icons/hicolor/scalable/apps/$id.svg" \
+    share/doc/quenbrook/README.md
   for s in "${icon_sizes[@]}"; do echo "share/icons/hicolor/${s}x${s}/apps/$id.png"; done
 }
 
