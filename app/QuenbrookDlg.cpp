@@ -12,6 +12,8 @@
 #include "app/WindowPlacement.h"
 #include "controls/HistoryView.h"
 #include "controls/InputKeywordList.h"
+#include "controls/KeywordGroupsView.h"
+#include "controls/KeywordMapView.h"
 #include "controls/ListFilterBox.h"
 #include "controls/PersistentComboBox.h"
 #include "controls/XTHeaderCtrlEx.h"
@@ -22,6 +24,7 @@
 #include "data/SettingsEntries.h"
 #include "data/SettingsStore.h"
 #include "engine/Markets.h"
+#include "engine/ModifierSets.h"
 #include "engine/RunProgress.h"
 #include "engine/RunState.h"
 #include "history/HistoryRecorder.h"
@@ -331,6 +334,10 @@ bool CQuenbrookDlg::OnInitDialog()
     m_tab->InitTabImages();
     m_tab->AddTab(QStringLiteral("Analyzer"), m_resultsList, 0, -1);
     m_tab->AddTab(QStringLiteral("My Keywords"), m_myKeywordsList, 1, -1);
+    m_groups = CKeywordGroupsView::AddToTabs(m_tab, m_resultsList, &m_results, [this] { return GroupingOptions(); });
+    connect(m_groups, &CKeywordGroupsView::GroupChosen, this, &CQuenbrookDlg::UpdateCounter);
+    m_map = CKeywordMapView::AddToTabs(m_tab, m_resultsList, &m_results, [this] { return GroupingOptions(); });
+    connect(m_map, &CKeywordMapView::BranchChosen, this, &CQuenbrookDlg::UpdateCounter);
     StartHistory();
     m_tab->setCurrentIndex(0);
     connect(m_tab, &QTabWidget::currentChanged, this, [this] { UpdateListButtons(); });
@@ -416,6 +423,16 @@ void CQuenbrookDlg::StartHistory()
         },
         [view] { QMetaObject::invokeMethod(view, &CHistoryView::Reload, Qt::QueuedConnection); });
     m_engine.SetRecorder(m_history.get());
+}
+
+SGroupingOptions CQuenbrookDlg::GroupingOptions() const
+{
+    // The seed and language the boxes show now; the modifier sets of that language.
+    const QString language = m_languageBox->currentText();
+    QStringList modifiers;
+    for (const EModifierSet set : kModifierSets)
+        modifiers += Modifiers(set, language.section(QLatin1Char(':'), 0, 0));
+    return GroupingOptionsFor(language, m_keyword->currentText(), modifiers);
 }
 
 void CQuenbrookDlg::StartResultsLoad()

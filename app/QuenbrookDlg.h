@@ -3,6 +3,7 @@
 #include "data/GenericTableData.h"
 #include "data/MessageSink.h"
 #include "engine/HarvestEngine.h"
+#include "insight/KeywordGroups.h"
 #include <QHash>
 
 #include <QSize>
@@ -13,6 +14,8 @@
 class CActivityLog;
 class CBackgroundTableLoad;
 class CInputKeywordList;
+class CKeywordGroupsView;
+class CKeywordMapView;
 class CListFilterBox;
 class CMainCommands;
 class CPersistentComboBox;
@@ -81,6 +84,8 @@ public:
     QAbstractButton* Button(int id) const;
     CXTKwListCtrl* ResultsList() const { return m_resultsList; }
     CInputKeywordList* MyKeywordsList() const { return m_myKeywordsList; }
+    CKeywordGroupsView* GroupsView() const { return m_groups; }
+    CKeywordMapView* MapView() const { return m_map; }
     // The filter boxes of the two tabs; the one of the selected tab is shown.
     CListFilterBox* ResultsFilterBox() const { return m_resultsFilter; }
     CListFilterBox* MyKeywordsFilterBox() const { return m_myKeywordsFilter; }
@@ -160,6 +165,8 @@ private:
     int CurrentListRows() const;
     // "<n> Keywords", or "<n> of <m> Keywords" while a filter leaves rows out.
     void UpdateCounter();
+    // What the Groups tab groups by: the language and seed of the boxes.
+    SGroupingOptions GroupingOptions() const;
     void ShowFilterBoxOfTab(int tab);
     // Writes the results file when a run ends and every kAutosaveMs while it goes on.
     void SaveResultsOfRun(bool runEnded);
@@ -188,6 +195,8 @@ private:
     // The two lists; they go into the tabs in OnInitDialog.
     CXTKwListCtrl* m_resultsList = nullptr;
     CInputKeywordList* m_myKeywordsList = nullptr;
+    CKeywordGroupsView* m_groups = nullptr;
+    CKeywordMapView* m_map = nullptr;
     CListFilterBox* m_resultsFilter = nullptr;
     CListFilterBox* m_myKeywordsFilter = nullptr;
     QCheckBox* m_thisRun = nullptr;

@@ -27,8 +27,9 @@ void CListFilterBox::ApplyFilter()
 {
     m_applyPending = false;
     const CKeywordFilter filter(text(), m_latestRunOnly);
+    // A group chosen in the Groups or Map tab stays chosen while the text changes.
     if (m_list && !m_list->RequestedFilter().SameAs(filter))
-        m_list->SetFilter(filter);
+        m_list->SetFilter(filter.RestrictedTo(m_list->RequestedFilter().Keywords()));
     ShowFilterError();
     emit FilterApplied();
 }

@@ -529,6 +529,27 @@ void CXTListCtrlEx::SelectRuns(const QList<std::pair<int, int>>& runs)
     selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
 }
 
+bool CXTListCtrlEx::SelectKeyword(const QString& keyword)
+{
+    if (!m_table)
+        return false;
+    const int source = m_table->FindRow(QString::fromLatin1(ResultColumns::kKeyword), CVariant::Text(keyword));
+    if (source < 0 || source >= m_totalRows)
+        return false;
+    int row = source;
+    if (m_filter.IsActive()) {
+        const auto at = std::lower_bound(m_shown.begin(), m_shown.end(), source);
+        if (at == m_shown.end() || *at != source)
+            return false;
+        row = int(at - m_shown.begin());
+    }
+    SelectRuns({{row, row}});
+    const QModelIndex index = m_model->index(row, 0);
+    selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+    scrollTo(index, QAbstractItemView::PositionAtCenter);
+    return true;
+}
+
 int CXTListCtrlEx::SelectAllRows()
 {
     CWaitCursor wait;

@@ -92,6 +92,12 @@ public:
     const QString& FilterError() const { return m_filterError; }
     // The filter last asked for, which the rows shown follow once IsWorking is false.
     const CKeywordFilter& RequestedFilter() const { return m_requestedFilter; }
+    // Shows only the rows whose keyword is one of keywords (a group's), as well as
+    // passing the filter text; null shows every row the filter text passes again.
+    void ShowOnlyKeywords(std::shared_ptr<const QSet<QString>> keywords)
+    {
+        SetFilter(m_requestedFilter.RestrictedTo(std::move(keywords)));
+    }
     // The row of the list (of the table, when one is attached) that shown row row is.
     int SourceRow(int row) const { return m_filter.IsActive() ? m_shown[std::size_t(row)] : row; }
 
@@ -117,6 +123,9 @@ public:
     // row count, UnselectAllRows the number of rows it unselected,
     // InvertSelection the number of rows selected afterwards.
     int SelectAllRows();
+    // Selects the shown row of keyword (a table's "Keyword" cell) alone and scrolls to it;
+    // false when no shown row holds it.
+    bool SelectKeyword(const QString& keyword);
     int UnselectAllRows();
     int InvertSelection();
     // Appends the selected shown-row indexes, ascending; returns the array's new size.

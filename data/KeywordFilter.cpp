@@ -92,7 +92,7 @@ std::vector<int> RowsPassing(int rows, const CKeywordFilter& filter, TextOf text
     for (int t = 1; t < threads; ++t) {
         workers.emplace_back([&, t] {
             // A filter of its own: an expression is then never shared between threads.
-            const CKeywordFilter own(filter.Text());
+            const CKeywordFilter own = CKeywordFilter(filter.Text()).RestrictedTo(filter.Keywords());
             pass(own, t * chunk, std::min(rows, (t + 1) * chunk), parts[std::size_t(t)]);
         });
     }
@@ -140,10 +140,20 @@ CKeywordFilter::CKeywordFilter(const QString& text, bool latestRunOnly) : m_text
     m_active = !m_required.empty() || !m_excluded.empty();
 }
 
+CKeywordFilter CKeywordFilter::RestrictedTo(std::shared_ptr<const QSet<QString>> keywords) const
+{
+    CKeywordFilter restricted = CKeywordFilter(m_text, m_latestRunOnly);
+    restricted.m_keywords = std::move(keywords);
+    restricted.m_active = restricted.m_active || restricted.m_keywords;
+    return restricted;
+}
+
 bool CKeywordFilter::Matches(QStringView keyword, bool* tooComplex) const
 {
     if (!m_active)
         return true;
+    if (m_keywords && !m_keywords->contains(keyword.toString()))
+        return false;
     if (m_expression) {
         const QRegularExpressionMatch match = m_expression->match(keyword);
         // A match that ended in an error (the match limit) is not valid; no match is.

@@ -3,7 +3,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <QSet>
+
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -42,12 +45,18 @@ public:
     // dropping rows it could not decide.
     bool Matches(QStringView keyword, bool* tooComplex = nullptr) const;
 
+    // A filter that passes only what this one passes and is one of keywords (as
+    // written); a null set takes that limit off again.
+    CKeywordFilter RestrictedTo(std::shared_ptr<const QSet<QString>> keywords) const;
+    const std::shared_ptr<const QSet<QString>>& Keywords() const { return m_keywords; }
+
 private:
     QString m_text;
     std::vector<std::u16string> m_required;   // folded to lower case
     std::vector<std::u16string> m_excluded;
     std::optional<QRegularExpression> m_expression;
     QString m_error;
+    std::shared_ptr<const QSet<QString>> m_keywords;
     bool m_active = false;
     bool m_latestRunOnly = false;
 };

@@ -91,6 +91,9 @@ inline constexpr SIntSetting kExpandComparisons{kSection, "Expand Comparisons", 
 // the set's name and the language code ("Questions en", "Prepositions de"); the
 // default is the program's own list of that set and language.
 inline constexpr const char* kModifiersSection = "Modifiers";
+// The words keyword groups set aside, per language: the entry is the language code
+// ("en", "de"), the words separated by commas; the default is the program's own list.
+inline constexpr const char* kStopWordsSection = "Stop Words";
 
 // A host's pacing: the section is the host name; seconds between two lookups.
 inline constexpr SIntSetting kConnectionMinWait{"", "Connection Min Wait", 5};

@@ -19,8 +19,12 @@
 #include "history/HistoryRecorder.h"
 #include "insight/RunChanges.h"
 #include "http/LookupScheduler.h"
+#include "tools/GroupsCommand.h"
 #include "tools/HarvestRun.h"
 #include "tools/HistoryCommands.h"
+#ifdef QB_WITH_MAP
+#include "tools/MapCommand.h"
+#endif
 #include "tools/ResultsOutput.h"
 #include "tools/ServiceCheck.h"
 
@@ -666,6 +670,10 @@ const SCommand kCommands[] = {
     {"history", kHistorySynopsis, kHistoryHelp, false, [](QStringList args) { return HistoryCommand(args, Usage); }},
     {"diff", kDiffSynopsis, kDiffHelp, false, [](QStringList args) { return DiffCommand(args, Usage); }},
     {"watch", kWatchSynopsis, kWatchHelp, false, [](QStringList args) { return WatchCommand(args, Usage); }},
+    {"groups", kGroupsSynopsis, kGroupsHelp, false, RunGroupsCommand},
+#ifdef QB_WITH_MAP
+    {"map", kMapSynopsis, kMapHelp, false, RunMapCommand},
+#endif
 };
 
 const SCommand* FindCommand(const QString& name)
@@ -749,7 +757,11 @@ int Run(QStringList args)
 
 int main(int argc, char** argv)
 {
+#ifdef QB_WITH_MAP
+    const auto app = MakeToolApplication(argc, argv);
+#else
     QCoreApplication app(argc, argv);
+#endif
     int code = Run(QCoreApplication::arguments().mid(1));
     // Settings written on the way (the pacing entries, config) must reach the file.
     QString problem;

@@ -77,10 +77,12 @@ TEST_F(QuenbrookDlgTest, SetUpFillsTheBoxesTabsAndButtons)
     EXPECT_EQ(dlg.KeywordBox()->SectionName(), QStringLiteral("Base keywords"));
     EXPECT_EQ(dlg.KeywordBox()->HistoryLimit(), 100);
     EXPECT_TRUE(dlg.KeywordBox()->TrimFlag());
-    ASSERT_EQ(dlg.Tabs()->count(), 3);
+    ASSERT_EQ(dlg.Tabs()->count(), 5);
     EXPECT_EQ(dlg.Tabs()->tabText(0), QStringLiteral("Analyzer"));
     EXPECT_EQ(dlg.Tabs()->tabText(1), QStringLiteral("My Keywords"));
-    EXPECT_EQ(dlg.Tabs()->tabText(2), QStringLiteral("History"));
+    EXPECT_EQ(dlg.Tabs()->tabText(2), QStringLiteral("Groups"));
+    EXPECT_EQ(dlg.Tabs()->tabText(3), QStringLiteral("Map"));
+    EXPECT_EQ(dlg.Tabs()->tabText(4), QStringLiteral("History"));
     EXPECT_EQ(dlg.Tabs()->currentIndex(), 0);
     EXPECT_EQ(dlg.GetDlgItem(kResultsList), static_cast<QWidget*>(dlg.ResultsList()));
     EXPECT_EQ(dlg.ResultsList()->GetSectionName(), QStringLiteral("Analyse"));

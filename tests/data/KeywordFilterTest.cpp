@@ -106,3 +106,21 @@ TEST(KeywordFilter, LatestRunOnlyKeepsTheRowsOfTheLatestStampWithTheText)
     EXPECT_TRUE(FilteredRows(old, CKeywordFilter(QString(), true)).empty());
 }
 }
+
+TEST(KeywordFilter, AKeywordSetNarrowsWithTheTextOnEveryThread)
+{
+    // Enough keywords that the rows are shared out among threads.
+    QStringList keywords;
+    for (int i = 0; i < 250000; ++i)
+        keywords.append(QStringLiteral("tea %1").arg(i));
+    auto chosen = std::make_shared<QSet<QString>>(QSet<QString>{"tea 7", "tea 17", "tea 199999", "tea 249999"});
+    const CKeywordFilter group = CKeywordFilter().RestrictedTo(chosen);
+    EXPECT_TRUE(group.IsActive());
+    EXPECT_EQ(FilteredRows(keywords, group), (std::vector<int>{7, 17, 199999, 249999}));
+    const CKeywordFilter both = CKeywordFilter(QStringLiteral("-199")).RestrictedTo(chosen);
+    EXPECT_EQ(FilteredRows(keywords, both), (std::vector<int>{7, 17, 249999}));
+    EXPECT_EQ(both.Text(), "-199");
+    // Taking the set off leaves the text alone.
+    EXPECT_EQ(FilteredRows(keywords, both.RestrictedTo(nullptr)).size(), keywords.size() - 1799);
+    EXPECT_FALSE(CKeywordFilter().RestrictedTo(nullptr).IsActive());
+}

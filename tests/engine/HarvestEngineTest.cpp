@@ -530,7 +530,7 @@ TEST_F(HarvestEngineTest, AutoFormatGivesWayToTheNextFormatWithTheSameLookup)
     const auto bing = std::find_if(starter.started.rbegin(), starter.started.rend(),
                                    [](const SLookup& l) { return l.tag == S("BING"); });
     ASSERT_NE(bing, starter.started.rend());
-    EXPECT_TRUE(bing->address.startsWith(S("http://b.test:81/qsml.aspx?query=blue shoes&"))) << bing->address.toStdString();
+    EXPECT_TRUE(bing->address.startsWith(S("http://b.test:81/osjson.aspx?query=blue%20shoes&"))) << bing->address.toStdString();
     EXPECT_FALSE(RunSummaryText(engine.RunProgress()).contains(S("Bing answers in none")));
 }
 

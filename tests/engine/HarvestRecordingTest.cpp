@@ -1,4 +1,5 @@
 #include "data/GenericTableData.h"
+#include "data/ListFiles.h"
 #include "data/SettingsEntries.h"
 #include "data/SettingsStore.h"
 #include "engine/HarvestEngine.h"
@@ -8,6 +9,7 @@
 #include "http/LookupScheduler.h"
 #include "tests/support/ManualClock.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -51,7 +53,7 @@ protected:
         WriteSetting(Settings::kGoogleSuggestFormat, S("auto"));
         WriteSetting(Settings::kBingSuggestFormat, S("auto"));
         m_previousClock = CClock::SetInstance(&clock);
-        RemoveRunState();
+        QFile::remove(GetDataFolder() + kRunStateFileName);
         recorder = std::make_unique<CHistoryRecorder>(dir.filePath(S("history.sqlite")));
         engine.SetRecorder(recorder.get());
         engine.SetSeedText(S("red shoes"));
@@ -59,7 +61,7 @@ protected:
     void TearDown() override
     {
         CClock::SetInstance(m_previousClock);
-        RemoveRunState();
+        QFile::remove(GetDataFolder() + kRunStateFileName);
     }
 
     // Answers the running lookup of a service.

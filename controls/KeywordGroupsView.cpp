@@ -1,0 +1,208 @@
+#include "controls/KeywordGroupsView.h"
+
+#include "controls/KeywordGroupsModel.h"
+#include "controls/XTListCtrlEx.h"
+#include "controls/XTTabCtrlEx.h"
+#include "data/GenericTableData.h"
+#include "data/SafeWrite.h"
+#include "insight/KeywordGroupsText.h"
+
+#include <QComboBox>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTreeView>
+#include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
+
+// One grouping on its way: what it groups, how far it is, and a way to call it off.
+struct CKeywordGroupsView::SRun {
+    std::shared_ptr<SGroupingInput> input;
+    SGroupingOptions options;
+    std::shared_ptr<SGroupingResult> result;
+    std::atomic<bool> cancel{false};
+    std::atomic<int> percent{0};
+};
+
+CKeywordGroupsView::CKeywordGroupsView(QWidget* parent) : QWidget(parent)
+{
+    m_mode = new QComboBox(this);
+    m_mode->addItem(QStringLiteral("Words"));
+    m_mode->addItem(QStringLiteral("Modifier"));
+    m_minSize = new QSpinBox(this);
+    m_minSize->setRange(1, 1000000);
+    m_minSize->setValue(3);
+    m_nameWords = new QSpinBox(this);
+    m_nameWords->setRange(1, 3);
+    m_nameWords->setValue(1);
+    m_showAll = new QPushButton(QStringLiteral("Show All Keywords"), this);
+    m_showAll->setToolTip(QStringLiteral("Show every keyword in the Analyzer list again"));
+    m_export = new QPushButton(QStringLiteral("Export"), this);
+    auto* exportMenu = new QMenu(m_export);
+    const auto exportAs = [this](bool json) {
+        const QString path = QFileDialog::getSaveFileName(
+            this, QStringLiteral("Export Groups"), QString(),
+            json ? QStringLiteral("JSON files (*.json)") : QStringLiteral("CSV files (*.csv)"));
+        if (path.isEmpty())
+            return;
+        if (const QString problem = ExportTo(path, json); !problem.isEmpty())
+            QMessageBox::warning(this, QStringLiteral("Export Groups"), problem);
+    };
+    exportMenu->addAction(QStringLiteral("Groups To CSV File"), this, [exportAs] { exportAs(false); });
+    exportMenu->addAction(QStringLiteral("Groups To JSON File"), this, [exportAs] { exportAs(true); });
+    m_export->setMenu(exportMenu);
+    m_progress = new QProgressBar(this);
+    m_progress->setRange(0, 100);
+    m_progress->setMaximumWidth(160);
+    m_progress->hide();
+    m_summary = new QLabel(this);
+
+    auto* controls = new QHBoxLayout;
+    controls->addWidget(new QLabel(QStringLiteral("Group by:"), this));
+    controls->addWidget(m_mode);
+    controls->addWidget(new QLabel(QStringLiteral("Minimum size:"), this));
+    controls->addWidget(m_minSize);
+    controls->addWidget(new QLabel(QStringLiteral("Name length (words):"), this));
+    controls->addWidget(m_nameWords);
+    controls->addWidget(m_progress);
+    controls->addWidget(m_summary, 1);
+    controls->addWidget(m_showAll);
+    controls->addWidget(m_export);
+
+    m_tree = new QTreeView(this);
+    m_model = new CKeywordGroupsModel(this);
+    m_tree->setModel(m_model);
+    m_tree->setSortingEnabled(true);
+    m_tree->setUniformRowHeights(true);
+    m_tree->header()->setSortIndicator(-1, Qt::AscendingOrder);
+    m_tree->header()->setStretchLastSection(false);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->addLayout(controls);
+    layout->addWidget(m_tree, 1);
+
+    connect(m_mode, &QComboBox::currentIndexChanged, this, [this] {
+        // The minimum size and the names belong to the words mode.
+        const bool words = m_mode->currentIndex() == 0;
+        m_minSize->setEnabled(words);
+        m_nameWords->setEnabled(words);
+        Regroup();
+    });
+    connect(m_minSize, &QSpinBox::valueChanged, this, &CKeywordGroupsView::Regroup);
+    connect(m_nameWords, &QSpinBox::valueChanged, this, &CKeywordGroupsView::Regroup);
+    connect(m_showAll, &QPushButton::clicked, this, [this] {
+        m_tree->selectionModel()->clearCurrentIndex();
+        m_tree->clearSelection();
+        emit GroupChosen(nullptr);
+    });
+    connect(m_tree->selectionModel(), &QItemSelectionModel::currentChanged, this, &CKeywordGroupsView::OnCurrentChanged);
+    connect(&m_watcher, &QFutureWatcher<void>::finished, this, &CKeywordGroupsView::OnFinished);
+    m_progressTimer.setInterval(100);
+    connect(&m_progressTimer, &QTimer::timeout, this, [this] {
+        if (m_running)
+            m_progress->setValue(m_running->percent);
+    });
+}
+
+CKeywordGroupsView::~CKeywordGroupsView()
+{
+    if (m_running)
+        m_running->cancel = true;
+    m_watcher.waitForFinished();
+}
+
+CKeywordGroupsView* CKeywordGroupsView::AddToTabs(CXTTabCtrlEx* tabs, CXTListCtrlEx* list,
+                                                  const CGenericTableData* table,
+                                                  std::function<SGroupingOptions()> options)
+{
+    auto* view = new CKeywordGroupsView(tabs);
+    view->SetTable(table, std::move(options));
+    // The Analyzer list's picture: the groups are a view of its rows.
+    tabs->AddTab(QStringLiteral("Groups"), view, 0, -1);
+    connect(view, &CKeywordGroupsView::GroupChosen, list,
+            [list](std::shared_ptr<const QSet<QString>> keywords) { list->ShowOnlyKeywords(std::move(keywords)); });
+    return view;
+}
+
+void CKeywordGroupsView::SetTable(const CGenericTableData* table, std::function<SGroupingOptions()> options)
+{
+    m_table = table;
+    m_options = std::move(options);
+}
+
+void CKeywordGroupsView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    Regroup();
+}
+
+void CKeywordGroupsView::Regroup()
+{
+    if (!m_table)
+        return;
+    if (m_running)
+        m_running->cancel = true;
+    auto run = std::make_shared<SRun>();
+    run->options = m_options ? m_options() : SGroupingOptions();
+    run->options.by = m_mode->currentIndex() == 0 ? EGroupBy::kWords : EGroupBy::kModifier;
+    run->options.minSize = m_minSize->value();
+    run->options.nameWords = m_nameWords->value();
+    // The copy shares the keywords' texts: cheap here, and the table may change meanwhile.
+    run->input = std::make_shared<SGroupingInput>(SGroupingInput::FromTable(*m_table));
+    m_running = run;
+    m_progress->setValue(0);
+    m_progress->show();
+    m_summary->setText(QStringLiteral("Grouping %1 keywords...").arg(run->input->rows.size()));
+    // A previous run still going was called off; the watcher now follows this one only.
+    m_progressTimer.start();
+    m_watcher.setFuture(QtConcurrent::run([run] {
+        run->result = std::make_shared<SGroupingResult>(GroupKeywords(
+            *run->input, run->options, [&](int percent) { run->percent = percent; }, &run->cancel));
+    }));
+}
+
+void CKeywordGroupsView::OnFinished()
+{
+    const std::shared_ptr<SRun> run = m_running;
+    if (!run || !run->result || run->result->cancelled)
+        return;
+    m_running.reset();
+    m_progressTimer.stop();
+    m_progress->hide();
+    m_model->SetGroups(run->input, run->result);
+    const int sortColumn = m_tree->header()->sortIndicatorSection();
+    if (sortColumn >= 0)
+        m_model->sort(sortColumn, m_tree->header()->sortIndicatorOrder());
+    const std::size_t groups = run->result->groups.size()
+        - (run->result->groups.empty() || !run->result->groups.back().isOther ? 0 : 1);
+    m_summary->setText(QStringLiteral("%1 groups of %2 keywords").arg(groups).arg(run->input->rows.size()));
+    m_tree->resizeColumnToContents(0);
+    emit Regrouped();
+}
+
+void CKeywordGroupsView::OnCurrentChanged()
+{
+    const SKeywordGroup* group = m_model->GroupAt(m_tree->currentIndex());
+    if (!group)
+        return;
+    emit GroupChosen(std::make_shared<const QSet<QString>>(m_model->KeywordsOf(*group)));
+}
+
+QString CKeywordGroupsView::ExportTo(const QString& path, bool json) const
+{
+    const SGroupingInput* input = m_model->Input();
+    const SGroupingResult* groups = m_model->Groups();
+    if (!input || !groups)
+        return QStringLiteral("There are no groups to export.");
+    const QString text = json ? GroupsJsonText(*input, *groups) : GroupsCsvText(*input, *groups);
+    SWriteFailure failure;
+    if (!WriteFileSafely(path, text.toUtf8(), &failure))
+        return failure.Message();
+    return QString();
+}

@@ -1,0 +1,228 @@
+#include "controls/KeywordMapView.h"
+
+#include "controls/KeywordMapScene.h"
+#include "controls/XTListCtrlEx.h"
+#include "controls/XTTabCtrlEx.h"
+#include "data/GenericTableData.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QGraphicsItem>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <cmath>
+
+void CKeywordMapCanvas::Fit()
+{
+    if (scene())
+        fitInView(scene()->sceneRect(), Qt::KeepAspectRatio);
+}
+
+void CKeywordMapCanvas::wheelEvent(QWheelEvent* event)
+{
+    const double factor = std::pow(1.0015, event->angleDelta().y());
+    setTransformationAnchor(QGraphicsView::AnchorUnderMouse);
+    scale(factor, factor);
+}
+
+void CKeywordMapCanvas::mousePressEvent(QMouseEvent* event)
+{
+    m_pressedAt = event->position().toPoint();
+    QGraphicsView::mousePressEvent(event);
+}
+
+void CKeywordMapCanvas::mouseReleaseEvent(QMouseEvent* event)
+{
+    QGraphicsView::mouseReleaseEvent(event);
+    // A drag pans; only a click in place chooses.
+    if (event->button() != Qt::LeftButton || (event->position().toPoint() - m_pressedAt).manhattanLength() > 4)
+        return;
+    for (QGraphicsItem* item : items(event->position().toPoint())) {
+        if (item->data(CKeywordMapScene::kRowData).isValid()) {
+            emit RowClicked(item->data(CKeywordMapScene::kRowData).toInt());
+            return;
+        }
+        if (item->data(CKeywordMapScene::kGroupData).isValid()) {
+            emit GroupClicked(item->data(CKeywordMapScene::kGroupData).toInt());
+            return;
+        }
+    }
+}
+
+struct CKeywordMapView::SRun {
+    std::shared_ptr<SGroupingInput> input;
+    SGroupingOptions grouping;
+    SMapOptions map;
+    std::shared_ptr<SGroupingResult> groups;
+    SMapLayout layout;
+    std::atomic<bool> cancel{false};
+};
+
+CKeywordMapView::CKeywordMapView(QWidget* parent) : QWidget(parent)
+{
+    m_branches = new QComboBox(this);
+    m_branches->addItems({QStringLiteral("Modifier"), QStringLiteral("Groups")});
+    m_size = new QComboBox(this);
+    m_size->addItems({QStringLiteral("Count"), QStringLiteral("Strength")});
+    m_limit = new QSpinBox(this);
+    m_limit->setRange(1, 100000);
+    m_limit->setValue(500);
+    auto* fit = new QPushButton(QStringLiteral("Fit"), this);
+    m_transparent = new QCheckBox(QStringLiteral("Transparent"), this);
+    m_transparent->setToolTip(QStringLiteral("PNG exports without a background"));
+    auto* exportButton = new QPushButton(QStringLiteral("Export"), this);
+    auto* menu = new QMenu(exportButton);
+    for (const int scale : {1, 2, 4})
+        menu->addAction(QStringLiteral("PNG %1x...").arg(scale), this, [this, scale] { ExportPng(scale); });
+    menu->addAction(QStringLiteral("SVG..."), this, [this] { ExportSvg(); });
+    exportButton->setMenu(menu);
+    m_status = new QLabel(this);
+
+    auto* controls = new QHBoxLayout;
+    controls->addWidget(new QLabel(QStringLiteral("Branches:"), this));
+    controls->addWidget(m_branches);
+    controls->addWidget(new QLabel(QStringLiteral("Node size:"), this));
+    controls->addWidget(m_size);
+    controls->addWidget(new QLabel(QStringLiteral("Keywords:"), this));
+    controls->addWidget(m_limit);
+    controls->addWidget(m_status, 1);
+    controls->addWidget(fit);
+    controls->addWidget(m_transparent);
+    controls->addWidget(exportButton);
+
+    m_scene = new CKeywordMapScene(this);
+    m_canvas = new CKeywordMapCanvas(m_scene, this);
+    m_canvas->setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
+    m_canvas->setDragMode(QGraphicsView::ScrollHandDrag);
+    m_canvas->setBackgroundBrush(Qt::white);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->addLayout(controls);
+    layout->addWidget(m_canvas, 1);
+
+    connect(fit, &QPushButton::clicked, m_canvas, &CKeywordMapCanvas::Fit);
+    connect(m_branches, &QComboBox::currentIndexChanged, this, &CKeywordMapView::Redraw);
+    connect(m_size, &QComboBox::currentIndexChanged, this, &CKeywordMapView::Redraw);
+    connect(m_limit, &QSpinBox::editingFinished, this, &CKeywordMapView::Redraw);
+    connect(&m_watcher, &QFutureWatcher<void>::finished, this, &CKeywordMapView::OnFinished);
+    connect(m_canvas, &CKeywordMapCanvas::RowClicked, this, [this](int row) {
+        if (const SGroupingInput* input = m_scene->Input(); input && row >= 0 && row < int(input->rows.size()))
+            emit KeywordChosen(input->rows[std::size_t(row)].keyword.TextValue());
+    });
+    connect(m_canvas, &CKeywordMapCanvas::GroupClicked, this, [this](int group) {
+        const SGroupingInput* input = m_scene->Input();
+        const SGroupingResult* groups = m_scene->Groups();
+        if (!input || !groups || group < 0 || group >= int(groups->groups.size()))
+            return;
+        auto keywords = std::make_shared<QSet<QString>>();
+        for (const int r : groups->groups[std::size_t(group)].rows)
+            keywords->insert(input->rows[std::size_t(r)].keyword.TextValue());
+        emit BranchChosen(keywords);
+    });
+}
+
+CKeywordMapView::~CKeywordMapView()
+{
+    if (m_running)
+        m_running->cancel = true;
+    m_watcher.waitForFinished();
+}
+
+CKeywordMapView* CKeywordMapView::AddToTabs(CXTTabCtrlEx* tabs, CXTListCtrlEx* list, const CGenericTableData* table,
+                                            std::function<SGroupingOptions()> options)
+{
+    auto* view = new CKeywordMapView(tabs);
+    view->SetTable(table, std::move(options));
+    tabs->AddTab(QStringLiteral("Map"), view, 0, -1);
+    connect(view, &CKeywordMapView::BranchChosen, list,
+            [list](std::shared_ptr<const QSet<QString>> keywords) { list->ShowOnlyKeywords(std::move(keywords)); });
+    connect(view, &CKeywordMapView::KeywordChosen, list, [tabs, list](const QString& keyword) {
+        // A keyword outside the group the list is narrowed to is shown all the same.
+        if (!list->SelectKeyword(keyword) && list->Filter().Keywords()) {
+            list->ShowOnlyKeywords(nullptr);
+            list->SelectKeyword(keyword);
+        }
+        tabs->setCurrentWidget(list);
+    });
+    return view;
+}
+
+void CKeywordMapView::SetTable(const CGenericTableData* table, std::function<SGroupingOptions()> options)
+{
+    m_table = table;
+    m_options = std::move(options);
+}
+
+void CKeywordMapView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    Redraw();
+}
+
+void CKeywordMapView::Redraw()
+{
+    if (!m_table)
+        return;
+    if (m_running)
+        m_running->cancel = true;
+    auto run = std::make_shared<SRun>();
+    run->grouping = m_options ? m_options() : SGroupingOptions();
+    run->grouping.by = m_branches->currentIndex() == 0 ? EGroupBy::kModifier : EGroupBy::kWords;
+    run->map.size = m_size->currentIndex() == 0 ? EMapNodeSize::kCount : EMapNodeSize::kStrength;
+    run->map.limit = m_limit->value();
+    run->input = std::make_shared<SGroupingInput>(SGroupingInput::FromTable(*m_table));
+    m_running = run;
+    m_status->setText(QStringLiteral("Drawing the map of %1 keywords...").arg(run->input->rows.size()));
+    m_watcher.setFuture(QtConcurrent::run([run] {
+        run->groups = std::make_shared<SGroupingResult>(GroupKeywords(*run->input, run->grouping, {}, &run->cancel));
+        if (run->groups->cancelled)
+            return;
+        run->map.seed = run->groups->seed;
+        run->layout = LayoutMap(*run->input, *run->groups, run->map, CKeywordMapScene::Measure());
+    }));
+}
+
+void CKeywordMapView::OnFinished()
+{
+    const std::shared_ptr<SRun> run = m_running;
+    if (!run || !run->groups || run->groups->cancelled || run->cancel)
+        return;
+    m_running.reset();
+    m_scene->SetMap(run->input, run->groups, run->layout, run->map);
+    m_status->setText(run->layout.leftOut > 0 ? QStringLiteral("%1 keywords shown, %2 left out")
+                                                    .arg(run->layout.nodes.size())
+                                                    .arg(run->layout.leftOut)
+                                              : QStringLiteral("%1 keywords").arg(run->layout.nodes.size()));
+    m_canvas->Fit();
+    emit Redrawn();
+}
+
+void CKeywordMapView::ExportPng(int scale)
+{
+    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Export Map"), QString(),
+                                                      QStringLiteral("PNG images (*.png)"));
+    if (path.isEmpty())
+        return;
+    if (const QString problem = ExportMapPng(*m_scene, path, scale, m_transparent->isChecked()); !problem.isEmpty())
+        QMessageBox::warning(this, QStringLiteral("Export Map"), problem);
+}
+
+void CKeywordMapView::ExportSvg()
+{
+    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Export Map"), QString(),
+                                                      QStringLiteral("SVG images (*.svg)"));
+    if (path.isEmpty())
+        return;
+    if (const QString problem = ExportMapSvg(*m_scene, path); !problem.isEmpty())
+        QMessageBox::warning(this, QStringLiteral("Export Map"), problem);
+}

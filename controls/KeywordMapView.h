@@ -1,0 +1,89 @@
+#pragma once
+#include "insight/MapLayout.h"
+
+#include <QFutureWatcher>
+#include <QGraphicsView>
+#include <QSet>
+#include <QWidget>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+class CGenericTableData;
+class CKeywordMapScene;
+class CXTListCtrlEx;
+class CXTTabCtrlEx;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QSpinBox;
+
+// The map's view: the wheel zooms, a drag pans, a click on a keyword or branch is reported.
+class CKeywordMapCanvas : public QGraphicsView {
+    Q_OBJECT
+public:
+    using QGraphicsView::QGraphicsView;
+    void Fit();
+
+signals:
+    void RowClicked(int row);
+    void GroupClicked(int group);
+
+protected:
+    void wheelEvent(QWheelEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    QPoint m_pressedAt;
+};
+
+// The "Map" tab: the seed's wheel of branches and keywords. Grouping and layout run on
+// a worker over a copy of the table; the scene is drawn when they are done.
+class CKeywordMapView : public QWidget {
+    Q_OBJECT
+public:
+    explicit CKeywordMapView(QWidget* parent = nullptr);
+    ~CKeywordMapView() override;
+
+    // Appends a "Map" tab over table to tabs: a keyword click selects its row in list, a
+    // branch click filters list to the branch.
+    static CKeywordMapView* AddToTabs(CXTTabCtrlEx* tabs, CXTListCtrlEx* list, const CGenericTableData* table,
+                                      std::function<SGroupingOptions()> options);
+    void SetTable(const CGenericTableData* table, std::function<SGroupingOptions()> options);
+    void Redraw();
+
+    CKeywordMapScene* Scene() const { return m_scene; }
+    CKeywordMapCanvas* Canvas() const { return m_canvas; }
+    QComboBox* BranchBox() const { return m_branches; }
+    QComboBox* SizeBox() const { return m_size; }
+    QSpinBox* LimitBox() const { return m_limit; }
+
+signals:
+    void KeywordChosen(const QString& keyword);
+    void BranchChosen(std::shared_ptr<const QSet<QString>> keywords);
+    void Redrawn();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    struct SRun;
+    void OnFinished();
+    void ExportPng(int scale);
+    void ExportSvg();
+
+    const CGenericTableData* m_table = nullptr;
+    std::function<SGroupingOptions()> m_options;
+    QComboBox* m_branches;
+    QComboBox* m_size;
+    QSpinBox* m_limit;
+    QCheckBox* m_transparent;
+    QLabel* m_status;
+    CKeywordMapCanvas* m_canvas;
+    CKeywordMapScene* m_scene;
+    std::shared_ptr<SRun> m_running;
+    QFutureWatcher<void> m_watcher;
+};

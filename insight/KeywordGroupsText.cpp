@@ -1,0 +1,107 @@
+#include "insight/KeywordGroupsText.h"
+
+#include "data/ExportTexts.h"
+#include "insight/KeywordGroups.h"
+
+namespace {
+const QString kCrLf = QStringLiteral("\r\n");
+
+// Whole numbers without a point, others with up to 15 significant digits and a point, whatever the locale.
+QString NumberText(double value)
+{
+    return QString::number(value, 'g', 15);
+}
+
+QString JsonString(QStringView text)
+{
+    QString out;
+    out.reserve(text.size() + 2);
+    out += QLatin1Char('"');
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case '"': out += QStringLiteral("\\\""); break;
+        case '\\': out += QStringLiteral("\\\\"); break;
+        case '\n': out += QStringLiteral("\\n"); break;
+        case '\r': out += QStringLiteral("\\r"); break;
+        case '\t': out += QStringLiteral("\\t"); break;
+        default:
+            if (c.unicode() < 0x20)
+                out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+            else
+                out += c;
+        }
+    }
+    out += QLatin1Char('"');
+    return out;
+}
+
+QStringList FigureFields(const SKeywordGroup& group)
+{
+    QStringList fields{QString::number(group.rows.size()), NumberText(group.count), NumberText(group.strength),
+                       QString::number(group.sources)};
+    for (const int best : group.bestPositions)
+        fields.append(best > 0 ? QString::number(best) : QString());
+    fields.append(group.modifier);
+    return fields;
+}
+}
+
+QString GroupsCsvText(const SGroupingInput& input, const SGroupingResult& groups)
+{
+    QStringList header{QStringLiteral("Group"), QStringLiteral("Keyword"), QStringLiteral("Size"),
+                       QStringLiteral("Count"), QStringLiteral("Strength"), QStringLiteral("Sources")};
+    header += groups.sources;
+    header.append(QStringLiteral("Modifier"));
+    QString text = CsvLine(header) + kCrLf;
+    for (const SKeywordGroup& group : groups.groups) {
+        const QStringList figures = FigureFields(group);
+        for (const int r : group.rows) {
+            QStringList fields{group.name, input.rows[std::size_t(r)].keyword.TextValue()};
+            fields += figures;
+            text += CsvLine(fields) + kCrLf;
+        }
+    }
+    return text;
+}
+
+QString GroupsJsonText(const SGroupingInput& input, const SGroupingResult& groups)
+{
+    QString text = QStringLiteral("[");
+    for (std::size_t g = 0; g < groups.groups.size(); ++g) {
+        const SKeywordGroup& group = groups.groups[g];
+        text += g ? QStringLiteral(",\n ") : QStringLiteral("\n ");
+        text += QStringLiteral("{\"Group\": ") + JsonString(group.name);
+        text += QStringLiteral(", \"Size\": ") + QString::number(group.rows.size());
+        text += QStringLiteral(", \"Count\": ") + NumberText(group.count);
+        text += QStringLiteral(", \"Strength\": ") + NumberText(group.strength);
+        text += QStringLiteral(", \"Sources\": ") + QString::number(group.sources);
+        text += QStringLiteral(", \"Best\": {");
+        for (qsizetype s = 0; s < groups.sources.size(); ++s) {
+            const int best = group.bestPositions[std::size_t(s)];
+            text += (s ? QStringLiteral(", ") : QString()) + JsonString(groups.sources[s]) + QStringLiteral(": ")
+                + (best > 0 ? QString::number(best) : QStringLiteral("null"));
+        }
+        text += QStringLiteral("}, \"Modifier\": ")
+            + (group.modifier.isEmpty() ? QStringLiteral("null") : JsonString(group.modifier));
+        text += QStringLiteral(", \"Keywords\": [");
+        for (std::size_t i = 0; i < group.rows.size(); ++i)
+            text += (i ? QStringLiteral(", ") : QString()) + JsonString(input.rows[std::size_t(group.rows[i])].keyword.TextView());
+        text += QStringLiteral("]}");
+    }
+    text += QStringLiteral("\n]\n");
+    return text;
+}
+
+QString KeywordGroupLines(const SGroupingInput& input, const SGroupingResult& groups, bool csv)
+{
+    const QString end = csv ? kCrLf : QStringLiteral("\n");
+    const auto line = [&](const QString& keyword, const QString& group) {
+        return (csv ? CsvLine({keyword, group}) : keyword + QLatin1Char('\t') + group) + end;
+    };
+    QString text = line(QStringLiteral("Keyword"), QStringLiteral("Group"));
+    for (std::size_t r = 0; r < input.rows.size(); ++r) {
+        const int g = r < groups.groupOfRow.size() ? groups.groupOfRow[r] : -1;
+        text += line(input.rows[r].keyword.TextValue(), g >= 0 ? groups.groups[std::size_t(g)].name : OtherGroupName());
+    }
+    return text;
+}

@@ -1,0 +1,127 @@
+#include "ListTestSupport.h"
+#include "controls/KeywordMapScene.h"
+#include "controls/KeywordMapView.h"
+#include "controls/XTKwListCtrl.h"
+#include "controls/XTTabCtrlEx.h"
+#include "tests/support/SpinUntil.h"
+
+#include <QGraphicsItem>
+#include <QImage>
+#include <QRegularExpression>
+#include <QSpinBox>
+
+#include <gtest/gtest.h>
+
+namespace {
+// "tea" with questions and comparisons, the sources listing some keywords twice.
+struct SMapTab {
+    SMapTab()
+    {
+        FillKeywords(table, {"how to brew tea", "what is tea", "tea vs coffee", "tea for sleep", "how much tea",
+                             "green tea", "tea vs tisane", "iced tea"});
+        for (int r = 0; r < table.GetRowCount(); ++r) {
+            table.SetValue(r, QStringLiteral("Google"), CVariant::UI1(std::uint8_t(r + 1)));
+            if (r % 2 == 0)
+                table.SetValue(r, QStringLiteral("Bing"), CVariant::UI1(3));
+            table.SetValue(r, QStringLiteral("Count"), CVariant::I4(r + 1));
+            table.SetValue(r, QStringLiteral("Strength"), CVariant::R4(float(10 - r)));
+        }
+        list.AttachTable(&table, QStringLiteral("#:w50f,Keyword"));
+        tabs.AddTab(QStringLiteral("Analyzer"), &list, 0, -1);
+        view = CKeywordMapView::AddToTabs(&tabs, &list, &table, [] {
+            return GroupingOptionsFor(QStringLiteral("en:English"), QStringLiteral("tea"), {"how", "what", "for", "vs"});
+        });
+        tabs.resize(900, 700);
+        tabs.show();
+    }
+    ~SMapTab() { tabs.removeTab(0); }
+
+    bool Redrawn()
+    {
+        bool done = false;
+        const auto connection = QObject::connect(view, &CKeywordMapView::Redrawn, [&] { done = true; });
+        view->Redraw();
+        const bool came = SpinUntil([&] { return done; });
+        QObject::disconnect(connection);
+        return came;
+    }
+    QGraphicsItem* ItemWith(int role, int value) const
+    {
+        for (QGraphicsItem* item : view->Scene()->items())
+            if (item->data(role).isValid() && item->data(role).toInt() == value
+                && qgraphicsitem_cast<QGraphicsEllipseItem*>(item))
+                return item;
+        return nullptr;
+    }
+    void Click(QGraphicsItem* item)
+    {
+        view->Canvas()->ensureVisible(item);
+        const QPoint at = view->Canvas()->mapFromScene(item->sceneBoundingRect().center());
+        QTest::mouseClick(view->Canvas()->viewport(), Qt::LeftButton, {}, at);
+    }
+
+    CGenericTableData table;
+    CXTTabCtrlEx tabs;
+    CXTKwListCtrl list;
+    CKeywordMapView* view = nullptr;
+};
+}
+
+TEST(KeywordMapViewTest, ClicksSelectTheKeywordAndFilterToTheBranch)
+{
+    SMapTab tab;
+    tab.tabs.setCurrentWidget(tab.view);
+    ASSERT_TRUE(tab.Redrawn());
+
+    // "tea for sleep" is row 3 of the table and of the grouping's input.
+    QGraphicsItem* keyword = tab.ItemWith(CKeywordMapScene::kRowData, 3);
+    ASSERT_NE(keyword, nullptr);
+    EXPECT_TRUE(keyword->toolTip().contains("Google: 4")) << keyword->toolTip().toStdString();
+    tab.Click(keyword);
+    QList<int> selected;
+    ASSERT_EQ(tab.list.GetSelectedRows(selected), 1);
+    EXPECT_EQ(tab.list.GetItemText(selected[0], 1), "tea for sleep");
+    EXPECT_EQ(tab.tabs.currentWidget(), &tab.list);
+    tab.tabs.setCurrentWidget(tab.view);
+    ASSERT_TRUE(tab.Redrawn());
+
+    // The "vs" branch: the modifier sets' order puts it after how, what and for.
+    const SGroupingResult* groups = tab.view->Scene()->Groups();
+    ASSERT_NE(groups, nullptr);
+    int vs = -1;
+    for (std::size_t g = 0; g < groups->groups.size(); ++g)
+        if (groups->groups[g].name == "vs")
+            vs = int(g);
+    ASSERT_GE(vs, 0);
+    tab.Click(tab.ItemWith(CKeywordMapScene::kGroupData, vs));
+    EXPECT_EQ(tab.list.GetItemCount(), 2);
+    EXPECT_EQ(tab.list.GetItemText(0, 1), "tea vs coffee");
+}
+
+TEST(KeywordMapViewTest, SvgHoldsTheLabelsAsTextAndPngFollowsScaleAndBackground)
+{
+    SMapTab tab;
+    tab.tabs.setCurrentWidget(tab.view);
+    ASSERT_TRUE(tab.Redrawn());
+
+    const QString svg = QString::fromUtf8(MapSvgBytes(*tab.view->Scene()));
+    for (const char* label : {"tea", "how", "what", "for", "vs", "other"})
+        EXPECT_TRUE(svg.contains(QRegularExpression(QStringLiteral("<text[^>]*>\\s*%1\\s*</text>").arg(label))))
+            << label;
+
+    const QSize base = tab.view->Scene()->sceneRect().size().toSize();
+    for (const int scale : {1, 2, 4}) {
+        for (const bool transparent : {false, true}) {
+            const QImage image = QImage::fromData(MapPngBytes(*tab.view->Scene(), scale, transparent), "PNG");
+            ASSERT_FALSE(image.isNull());
+            EXPECT_EQ(image.size(), base * scale);
+            EXPECT_EQ(qAlpha(image.pixel(0, 0)), transparent ? 0 : 255);
+        }
+    }
+
+    // Fewer keywords than the table holds: the strongest stay and the map says so.
+    tab.view->LimitBox()->setValue(3);
+    ASSERT_TRUE(tab.Redrawn());
+    const QString limited = QString::fromUtf8(MapSvgBytes(*tab.view->Scene()));
+    EXPECT_TRUE(limited.contains("5 weaker keywords left out")) << limited.left(300).toStdString();
+}
