@@ -51,7 +51,8 @@ protected:
         WriteSetting(Settings::kGoogleSuggestHost, S("g.test"));
         WriteSetting(Settings::kBingSuggestHost, S("b.test:81"));
         WriteSetting(Settings::kGoogleSuggestFormat, S("auto"));
-        WriteSetting(Settings::kBingSuggestFormat, S("auto"));
+        // Bing answers in qsml here, which "auto" no longer asks first.
+        WriteSetting(Settings::kBingSuggestFormat, S("qsml"));
         m_previousClock = CClock::SetInstance(&clock);
         QFile::remove(GetDataFolder() + kRunStateFileName);
         recorder = std::make_unique<CHistoryRecorder>(dir.filePath(S("history.sqlite")));
