@@ -35,6 +35,14 @@ enum ECommandId : int {
     kAppTray = 1430,          // "Tray" button
     kAppExit = 1431,          // "Close" button and tray menu "E&xit"
     kHarvestOptions = 1460,   // "Harvest Options..." in the window's right-click menu
+    kSettings = 1462,         // "Settings...": the settings dialog on its Harvest page (after kExportAllColumnsCsv)
+    // Entries of the menu bar that no button sends.
+    kUndo = 1463,
+    kChooseColumns = 1464,
+    kShowPositions = 1465,
+    kActivityLog = 1466,
+    kResumeRun = 1467,
+    kOpenManual = 1468,
 };
 
 // Picture numbers; each maps to ":/icon/<number>" in the resource file.

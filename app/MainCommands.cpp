@@ -70,6 +70,7 @@ bool CMainCommands::NeedsResultsTable(int id, bool onMyKeywordsTab)
     // A run and the strength sort write the results, whichever tab is on show.
     case kAnalyze:
     case kSort:
+    case kResumeRun:
     case kAnalyzeKeyword: return true;
     // The list commands act on the list of the tab on show.
     case kWipe:
@@ -100,7 +101,6 @@ bool CMainCommands::OnCommand(int id)
     case kExportCsvFile: OnExportCsv(); break;
     case kExportAllColumnsCsv: OnExportAllColumnsCsv(); break;
     case kExportToMyKeywords: OnToMyKeywords(); break;
-    case kConfig:
     case kColorsAndFonts: CurrentList().EditColorsAndFont(); break;
     case kCopyAllKeywords: CurrentList().CopyAllRows(kKeywordColumn); break;
     case kCopySelectedKeywords: CurrentList().CopySelectedRows(QStringLiteral("keyword")); break;

@@ -185,6 +185,15 @@ const QList<SAnswerFormat>& AnswerFormats(EHarvestService service)
     return google;
 }
 
+const STextSetting* SuggestFormatSetting(EHarvestService service)
+{
+    switch (service) {
+    case EHarvestService::kGoogle: return &Settings::kGoogleSuggestFormat;
+    case EHarvestService::kBing: return &Settings::kBingSuggestFormat;
+    default: return nullptr;
+    }
+}
+
 const STextSetting& SuggestHostSetting(EHarvestService service)
 {
     switch (service) {
