@@ -629,11 +629,13 @@ TEST_F(MainCommandsTest, MenuBarSitsAboveTheControlsAndItsEntriesRunTheWindowsCo
 {
     CMainMenuBar* bar = dlg->MainMenuBar();
     ASSERT_NE(bar, nullptr);
+    dlg->show();
     // Every anchored control keeps below the bar, at any size.
     for (const QSize size : {CQuenbrookDlg::kFirstStartSize, QSize(900, 620)}) {
         dlg->resize(size);
+        QCoreApplication::processEvents();
         EXPECT_EQ(bar->geometry(), QRect(0, 0, size.width(), bar->sizeHint().height()));
-        for (int id : {kBanner, kLogo, kKeyword, kAnalyze, kTab})
+        for (const ECommandId id : {kBanner, kLogo, ECommandId::kKeyword, kAnalyze, kTab})
             EXPECT_GE(dlg->GetDlgItem(id)->y(), bar->height()) << id;
         EXPECT_LE(dlg->GetDlgItem(kTab)->geometry().bottom(), size.height());
     }

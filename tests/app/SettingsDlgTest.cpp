@@ -3,6 +3,7 @@
 #include "controls/ListCtrlVisualSetupDlg.h"
 #include "controls/XTListCtrlEx.h"
 #include "data/SettingsEntries.h"
+#include "data/SettingsStore.h"
 #include "engine/AnswerFormats.h"
 #include "tests/app/CommandTestSupport.h"
 #include "tests/e2e/E2eSupport.h"
@@ -61,7 +62,7 @@ TEST_F(SettingsDlgTest, OkWritesTheServicesEntriesResetRestoresTheDefaultAndCanc
         EXPECT_EQ(ReadSetting(Settings::kBingSuggestFormat), chosen);
         EXPECT_EQ(ReadSetting(Settings::kDigits), 1);
         // The Appearance page wrote the list's section.
-        EXPECT_FALSE(GetProfileString(QStringLiteral("Analyse"), Settings::kRowTextOdd.Entry()).isEmpty());
+        EXPECT_NE(GetProfileInt(QStringLiteral("Analyse"), Settings::kRowTextOdd.Entry(), -1), -1);
     }
     {
         CSettingsDlg dialog(QStringLiteral("en:English"), list);
