@@ -98,14 +98,74 @@ CQuenbrookDlg::CQuenbrookDlg(QWidget* parent)
 
 CQuenbrookDlg::~CQuenbrookDlg()
 {
+    // A window closed by the user saved (or gave up) in CanCloseNow already.
+    if (!m_listsSavedAtClose)
+        SaveLists(this);
+}
+
+bool CQuenbrookDlg::SaveLists(CMessageSink* sink)
+{
     // A window that never loaded the lists must not overwrite their files.
     if (!IsInitialized())
-        return;
+        return true;
     // Each save says why it failed (a data folder that cannot be made included). A table still
     // loading never reached the window: saving the empty one would wipe the file.
-    if (!IsLoadingResults())
-        SaveTable(m_results, kResultsFileName, this);
-    SaveKeywordList(kMyKeywordsFileName, m_myKeywordsList->Keywords(), this);
+    const bool results = IsLoadingResults() || SaveTable(m_results, kResultsFileName, sink);
+    const bool myKeywords = SaveKeywordList(kMyKeywordsFileName, m_myKeywordsList->Keywords(), sink);
+    return results && myKeywords;
+}
+
+namespace {
+// Collects what the saves say, to put it in one question.
+class CCollectingSink : public CMessageSink {
+public:
+    void ShowMessage(const QString& text) override { messages.append(text); }
+    QStringList messages;
+};
+}
+
+bool CQuenbrookDlg::SaveListsAtClose()
+{
+    if (m_listsSavedAtClose || !IsInitialized())
+        return true;
+    CUserPrompts& prompts = m_commands->Prompts();
+    for (;;) {
+        CCollectingSink sink;
+        if (SaveLists(&sink)) {
+            m_listsSavedAtClose = true;
+            return true;
+        }
+        // A full disk or a lost folder: the rows are only in this window, so it stays open until the user decides.
+        const QString question = sink.messages.join(QLatin1Char('\n'))
+            + QStringLiteral("\n\nThe window stays open. Free some space and try again, save the lists elsewhere, "
+                             "or close and lose the unsaved rows.");
+        const int choice = prompts.AskChoice(this, question,
+                                             {QStringLiteral("Try Again"), QStringLiteral("Save Elsewhere..."),
+                                              QStringLiteral("Close and Lose Them"), QStringLiteral("Cancel")});
+        if (choice == 0)
+            continue;
+        if (choice == 2) {
+            m_listsSavedAtClose = true;
+            return true;
+        }
+        if (choice != 1)
+            return false;
+        const QString path = prompts.AskSaveFileName(
+            this, {QStringLiteral("*.bin"), QStringLiteral("bin"), QStringLiteral("Lists (*.bin)|*.bin||"),
+                   QStringLiteral("Save the Results Elsewhere")});
+        if (path.isEmpty())
+            continue;
+        // My Keywords beside the results, under its own name.
+        const QString myKeywords = QFileInfo(path).absolutePath() + QLatin1Char('/') + kMyKeywordsFileName;
+        CCollectingSink elsewhere;
+        const bool results = IsLoadingResults() || SaveTableFile(path, m_results, &elsewhere);
+        if (results && SaveKeywordListFile(myKeywords, m_myKeywordsList->Keywords(), &elsewhere)) {
+            m_listsSavedAtClose = true;
+            return true;
+        }
+        for (const QString& message : std::as_const(elsewhere.messages))
+            prompts.ShowStopMessage(this, message);
+    }
 }
 
 void CQuenbrookDlg::ShowMessage(const QString& text)
@@ -526,26 +586,64 @@ void CQuenbrookDlg::OnAnalyze()
     m_tab->setCurrentIndex(0);
     if (!m_keyword->CheckAndRemember(m_seed))
         return;
-    if (!m_engine.IsBusy()) {
-        const std::optional<SRunState> saved = LoadRunState();
-        if (saved && saved->SameRun(m_seed, m_language, m_countryText)) {
-            const QString question = QStringLiteral("Continue the unfinished run for \"%1\" (%2 lookups left)?")
-                                         .arg(m_seed)
-                                         .arg(saved->LookupsLeft());
-            if (m_commands->Prompts().AskYesNo(this, question) == QMessageBox::Yes) {
-                m_engine.ResumeRun(*saved);
-                UpdateProgress();
-                return;
-            }
-            RemoveRunState();
-        }
-    }
+    if (!m_engine.IsBusy() && OfferUnfinishedRun())
+        return;
     m_engine.SetSeedText(m_seed);
     m_engine.SetLanguageText(m_language);
     m_engine.SetCountryText(m_countryText);
     m_engine.SetOptions(SHarvestOptions::FromSettings());
     m_engine.StartAnalysis();
     UpdateProgress();
+}
+
+bool CQuenbrookDlg::OfferUnfinishedRun()
+{
+    const SSavedRuns saved = LoadSavedRuns();
+    CUserPrompts& prompts = m_commands->Prompts();
+    if (!saved.keptAs.isEmpty())
+        prompts.ShowStopMessage(this, saved.DamagedMessage() + QStringLiteral(" A new run starts."));
+    if (const SRunState* same = saved.Find(m_seed, m_language, m_countryText)) {
+        if (same->WalkChanged()) {
+            prompts.ShowStopMessage(this, QStringLiteral("The unfinished run for \"%1\" cannot go on: its letters or "
+                                                         "modifier words have changed. A new run starts.")
+                                              .arg(m_seed));
+            RemoveRunState(same->seed, same->language, same->country);
+            return false;
+        }
+        const QString question =
+            QStringLiteral("Continue the unfinished run for \"%1\" (%2 lookups left)?\n\nNo starts a new run and "
+                           "discards the unfinished one.")
+                .arg(m_seed)
+                .arg(same->LookupsLeft());
+        if (prompts.AskYesNo(this, question) == QMessageBox::Yes) {
+            m_engine.ResumeRun(*same);
+            UpdateProgress();
+            return true;
+        }
+        RemoveRunState(same->seed, same->language, same->country);
+        return false;
+    }
+    // Another seed's run: it may go on now, be dropped, or wait for its own seed.
+    if (saved.runs.empty())
+        return false;
+    const SRunState& other = saved.runs.back();
+    if (other.WalkChanged())
+        return false;
+    const QString question = QStringLiteral("The run for \"%1\" is unfinished (%2 lookups left). Continue it "
+                                            "instead of starting \"%3\", discard it, or keep it for later?")
+                                 .arg(other.seed)
+                                 .arg(other.LookupsLeft())
+                                 .arg(m_seed);
+    const int choice = prompts.AskChoice(
+        this, question, {QStringLiteral("Continue It"), QStringLiteral("Discard It"), QStringLiteral("Keep It for Later")});
+    if (choice == 0) {
+        m_engine.ResumeRun(other);
+        UpdateProgress();
+        return true;
+    }
+    if (choice == 1)
+        RemoveRunState(other.seed, other.language, other.country);
+    return false;
 }
 
 void CQuenbrookDlg::OnStop()
@@ -729,5 +827,5 @@ bool CQuenbrookDlg::CanCloseNow()
         PostCloseRequest();
         return false;
     }
-    return CAppDialog::CanCloseNow();
+    return CAppDialog::CanCloseNow() && SaveListsAtClose();
 }

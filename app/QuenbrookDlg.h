@@ -145,6 +145,13 @@ private:
     void UpdateListButtons();
     void OnAnalyze();
     void OnStop();
+    // Offers the unfinished run of the seed (or of another seed) before a new run; true when one goes on.
+    bool OfferUnfinishedRun();
+    // Saves both lists; false when one could not be saved (the sink was told why).
+    bool SaveLists(CMessageSink* sink);
+    // At close: when a save fails, asks whether to try again, save elsewhere, close and lose
+    // the rows, or keep the window open; true when the window may go.
+    bool SaveListsAtClose();
     void OnSort();
     void OnHarvestOptions();
     // The settings dialog, opened on page (an int of CSettingsDlg::EPage); it writes on OK.
@@ -194,6 +201,7 @@ private:
     QString m_language;
     QString m_countryText;
     int m_stopAtCount = 0;
+    bool m_listsSavedAtClose = false;
     // The clock's time of the next save during a run; 0 while none is going on.
     qint64 m_autosaveDueMs = 0;
     // How often each list-file message was shown: a crafted file could repeat one per row.

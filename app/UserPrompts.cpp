@@ -3,6 +3,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMenu>
+#include <QPushButton>
 #include <QStringList>
 
 QString CUserPrompts::AskSaveFileName(QWidget* parent, const SSaveFileRequest& request)
@@ -30,6 +31,22 @@ QMessageBox::StandardButton CUserPrompts::AskYesNo(QWidget* parent, const QStrin
 {
     const QString title = parent ? parent->window()->windowTitle() : QString();
     return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+}
+
+int CUserPrompts::AskChoice(QWidget* parent, const QString& text, const QStringList& buttons)
+{
+    QMessageBox box(QMessageBox::Question, parent ? parent->window()->windowTitle() : QString(), text,
+                    QMessageBox::NoButton, parent);
+    QList<QAbstractButton*> added;
+    for (const QString& caption : buttons)
+        added.append(box.addButton(caption, QMessageBox::AcceptRole));
+    if (!added.isEmpty()) {
+        box.setDefaultButton(qobject_cast<QPushButton*>(added.first()));
+        box.setEscapeButton(added.last());
+    }
+    box.exec();
+    const qsizetype chosen = added.indexOf(box.clickedButton());
+    return int(chosen < 0 ? added.size() - 1 : chosen);
 }
 
 void CUserPrompts::ShowStopMessage(QWidget* parent, const QString& text)

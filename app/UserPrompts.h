@@ -2,6 +2,7 @@
 #include <QMessageBox>
 #include <QPoint>
 #include <QString>
+#include <QStringList>
 
 class QAction;
 class QMenu;
@@ -29,6 +30,9 @@ public:
                                                        QMessageBox::StandardButton defaultButton);
     // QMessageBox::Yes or No.
     virtual QMessageBox::StandardButton AskYesNo(QWidget* parent, const QString& text);
+    // A question answered by one of the buttons, named in their order; the index
+    // of the chosen one. Escape or closing the box chooses the last.
+    virtual int AskChoice(QWidget* parent, const QString& text, const QStringList& buttons);
     // A message with the stop icon.
     virtual void ShowStopMessage(QWidget* parent, const QString& text);
     // Shows menu with its top-left corner at a screen point; the chosen entry, or null.

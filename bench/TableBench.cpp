@@ -2,6 +2,7 @@
 // results file against plainly reading its bytes, the loaded table's memory,
 // finding rows by keyword, sorting, and printing it as quenbrook-cli show does.
 #include "data/GenericTableData.h"
+#include "data/KeywordFilter.h"
 #include "data/ListFiles.h"
 #include "data/MessageSink.h"
 #include "tools/ResultsOutput.h"
@@ -253,6 +254,23 @@ void BM_ShowResults(benchmark::State& state, EOutputFormat format)
 BENCHMARK_CAPTURE(BM_ShowResults, tsv, EOutputFormat::kTsv)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ShowResults, csv, EOutputFormat::kCsv)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ShowResults, json, EOutputFormat::kJson)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+// Expressions that backtrack without end over rows of thirty "a" and a "!", where
+// all match or none decides: the match limit ends each at its first row (it took
+// 16 to 26 s for 1,000 rows before). Stays well under the window's 100 ms.
+void BM_FilterTooComplex(benchmark::State& state, const char* expression)
+{
+    const QStringList rows(int(state.range(0)), QString(30, QLatin1Char('a')) + QLatin1Char('!'));
+    const CKeywordFilter filter(QString::fromLatin1(expression));
+    QString error;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(FilteredRows(rows, filter, &error));
+    if (error != kExpressionTooComplex)
+        state.SkipWithError("the limit was not reached");
+}
+BENCHMARK_CAPTURE(BM_FilterTooComplex, alternation, "/(a|a)*$/")->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FilterTooComplex, nested, "/(a+)+$/")->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FilterTooComplex, repeated, "/(.*a){25}/")->Arg(1000)->Unit(benchmark::kMillisecond);
 }
 
 BENCHMARK_MAIN();

@@ -50,9 +50,9 @@ QString CInputKeywordList::GetCellText(int row, int column) const
     return QString();
 }
 
-std::vector<int> CInputKeywordList::RowsPassing(const CKeywordFilter& filter) const
+std::vector<int> CInputKeywordList::RowsPassing(const CKeywordFilter& filter, QString* error) const
 {
-    return FilteredRows(m_keywords, filter);
+    return FilteredRows(m_keywords, filter, error);
 }
 
 int CInputKeywordList::WordCount(const QString& keyword)

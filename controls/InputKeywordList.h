@@ -35,7 +35,7 @@ public:
 protected:
     QString GetCellText(int row, int column) const override;
     // The whole keyword counts, not the cut text the list shows.
-    std::vector<int> RowsPassing(const CKeywordFilter& filter) const override;
+    std::vector<int> RowsPassing(const CKeywordFilter& filter, QString* error) const override;
 
 private:
     void SortKeywords(int column, bool ascending);

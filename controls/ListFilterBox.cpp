@@ -25,16 +25,18 @@ void CListFilterBox::ApplyFilter()
 {
     m_applyPending = false;
     const CKeywordFilter filter(text(), m_latestRunOnly);
-    if (m_invalid != !filter.IsValid()) {
-        m_invalid = !filter.IsValid();
+    if (m_list && !m_list->Filter().SameAs(filter))
+        m_list->SetFilter(filter);
+    // An expression that compiles may still be too complex to decide a row: the list then shows every row.
+    const QString error = !filter.IsValid() ? filter.ErrorText() : m_list ? m_list->FilterError() : QString();
+    if (m_invalid != !error.isEmpty()) {
+        m_invalid = !error.isEmpty();
         QPalette look = palette();
         if (m_invalid)
             look.setColor(QPalette::Base, QColor(0xFF, 0xD0, 0xD0));
         setPalette(m_invalid ? look : QPalette());
     }
-    setToolTip(m_invalid ? QStringLiteral("Invalid expression: %1").arg(filter.ErrorText()) : QString());
-    if (m_list && !m_list->Filter().SameAs(filter))
-        m_list->SetFilter(filter);
+    setToolTip(m_invalid ? QStringLiteral("Invalid expression: %1").arg(error) : QString());
     emit FilterApplied();
 }
 

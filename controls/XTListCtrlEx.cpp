@@ -191,17 +191,16 @@ QString CXTListCtrlEx::GetItemText(int row, int column) const
     return GetCellText(SourceRow(row), column);
 }
 
-std::vector<int> CXTListCtrlEx::RowsPassing(const CKeywordFilter& filter) const
+std::vector<int> CXTListCtrlEx::RowsPassing(const CKeywordFilter& filter, QString* error) const
 {
     if (m_table)
-        return FilteredRows(*m_table, filter);
+        return FilteredRows(*m_table, filter, error);
     const int column = FindColumn(QString::fromLatin1(ResultColumns::kKeyword));
-    std::vector<int> rows;
-    for (int r = 0; r < m_totalRows; ++r) {
-        if (filter.Matches(column >= 0 ? GetCellText(r, column) : QString()))
-            rows.push_back(r);
-    }
-    return rows;
+    QStringList keywords;
+    keywords.reserve(m_totalRows);
+    for (int r = 0; r < m_totalRows; ++r)
+        keywords.append(column >= 0 ? GetCellText(r, column) : QString());
+    return FilteredRows(keywords, filter, error);
 }
 
 void CXTListCtrlEx::SetFilter(const CKeywordFilter& filter)
@@ -250,8 +249,9 @@ void CXTListCtrlEx::SetItemCount(int rows)
 {
     m_totalRows = qMax(0, rows);
     m_shown.clear();
+    m_filterError.clear();
     if (m_filter.IsActive()) {
-        m_shown = RowsPassing(m_filter);
+        m_shown = RowsPassing(m_filter, &m_filterError);
         // A table may hold more rows than its owner has told the list about so far.
         while (!m_shown.empty() && m_shown.back() >= m_totalRows)
             m_shown.pop_back();

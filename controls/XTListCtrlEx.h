@@ -82,6 +82,8 @@ public:
     // list's rows themselves are not touched.
     void SetFilter(const CKeywordFilter& filter);
     const CKeywordFilter& Filter() const { return m_filter; }
+    // Why the filter shows every row although it is active ("expression too complex"); empty when it does not.
+    const QString& FilterError() const { return m_filterError; }
     // The row of the list (of the table, when one is attached) that shown row row is.
     int SourceRow(int row) const { return m_filter.IsActive() ? m_shown[std::size_t(row)] : row; }
 
@@ -168,7 +170,8 @@ protected:
     void SetItemCount(int rows);
     // The rows of the list that pass filter, ascending; the base filters the
     // table's "Keyword" cells, or without a table the texts of the "Keyword" column.
-    virtual std::vector<int> RowsPassing(const CKeywordFilter& filter) const;
+    // An expression too complex for some row passes every row and says so in error.
+    virtual std::vector<int> RowsPassing(const CKeywordFilter& filter, QString* error) const;
     // Called for a heading click; sorts as the arrow and the last sort say.
     void OnHeadingClicked(int column);
     void SetSortState(int column, bool ascending);
@@ -201,5 +204,6 @@ private:
     QPointer<QMenu> m_menu;
     int m_totalRows = 0;
     CKeywordFilter m_filter;
+    QString m_filterError;
     std::vector<int> m_shown;   // rows of the list that the view shows, while the filter is active
 };

@@ -1,11 +1,14 @@
 #pragma once
 #include <QLockFile>
 #include <QString>
+#include <QTimer>
 
 // One harvest writer per data folder: every run loads the list files at its start
 // and saves them at its end, so two at once would drop each other's rows. The
 // window holds this lock for its lifetime, quenbrook-cli's harvest for its run;
-// the lock of a process that died is taken over.
+// the lock of a process that died is taken over, and so is a lock file that names
+// no live process of this host once it has gone 10 s without the refresh that its
+// holder gives it every few seconds (from the event loop of its thread).
 class CDataFolderLock {
 public:
     // folder: the data folder, ending in "/".
@@ -16,10 +19,14 @@ public:
     bool TryLock();
     // The process that holds the lock, 0 when unknown.
     qint64 HolderPid() const;
-    // Why TryLock failed, in a sentence naming the folder.
+    // Why TryLock failed, in a sentence naming the folder, the lock file and the system's reason.
     QString Problem() const;
 
 private:
+    void Refresh() const;
+
     QString m_folder;
+    QString m_path;
     QLockFile m_lock;
+    QTimer m_refresh;
 };

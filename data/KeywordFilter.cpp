@@ -5,6 +5,7 @@
 #include "text/AsciiCase.h"
 
 #include <algorithm>
+#include <atomic>
 #include <thread>
 
 namespace {
@@ -43,25 +44,46 @@ bool ContainsFolded(QStringView text, const std::u16string& word)
 // typing into the box of a list of a million rows stays quick.
 constexpr int kRowsPerThread = 100000;
 
-template <typename TextOf> std::vector<int> RowsPassing(int rows, const CKeywordFilter& filter, TextOf textOf)
+constexpr int kMatchLimit = 1000000;
+
+std::vector<int> AllRows(int rows)
 {
+    std::vector<int> all(std::size_t(std::max(0, rows)));
+    for (int r = 0; r < rows; ++r)
+        all[std::size_t(r)] = r;
+    return all;
+}
+
+template <typename TextOf>
+std::vector<int> RowsPassing(int rows, const CKeywordFilter& filter, TextOf textOf, QString* error)
+{
+    if (error)
+        error->clear();
     std::vector<int> shown;
-    if (!filter.IsActive()) {
-        shown.resize(std::size_t(std::max(0, rows)));
-        for (int r = 0; r < rows; ++r)
-            shown[std::size_t(r)] = r;
-        return shown;
-    }
+    if (!filter.IsActive())
+        return AllRows(rows);
+    // Set by the first keyword the expression cannot decide; the other threads then stop too.
+    std::atomic<bool> tooComplex{false};
     const auto pass = [&](const CKeywordFilter& f, int from, int to, std::vector<int>& out) {
-        for (int r = from; r < to; ++r) {
-            if (f.Matches(textOf(r)))
+        for (int r = from; r < to && !tooComplex.load(std::memory_order_relaxed); ++r) {
+            bool limit = false;
+            if (f.Matches(textOf(r), &limit))
                 out.push_back(r);
+            if (limit)
+                tooComplex = true;
         }
+    };
+    const auto result = [&](std::vector<int> rowsShown) {
+        if (!tooComplex)
+            return rowsShown;
+        if (error)
+            *error = kExpressionTooComplex;
+        return AllRows(rows);
     };
     const int threads = std::clamp(int(std::thread::hardware_concurrency()), 1, std::max(1, rows / kRowsPerThread));
     if (threads <= 1) {
         pass(filter, 0, rows, shown);
-        return shown;
+        return result(std::move(shown));
     }
     std::vector<std::vector<int>> parts;
     parts.resize(std::size_t(threads));
@@ -83,7 +105,7 @@ template <typename TextOf> std::vector<int> RowsPassing(int rows, const CKeyword
     shown.reserve(total);
     for (const auto& part : parts)
         shown.insert(shown.end(), part.begin(), part.end());
-    return shown;
+    return result(std::move(shown));
 }
 }
 
@@ -91,7 +113,12 @@ CKeywordFilter::CKeywordFilter(const QString& text, bool latestRunOnly) : m_text
 {
     const QString trimmed = text.trimmed();
     if (trimmed.size() >= 2 && trimmed.startsWith(QLatin1Char('/')) && trimmed.endsWith(QLatin1Char('/'))) {
-        QRegularExpression expression(trimmed.mid(1, trimmed.size() - 2), QRegularExpression::CaseInsensitiveOption);
+        // PCRE's own limit (ten million steps) lets one keyword take seconds; this one
+        // stops catastrophic backtracking within a millisecond or so, far above what
+        // any sensible expression needs on a keyword.
+        QRegularExpression expression(QStringLiteral("(*LIMIT_MATCH=%1)").arg(kMatchLimit)
+                                          + trimmed.mid(1, trimmed.size() - 2),
+                                      QRegularExpression::CaseInsensitiveOption);
         if (!expression.isValid()) {
             m_error = expression.errorString();
             return;
@@ -113,12 +140,20 @@ CKeywordFilter::CKeywordFilter(const QString& text, bool latestRunOnly) : m_text
     m_active = !m_required.empty() || !m_excluded.empty();
 }
 
-bool CKeywordFilter::Matches(QStringView keyword) const
+bool CKeywordFilter::Matches(QStringView keyword, bool* tooComplex) const
 {
     if (!m_active)
         return true;
-    if (m_expression)
-        return m_expression->match(keyword).hasMatch();
+    if (m_expression) {
+        const QRegularExpressionMatch match = m_expression->match(keyword);
+        // A match that ended in an error (the match limit) is not valid; no match is.
+        if (!match.isValid()) {
+            if (tooComplex)
+                *tooComplex = true;
+            return true;
+        }
+        return match.hasMatch();
+    }
     for (const std::u16string& word : m_required) {
         if (!ContainsFolded(keyword, word))
             return false;
@@ -130,13 +165,16 @@ bool CKeywordFilter::Matches(QStringView keyword) const
     return true;
 }
 
-std::vector<int> FilteredRows(const CGenericTableData& table, const CKeywordFilter& filter)
+std::vector<int> FilteredRows(const CGenericTableData& table, const CKeywordFilter& filter, QString* error)
 {
     const int column = table.FindHeading(kKeyword);
-    std::vector<int> rows = RowsPassing(table.GetRowCount(), filter, [&](int r) {
-        const CGenericData* cell = table.GetRow(r).CellAt(column);
-        return cell && cell->Value().Type() == VT_BSTR ? cell->Value().TextView() : QStringView();
-    });
+    std::vector<int> rows = RowsPassing(
+        table.GetRowCount(), filter,
+        [&](int r) {
+            const CGenericData* cell = table.GetRow(r).CellAt(column);
+            return cell && cell->Value().Type() == VT_BSTR ? cell->Value().TextView() : QStringView();
+        },
+        error);
     if (!filter.LatestRunOnly())
         return rows;
     // Every run stamps the rows it finds with its start, so the latest stamp marks its rows.
@@ -153,7 +191,7 @@ std::vector<int> FilteredRows(const CGenericTableData& table, const CKeywordFilt
     return rows;
 }
 
-std::vector<int> FilteredRows(const QStringList& keywords, const CKeywordFilter& filter)
+std::vector<int> FilteredRows(const QStringList& keywords, const CKeywordFilter& filter, QString* error)
 {
-    return RowsPassing(int(keywords.size()), filter, [&](int r) { return QStringView(keywords[r]); });
+    return RowsPassing(int(keywords.size()), filter, [&](int r) { return QStringView(keywords[r]); }, error);
 }

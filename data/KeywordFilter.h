@@ -35,8 +35,11 @@ public:
     bool IsValid() const { return m_error.isEmpty(); }
     const QString& ErrorText() const { return m_error; }
 
-    // Whether the keyword passes the text (the choice of runs goes by the table's rows).
-    bool Matches(QStringView keyword) const;
+    // Whether the keyword passes the text (the choice of runs goes by the table's rows). An
+    // expression that hits PCRE's match limit (one that backtracks without end, as
+    // "/(a+)+$/" does) passes and sets tooComplex: the filter then says so instead of
+    // dropping rows it could not decide.
+    bool Matches(QStringView keyword, bool* tooComplex = nullptr) const;
 
 private:
     QString m_text;
@@ -48,7 +51,12 @@ private:
     bool m_latestRunOnly = false;
 };
 
+// What a filter says when its expression hit the match limit on some keyword.
+inline const QString kExpressionTooComplex = QStringLiteral("expression too complex");
+
 // The rows whose "Keyword" passes the filter (and, when it asks so, that the latest run
 // found), ascending (every row when it is not active). A keyword list has no runs: only its text counts.
-std::vector<int> FilteredRows(const CGenericTableData& table, const CKeywordFilter& filter);
-std::vector<int> FilteredRows(const QStringList& keywords, const CKeywordFilter& filter);
+// An expression too complex for some keyword gives every row and kExpressionTooComplex
+// in error; error is emptied otherwise.
+std::vector<int> FilteredRows(const CGenericTableData& table, const CKeywordFilter& filter, QString* error = nullptr);
+std::vector<int> FilteredRows(const QStringList& keywords, const CKeywordFilter& filter, QString* error = nullptr);

@@ -145,8 +145,11 @@ bool LoadKeywordList(const QString& fileName, QStringList& list)
 bool SaveKeywordList(const QString& fileName, const QStringList& list, CMessageSink* sink)
 {
     const QString path = DataFolderFile(fileName, sink);
-    if (path.isEmpty())
-        return false;
+    return !path.isEmpty() && SaveKeywordListFile(path, list, sink);
+}
+
+bool SaveKeywordListFile(const QString& path, const QStringList& list, CMessageSink* sink)
+{
     QStringList copy = list;
     return WriteArchiveFile(path, sink, [&](CArchive& ar) { SerializeKeywordList(copy, ar); });
 }

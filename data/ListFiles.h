@@ -39,3 +39,5 @@ bool SerializeKeywordList(QStringList& list, CArchive& ar);
 // the sink, leaving the previous file as it was.
 bool LoadKeywordList(const QString& fileName, QStringList& list);
 bool SaveKeywordList(const QString& fileName, const QStringList& list, CMessageSink* sink);
+// The same to any path (a place the user chose when the data folder cannot be written).
+bool SaveKeywordListFile(const QString& path, const QStringList& list, CMessageSink* sink);

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -40,9 +41,41 @@ void SyncFolderOf(const QString& path)
     }
 }
 
+// A FIFO, a device or a socket: there is nothing to replace, and a rename would put a
+// regular file in its place (as root even over /dev/full).
+bool IsSpecialFile(const QString& path)
+{
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode);
+}
+
+// Writes to a special file in place, as a stream: no temporary file, no sync, no rename.
+bool WriteStream(const QString& path, SWriteFailure* failure,
+                 const std::function<bool(QIODevice&, int handle, QString&)>& write)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return Fail(failure, path, SystemReason(errno), false);
+    QFile file;
+    if (!file.open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return Fail(failure, path, file.errorString(), false);
+    }
+    QString reason;
+    bool written = false;
+    {
+        std::unique_ptr<QIODevice> interposed = Interposer() ? Interposer()(file) : nullptr;
+        written = write(interposed ? *interposed : file, fd, reason);
+    }
+    file.close();
+    return written || Fail(failure, path, reason, true);
+}
+
 bool Write(const QString& path, SWriteFailure* failure,
            const std::function<bool(QIODevice&, int handle, QString&)>& write)
 {
+    if (IsSpecialFile(path))
+        return WriteStream(path, failure, write);
     QSaveFile file(path);
     // Unbuffered: with a buffer, the last block goes out inside commit(), where a
     // failed write is not noticed and a cut file would replace the good one.

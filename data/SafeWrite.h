@@ -9,7 +9,9 @@ class QIODevice;
 
 // The one way the program writes a file: into a temporary file beside it, every
 // write checked, synced to the disk, then renamed over it. Whatever fails, the
-// file keeps its previous bytes and the temporary file is removed.
+// file keeps its previous bytes and the temporary file is removed. A path that is
+// no regular file (a FIFO, a device, a socket) is written in place as a stream and
+// never replaced.
 
 // Why a write failed, in the system's words ("No space left on device").
 struct SWriteFailure {

@@ -12,6 +12,7 @@
 #include "engine/SeedAnalysis.h"
 #include "engine/SuggestServices.h"
 #include "http/Clock.h"
+#include "text/ControlCharacters.h"
 #include "http/LookupScheduler.h"
 #include "text/AsciiCase.h"
 
@@ -149,6 +150,7 @@ bool CHarvestEngine::ResumeRun(const SRunState& state)
         return false;
     }
     m_seed = state.seed;
+    m_runContext = m_seed;   // a chain that ends before any lookup keeps the run under its seed
     m_language = state.language;
     m_country = state.country;
     m_basePhrases = state.basePhrases;
@@ -167,8 +169,14 @@ bool CHarvestEngine::ResumeRun(const SRunState& state)
             continue;
         if (chain.pausedUntilEpochMs && *chain.pausedUntilEpochMs > clock.EpochMs() && LookupsLeft(service) > 0) {
             SServiceState& s = State(service);
-            s.paused = true;
             s.pausedUntil = clock.NowMs() + qMin(*chain.pausedUntilEpochMs - clock.EpochMs(), kLongestPauseMs);
+            if (!m_waitThroughPauses) {
+                // As with a refusal in this run; the pause stays in the kept run.
+                EndChain(service, QStringLiteral("%1 asked for a pause; its lookups end for this run")
+                                      .arg(ServiceName(service)));
+                continue;
+            }
+            s.paused = true;
             s.inFlight = true;   // its lookup waits out the pause
             ShowStatus(PauseStatusText(service));
         }
@@ -181,6 +189,7 @@ void CHarvestEngine::ResetRunState()
 {
     m_runStartCount = RowCount(m_results);
     m_stopped = false;
+    m_unfinishedRunLost = false;
     m_runActive = true;
     m_runStartMs = CClock::Instance().NowMs();
     m_runStartDate = OleDateOf(CClock::Instance().EpochMs());
@@ -192,6 +201,9 @@ void CHarvestEngine::ResetRunState()
         state.inFlight = false;
         state.refusalsInRun = 0;
         state.ended = false;
+        state.endedWhy.clear();
+        // A format that failed once may answer again: each run tries them all anew.
+        state.dropped.clear();
         state.paused = false;
         state.pausedUntil = 0;
         state.askedFormat = -1;
@@ -255,13 +267,17 @@ void CHarvestEngine::SaveUnfinishedRun()
     const SRunState state = CurrentRunState();
     if (state.LookupsLeft() > 0) {
         SWriteFailure failure;
-        if (!SaveRunState(state, &failure))
+        QString damaged;
+        const bool saved = SaveRunState(state, &failure, &damaged);
+        if (!damaged.isEmpty())
+            ShowStatus(damaged);
+        // Said once a run: the run is saved again after each answer that comes after Stop.
+        if (!saved && !m_unfinishedRunLost)
             ShowStatus(QStringLiteral("The unfinished run could not be kept in the data folder: ") + failure.Message());
+        m_unfinishedRunLost = !saved;
         return;
     }
-    const std::optional<SRunState> saved = LoadRunState();
-    if (saved && saved->SameRun(state.seed, state.language, state.country))
-        RemoveRunState();
+    RemoveRunState(state.seed, state.language, state.country);
 }
 
 QString CHarvestEngine::MakeQueryText(int phraseIndex, int letterIndex) const
@@ -363,8 +379,12 @@ qint64 CHarvestEngine::PauseRemainingMs(EHarvestService service) const
 
 QString CHarvestEngine::PauseStatusText(EHarvestService service) const
 {
+    // "resuming in 0:00" would count down nothing.
+    const qint64 remaining = PauseRemainingMs(service);
+    if (remaining < 1000)
+        return QStringLiteral("%1 paused by the service, resuming at once").arg(ServiceName(service));
     return QStringLiteral("%1 paused by the service, resuming in %2")
-        .arg(ServiceName(service), MinutesAndSeconds(PauseRemainingMs(service)));
+        .arg(ServiceName(service), MinutesAndSeconds(remaining));
 }
 
 bool CHarvestEngine::AdvancePhrase(EHarvestService service)
@@ -415,7 +435,7 @@ int CHarvestEngine::MergeItems(const QStringList& items, const QString& column, 
     const bool keepSources = m_runOptions.AsksMoreSources() || m_results.FindHeading(kSourcesColumn) >= 0;
     int merged = 0;
     for (qsizetype i = 0; i < items.size(); ++i) {
-        const QString& item = items[i];
+        const QString item = ControlsToSpaces(items[i]);
         const QString t = AsciiLower(item.trimmed());
         // A modifier lookup finds the seed anywhere in a suggestion ("how to clean red shoes").
         if (modifier ? !t.contains(seed) : (t.size() < n || QStringView(t).first(n) != prefix))
@@ -608,6 +628,7 @@ void CHarvestEngine::DropFormat(EHarvestService service, int format, const QStri
 void CHarvestEngine::EndChain(EHarvestService service, const QString& why)
 {
     State(service).ended = true;
+    State(service).endedWhy = why;
     State(service).inFlight = false;
     ShowStatus(why);
     if (m_runActive)
@@ -705,8 +726,10 @@ SRunProgress CHarvestEngine::RunProgress() const
     SRunProgress progress;
     progress.sources = m_runOptions.sources;
     for (const EHarvestService service : kAllServices)
-        if (m_runOptions.Asks(service))
+        if (m_runOptions.Asks(service)) {
             progress.Of(service) = ServiceProgress(service);
+            progress.ended[int(service)] = State(service).endedWhy;
+        }
     progress.keywords = RowCount(m_results);
     progress.newRows = RowsAdded();
     progress.found = m_foundInRun;
@@ -750,7 +773,7 @@ void CHarvestEngine::StopLookups()
 bool CHarvestEngine::CheckStopRule() const
 {
     const int added = RowsAdded();
-    return IsBusy() && added > m_stopAtCount && m_stopAtCount > 100 && m_stopAtCount < 2500;
+    return IsBusy() && added > m_stopAtCount && m_stopAtCount >= kStopAtLowest && m_stopAtCount <= kStopAtHighest;
 }
 
 void CHarvestEngine::SortByStrength()
@@ -780,9 +803,7 @@ CHarvestEngine::STickResult CHarvestEngine::OnTimerTick(int currentListRows, con
         if (IsUnfinished()) {
             SaveUnfinishedRun();
         } else {
-            const std::optional<SRunState> saved = LoadRunState();
-            if (saved && saved->SameRun(m_runContext, m_language, m_country))
-                RemoveRunState();
+            RemoveRunState(m_runContext, m_language, m_country);
         }
     }
     if (currentListRows > 0 && !result.busy) {

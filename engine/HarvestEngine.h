@@ -34,6 +34,10 @@ public:
 // The keyword harvest: turns a seed into base phrases and lookups, merges the
 // suggestions of every answer into the results table, walks each service's
 // chain of lookups, stops by command or by count, and ranks rows by strength.
+// The counts of new rows at which "Stop Lookups At Count" ends a run.
+inline constexpr int kStopAtLowest = 101;
+inline constexpr int kStopAtHighest = 2499;
+
 // Runs on one thread (the window's); reaches the lookups only through
 // ILookupStarter and the pending list that the owner's timer hands to the
 // scheduler's queue step.
@@ -71,7 +75,7 @@ public:
     const QString& LanguageText() const { return m_language; }
     void SetCountryText(const QString& text) { m_country = text; }
     const QString& CountryText() const { return m_country; }
-    // "Stop Lookups At Count"; only 101 to 2499 have an effect.
+    // "Stop Lookups At Count"; only kStopAtLowest to kStopAtHighest have an effect.
     void SetStopAtCount(int count) { m_stopAtCount = count; }
     int StopAtCount() const { return m_stopAtCount; }
     // The depth of the next run (taken when it starts).
@@ -168,6 +172,8 @@ public:
     QString AnswerFormatName(EHarvestService service) const;
     // quenbrook-cli --no-wait: a refusal ends the service's chain instead of pausing it.
     void SetWaitThroughPauses(bool wait) { m_waitThroughPauses = wait; }
+    // The run ended unfinished and could not be kept for later (its last save failed).
+    bool UnfinishedRunLost() const { return m_unfinishedRunLost; }
     // "Google paused by the service, resuming in 2:35".
     QString PauseStatusText(EHarvestService service) const;
 
@@ -195,7 +201,8 @@ private:
         qint64 lastAnswerMs = 0;
         // This program run.
         int refusals = 0;
-        QList<bool> dropped;   // formats that did not answer in "auto"
+        QList<bool> dropped;   // formats that did not answer in "auto", in this run
+        QString endedWhy;      // why the chain ended in this run, as the status line said it
         bool announceFormat = false;
     };
 
@@ -246,6 +253,7 @@ private:
     SServiceState m_services[kServiceCount];
     QString m_runContext;
     bool m_waitThroughPauses = true;
+    bool m_unfinishedRunLost = false;
     bool m_runActive = false;   // from Analyze (or a resume) until the run is idle again
     int m_googleRequests = 0;   // never reset
     QStringList m_pending;

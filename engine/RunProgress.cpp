@@ -22,6 +22,17 @@ QString FailureText(const SRunProgress& progress)
         text += QStringLiteral(": ") + progress.lastFailure;
     return text;
 }
+
+// A source that was skipped or ended early is named in the summary, so a run that
+// quietly asked one source nothing does not read as a whole run.
+QString EndedText(const SRunProgress& progress)
+{
+    QString text;
+    for (const EHarvestService service : kAllServices)
+        if (progress.Asks(service) && !progress.ended[int(service)].isEmpty())
+            text += QStringLiteral(". ") + progress.ended[int(service)];
+    return text;
+}
 }
 
 int SRunProgress::Done() const
@@ -86,7 +97,7 @@ QString RunSummaryText(const SRunProgress& progress)
                        .arg(std::max(0, progress.newRows))
                        .arg(progress.keywords)
                        .arg(progress.Done())
-        + FailureText(progress);
+        + FailureText(progress) + EndedText(progress);
     if (progress.NoServiceReached())
         text += QStringLiteral(". No service could be reached: check the hosts in Settings, page \"Services\"");
     return text;

@@ -24,6 +24,8 @@ struct SRunProgress {
     int found = 0;         // rows the run found, new ones included
     bool stopped = false;  // the run was ended by "Stop" (or the stop rule)
     QString lastFailure;   // the text of the run's last failed lookup
+    // Why each service's lookups ended early in this run; empty where they did not.
+    QString ended[kServiceCount];
 
     bool Asks(EHarvestService service) const { return sources & (1u << int(service)); }
     SServiceProgress& Of(EHarvestService service) { return services[int(service)]; }
@@ -45,5 +47,6 @@ QString TimeLeftText(qint64 ms);
 // "Google 12/54 (paused 42 s)".
 QString RunProgressText(const SRunProgress& progress);
 // "Done: 80 found (65 new), 131 keywords, 54 lookups, 2 failed: <last failure>"; "Stopped: ..."
-// for a stopped run; a run that reached no service names where the hosts are set.
+// for a stopped run; a run that reached no service names where the hosts are set; then for
+// each source whose lookups ended early why: ". DuckDuckGo answers in none of its formats; its lookups end"
 QString RunSummaryText(const SRunProgress& progress);

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <vector>
 
 struct SWriteFailure;
 // What a harvest that ended unfinished (Stop, closing the window, Ctrl-C, a
@@ -36,6 +37,9 @@ struct SRunState {
     const SChain& Chain(EHarvestService service) const { return chains[int(service)]; }
     // Lookups still to come over the chains of the run's sources: the rest of each walk, then the modifier lookups.
     int LookupsLeft() const;
+    // The letters or modifier words of its language and options are no longer those it was saved with,
+    // so its places no longer point into the same walk.
+    bool WalkChanged() const;
     bool SameRun(const QString& seedText, const QString& languageText, const QString& countryText) const
     {
         return seed == seedText && language == languageText && country == countryText;
@@ -50,12 +54,32 @@ inline const QString kRunStateFileName = QStringLiteral("unfinished-run.json");
 int LookupsLeftFrom(int phraseCount, int phrase, int letter, int letterCount = 26, int modifierCount = 0,
                     int modifier = -1);
 
-// The JSON form of a saved run, and back; none for text that is not one.
+// The JSON form of a saved run, and back; none (and why, in problem) for text
+// that is not one. The whole run is checked: types, ranges, each source's place
+// within its walk, a base phrase for every chain; pause ends are clamped to the
+// longest pause the program keeps.
 QByteArray RunStateJson(const SRunState& state);
-std::optional<SRunState> RunStateFromJson(const QByteArray& json);
+std::optional<SRunState> RunStateFromJson(const QByteArray& json, QString* problem = nullptr);
 
-// The saved run of the data folder. Saving replaces the file only once all of
-// it is written; false (and why, in failure) when it could not be written.
-bool SaveRunState(const SRunState& state, SWriteFailure* failure = nullptr);
+// The unfinished runs of the data folder, one per seed, language and country.
+struct SSavedRuns {
+    std::vector<SRunState> runs;
+    // A damaged file is renamed and never offered: why it was damaged, and its new path.
+    QString damage;
+    QString keptAs;
+    // "The file of unfinished runs was damaged (...); it is kept as "..." and not offered."; empty when it was not.
+    QString DamagedMessage() const;
+    const SRunState* Find(const QString& seed, const QString& language, const QString& country) const;
+    const SRunState* FindSeed(const QString& seed) const;
+};
+SSavedRuns LoadSavedRuns();
+
+// Saving replaces this run's entry (the others stay) once all of the file is
+// written; false (and why, in failure) when it could not be written. A damaged
+// file met on the way is kept aside and named in damageMessage.
+bool SaveRunState(const SRunState& state, SWriteFailure* failure = nullptr, QString* damageMessage = nullptr);
+// The run saved last, if any.
 std::optional<SRunState> LoadRunState();
-void RemoveRunState();
+// Forgets the run of this seed, language and country; the others stay.
+bool RemoveRunState(const QString& seed, const QString& language, const QString& country,
+                    SWriteFailure* failure = nullptr);

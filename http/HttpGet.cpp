@@ -232,7 +232,8 @@ void CHttpGet::RunHttpJob(CHttpGet* job)
     quint32 flags = job->m_dwRequestFlags;
     const quint32 id = quint32(job->m_nId);
     const quint32 timeout = job->m_nTimeout;
-    if (url.startsWith(QLatin1String("https://")))
+    // Scheme names know no letter case: "HTTPS://" is as secure as "https://".
+    if (url.startsWith(QLatin1String("https://"), Qt::CaseInsensitive))
         flags |= kFlagSecure;
 
     QString error;

@@ -127,11 +127,11 @@ bool FollowRedirect(const QString& headers, const SHttpUrlParts& parts, QString&
     ++redirects;
 
     url = location;
-    if (url.startsWith(QLatin1String("https://")))
+    if (url.startsWith(QLatin1String("https://"), Qt::CaseInsensitive))
         flags |= kHttpFlagSecure;
-    else if (url.startsWith(QLatin1String("http://")))
+    else if (url.startsWith(QLatin1String("http://"), Qt::CaseInsensitive))
         flags &= ~kHttpFlagSecure;
-    if (url.startsWith(QLatin1String("http")))
+    if (url.startsWith(QLatin1String("http"), Qt::CaseInsensitive))
         return true;
 
     // Relative: on the same server and port, the scheme following the secure flag.

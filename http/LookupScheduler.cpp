@@ -91,7 +91,9 @@ bool CLookupScheduler::StartLookup(const QString& address, const QString& part1,
 {
     if (m_drained)
         return false;
-    const qint64 seconds = qBound(0, ReadSetting(Settings::kHttpTimeout), 4000000);
+    // 0 or less would mean no limit at all, and a server that drips one byte a second would hold the lookup for good.
+    const int setting = ReadSetting(Settings::kHttpTimeout);
+    const qint64 seconds = setting < 1 ? Settings::kHttpTimeout.defaultValue : qMin(setting, 4000000);
     const quint32 timeoutMs = quint32(seconds * 1000);
     auto job = std::make_unique<CHttpGet>();
     job->m_strKey = MakeJobKey(part1, part2, address);

@@ -3,6 +3,7 @@
 #include "data/GenericTableData.h"
 #include "http/Clock.h"
 #include "http/LookupScheduler.h"
+#include "text/ControlCharacters.h"
 
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -13,14 +14,22 @@
 
 namespace {
 // Ctrl-C during a run acts as "Stop": lookups in progress still answer and the
-// results are sorted, saved and printed. A second Ctrl-C ends the program at once.
-std::atomic<bool> g_interrupted{false};
+// results are sorted, saved and printed. SIGTERM (a service stop, `timeout`) and
+// SIGHUP (a closed terminal, a logout) do the same, so that no ending loses the
+// rows or leaves the lock. A second one ends the program at once.
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+std::atomic<int> g_signal{0};
 
-extern "C" void OnInterrupt(int)
+extern "C" void OnStopSignal(int signal)
 {
-    g_interrupted = true;
-    std::signal(SIGINT, SIG_DFL);
+    g_signal = signal;
+    std::signal(signal, SIG_DFL);
 }
+}
+
+int CHarvestRun::StopSignal()
+{
+    return g_signal.load();
 }
 
 CHarvestRun::CHarvestRun(CHarvestEngine& engine, CLookupScheduler& scheduler, CGenericTableData& table, int tickMs,
@@ -33,7 +42,10 @@ CHarvestRun::CHarvestRun(CHarvestEngine& engine, CLookupScheduler& scheduler, CG
 
 void CHarvestRun::Start()
 {
-    std::signal(SIGINT, OnInterrupt);
+    for (const int signal : kStopSignals)
+        std::signal(signal, OnStopSignal);
+    // After a hang-up standard error and output may lead nowhere: a write must fail, not end the program.
+    std::signal(SIGPIPE, SIG_IGN);
     m_timer.start();
     ShowProgress();
 }
@@ -62,7 +74,8 @@ void CHarvestRun::PrintLine(const QString& text)
 {
     if (m_progressShown)
         std::fputs("\r\033[K", stderr);
-    std::fprintf(stderr, "%s\n", text.toUtf8().constData());
+    // Status texts may quote a server's answer: it must not move the terminal.
+    std::fprintf(stderr, "%s\n", EscapeControls(text).toUtf8().constData());
     std::fflush(stderr);
     if (m_progressShown) {
         m_lastProgress.clear();
@@ -117,7 +130,7 @@ void CHarvestRun::ShowProgress()
 
 void CHarvestRun::OnTick()
 {
-    if (g_interrupted.exchange(false) && !m_engine.IsStopped())
+    if (g_signal.load() != 0 && !m_engine.IsStopped())
         m_engine.StopLookups();
     const CHarvestEngine::STickResult tick
         = m_engine.OnTimerTick(m_table.GetRowCount(), [this](QStringList& pending, const QString& acceptType) {

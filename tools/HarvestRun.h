@@ -30,6 +30,9 @@ public:
     // The progress line cut to a terminal's width, so that it never wraps.
     static QString FitToWidth(const QString& line, int columns);
 
+    // The signal (SIGINT, SIGTERM or SIGHUP) that stopped the run; 0 when none did.
+    static int StopSignal();
+
 signals:
     void Finished();
 

@@ -2,6 +2,7 @@
 
 #include "data/GenericTableData.h"
 #include "data/ResultColumns.h"
+#include "text/ControlCharacters.h"
 
 #include <QLocale>
 
@@ -211,7 +212,7 @@ private:
     void Text(QStringView text)
     {
         switch (m_format) {
-        case EOutputFormat::kTsv: Utf8(text); return;
+        case EOutputFormat::kTsv: Utf8(text, [this](char16_t c) { return EscapeControl(c, true); }); return;
         case EOutputFormat::kCsv: {
             bool quote = false;
             for (QChar c : text)
@@ -219,14 +220,15 @@ private:
                     quote = true;
                     break;
                 }
+            // Quoted fields carry line ends and tabs; other control characters would reach the terminal.
             if (!quote) {
-                Utf8(text);
+                Utf8(text, [this](char16_t c) { return EscapeControl(c, false); });
                 return;
             }
             m_buffer += '"';
             Utf8(text, [this](char16_t c) {
                 if (c != u'"')
-                    return false;
+                    return EscapeControl(c, false);
                 m_buffer += "\"\"";
                 return true;
             });
@@ -236,7 +238,7 @@ private:
         case EOutputFormat::kJson:
             m_buffer += '"';
             Utf8(text, [this](char16_t c) {
-                if (c >= 0x20 && c != u'"' && c != u'\\')
+                if (!IsControlCharacter(c) && c != u'"' && c != u'\\')
                     return false;
                 switch (c) {
                 case u'"': m_buffer += "\\\""; break;
@@ -258,7 +260,27 @@ private:
         }
     }
 
-    // UTF-16 to UTF-8; escape(c) may write an ASCII unit its own way. A lone
+    // A control character as "\t", "\n", "\r" or "\xHH", so that a keyword can
+    // neither move the terminal nor forge columns and lines; with lineEnds
+    // false, TAB, CR and LF are left to the format's quoting.
+    bool EscapeControl(char16_t c, bool lineEnds)
+    {
+        if (!IsControlCharacter(c) || (!lineEnds && (c == u'\t' || c == u'\r' || c == u'\n')))
+            return false;
+        static const char kHex[] = "0123456789abcdef";
+        switch (c) {
+        case u'\t': m_buffer += "\\t"; break;
+        case u'\n': m_buffer += "\\n"; break;
+        case u'\r': m_buffer += "\\r"; break;
+        default:
+            m_buffer += "\\x";
+            m_buffer += kHex[c >> 4];
+            m_buffer += kHex[c & 15];
+        }
+        return true;
+    }
+
+    // UTF-16 to UTF-8; escape(c) may write a unit below U+00A0 its own way. A lone
     // surrogate becomes U+FFFD, so the output is always valid UTF-8.
     void Utf8(QStringView text)
     {
@@ -270,9 +292,10 @@ private:
         const char16_t* end = p + text.size();
         while (p < end) {
             const char16_t c = *p++;
+            if (c < 0xA0 && escape(c))
+                continue;
             if (c < 0x80) {
-                if (!escape(c))
-                    m_buffer += char(c);
+                m_buffer += char(c);
                 continue;
             }
             char32_t u = c;

@@ -3,6 +3,8 @@
 #include "data/ExportTexts.h"
 #include "data/GenericTableData.h"
 #include "data/KeywordFilter.h"
+
+#include <optional>
 #include "data/ListFiles.h"
 #include "data/MessageSink.h"
 #include "data/ResultColumns.h"
@@ -157,6 +159,9 @@ int Harvest(QStringList args)
                 return Usage(arg + QStringLiteral(" needs a value"));
             QString problem;
             const QString value = args.takeFirst();
+            // An empty list would quietly mean the defaults or nothing; "none" says nothing.
+            if (value.trimmed().isEmpty())
+                return Usage(arg + QStringLiteral(" needs a list (none for no entries)"));
             const bool parsed = arg == QLatin1String("--letters") ? depth.ParseLetters(value, problem)
                 : arg == QLatin1String("--expand")                ? depth.ParseExpand(value, problem)
                                                                   : depth.ParseSources(value, problem);
@@ -219,8 +224,14 @@ int Harvest(QStringList args)
         return Usage(QStringLiteral("--resume goes on with the sources of the unfinished run"));
     std::optional<SRunState> unfinished;
     if (resume) {
-        unfinished = LoadRunState();
-        if (!unfinished || unfinished->seed != seed) {
+        const SSavedRuns saved = LoadSavedRuns();
+        // A damaged file is kept aside and said; the run starts afresh.
+        if (!saved.keptAs.isEmpty()) {
+            PrintLine(stderr, QStringLiteral("quenbrook-cli: ") + saved.DamagedMessage()
+                                  + QStringLiteral(" A new run starts."));
+        } else if (const SRunState* run = saved.FindSeed(seed)) {
+            unfinished = *run;
+        } else {
             PrintLine(stderr, QStringLiteral("quenbrook-cli: there is no unfinished run for \"%1\"").arg(seed));
             return 1;
         }
@@ -262,16 +273,17 @@ int Harvest(QStringList args)
     engine.SetView(&run);
     QObject::connect(&run, &CHarvestRun::Finished, QCoreApplication::instance(), &QCoreApplication::quit);
     if (unfinished) {
-        PrintLine(stderr,
-                  QStringLiteral("Continuing the unfinished run for \"%1\" (%2 lookups left)")
-                      .arg(seed)
-                      .arg(unfinished->LookupsLeft()));
-        if (!engine.ResumeRun(*unfinished)) {
+        if (unfinished->WalkChanged()) {
             PrintLine(stderr,
                       QStringLiteral("quenbrook-cli: the unfinished run cannot go on: its letters or "
                                      "modifier words have changed"));
             return 1;
         }
+        PrintLine(stderr,
+                  QStringLiteral("Continuing the unfinished run for \"%1\" (%2 lookups left)")
+                      .arg(seed)
+                      .arg(unfinished->LookupsLeft()));
+        engine.ResumeRun(*unfinished);
     } else if (!engine.StartAnalysis()) {
         PrintLine(stderr, QStringLiteral("quenbrook-cli: the harvest did not start"));
         return 1;
@@ -294,6 +306,11 @@ int Harvest(QStringList args)
         return v.Type() != VT_DATE || v.AsR8() != engine.RunStartDate();
     });
     PrintRows(table, found, EOutputFormat::kTsv);
+    if (engine.UnfinishedRunLost())
+        return 1;   // the status line said why
+    // Stopped by a signal: the rows are saved and the run kept, yet the harvest did not finish.
+    if (const int signal = CHarvestRun::StopSignal(); signal != 0)
+        return 128 + signal;
     return saved ? 0 : 1;
 }
 
@@ -305,15 +322,23 @@ struct SListOptions {
     CKeywordFilter filter;
 };
 
-// The rows to print or export: sorted as asked, those the filter passes, at most the limit.
-std::vector<int> ChosenRows(CGenericTableData& table, const SListOptions& options)
+// The rows to print or export: sorted as asked, those the filter passes, at most
+// the limit; none (said on standard error) when the filter's expression is too
+// complex to decide some row.
+std::optional<std::vector<int>> ChosenRows(CGenericTableData& table, const SListOptions& options)
 {
     if (!options.filter.IsActive())
         return OrderRows(table, options.sort, options.limit);
     std::vector<int> rows = OrderRows(table, options.sort);
+    bool tooComplex = false;
+    const QString keyword = QString::fromLatin1(ResultColumns::kKeyword);
     std::erase_if(rows, [&](int r) {
-        return !options.filter.Matches(table.GetValue(r, QString::fromLatin1(ResultColumns::kKeyword)).TextView());
+        return tooComplex || !options.filter.Matches(table.GetValue(r, keyword).TextView(), &tooComplex);
     });
+    if (tooComplex) {
+        PrintLine(stderr, QStringLiteral("quenbrook-cli: --filter: ") + kExpressionTooComplex);
+        return std::nullopt;
+    }
     if (options.limit && qsizetype(rows.size()) > *options.limit)
         rows.resize(std::size_t(*options.limit));
     return rows;
@@ -416,8 +441,10 @@ int Show(QStringList args)
         return Usage(QStringLiteral("show takes options only, not \"%1\"").arg(args.first()));
     CGenericTableData table;
     LoadResults(table);
-    const std::vector<int> rows = ChosenRows(table, options);
-    return PrintRows(table, rows, options.format.value_or(EOutputFormat::kTsv)) ? 0 : 1;
+    const std::optional<std::vector<int>> rows = ChosenRows(table, options);
+    if (!rows)
+        return 2;
+    return PrintRows(table, *rows, options.format.value_or(EOutputFormat::kTsv)) ? 0 : 1;
 }
 
 int Export(QStringList args)
@@ -430,8 +457,10 @@ int Export(QStringList args)
             return Usage(QStringLiteral("--format writes to standard output; give no layout or file with it"));
         CGenericTableData table;
         LoadResults(table);
-        const std::vector<int> rows = ChosenRows(table, options);
-        return PrintRows(table, rows, *options.format) ? 0 : 1;
+        const std::optional<std::vector<int>> rows = ChosenRows(table, options);
+        if (!rows)
+            return 2;
+        return PrintRows(table, *rows, *options.format) ? 0 : 1;
     }
     if (args.size() != 2)
         return Usage(QStringLiteral("export needs a layout and a file, or --format"));
@@ -441,7 +470,10 @@ int Export(QStringList args)
         return Usage(QStringLiteral("unknown export layout \"%1\"").arg(layout));
     CGenericTableData table;
     LoadResults(table);
-    const std::vector<int> order = ChosenRows(table, options);
+    const std::optional<std::vector<int>> chosen = ChosenRows(table, options);
+    if (!chosen)
+        return 2;
+    const std::vector<int>& order = *chosen;
     if (order.empty()) {
         PrintLine(stderr,
                   table.GetRowCount() > 0 && options.filter.IsActive()
@@ -476,6 +508,10 @@ int Config(QStringList args)
     const QString& entry = args[1];
     if (section.isEmpty() || entry.isEmpty())
         return Usage(QStringLiteral("section and entry must not be empty"));
+    // The settings file reads "/" as a group separator: such a name would be stored and never found again.
+    for (const QString& name : {section, entry})
+        if (name.startsWith(QLatin1Char('/')) || name.endsWith(QLatin1Char('/')))
+            return Usage(QStringLiteral("\"%1\": section and entry names neither begin nor end with \"/\"").arg(name));
     // A misspelt entry would be stored and never read: say which one was meant.
     if (IsFixedSection(section) && !IsKnownEntry(section, entry) && !(force && args.size() == 3))
         return Usage(QStringLiteral("[%1] has no entry \"%2\"; did you mean \"%3\"? (--force stores it anyway)")
@@ -550,11 +586,14 @@ const SCommand kCommands[] = {
      "                   own: any of google, bing, duckduckgo, youtube, amazon,\n"
      "                   wikipedia (default: the setting \"Sources\", which is\n"
      "                   Google,Bing unless changed)\n"
-     "  --no-wait        a service that refuses ends its lookups for this run\n"
-     "                   instead of pausing until it takes lookups again\n"
+     "  --no-wait        a service that refuses, or whose pause was kept with the\n"
+     "                   unfinished run, ends its lookups for this run instead of\n"
+     "                   pausing until it takes lookups again\n"
      "  --resume         continue the unfinished run of SEED (stopped, interrupted\n"
      "                   or ended by refusals) with the lookups it had left, in its\n"
      "                   language, country, letters, modifiers and sources\n"
+     "SIGINT (Ctrl-C), SIGTERM and SIGHUP stop the run: the rows are saved, the\n"
+     "unfinished run is kept, and the exit status is 128 plus the signal's number.\n"
      "Give a seed that starts with \"-\" after \"--\".\n",
      false, [](QStringList args) { return Harvest(args); }},
     {"check", "check [--sources LIST] [SEED]",

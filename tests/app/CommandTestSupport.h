@@ -32,6 +32,12 @@ public:
         questions.append(text);
         return answer == QMessageBox::Cancel ? QMessageBox::No : answer;
     }
+    int AskChoice(QWidget*, const QString& text, const QStringList& buttons) override
+    {
+        questions.append(text);
+        choiceButtons.append(buttons);
+        return choices.isEmpty() ? 0 : choices.takeFirst();
+    }
     void ShowStopMessage(QWidget*, const QString& text) override { stopMessages.append(text); }
     QAction* PopupMenu(QMenu* menu, const QPoint& screenPoint) override
     {
@@ -49,6 +55,8 @@ public:
     QMessageBox::StandardButton answer = QMessageBox::Yes;
     QStringList questions;
     QList<QMessageBox::StandardButton> defaults;
+    QList<int> choices;   // one per AskChoice; none left chooses the first button
+    QList<QStringList> choiceButtons;
     QStringList stopMessages;
     int menuChoice = 0;
     int popups = 0;

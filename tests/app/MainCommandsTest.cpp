@@ -734,6 +734,21 @@ QStringList ShownKeywords(const CXTListCtrlEx* list)
     return keywords;
 }
 
+// An expression that backtracks without end is said in the box, and drops no row.
+TEST_F(MainCommandsTest, FilterBoxSaysAnExpressionIsTooComplexAndShowsEveryRow)
+{
+    AddResult(QString(30, u'a') + u'!', 1, 0);
+    AddResult(QStringLiteral("red shoes"), 2, 0);
+    CListFilterBox* box = dlg->ResultsFilterBox();
+    ASSERT_TRUE(TypeFilter(box, QStringLiteral("/(a+)+$/")));
+    EXPECT_TRUE(box->ShowsInvalidExpression());
+    EXPECT_EQ(box->toolTip(), QStringLiteral("Invalid expression: expression too complex"));
+    EXPECT_EQ(ShownKeywords(dlg->ResultsList()).size(), 2);
+    ASSERT_TRUE(TypeFilter(box, QStringLiteral("/^red/")));
+    EXPECT_FALSE(box->ShowsInvalidExpression());
+    EXPECT_EQ(ShownKeywords(dlg->ResultsList()), QStringList{QStringLiteral("red shoes")});
+}
+
 TEST_F(MainCommandsTest, FilterBoxNarrowsTheResultsListAndTheCommandsTakeTheRowsShown)
 {
     for (const char* keyword : {"red shoes", "red boots", "blue shoes", "Red Sandals"})

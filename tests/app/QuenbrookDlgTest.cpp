@@ -10,6 +10,8 @@
 #include "controls/XTHeaderCtrlEx.h"
 #include "controls/XTKwListCtrl.h"
 #include "controls/XTTabCtrlEx.h"
+#include "data/ListFiles.h"
+#include "data/SafeWrite.h"
 #include "data/SettingsEntries.h"
 #include "data/SettingsStore.h"
 #include "data/ListFiles.h"
@@ -17,6 +19,7 @@
 #include "http/Clock.h"
 #include "tests/support/ManualClock.h"
 #include "tests/app/CommandTestSupport.h"
+#include "tests/support/FailingDevice.h"
 #include "tests/support/SettingsFixture.h"
 #include "tests/support/SpinUntil.h"
 
@@ -25,9 +28,11 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -467,7 +472,8 @@ TEST_F(QuenbrookDlgRunTest, AnalyzeOffersToContinueTheUnfinishedRunOfTheSameSeed
         dlg.OnCommand(kAnalyze);
         ASSERT_EQ(prompts.questions.size(), 1);
         EXPECT_EQ(prompts.questions[0],
-                  QStringLiteral("Continue the unfinished run for \"red shoes\" (105 lookups left)?"));
+                  QStringLiteral("Continue the unfinished run for \"red shoes\" (105 lookups left)?\n\nNo starts a "
+                                 "new run and discards the unfinished one."));
         EXPECT_EQ(dlg.LookupsInProgress(), 2);
         const CHarvestEngine& engine = dlg.Engine();
         if (answer == QMessageBox::Yes) {
@@ -487,16 +493,48 @@ TEST_F(QuenbrookDlgRunTest, AnalyzeOffersToContinueTheUnfinishedRunOfTheSameSeed
         m_server.AnswerAll();
         ASSERT_TRUE(SpinUntil([&] { return dlg.LookupsInProgress() == 0; }));
     }
-    // Another seed is not asked about.
+    // Another seed: the unfinished run may go on, be discarded, or wait for its seed.
     CFakePrompts prompts;
+    prompts.choices = {2};
     CQuenbrookDlg dlg;
     dlg.Commands().SetPrompts(&prompts);
     ASSERT_TRUE(SpinUntil([&] { return !dlg.IsLoadingResults(); }));
     dlg.KeywordBox()->setEditText(QStringLiteral("blue shoes"));
     dlg.OnCommand(kAnalyze);
-    EXPECT_TRUE(prompts.questions.isEmpty());
+    ASSERT_EQ(prompts.questions.size(), 1);
+    EXPECT_TRUE(prompts.questions[0].startsWith(QStringLiteral("The run for \"red shoes\" is unfinished (")))
+        << prompts.questions[0].toStdString();
+    EXPECT_EQ(prompts.choiceButtons[0], (QStringList{QStringLiteral("Continue It"), QStringLiteral("Discard It"),
+                                                     QStringLiteral("Keep It for Later")}));
+    EXPECT_EQ(dlg.Engine().SeedText(), QStringLiteral("blue shoes"));
     dlg.OnCommand(kStop);
     ASSERT_TRUE(SpinUntil([&] { return m_server.Held() == 2; }));
+    m_server.AnswerAll();
+    ASSERT_TRUE(SpinUntil([&] { return dlg.LookupsInProgress() == 0; }));
+    // Both runs are kept, each under its own seed.
+    const SSavedRuns saved = LoadSavedRuns();
+    EXPECT_NE(saved.FindSeed(QStringLiteral("red shoes")), nullptr);
+    EXPECT_NE(saved.FindSeed(QStringLiteral("blue shoes")), nullptr);
+}
+
+TEST_F(QuenbrookDlgRunTest, ADamagedRunFileIsNamedKeptAsideAndAFreshRunStarts)
+{
+    ASSERT_TRUE(QDir().mkpath(GetDataFolder()));
+    QFile file(GetDataFolder() + kRunStateFileName);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("{\"seed\":\"red shoes\",\"basePhrases\":[],\"google\":{\"phrase\":0,\"letter\":0,\"modifier\":2}}");
+    file.close();
+    CFakePrompts prompts;
+    CQuenbrookDlg dlg;
+    dlg.Commands().SetPrompts(&prompts);
+    ASSERT_NO_FATAL_FAILURE(StartRun(dlg));
+    ASSERT_EQ(prompts.stopMessages.size(), 1);
+    EXPECT_TRUE(prompts.stopMessages[0].startsWith(QStringLiteral("The file of unfinished runs was damaged")))
+        << prompts.stopMessages[0].toStdString();
+    EXPECT_TRUE(prompts.stopMessages[0].endsWith(QStringLiteral(" A new run starts.")));
+    EXPECT_TRUE(prompts.questions.isEmpty());
+    EXPECT_EQ(QDir(GetDataFolder()).entryList({QStringLiteral("unfinished-run.damaged-*")}).size(), 1);
+    dlg.OnCommand(kStop);
     m_server.AnswerAll();
     ASSERT_TRUE(SpinUntil([&] { return dlg.LookupsInProgress() == 0; }));
 }
@@ -552,6 +590,47 @@ TEST_F(QuenbrookDlgTest, BothListsAreSavedWhenTheWindowGoesAndLoadedAtTheNextSta
     EXPECT_EQ(next.MyKeywords(), (QStringList{QStringLiteral("mine"), QStringLiteral("yours")}));
     EXPECT_EQ(next.ResultsList()->GetItemCount(), 1);
     EXPECT_EQ(next.MyKeywordsList()->GetItemCount(), 2);
+}
+
+// A full disk at close: the window stays open with the rows until the user chooses.
+TEST_F(QuenbrookDlgTest, AFailedSaveAtCloseKeepsTheWindowOpenAndOffersTheWayOut)
+{
+    CFakePrompts prompts;
+    QTemporaryDir elsewhereDir;
+    ASSERT_TRUE(elsewhereDir.isValid());
+    const QString elsewhere = elsewhereDir.filePath(QStringLiteral("kept.bin"));
+    const auto cleanUp = qScopeGuard([] { SetWriteInterposer({}); });
+    CQuenbrookDlg dlg;
+    dlg.Commands().SetPrompts(&prompts);
+    dlg.show();
+    ASSERT_TRUE(SpinUntil([&] { return !dlg.IsLoadingResults(); }));
+    dlg.Results().SetValue(0, QStringLiteral("Keyword"), CVariant::Text(u"red shoes"));
+    bool full = true;
+    SetWriteInterposer([&](QIODevice& file) -> std::unique_ptr<QIODevice> {
+        return full ? std::make_unique<CFailingDevice>(file, 0, QStringLiteral("No space left on device")) : nullptr;
+    });
+    // Try again (still full), then cancel: the window stays.
+    prompts.choices = {0, 3};
+    dlg.close();
+    EXPECT_FALSE(dlg.HasEnded());
+    ASSERT_EQ(prompts.questions.size(), 2);
+    EXPECT_TRUE(prompts.questions[0].contains(QStringLiteral("No space left on device"))) << prompts.questions[0].toStdString();
+    EXPECT_EQ(prompts.choiceButtons[0], (QStringList{QStringLiteral("Try Again"), QStringLiteral("Save Elsewhere..."),
+                                                     QStringLiteral("Close and Lose Them"), QStringLiteral("Cancel")}));
+    // Save elsewhere, once there is room: both lists go there and the window goes.
+    full = false;
+    SetWriteInterposer([&](QIODevice& file) -> std::unique_ptr<QIODevice> {
+        const auto* device = qobject_cast<QFileDevice*>(&file);
+        return device && device->fileName().startsWith(GetDataFolder())
+            ? std::make_unique<CFailingDevice>(file, 0, QStringLiteral("No space left on device"))
+            : nullptr;
+    });
+    prompts.choices = {1};
+    prompts.saveAnswers = {elsewhere};
+    dlg.close();
+    EXPECT_TRUE(dlg.HasEnded());
+    EXPECT_TRUE(QFileInfo::exists(elsewhere));
+    EXPECT_TRUE(QFileInfo::exists(QFileInfo(elsewhere).absolutePath() + QStringLiteral("/mykeywords.bin")));
 }
 
 TEST_F(QuenbrookDlgTest, HarvestOptionsFromTheWindowMenuReachTheNextRun)

@@ -50,6 +50,30 @@ TEST(KeywordFilter, AnInvalidExpressionFiltersNothingAndSaysWhy)
     EXPECT_EQ(FilteredRows(kKeywords, filter), (std::vector<int>{0, 1, 2, 3, 4, 5}));
 }
 
+// Expressions that backtrack without end were taken for "no match" after seconds
+// per row, dropping rows that match; now the match limit ends them and says so.
+TEST(KeywordFilter, AnExpressionTooComplexShowsEveryRowAndSaysSo)
+{
+    QStringList rows;
+    for (int i = 0; i < 20; ++i)
+        rows.append(QString(30, QLatin1Char('a')) + QLatin1Char('!'));
+    for (const char* text : {"/(a|a)*$/", "/(a+)+$/", "/(.*a){25}/"}) {
+        const CKeywordFilter filter(QString::fromUtf8(text));
+        ASSERT_TRUE(filter.IsValid()) << text;
+        QString error;
+        EXPECT_EQ(FilteredRows(rows, filter, &error).size(), std::size_t(rows.size())) << text;
+        EXPECT_EQ(error, kExpressionTooComplex) << text;
+        bool tooComplex = false;
+        EXPECT_TRUE(filter.Matches(rows[0], &tooComplex));
+        EXPECT_TRUE(tooComplex) << text;
+    }
+    // An expression that decides every row says nothing, and a later call forgets an earlier error.
+    QString error = kExpressionTooComplex;
+    EXPECT_EQ(FilteredRows(kKeywords, CKeywordFilter(QStringLiteral("/(red|blue) s/")), &error),
+              (std::vector<int>{0, 1, 2, 3}));
+    EXPECT_TRUE(error.isEmpty());
+}
+
 TEST(KeywordFilter, TableRowsByTheirKeywordCell)
 {
     CGenericTableData table;

@@ -34,6 +34,8 @@ const SFixtureRow kRows[] = {
 };
 
 const QString kZebra = S("zebra\tline\nbreak \\ \u00e9 \U0001F600");
+// In TSV a TAB or line break in a keyword would forge a column or a line.
+const QString kZebraEscaped = S("zebra\\tline\\nbreak \\ \u00e9 \U0001F600");
 
 void FillTable(CGenericTableData& table)
 {
@@ -137,7 +139,7 @@ TEST_F(CliOutput, ShowPrintsEachForm)
                       "1\tred shoes\t2\t\t3\t0.5\n"
                       "2\tblue \"suede\", shoes\t1\t1\t1\t2.5\n"
                       "3\t")
-                  + kZebra
+                  + kZebraEscaped
                   + S("\t\t3\t7\t0.8333333\n"
                       "4\tapple\t5\t2\t4\t\n"));
 
@@ -265,6 +267,7 @@ TEST(ResultsOutput, NumbersReadAsTheTableWordsThemAndBadTextStaysValid)
         EXPECT_EQ(fields[5], table.GetText(r, S("Strength")));
         EXPECT_EQ(fields[4], S("-2147483648"));
     }
+    EXPECT_EQ(tsv.last(), S("11\t\uFFFD\\x01 ok\t\t\t\t"));
     // A lone surrogate becomes U+FFFD; a control character is escaped.
     const QByteArray json = bytes.mid(jsonStart);
     EXPECT_TRUE(json.contains("\"\xEF\xBF\xBD\\u0001 ok\"")) << json.toStdString();

@@ -89,16 +89,32 @@ SCliResult CCliHome::Run(const QStringList& args, int timeoutMs) const
     return RunWithFileSizeLimit(0, args, timeoutMs);
 }
 
-SCliResult CCliHome::RunWithFileSizeLimit(int fileSizeBlocks, const QStringList& args, int timeoutMs) const
+QProcessEnvironment CCliHome::Environment() const
 {
-    SCliResult result;
-    QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir.filePath(QStringLiteral("config")));
     env.insert(QStringLiteral("XDG_DATA_HOME"), m_dir.filePath(QStringLiteral("data")));
     env.insert(QStringLiteral("QUENBROOK_TICK_MS"), QStringLiteral("50"));
     env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
-    process.setProcessEnvironment(env);
+    return env;
+}
+
+std::unique_ptr<QProcess> CCliHome::Start(const QStringList& args) const
+{
+    auto process = std::make_unique<QProcess>();
+    process->setProcessEnvironment(Environment());
+    process->setProgram(CliPath());
+    process->setArguments(args);
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->start();
+    return process;
+}
+
+SCliResult CCliHome::RunWithFileSizeLimit(int fileSizeBlocks, const QStringList& args, int timeoutMs) const
+{
+    SCliResult result;
+    QProcess process;
+    process.setProcessEnvironment(Environment());
     if (fileSizeBlocks > 0) {
         process.setProgram(QStringLiteral("/bin/bash"));
         process.setArguments(

@@ -1,6 +1,7 @@
 #pragma once
 #include <QByteArray>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -56,11 +57,14 @@ public:
     // The same with files limited to fileSizeBlocks blocks of 1024 bytes (ulimit -f,
     // the signal ignored), so that writing runs out of room as on a full disk.
     SCliResult RunWithFileSizeLimit(int fileSizeBlocks, const QStringList& args, int timeoutMs = 60000) const;
+    // Starts quenbrook-cli with args in this home without waiting for it.
+    std::unique_ptr<QProcess> Start(const QStringList& args) const;
     // The data folder of the program in this home.
     QString DataFolder() const;
     // Points both services at 127.0.0.1:port through the settings.
     bool UseService(quint16 port) const;
 
 private:
+    QProcessEnvironment Environment() const;
     QTemporaryDir m_dir;
 };

@@ -106,7 +106,7 @@ protected:
         WriteSetting(Settings::kBingSuggestFormat, S("auto"));
         m_previousClock = CClock::SetInstance(&clock);
         engine.SetView(&view);
-        RemoveRunState();
+        QFile::remove(GetDataFolder() + kRunStateFileName);
     }
     void TearDown() override { CClock::SetInstance(m_previousClock); }
 
@@ -455,10 +455,18 @@ TEST_F(HarvestEngineTest, AutoFormatGivesWayToTheNextFormatWithTheSameLookup)
     Answer("GOOGLE", S("Couldn't connect to server"), false, 0);
     EXPECT_EQ(view.statuses.last(), S("Couldn't connect to server"));
     EXPECT_EQ(engine.AnswerFormatName(EHarvestService::kGoogle), S("toolbar"));
-    // The drops last for the program run.
+    // The summary names the source that ended, and why.
+    engine.OnTimerTick(0, {});
+    EXPECT_TRUE(RunSummaryText(engine.RunProgress()).endsWith(S(". Bing answers in none of its formats; its lookups end")))
+        << RunSummaryText(engine.RunProgress()).toStdString();
+    // The next run tries every format again, from the first.
     starter.running.clear();
     ASSERT_TRUE(Analyze("blue shoes"));
-    EXPECT_EQ(BingQueries().size(), 4);
+    const auto bing = std::find_if(starter.started.rbegin(), starter.started.rend(),
+                                   [](const SLookup& l) { return l.tag == S("BING"); });
+    ASSERT_NE(bing, starter.started.rend());
+    EXPECT_TRUE(bing->address.startsWith(S("http://b.test:81/qsml.aspx?query=blue shoes&"))) << bing->address.toStdString();
+    EXPECT_FALSE(RunSummaryText(engine.RunProgress()).contains(S("Bing answers in none")));
 }
 
 TEST_F(HarvestEngineTest, FixedFormatAndTheDefaultHostOfEachFormat)
@@ -538,6 +546,51 @@ TEST_F(HarvestEngineTest, RunThatEndsNormallyForgetsItsKeptState)
     AnswerBing({});
     engine.OnTimerTick(0, {});
     EXPECT_FALSE(LoadRunState().has_value());
+}
+
+TEST_F(HarvestEngineTest, NoWaitEndsTheChainOfAKeptPauseInsteadOfWaiting)
+{
+    ASSERT_TRUE(Analyze("red shoes"));
+    AnswerWith("GOOGLE", S("Error: 429"), false, SLookupReply{429, {}, S("HTTP/1.0 429 X\r\nRetry-After: 3000\r\n")});
+    engine.StopLookups();
+    AnswerBing({});
+    const std::optional<SRunState> saved = LoadRunState();
+    ASSERT_TRUE(saved.has_value());
+    ASSERT_TRUE(saved->Chain(EHarvestService::kGoogle).pausedUntilEpochMs.has_value());
+
+    CFakeStarter restarted;
+    CGenericTableData rows;
+    CHarvestEngine again(restarted, rows, &view);
+    again.SetWaitThroughPauses(false);
+    ASSERT_TRUE(again.ResumeRun(*saved));
+    EXPECT_FALSE(again.IsPaused(EHarvestService::kGoogle));
+    EXPECT_TRUE(again.IsChainEnded(EHarvestService::kGoogle));
+    EXPECT_TRUE(view.statuses.contains(S("Google asked for a pause; its lookups end for this run")));
+    // Bing goes on; the pause stays with the run kept for later.
+    ASSERT_EQ(restarted.started.size(), 1);
+    EXPECT_EQ(restarted.started[0].tag, S("BING"));
+    ASSERT_TRUE(LoadRunState().has_value());
+    EXPECT_EQ(LoadRunState()->Chain(EHarvestService::kGoogle).pausedUntilEpochMs,
+              saved->Chain(EHarvestService::kGoogle).pausedUntilEpochMs);
+}
+
+TEST_F(HarvestEngineTest, APauseUnderASecondShowsNoCountdown)
+{
+    ASSERT_TRUE(Analyze("red shoes"));
+    AnswerWith("GOOGLE", S("Error: 429"), false, SLookupReply{429, {}, S("HTTP/1.0 429 X\r\nRetry-After: 0\r\n")});
+    EXPECT_EQ(view.statuses.last(), S("Google paused by the service, resuming at once"));
+}
+
+TEST_F(HarvestEngineTest, ControlCharactersInSuggestionsBecomeSingleSpaces)
+{
+    ASSERT_TRUE(Analyze("shoes"));
+    const QChar nul(0);
+    AnswerBing({S("shoes\u001b]0;pwned\u0007 red"), S("shoes") + nul + S("\u0001blue\u009b"),
+                S("shoes \u0085 \u007f green")});
+    QStringList keywords;
+    for (int r = 0; r < table.GetRowCount(); ++r)
+        keywords.append(table.GetValue(r, S("Keyword")).TextView().toString());
+    EXPECT_EQ(keywords, (QStringList{S("shoes ]0;pwned red"), S("shoes blue"), S("shoes green")}));
 }
 
 TEST(RunState, JsonRoundTripAndDamagedFiles)
@@ -1049,10 +1102,15 @@ TEST_F(HarvestEngineTest, UnfinishedRunThatCannotBeWrittenSaysWhy)
     const auto cleanUp = qScopeGuard([&] { QDir(path).removeRecursively(); });
     ASSERT_TRUE(Analyze("shoes"));
     engine.StopLookups();
+    // Each answer after Stop saves again; the failure is still said once.
+    AnswerGoogle({S("shoes red")});
+    AnswerBing({S("shoes blue")});
+    engine.OnTimerTick(0, {});
     const QString expected = S("The unfinished run could not be kept in the data folder: Could not write ") + path;
-    const bool reported = std::any_of(view.statuses.begin(), view.statuses.end(),
-                                      [&](const QString& s) { return s.startsWith(expected); });
-    EXPECT_TRUE(reported) << view.statuses.join(S(" | ")).toStdString();
+    const auto reported = std::count_if(view.statuses.begin(), view.statuses.end(),
+                                        [&](const QString& s) { return s.startsWith(expected); });
+    EXPECT_EQ(reported, 1) << view.statuses.join(S(" | ")).toStdString();
+    EXPECT_TRUE(engine.UnfinishedRunLost());
     EXPECT_TRUE(QFileInfo(path).isDir());
 
     SWriteFailure failure;

@@ -194,8 +194,14 @@ TEST_F(HttpGetTest, SecureFlagFollowsTheScheme)
     https.replace("http://", "https://");
     EXPECT_FALSE(Run(https, 1500)->m_strError.isEmpty());
 
+    // Scheme names know no letter case: a host typed "HTTPS://" is asked over TLS, "HTTP://" plainly.
     https.replace("https://", "HTTPS://");
-    EXPECT_EQ(Run(https)->m_strError, "Not an http request");
+    const QString upperError = Run(https, 1500)->m_strError;
+    EXPECT_FALSE(upperError.isEmpty());
+    EXPECT_NE(upperError, "Not an http request");
+    QString upperPlain = server.Url("/");
+    upperPlain.replace("http://", "HTTP://");
+    EXPECT_EQ(Run(upperPlain)->m_strResponseText, "plain");
 
     // "https://" later in the address leaves it plain.
     EXPECT_EQ(Run(server.Url("/?u=https://x"))->m_strResponseText, "plain");

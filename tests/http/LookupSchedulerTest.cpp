@@ -156,6 +156,17 @@ TEST_F(LookupSchedulerTest, HostsAreNamedWithTheirPortAndMatchedIgnoringLetterCa
     EXPECT_FALSE(scheduler->GetHostLastTime("suggest.example.com"));
 }
 
+// 0 or less meant no limit at all: a server dripping a byte a second held a lookup for good.
+TEST_F(LookupSchedulerTest, AnHttpTimeoutBelowOneSecondIsReadAsTheDefault)
+{
+    CLoopbackHttpServer server(Silent());
+    for (const int seconds : {0, -5}) {
+        SetSetting("Settings", "HTTP Timeout", seconds);
+        ASSERT_TRUE(scheduler->StartLookup(server.Url("/t"), "ctx", "BING", 524288, "*"));
+        EXPECT_EQ(scheduler->RunningJobs().last()->m_nTimeout, 180000u) << seconds;
+    }
+}
+
 TEST_F(LookupSchedulerTest, QueueStepKeepsToTheLimitOfSimultaneousLookups)
 {
     CLoopbackHttpServer server(Silent());
