@@ -26,8 +26,8 @@ QRect CAnchorLayout::Place(const QRect& r, QPointF tl, QPointF br, QSize delta)
 
 void CAnchorLayout::Apply(const QSize& size) const
 {
-    const QSize delta = size - m_base;
+    const QSize delta = size - QSize(0, m_topBand) - m_base;
     for (const SEntry& e : m_entries)
         if (e.control)
-            e.control->setGeometry(Place(e.base, e.topLeft, e.bottomRight, delta));
+            e.control->setGeometry(Place(e.base, e.topLeft, e.bottomRight, delta).translated(0, m_topBand));
 }

@@ -21,6 +21,10 @@ public:
     void SetBaseSize(const QSize& size) { m_base = size; }
     // Anchors the control's top-left and bottom-right corners; its present geometry is its base.
     void SetAnchors(QWidget* control, QPointF topLeft, QPointF bottomRight);
+    // A band of this height along the top (the menu bar's) that every control keeps below it:
+    // the controls move down by it and have that much less height to grow into.
+    void SetTopBand(int height) { m_topBand = height; }
+    int TopBand() const { return m_topBand; }
     // Places every anchored control for the new client size.
     void Apply(const QSize& size) const;
 
@@ -34,5 +38,6 @@ private:
         QPointF topLeft, bottomRight;
     };
     QSize m_base;
+    int m_topBand = 0;
     QList<SEntry> m_entries;
 };

@@ -13,6 +13,7 @@
 #include <QCloseEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QMenuBar>
 #include <QSystemTrayIcon>
 #include <QTimer>
 
@@ -136,7 +137,8 @@ bool CAppDialog::InitDialogShell()
 void CAppDialog::RenumberStandardButtons()
 {
     for (QAbstractButton* button : findChildren<QAbstractButton*>()) {
-        const QString caption = button->text().left(127);
+        // A caption's mnemonic marker is no part of its name.
+        const QString caption = QString(button->text()).remove(QLatin1Char('&')).left(127);
         if (caption.startsWith(QLatin1String("About"))) {
             SetControlId(button, kAppAbout);
             SkinButton(kAppAbout, kAboutIcon, 16, 16);
@@ -278,9 +280,23 @@ void CAppDialog::SavePlacement()
     WriteSetting(Settings::kWindowPlacement, placement.ToBytes());
 }
 
+void CAppDialog::SetMenuBar(QMenuBar* bar)
+{
+    const int before = m_layout.TopBand();
+    m_menuBar = bar;
+    m_layout.SetTopBand(bar ? bar->sizeHint().height() : 0);
+    // The controls keep the room they had at the smallest size.
+    setMinimumSize(minimumSize() + QSize(0, m_layout.TopBand() - before));
+    if (bar)
+        bar->setGeometry(0, 0, width(), m_layout.TopBand());
+    m_layout.Apply(size());
+}
+
 void CAppDialog::resizeEvent(QResizeEvent* event)
 {
     QDialog::resizeEvent(event);
+    if (m_menuBar)
+        m_menuBar->setGeometry(0, 0, width(), m_layout.TopBand());
     m_layout.Apply(size());
     PlaceStatusLine();
 }

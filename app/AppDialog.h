@@ -15,6 +15,7 @@ class CLookupScheduler;
 class QAbstractButton;
 class QLabel;
 class QMenu;
+class QMenuBar;
 class QSystemTrayIcon;
 
 // The base of the program's main window: window icon, "About..." entry, status line,
@@ -76,6 +77,9 @@ public:
     void SkinButtons(const QList<QAbstractButton*>& buttons, const QList<int>& iconIds, int width, int height);
     // Anchors control id for window resizing (see CAnchorLayout); used from SetupLayout.
     void SetResize(int id, QPointF topLeft, QPointF bottomRight);
+    // Puts bar along the top of the window; the anchored controls keep below it.
+    void SetMenuBar(QMenuBar* bar);
+    QMenuBar* MenuBar() const { return m_menuBar; }
     // Places the status line for the present client size (x 12, 22 above the bottom, W - 60 wide, 18 high).
     void PlaceStatusLine();
 
@@ -114,5 +118,6 @@ private:
     QSystemTrayIcon* m_trayIcon = nullptr;
     QMenu* m_trayMenu = nullptr;
     CAnchorLayout m_layout;
+    QMenuBar* m_menuBar = nullptr;
     std::unique_ptr<CLookupScheduler> m_scheduler;
 };

@@ -35,6 +35,13 @@ enum ECommandId : int {
     kAppTray = 1430,          // "Tray" button
     kAppExit = 1431,          // "Close" button and tray menu "E&xit"
     kHarvestOptions = 1460,   // "Harvest Options..." in the window's right-click menu
+    kSettings = 1464,         // "Settings...": the settings dialog on its Harvest page (after kExportCsvUtf8)
+    // Entries of the menu bar that no button sends (Undo is the lists' kUndo).
+    kChooseColumns = 1465,
+    kShowPositions = 1466,
+    kActivityLog = 1467,
+    kResumeRun = 1468,
+    kOpenManual = 1469,
 };
 
 // Picture numbers; each maps to ":/icon/<number>" in the resource file.

@@ -12,10 +12,9 @@
 #include <QMessageBox>
 #include <QVBoxLayout>
 
-CHarvestOptionsDlg::CHarvestOptionsDlg(const QString& languageText, QWidget* parent)
-    : QDialog(parent), m_languageCode(CLookupWalk::LanguageCode(languageText))
+CHarvestOptionsPage::CHarvestOptionsPage(const QString& languageText, QWidget* parent)
+    : QWidget(parent), m_languageCode(CLookupWalk::LanguageCode(languageText))
 {
-    setWindowTitle(QStringLiteral("Harvest Options"));
     const SHarvestOptions options = SHarvestOptions::FromSettings();
 
     auto* sources = new QGroupBox(QStringLiteral("Sources"), this);
@@ -47,14 +46,23 @@ CHarvestOptionsDlg::CHarvestOptionsDlg(const QString& languageText, QWidget* par
         modifiersLayout->addRow(m_setBoxes[i], m_words[i]);
     }
 
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(sources);
+    layout->addWidget(letters);
+    layout->addWidget(modifiers);
+}
+
+CHarvestOptionsDlg::CHarvestOptionsDlg(const QString& languageText, QWidget* parent)
+    : QDialog(parent), m_page(new CHarvestOptionsPage(languageText, this))
+{
+    setWindowTitle(QStringLiteral("Harvest Options"));
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(sources);
-    layout->addWidget(letters);
-    layout->addWidget(modifiers);
+    layout->addWidget(m_page);
     layout->addWidget(buttons);
     resize(560, sizeHint().height());
 }
@@ -66,13 +74,19 @@ QString CHarvestOptionsDlg::NoSourceMessage()
 
 void CHarvestOptionsDlg::accept()
 {
+    if (m_page->Apply())
+        QDialog::accept();
+}
+
+bool CHarvestOptionsPage::Apply()
+{
     SHarvestOptions options;
     for (const EHarvestService service : kAllServices)
         options.SetAsks(service, m_sourceBoxes[int(service)]->isChecked());
     // A run without a source would find nothing; nothing is written until one is chosen.
     if (options.sources == 0) {
-        QMessageBox::warning(this, windowTitle(), NoSourceMessage());
-        return;
+        QMessageBox::warning(this, window()->windowTitle(), CHarvestOptionsDlg::NoSourceMessage());
+        return false;
     }
     options.languageLetters = m_languageLetters->isChecked();
     options.digits = m_digits->isChecked();
@@ -84,5 +98,5 @@ void CHarvestOptionsDlg::accept()
             WriteModifiers(set, m_languageCode, words);
     }
     options.WriteToSettings();
-    QDialog::accept();
+    return true;
 }

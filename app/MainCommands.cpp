@@ -87,6 +87,7 @@ bool CMainCommands::NeedsResultsTable(int id, bool onMyKeywordsTab)
     // A run and the strength sort write the results, whichever tab is on show.
     case kAnalyze:
     case kSort:
+    case kResumeRun:
     case kAnalyzeKeyword: return true;
     // The list commands act on the list of the tab on show.
     case kWipe:
@@ -120,7 +121,6 @@ bool CMainCommands::OnCommand(int id)
     case kExportCsvUtf8: OnExportCsv(true); break;
     case kExportAllColumnsCsv: OnExportAllColumnsCsv(); break;
     case kExportToMyKeywords: OnToMyKeywords(); break;
-    case kConfig:
     case kColorsAndFonts: CurrentList().EditColorsAndFont(); break;
     case kCopyAllKeywords: CopyRows(kKeywordColumn, true); break;
     case kCopySelectedKeywords: CopyRows(QStringLiteral("keyword"), false); break;

@@ -8,6 +8,7 @@
 #include "app/MainCommands.h"
 #include "app/MainMenus.h"
 #include "app/MainTemplate.h"
+#include "app/SettingsDlg.h"
 #include "app/UserPrompts.h"
 #include "app/WindowPlacement.h"
 #include "controls/HistoryView.h"
@@ -281,6 +282,8 @@ const QStringList& CQuenbrookDlg::Countries()
 bool CQuenbrookDlg::OnInitDialog()
 {
     const bool result = CAppDialog::OnInitDialog();
+    m_menuBar = new CMainMenuBar(*this, this);
+    SetMenuBar(m_menuBar);
     // The first start opens big enough for six sources' columns and readable keywords; later
     // starts take the place the window was left at.
     if (!SWindowPlacement::FromBytes(ReadSetting(Settings::kWindowPlacement)))
@@ -379,6 +382,9 @@ bool CQuenbrookDlg::OnInitDialog()
     auto* options = new QAction(QStringLiteral("Harvest &Options..."), this);
     connect(options, &QAction::triggered, this, [this] { PostCommand(kHarvestOptions); });
     addAction(options);
+    auto* settings = new QAction(QStringLiteral("&Settings..."), this);
+    connect(settings, &QAction::triggered, this, [this] { PostCommand(kSettings); });
+    addAction(settings);
     // Keys for what is done most; Escape stops a run as it always has.
     const std::pair<QKeySequence, int> keys[] = {{QKeySequence(Qt::Key_F5), kAnalyze},
                                                  {QKeySequence(Qt::CTRL | Qt::Key_E), kExport}};
@@ -627,6 +633,14 @@ bool CQuenbrookDlg::RunCommand(int id)
     case kStop: OnStop(); return true;
     case kSort: OnSort(); return true;
     case kHarvestOptions: OnHarvestOptions(); return true;
+    // "Config" has always set colours and fonts: it opens the settings there.
+    case kConfig: OnSettings(CSettingsDlg::kAppearancePage); return true;
+    case kSettings: OnSettings(CSettingsDlg::kHarvestPage); return true;
+    case kChooseColumns: ChooseColumns(); return true;
+    case kShowPositions: m_resultsList->SetShowPositions(!m_resultsList->ShowsPositions()); return true;
+    case kActivityLog: ShowActivityLog(); return true;
+    case kResumeRun: ResumeUnfinishedRun(); return true;
+    case kOpenManual: OpenManual(); return true;
     default: return m_commands->OnCommand(id) || CAppDialog::OnCommand(id);
     }
 }
@@ -767,6 +781,58 @@ void CQuenbrookDlg::OnHarvestOptions()
 {
     auto* dialog = new CHarvestOptionsDlg(m_languageBox->currentText(), this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
+}
+
+bool CQuenbrookDlg::IsMenuCommandEnabled(int id) const
+{
+    const bool rows = CurrentListRows() > 0;
+    switch (id) {
+    case kAnalyze: return m_analyze->isEnabled();
+    case kStop: return m_engine.IsBusy();
+    case kResumeRun: return !m_engine.IsBusy() && LoadRunState().has_value();
+    case kUndo: return m_commands->CanUndo();
+    case kChooseColumns: return CanChooseColumns();
+    case kShowPositions: return m_tab->currentIndex() == 0;
+    case kCopy:
+    case kSelectAll:
+    case kDeleteSelected: return rows;
+    default: return true;
+    }
+}
+
+bool CQuenbrookDlg::IsMenuCommandChecked(int id) const
+{
+    return id == kShowPositions && m_resultsList->ShowsPositions();
+}
+
+void CQuenbrookDlg::ResumeUnfinishedRun()
+{
+    if (m_engine.IsBusy())
+        return;
+    const std::optional<SRunState> saved = LoadRunState();
+    if (!saved) {
+        SetStatusText(QStringLiteral("No unfinished run to resume"));
+        return;
+    }
+    // The run goes on under its own seed, language and country, shown in the boxes.
+    m_seed = saved->seed;
+    m_language = saved->language;
+    m_countryText = saved->country;
+    UpdateData(false);
+    m_engine.SetSeedText(m_seed);
+    m_engine.SetLanguageText(m_language);
+    m_engine.SetCountryText(m_countryText);
+    m_tab->setCurrentIndex(0);
+    m_engine.ResumeRun(*saved);
+    UpdateProgress();
+}
+
+void CQuenbrookDlg::OnSettings(int page)
+{
+    auto* dialog = new CSettingsDlg(m_languageBox->currentText(), *CurrentList(), this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->ShowPage(CSettingsDlg::EPage(page));
     dialog->open();
 }
 

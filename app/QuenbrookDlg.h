@@ -1,5 +1,6 @@
 #pragma once
 #include "app/AppDialog.h"
+#include "app/MainMenuBar.h"
 #include "data/GenericTableData.h"
 #include "data/MessageSink.h"
 #include "engine/HarvestEngine.h"
@@ -34,7 +35,7 @@ class QTimer;
 
 // The main window: keyword box, language and country, the two keyword lists on tabs,
 // the buttons, and the 2-second timer that keeps buttons and status texts up to date.
-class CQuenbrookDlg : public CAppDialog, public IHarvestView, public CMessageSink {
+class CQuenbrookDlg : public CAppDialog, public IHarvestView, public CMessageSink, public IMainMenuTarget {
     Q_OBJECT
 public:
     static constexpr int kTimerPeriodMs = 2000;
@@ -63,6 +64,18 @@ public:
     void AddActivity(const QString& source, const QString& text) override;
     // CMessageSink: what went wrong with a list file, in a message box.
     void ShowMessage(const QString& text) override;
+
+    // IMainMenuTarget: the menu bar's entries run the window's commands.
+    void RunMenuCommand(int id) override { PostCommand(id); }
+    bool IsMenuCommandEnabled(int id) const override;
+    bool IsMenuCommandChecked(int id) const override;
+    CMainMenuBar* MainMenuBar() const { return m_menuBar; }
+
+    // View's "Columns...": the lists have no column chooser yet, so the entry is off.
+    bool CanChooseColumns() const { return false; }   // the lists have no column chooser yet
+    void ChooseColumns() { }
+    // Continues the unfinished run of the run state file with its own seed, language and country.
+    void ResumeUnfinishedRun();
 
     // One tick of the timer (public so tests need not wait 2 seconds).
     void OnTimer();
@@ -159,6 +172,8 @@ private:
     // A list's long work has run 300 ms (text says what it is) or has ended (empty text).
     void OnListBusy(const QString& text);
     void RunCommandsAfterWork();
+    // The settings dialog, opened on page (an int of CSettingsDlg::EPage); it writes on OK.
+    void OnSettings(int page);
     // The results list's columns: the further sources' positions, "Sources" and "Modifier" join
     // them once the table has those columns.
     QString ResultsColumns() const;
@@ -203,6 +218,7 @@ private:
 
     QTimer* m_timer = nullptr;
     CActivityLog* m_activityLog = nullptr;
+    CMainMenuBar* m_menuBar = nullptr;
     QString m_seed;
     QString m_language;
     QString m_countryText;

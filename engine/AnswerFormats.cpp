@@ -263,6 +263,15 @@ const QList<SAnswerFormat>& AnswerFormats(EHarvestService service)
     return SuggestSource(service).formats;
 }
 
+const STextSetting* SuggestFormatSetting(EHarvestService service)
+{
+    switch (service) {
+    case EHarvestService::kGoogle: return &Settings::kGoogleSuggestFormat;
+    case EHarvestService::kBing: return &Settings::kBingSuggestFormat;
+    default: return nullptr;
+    }
+}
+
 const STextSetting& SuggestHostSetting(EHarvestService service)
 {
     return SuggestSource(service).hostSetting;

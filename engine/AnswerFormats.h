@@ -44,6 +44,8 @@ int AnswerFormatIndex(EHarvestService service, const QString& name);
 QString HostForFormat(const SAnswerFormat& format, const QString& configuredHost);
 // The "... Suggest Host" entry of a service.
 const STextSetting& SuggestHostSetting(EHarvestService service);
+// The "... Suggest Format" entry of a service, or null for a service with one format only.
+const STextSetting* SuggestFormatSetting(EHarvestService service);
 // The host its setting names (trimmed), or the setting's default when it is empty.
 QString SuggestHost(EHarvestService service);
 // "Google", "Bing", "DuckDuckGo", ...: the service as the status

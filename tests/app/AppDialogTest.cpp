@@ -23,8 +23,8 @@ const SDialogTemplate& SmallTemplate()
                                       QSize(120, 90),
                                       {{1010, K::kPushButton, QStringLiteral("About..."), QRect(5, 5, 40, 14)},
                                        {1020, K::kPushButton, QStringLiteral("about"), QRect(5, 22, 40, 14)},
-                                       {1009, K::kPushButton, QStringLiteral("Tray"), QRect(5, 39, 40, 14)},
-                                       {1011, K::kPushButton, QStringLiteral("Close"), QRect(5, 56, 40, 14)},
+                                       {1009, K::kPushButton, QStringLiteral("T&ray"), QRect(5, 39, 40, 14)},
+                                       {1011, K::kPushButton, QStringLiteral("C&lose"), QRect(5, 56, 40, 14)},
                                        {2, K::kPushButton, QStringLiteral("Cancel"), QRect(60, 56, 40, 14)}}};
     return tmpl;
 }
@@ -70,8 +70,9 @@ TEST_F(AppDialogTest, StandardButtonsAreFoundByCaptionRenumberedAndGivenIcons)
     ASSERT_NE(button(kAppAbout), nullptr);
     EXPECT_EQ(button(kAppAbout)->text(), QStringLiteral("About..."));
     EXPECT_FALSE(button(kAppAbout)->icon().isNull());
-    EXPECT_EQ(button(kAppTray)->text(), QStringLiteral("Tray"));
-    EXPECT_EQ(button(kAppExit)->text(), QStringLiteral("Close"));
+    // A mnemonic does not hide a caption.
+    EXPECT_EQ(button(kAppTray)->text(), QStringLiteral("T&ray"));
+    EXPECT_EQ(button(kAppExit)->text(), QStringLiteral("C&lose"));
     ASSERT_NE(button(1020), nullptr);   // "about" in lower case is left alone
     EXPECT_TRUE(button(1020)->icon().isNull());
     EXPECT_EQ(button(1010), nullptr);

@@ -34,6 +34,26 @@ TEST(AnchorLayoutTest, ControlsFollowTheEdgesTheirAnchorsName)
         EXPECT_EQ(A::Place(r, c.tl, c.br, grow), c.expected);
 }
 
+TEST(AnchorLayoutTest, ATopBandMovesEveryControlDownAndTakesItsHeightFromTheGrowth)
+{
+    using A = CAnchorLayout;
+    QWidget window;
+    auto* fixed = new QWidget(&window);
+    auto* stretched = new QWidget(&window);
+    fixed->setGeometry(10, 20, 30, 40);
+    stretched->setGeometry(10, 20, 30, 40);
+    A layout;
+    layout.SetBaseSize(QSize(200, 100));
+    layout.SetAnchors(fixed, A::TopLeft, A::TopLeft);
+    layout.SetAnchors(stretched, A::TopLeft, A::BottomRight);
+    layout.SetTopBand(25);
+    layout.Apply(QSize(200, 125));
+    EXPECT_EQ(fixed->geometry(), QRect(10, 45, 30, 40));
+    EXPECT_EQ(stretched->geometry(), QRect(10, 45, 30, 40));
+    layout.Apply(QSize(300, 175));
+    EXPECT_EQ(stretched->geometry(), QRect(10, 45, 130, 90));
+}
+
 TEST(WindowPlacementTest, RecordHasThePlatformLayoutAndRoundTrips)
 {
     SWindowPlacement p;

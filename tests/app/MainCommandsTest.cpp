@@ -1,9 +1,11 @@
 #include "app/MainCommands.h"
 #include "CommandTestSupport.h"
 #include "app/CommandIds.h"
+#include "app/ActivityLog.h"
 #include "app/ExportFiles.h"
 #include "app/ExportRun.h"
 #include "app/QuenbrookDlg.h"
+#include "app/SettingsDlg.h"
 #include "controls/InputKeywordList.h"
 #include "controls/ListCtrlVisualSetupDlg.h"
 #include "controls/ListFilterBox.h"
@@ -610,23 +612,84 @@ TEST_F(MainCommandsTest, OpenInBrowserOpensUpToTenSelectedKeywordsAfterOneQuesti
     EXPECT_TRUE(prompts.stopMessages[0].startsWith(QStringLiteral("11 keywords are selected")));
 }
 
-TEST_F(MainCommandsTest, ConfigOpensTheColoursDialogOfTheCurrentList)
+TEST_F(MainCommandsTest, ConfigOpensTheSettingsOnTheAppearanceOfTheCurrentList)
 {
+    // "Config": the settings on the colours and font of the list on show.
+    for (const auto& [tab, section] : {std::pair{0, "Analyse"}, std::pair{1, "My Keywords"}}) {
+        dlg->Tabs()->setCurrentIndex(tab);
+        dlg->OnCommand(kConfig);
+        CSettingsDlg* settings = nullptr;
+        ASSERT_TRUE(SpinUntil([&] { return (settings = dlg->findChild<CSettingsDlg*>()) != nullptr; }));
+        EXPECT_EQ(settings->CurrentPage(), CSettingsDlg::kAppearancePage);
+        EXPECT_EQ(settings->AppearancePage()->GetSectionName(), QLatin1String(section));
+        delete settings;
+    }
+    dlg->OnCommand(kSettings);
+    CSettingsDlg* settings = nullptr;
+    ASSERT_TRUE(SpinUntil([&] { return (settings = dlg->findChild<CSettingsDlg*>()) != nullptr; }));
+    EXPECT_EQ(settings->CurrentPage(), CSettingsDlg::kHarvestPage);
+    delete settings;
+
+    // The list's own "Colors and Fonts..." still opens the colours dialog alone.
     QStringList sections;
-    auto closeNextDialog = [&] {
-        QTimer::singleShot(0, [&] {
-            if (auto* dialog = qobject_cast<CListCtrlVisualSetupDlg*>(QApplication::activeModalWidget())) {
-                sections.append(dialog->GetSectionName());
-                dialog->reject();
-            }
-        });
-    };
-    closeNextDialog();
-    dlg->OnCommand(kConfig);
-    dlg->Tabs()->setCurrentIndex(1);
-    closeNextDialog();
+    QTimer::singleShot(0, [&] {
+        if (auto* dialog = qobject_cast<CListCtrlVisualSetupDlg*>(QApplication::activeModalWidget())) {
+            sections.append(dialog->GetSectionName());
+            dialog->reject();
+        }
+    });
     dlg->OnCommand(1024);
-    EXPECT_EQ(sections, (QStringList{QStringLiteral("Analyse"), QStringLiteral("My Keywords")}));
+    EXPECT_EQ(sections, QStringList{QStringLiteral("My Keywords")});
+}
+
+TEST_F(MainCommandsTest, MenuBarSitsAboveTheControlsAndItsEntriesRunTheWindowsCommands)
+{
+    CMainMenuBar* bar = dlg->MainMenuBar();
+    ASSERT_NE(bar, nullptr);
+    dlg->show();
+    // Every anchored control keeps below the bar, at any size.
+    for (const QSize size : {CQuenbrookDlg::kFirstStartSize, QSize(900, 620)}) {
+        dlg->resize(size);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(bar->geometry(), QRect(0, 0, size.width(), bar->sizeHint().height()));
+        for (const ECommandId id : {kBanner, kLogo, ECommandId::kKeyword, kAnalyze, kTab})
+            EXPECT_GE(dlg->GetDlgItem(id)->y(), bar->height()) << id;
+        EXPECT_LE(dlg->GetDlgItem(kTab)->geometry().bottom(), size.height());
+    }
+
+    auto trigger = [&](int id) {
+        ASSERT_NE(bar->CommandAction(id), nullptr) << id;
+        bar->CommandAction(id)->trigger();
+        QCoreApplication::processEvents();
+    };
+    trigger(kShowPositions);
+    EXPECT_TRUE(dlg->ResultsList()->ShowsPositions());
+    trigger(kShowPositions);
+    EXPECT_FALSE(dlg->ResultsList()->ShowsPositions());
+
+    dlg->Tabs()->setCurrentIndex(1);
+    SetMyKeywords({QStringLiteral("mine"), QStringLiteral("yours")});
+    Select(dlg->MyKeywordsList(), {1});
+    trigger(kDeleteSelected);
+    EXPECT_EQ(dlg->MyKeywordsList()->Keywords(), QStringList{QStringLiteral("mine")});
+
+    trigger(kCopy);
+    EXPECT_EQ(QGuiApplication::clipboard()->text().trimmed(), QStringLiteral("mine"));
+
+    trigger(kActivityLog);
+    EXPECT_TRUE(dlg->ActivityLog()->isVisible());
+
+    trigger(kSettings);
+    CSettingsDlg* settings = nullptr;
+    ASSERT_TRUE(SpinUntil([&] { return (settings = dlg->findChild<CSettingsDlg*>()) != nullptr; }));
+    delete settings;
+
+    // Nothing to undo, no columns to choose and no unfinished run yet: those entries are off.
+    for (QAction* top : bar->actions())
+        emit top->menu()->aboutToShow();
+    for (int id : {kUndo, kChooseColumns, kResumeRun, kStop})
+        EXPECT_FALSE(bar->CommandAction(id)->isEnabled()) << id;
+    EXPECT_TRUE(bar->CommandAction(kAnalyze)->isEnabled());
 }
 
 TEST_F(MainCommandsTest, MoreOpensTheVendorsPage)

@@ -1,0 +1,109 @@
+#include "engine/ServiceCheck.h"
+
+#include "engine/AnswerFormats.h"
+#include "engine/HarvestEngine.h"
+#include "engine/Refusals.h"
+#include "text/TextServices.h"
+
+#include <QTimer>
+
+namespace {
+// The check asks as a run in English for the United States would.
+const QString kLanguage = QStringLiteral("en:English");
+const QString kCountry = QStringLiteral("US");
+}   // namespace
+
+CServiceCheck::CServiceCheck(QObject* parent) : QObject(parent), m_scheduler(this)
+{
+    // Each service is sent the headers a run sends it.
+    m_scheduler.SetRequestHeaders([](const QString& tag) {
+        EHarvestService service = EHarvestService::kGoogle;
+        ServiceOfTag(tag, service);
+        return SuggestRequestHeaders(service, kLanguage, kCountry);
+    });
+}
+
+CServiceCheck::~CServiceCheck()
+{
+    // Lookups still running report to nobody.
+    m_scheduler.SetHooks(nullptr);
+}
+
+void CServiceCheck::Start(const QString& seed, const SHarvestOptions& sources, const QStringList& hosts)
+{
+    m_checks.clear();
+    m_lines.clear();
+    m_answered = 0;
+    m_sources = sources.sources;
+    m_allWorking = false;
+    m_running = true;
+    for (const EHarvestService service : kAllServices) {
+        if (!sources.Asks(service))
+            continue;
+        const QString given = int(service) < hosts.size() ? hosts[int(service)].trimmed() : QString();
+        const QString configured = given.isEmpty() ? SuggestHost(service) : given;
+        const QList<SAnswerFormat>& formats = AnswerFormats(service);
+        for (int f = 0; f < formats.size(); ++f) {
+            SCheck check;
+            check.service = service;
+            check.format = f;
+            check.address = formats[f].buildAddress(HostForFormat(formats[f], configured), QueryEncode(seed),
+                                                    kLanguage, kCountry);
+            m_checks.append(check);
+        }
+    }
+    if (m_checks.isEmpty()) {
+        // Finished still comes from the event loop, as it would after lookups.
+        QTimer::singleShot(0, this, &CServiceCheck::Finish);
+        return;
+    }
+    // The job key's first part is the check's index.
+    for (qsizetype i = 0; i < m_checks.size(); ++i)
+        m_scheduler.StartLookup(m_checks[i].address, QString::number(i), ServiceTag(m_checks[i].service),
+                                CHarvestEngine::kMaxAnswerBytes, QStringLiteral("*"));
+}
+
+bool CServiceCheck::OnLookupResult(const QString& part1, const QString& part2, const QString& content,
+                                   const QString& detail, bool success)
+{
+    return OnLookupReply(part1, part2, content, detail, success, SLookupReply());
+}
+
+bool CServiceCheck::OnLookupReply(const QString& part1, const QString&, const QString& content, const QString&,
+                                  bool success, const SLookupReply& reply)
+{
+    bool ok = false;
+    const int i = part1.toInt(&ok);
+    if (!m_running || !ok || i < 0 || i >= m_checks.size())
+        return true;
+    m_checks[i].success = success;
+    m_checks[i].content = content;
+    m_checks[i].reply = reply;
+    // Every job ends by itself, at the latest after its time-out.
+    if (++m_answered == m_checks.size())
+        QTimer::singleShot(0, this, &CServiceCheck::Finish);
+    return true;
+}
+
+void CServiceCheck::Finish()
+{
+    unsigned working = 0;
+    for (const SCheck& c : m_checks) {
+        const SAnswerFormat& format = AnswerFormats(c.service)[c.format];
+        QStringList items;
+        const bool refused = IsRefusal(c.service, c.content, c.success, c.reply);
+        const bool shaped = c.success && !refused && format.parse(c.content, items);
+        const QString status
+            = c.reply.status ? QString::number(c.reply.status) : QStringLiteral("none (%1)").arg(c.content);
+        m_lines.append(QStringLiteral("%1 %2 %3: status %4, format %5, %6 suggestions, %7")
+                           .arg(ServiceName(c.service), QLatin1String(format.name), c.address, status,
+                                shaped ? QStringLiteral("recognised") : QStringLiteral("not recognised"))
+                           .arg(items.size())
+                           .arg(refused ? QStringLiteral("refusal detected") : QStringLiteral("no refusal")));
+        if (shaped)
+            working |= 1u << int(c.service);
+    }
+    m_allWorking = (working & m_sources) == m_sources;
+    m_running = false;
+    emit Finished(m_allWorking);
+}
