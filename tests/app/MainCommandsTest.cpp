@@ -684,12 +684,16 @@ TEST_F(MainCommandsTest, MenuBarSitsAboveTheControlsAndItsEntriesRunTheWindowsCo
     ASSERT_TRUE(SpinUntil([&] { return (settings = dlg->findChild<CSettingsDlg*>()) != nullptr; }));
     delete settings;
 
-    // Nothing to undo, no columns to choose and no unfinished run yet: those entries are off.
+    // No columns to choose and no unfinished run yet: those entries are off. The delete above
+    // can be taken back, from the menu too.
     for (QAction* top : bar->actions())
         emit top->menu()->aboutToShow();
-    for (int id : {kUndo, kChooseColumns, kResumeRun, kStop})
+    for (int id : {int(kChooseColumns), int(kResumeRun), int(kStop)})
         EXPECT_FALSE(bar->CommandAction(id)->isEnabled()) << id;
     EXPECT_TRUE(bar->CommandAction(kAnalyze)->isEnabled());
+    ASSERT_TRUE(bar->CommandAction(kUndo)->isEnabled());
+    trigger(kUndo);
+    EXPECT_EQ(dlg->MyKeywordsList()->Keywords(), (QStringList{QStringLiteral("mine"), QStringLiteral("yours")}));
 }
 
 TEST_F(MainCommandsTest, MoreOpensTheVendorsPage)

@@ -31,7 +31,7 @@ TEST(MainMenuBarTest, EachEntrySendsItsCommandOnce)
     EXPECT_EQ(titles, menus);
 
     const QList<int> expected{kExportTextFile, kExportToMyKeywords, kExportBarList, kExportCsvFile,
-                              kExportAllColumnsCsv, kAppExit, kUndo, kCopy, kSelectAll, kDeleteSelected,
+                              kExportCsvUtf8, kExportAllColumnsCsv, kAppExit, kUndo, kCopy, kSelectAll, kDeleteSelected,
                               kChooseColumns, kShowPositions, kActivityLog, kAnalyze, kStop, kResumeRun,
                               kHarvestOptions, kSettings, kOpenManual, kAppAbout};
     for (QAction* action : bar.CommandActions())
