@@ -18,6 +18,28 @@ void Append(QString item, QStringList& items)
         items.append(std::move(item));
 }
 
+// Appends every member of list; false, appending nothing, when one is not a text.
+bool AppendTexts(const QJsonArray& list, QStringList& items)
+{
+    for (const QJsonValue& v : list)
+        if (!v.isString())
+            return false;
+    for (const QJsonValue& v : list)
+        Append(v.toString(), items);
+    return true;
+}
+
+// Appends the text under key of every entry of list; false, appending nothing, when an entry has none.
+bool AppendTextsOf(const QJsonArray& list, QLatin1String key, QStringList& items)
+{
+    for (const QJsonValue& entry : list)
+        if (!entry.toObject().value(key).isString())
+            return false;
+    for (const QJsonValue& entry : list)
+        Append(entry.toObject().value(key).toString(), items);
+    return true;
+}
+
 bool ParseXml(const QString& answer, const char* root, const char* start, const char* end, QStringList& items)
 {
     if (!ContainsNoCase(answer, QLatin1String(root)))
@@ -48,13 +70,7 @@ bool ParseOpenSearch(const QString& answer, QStringList& items)
     const QJsonArray top = doc.array();
     if (top.size() < 2 || !top[0].isString() || !top[1].isArray())
         return false;
-    const QJsonArray suggestions = top[1].toArray();
-    for (const QJsonValue& v : suggestions)
-        if (!v.isString())
-            return false;
-    for (const QJsonValue& v : suggestions)
-        Append(v.toString(), items);
-    return true;
+    return AppendTexts(top[1].toArray(), items);
 }
 
 // {"s":[{"q":"s1"},...]}; the texts carry highlight marks U+E000 and U+E001 around the typed part.
@@ -121,15 +137,7 @@ bool ParseEbay(const QString& answer, QStringList& items)
     const QJsonValue sug = doc.object().value(QLatin1String("res")).toObject().value(QLatin1String("sug"));
     if (!doc.isObject() || !sug.isArray())
         return false;
-    QStringList found;
-    for (const QJsonValue& v : sug.toArray()) {
-        if (!v.isString())
-            return false;
-        found.append(v.toString());
-    }
-    for (QString& text : found)
-        Append(std::move(text), items);
-    return true;
+    return AppendTexts(sug.toArray(), items);
 }
 
 // {"status":"success","data":{"items":[{"value":"s1",...},...]}}.
@@ -142,16 +150,7 @@ bool ParseQwant(const QString& answer, QStringList& items)
     const QJsonValue list = top.value(QLatin1String("data")).toObject().value(QLatin1String("items"));
     if (!list.isArray())
         return false;
-    QStringList found;
-    for (const QJsonValue& entry : list.toArray()) {
-        const QJsonValue value = entry.toObject().value(QLatin1String("value"));
-        if (!value.isString())
-            return false;
-        found.append(value.toString());
-    }
-    for (QString& text : found)
-        Append(std::move(text), items);
-    return true;
+    return AppendTextsOf(list.toArray(), QLatin1String("value"), items);
 }
 
 // {"q":"query","g":[{"type":"sug","q":"s1"},...]}; without suggestions "g" is left out.
@@ -166,16 +165,7 @@ bool ParseBaidu(const QString& answer, QStringList& items)
         return true;
     if (!g.isArray())
         return false;
-    QStringList found;
-    for (const QJsonValue& entry : g.toArray()) {
-        const QJsonValue q = entry.toObject().value(QLatin1String("q"));
-        if (!q.isString())
-            return false;
-        found.append(q.toString());
-    }
-    for (QString& text : found)
-        Append(std::move(text), items);
-    return true;
+    return AppendTextsOf(g.toArray(), QLatin1String("q"), items);
 }
 
 // {"query":["query"],"items":[[["s1"],["s2"],...]]}: the first list holds the suggestions,
