@@ -236,15 +236,11 @@ void CQuenbrookDlg::UpdateProgress()
     const SRunProgress progress = m_engine.RunProgress();
     m_progressBar->setRange(0, qMax(1, progress.Planned()));
     m_progressBar->setValue(qMin(progress.Done(), m_progressBar->maximum()));
-    QString text = RunProgressText(progress);
-    const SSeedListProgress list = m_engine.SeedListProgress();
-    if (list.IsList()) {
-        text = SeedProgressText(list) + QStringLiteral(": ") + text;
-        // However the list started (its dialog, a resume), its rows say which seed found them.
-        if (!m_showSeedColumn) {
-            m_showSeedColumn = true;
-            m_resultsList->BuildColumns(&m_results, ResultsColumns());
-        }
+    const QString text = RunProgressText(progress);
+    // However a list started (its dialog, a resume), its rows say which seed found them.
+    if (progress.list.IsList() && !m_showSeedColumn) {
+        m_showSeedColumn = true;
+        m_resultsList->BuildColumns(&m_results, ResultsColumns());
     }
     m_progressText->setText(m_progressText->fontMetrics().elidedText(text, Qt::ElideRight, m_progressText->width()));
     m_progressText->setToolTip(text);
@@ -670,7 +666,7 @@ void CQuenbrookDlg::OnAnalyze()
     m_tab->setCurrentIndex(0);
     if (!m_keyword->CheckAndRemember(m_seed))
         return;
-    if (!m_engine.IsBusy() && OfferUnfinishedRun(m_seed, QLatin1Char('"') + m_seed + QLatin1Char('"')))
+    if (!m_engine.IsBusy() && OfferUnfinishedRun({}, QLatin1Char('"') + m_seed + QLatin1Char('"')))
         return;
     m_engine.SetSeedText(m_seed);
     m_engine.SetLanguageText(m_language);
@@ -697,18 +693,20 @@ SUnfinishedRunText DescribeUnfinishedRun(const SRunState& run)
 }
 }
 
-bool CQuenbrookDlg::OfferUnfinishedRun(const QString& seed, const QString& starting)
+bool CQuenbrookDlg::OfferUnfinishedRun(const QStringList& listSeeds, const QString& starting)
 {
     const SSavedRuns saved = LoadSavedRuns();
     CUserPrompts& prompts = m_commands->Prompts();
     if (!saved.keptAs.isEmpty())
         prompts.ShowStopMessage(this, saved.DamagedMessage() + QStringLiteral(" A new run starts."));
-    if (const SRunState* same = seed.isEmpty() ? nullptr : saved.Find(seed, m_language, m_countryText)) {
+    const SRunState* same
+        = listSeeds.isEmpty() ? saved.Find(m_seed, m_language, m_countryText) : saved.FindList(listSeeds);
+    if (same) {
         if (same->WalkChanged()) {
             prompts.ShowStopMessage(this, QStringLiteral("The unfinished run for \"%1\" cannot go on: its letters or "
                                                          "modifier words have changed. A new run starts.")
-                                              .arg(seed));
-            RemoveRunState(same->seed, same->language, same->country);
+                                              .arg(same->seed));
+            RemoveRunState(*same);
             return false;
         }
         const SUnfinishedRunText text = DescribeUnfinishedRun(*same);
@@ -720,7 +718,7 @@ bool CQuenbrookDlg::OfferUnfinishedRun(const QString& seed, const QString& start
             UpdateProgress();
             return true;
         }
-        RemoveRunState(same->seed, same->language, same->country);
+        RemoveRunState(*same);
         return false;
     }
     // Another seed's run (or a list): it may go on now, be dropped, or wait for its own seed.
@@ -741,7 +739,7 @@ bool CQuenbrookDlg::OfferUnfinishedRun(const QString& seed, const QString& start
         return true;
     }
     if (choice == 1)
-        RemoveRunState(other.seed, other.language, other.country);
+        RemoveRunState(other);
     return false;
 }
 
@@ -769,7 +767,7 @@ void CQuenbrookDlg::StartSeedList(const QStringList& seeds)
     m_engine.HoldStatusLine(false);
     UpdateData(true);
     m_tab->setCurrentIndex(0);
-    if (OfferUnfinishedRun(QString(), QStringLiteral("the list of %1 seeds").arg(seeds.size())))
+    if (OfferUnfinishedRun(seeds, QStringLiteral("the list of %1 seeds").arg(seeds.size())))
         return;
     m_engine.SetOptions(SHarvestOptions::FromSettings());
     m_engine.StartSeedList(seeds);

@@ -170,9 +170,10 @@ private:
     void UpdateListButtons();
     void OnAnalyze();
     void OnStop();
-    // Offers the unfinished run of seed (none for a list), or another unfinished run, before a new
-    // run of what starting names (the quoted seed, or the list); true when the unfinished one goes on.
-    bool OfferUnfinishedRun(const QString& seed, const QString& starting);
+    // Offers the unfinished run of the keyword box's seed (or of listSeeds, for a list), or else
+    // another unfinished run, before a new run of what starting names (the quoted seed, or the
+    // list); true when the unfinished one goes on.
+    bool OfferUnfinishedRun(const QStringList& listSeeds, const QString& starting);
     void StartSeedList(const QStringList& seeds);
     // Saves both lists; false when one could not be saved (the sink was told why).
     bool SaveLists(CMessageSink* sink);

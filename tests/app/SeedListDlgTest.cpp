@@ -245,7 +245,7 @@ TEST_F(SeedListRunTest, AnalyzeListStartsTheListWithTheWindowsMarketAndStopEndsI
     EXPECT_TRUE(dlg.Engine().IsRunGoingOn());
     EXPECT_EQ(dlg.Engine().LanguageText(), QStringLiteral("de:German"));
     EXPECT_EQ(dlg.Engine().CountryText(), QStringLiteral("DE"));
-    EXPECT_TRUE(dlg.ProgressText()->toolTip().startsWith(QStringLiteral("seed 1 of 2: Google ")))
+    EXPECT_TRUE(dlg.ProgressText()->toolTip().contains(QStringLiteral(" lookups, seed 1 of 2")))
         << dlg.ProgressText()->toolTip().toStdString();
     EXPECT_GE(dlg.ResultsList()->FindColumn(QString::fromLatin1(ResultColumns::kSeed)), 0);
 
@@ -276,11 +276,11 @@ TEST_F(SeedListRunTest, TheContinueQuestionOffersAnUnfinishedListWhichGoesOnAtIt
                              "Continue it instead of starting \"green shoes\", discard it, or keep it for later?"));
     EXPECT_EQ(prompts.choiceButtons[0], (QStringList{QStringLiteral("Continue It"), QStringLiteral("Discard It"),
                                                      QStringLiteral("Keep It for Later")}));
-    EXPECT_TRUE(dlg.ProgressText()->toolTip().startsWith(QStringLiteral("seed 1 of 2: ")));
+    EXPECT_TRUE(dlg.ProgressText()->toolTip().contains(QStringLiteral("seed 1 of 2")));
 
     // The first seed's last lookups answer; the list goes on with the second.
     ASSERT_TRUE(RunUntil(dlg, [&] { return dlg.Engine().SeedListProgress().seed == 2; }));
-    EXPECT_TRUE(dlg.ProgressText()->toolTip().startsWith(QStringLiteral("seed 2 of 2: ")))
+    EXPECT_TRUE(dlg.ProgressText()->toolTip().contains(QStringLiteral("seed 2 of 2")))
         << dlg.ProgressText()->toolTip().toStdString();
     EXPECT_TRUE(dlg.StatusText().startsWith(QStringLiteral("red shoes: "))) << dlg.StatusText().toStdString();
     ASSERT_TRUE(RunUntil(dlg, [&] { return dlg.Results().GetRowCount() == 2; }));
@@ -303,31 +303,33 @@ TEST_F(SeedListRunTest, TheContinueQuestionOffersAnUnfinishedListWhichGoesOnAtIt
     EXPECT_EQ(summary->Table()->item(1, 7)->text(), QStringLiteral("stopped"));
 }
 
-TEST_F(SeedListRunTest, AnalyzeOfTheListsSeedAsksToContinueTheListAndNoDiscardsIt)
+TEST_F(SeedListRunTest, AnalyzeListOfAnUnfinishedListAsksToContinueItAndNoStartsItAfresh)
 {
+    const SRunState kept = ListNearlyThroughItsFirstSeed();
     for (const QMessageBox::StandardButton answer : {QMessageBox::Yes, QMessageBox::No}) {
         SCOPED_TRACE(answer == QMessageBox::Yes ? "yes" : "no");
-        ASSERT_TRUE(SaveRunState(ListNearlyThroughItsFirstSeed()));
+        ASSERT_TRUE(SaveRunState(kept));
         CFakePrompts prompts;
         prompts.answer = answer;
         CQuenbrookDlg dlg;
         dlg.Commands().SetPrompts(&prompts);
         dlg.show();
         ASSERT_TRUE(SpinUntil([&] { return !dlg.IsLoadingResults(); }));
-        dlg.KeywordBox()->setEditText(QStringLiteral("red shoes"));
-        dlg.OnCommand(kAnalyze);
+        dlg.OnCommand(kAnalyzeList);
+        ASSERT_NE(dlg.SeedListDialog(), nullptr);
+        dlg.SeedListDialog()->SeedsBox()->setPlainText(kept.seedList.join(u'\n'));
+        dlg.SeedListDialog()->accept();
         ASSERT_EQ(prompts.questions.size(), 1);
         EXPECT_EQ(prompts.questions[0],
                   QStringLiteral("Continue the unfinished list run at \"red shoes\" (seed 1 of 2, 2 lookups left in "
                                  "it)?\n\nNo starts a new run and discards the unfinished one."));
-        EXPECT_EQ(dlg.Engine().SeedListProgress().IsList(), answer == QMessageBox::Yes);
+        ASSERT_TRUE(dlg.Engine().IsRunGoingOn());
+        // Yes goes on at the first seed's last lookups; No starts the list at its first lookup.
+        EXPECT_EQ(dlg.Engine().Cursor(EHarvestService::kBing).phrase, answer == QMessageBox::Yes ? 1 : 0);
+        EXPECT_EQ(dlg.Engine().SeedListProgress().seed, 1);
         dlg.OnCommand(kStop);
         ASSERT_TRUE(RunUntil(dlg, [&] { return !dlg.Engine().IsRunGoingOn(); }));
-        // Kept again as what went on: the list, or the new run of the one seed.
-        const SRunState* kept = LoadSavedRuns().FindSeed(QStringLiteral("red shoes"));
-        ASSERT_NE(kept, nullptr);
-        EXPECT_EQ(kept->seedList.size(), answer == QMessageBox::Yes ? 2 : 0);
-        RemoveRunState(QStringLiteral("red shoes"), QStringLiteral("en:English"), QStringLiteral("US"));
+        RemoveRunState(kept);
     }
 }
 }
