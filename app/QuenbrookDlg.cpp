@@ -944,7 +944,8 @@ void CQuenbrookDlg::AddActivity(const QString& source, const QString& text)
 
 void CQuenbrookDlg::OnSeedEnded(const SSeedSummary& summary)
 {
-    SetStatusText(SeedSummaryLine(summary));
+    // The status line keeps the list's progress and what the engine says of a failing seed.
+    AddActivity(QStringLiteral("Seed list"), SeedSummaryLine(summary));
 }
 
 QString CQuenbrookDlg::ManualPath()

@@ -1,3 +1,4 @@
+#include "app/ActivityLog.h"
 #include "app/CommandIds.h"
 #include "app/MainCommands.h"
 #include "app/QuenbrookDlg.h"
@@ -282,7 +283,8 @@ TEST_F(SeedListRunTest, TheContinueQuestionOffersAnUnfinishedListWhichGoesOnAtIt
     ASSERT_TRUE(RunUntil(dlg, [&] { return dlg.Engine().SeedListProgress().seed == 2; }));
     EXPECT_TRUE(dlg.ProgressText()->toolTip().contains(QStringLiteral("seed 2 of 2")))
         << dlg.ProgressText()->toolTip().toStdString();
-    EXPECT_TRUE(dlg.StatusText().startsWith(QStringLiteral("red shoes: "))) << dlg.StatusText().toStdString();
+    EXPECT_EQ(dlg.ActivityLog()->Lines().filter(QStringLiteral("\tSeed list\tred shoes: ")).size(), 1)
+        << dlg.ActivityLog()->Lines().join(u'\n').toStdString();
     ASSERT_TRUE(RunUntil(dlg, [&] { return dlg.Results().GetRowCount() == 2; }));
     dlg.OnCommand(kStop);
     ASSERT_TRUE(RunUntil(dlg, [&] { return !dlg.Engine().IsRunGoingOn(); }));
