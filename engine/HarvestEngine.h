@@ -331,4 +331,5 @@ private:
     int m_seedIndex = 0;
     int m_seedRefused = 0;    // refusals in the seed going on
     int m_reporting = 0;      // a lookup's report is being handled: its job still counts as in progress
+    std::optional<SSeedSummary> m_carriedSummary;   // the part of a resumed seed done before its stop
 };
