@@ -760,6 +760,16 @@ void CQuenbrookDlg::OnAnalyzeList()
     m_seedListDlg->open();
 }
 
+CSeedListDlg* CQuenbrookDlg::SeedListDialog() const
+{
+    return m_seedListDlg;
+}
+
+CSeedSummaryDlg* CQuenbrookDlg::SeedSummaryDialog() const
+{
+    return m_seedSummaryDlg;
+}
+
 void CQuenbrookDlg::StartSeedList(const QStringList& seeds)
 {
     if (m_engine.IsBusy())

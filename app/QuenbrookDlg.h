@@ -83,9 +83,9 @@ public:
 
     // "Analyze List...": the seed list dialog; its OK starts the list with the boxes' language and country.
     void OnAnalyzeList();
-    CSeedListDlg* SeedListDialog() const { return m_seedListDlg; }
+    CSeedListDlg* SeedListDialog() const;
     // The per-seed summary shown when a list run has ended.
-    CSeedSummaryDlg* SeedSummaryDialog() const { return m_seedSummaryDlg; }
+    CSeedSummaryDlg* SeedSummaryDialog() const;
 
     // One tick of the timer (public so tests need not wait 2 seconds).
     void OnTimer();

@@ -4,6 +4,7 @@
 #include "app/QuenbrookDlg.h"
 #include "app/SeedListDlg.h"
 #include "app/SeedSummaryDlg.h"
+#include "controls/PersistentComboBox.h"
 #include "controls/XTKwListCtrl.h"
 #include "data/ResultColumns.h"
 #include "data/SettingsEntries.h"
@@ -20,6 +21,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
