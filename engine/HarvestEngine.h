@@ -332,4 +332,6 @@ private:
     int m_seedRefused = 0;    // refusals in the seed going on
     int m_reporting = 0;      // a lookup's report is being handled: its job still counts as in progress
     std::optional<SSeedSummary> m_carriedSummary;   // the part of a resumed seed done before its stop
+    qint64 m_listSavedMs = 0;   // when the list run was last kept at a seed's start
+    static constexpr qint64 kListSaveEveryMs = 10000;
 };

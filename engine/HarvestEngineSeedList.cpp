@@ -54,11 +54,16 @@ void CHarvestEngine::StartSeed(int index)
     ResetSeedState();
     if (m_recorder)
         m_recorder->RunStarted(DescribeRun());
-    // Kept from the start, so that a list whose program is killed goes on at this seed;
-    // a Stop saves it again, and says so if that fails.
-    SWriteFailure failure;
-    if (!SaveRunState(CurrentRunState(), &failure) && index == 0)
-        ShowStatus(QStringLiteral("The list run cannot be kept for a resume: ") + failure.Message());
+    // Kept now and then, so that a list whose program is killed goes on near where it was;
+    // not at every seed, as a safe write of the whole list would cost more than the seed's step.
+    // A Stop saves it at once, and says so if that fails.
+    const qint64 now = CClock::Instance().NowMs();
+    if (index == 0 || now - m_listSavedMs >= kListSaveEveryMs) {
+        m_listSavedMs = now;
+        SWriteFailure failure;
+        if (!SaveRunState(CurrentRunState(), &failure) && index == 0)
+            ShowStatus(QStringLiteral("The list run cannot be kept for a resume: ") + failure.Message());
+    }
     RequestChains();
 }
 
