@@ -182,9 +182,9 @@ CLoopbackHttpServer::CReply AnswerAtOnce(const CLoopbackHttpServer::SRequest& re
                                              "[\"x\",[\"red shoes sale\",\"blue shoes sale\"]]", "OK");
 }
 
-class SeedListRunTest : public SettingsTest {
+class SeedListWindowTest : public SettingsTest {
 protected:
-    SeedListRunTest() : m_server(AnswerAtOnce) { }
+    SeedListWindowTest() : m_server(AnswerAtOnce) { }
     void SetUp() override
     {
         SettingsTest::SetUp();
@@ -224,7 +224,7 @@ protected:
     CLoopbackHttpServer m_server;
 };
 
-TEST_F(SeedListRunTest, AnalyzeListStartsTheListWithTheWindowsMarketAndStopEndsIt)
+TEST_F(SeedListWindowTest, AnalyzeListStartsTheListWithTheWindowsMarketAndStopEndsIt)
 {
     CFakePrompts prompts;
     CQuenbrookDlg dlg;
@@ -263,7 +263,7 @@ TEST_F(SeedListRunTest, AnalyzeListStartsTheListWithTheWindowsMarketAndStopEndsI
     EXPECT_TRUE(dlg.StatusText().startsWith(QStringLiteral("Stopped: "))) << dlg.StatusText().toStdString();
 }
 
-TEST_F(SeedListRunTest, TheContinueQuestionOffersAnUnfinishedListWhichGoesOnAtItsSeed)
+TEST_F(SeedListWindowTest, TheContinueQuestionOffersAnUnfinishedListWhichGoesOnAtItsSeed)
 {
     ASSERT_TRUE(SaveRunState(ListNearlyThroughItsFirstSeed()));
     CFakePrompts prompts;
@@ -307,7 +307,7 @@ TEST_F(SeedListRunTest, TheContinueQuestionOffersAnUnfinishedListWhichGoesOnAtIt
     EXPECT_EQ(summary->Table()->item(1, 7)->text(), QStringLiteral("stopped"));
 }
 
-TEST_F(SeedListRunTest, AnalyzeListOfAnUnfinishedListAsksToContinueItAndNoStartsItAfresh)
+TEST_F(SeedListWindowTest, AnalyzeListOfAnUnfinishedListAsksToContinueItAndNoStartsItAfresh)
 {
     const SRunState kept = ListNearlyThroughItsFirstSeed();
     for (const QMessageBox::StandardButton answer : {QMessageBox::Yes, QMessageBox::No}) {
