@@ -852,16 +852,12 @@ TEST_F(MainCommandsTest, CsvExportCarriesTheModifierColumnWhenTheListShowsIt)
                   "Keyword,Google #,Bing #,Modifier\r\nred shoes,x,-,\r\nhow to clean red shoes,x,-,how\r\n")));
 }
 
-// The same bytes as `quenbrook-cli export csv-all` writes of this table (see the CLI's test).
-// FillSourcesTable's "All Columns To CSV File" from the results list: the columns the list
-// shows lead in its order, Count and Strength (not shown) follow.
+// FillSourcesTable's "All Columns To CSV File" from the results list as a new user has it: the
+// columns it shows (Keyword, Google, Bing, Count, Strength) lead, the others follow; that is the
+// table's own order, the same bytes as `quenbrook-cli export csv-all` writes (see the CLI's test).
 QString SourcesTableCsvInShownOrder()
 {
-    return QString::fromUtf8(
-        "Keyword,Google,Bing,DuckDuckGo,YouTube,Amazon,Wikipedia,Sources,Modifier,Count,Strength\r\n"
-        "red shoes,1,,3,2,,,3,,4,1.5\r\n"
-        "\"red, \"\"big\"\" shoes\",,2,,,1,,2,for,1,0.5\r\n"
-        "rote Schuhe gr\u00f6\u00dfe \U0001F600,,,,,,5,1,,1,\r\n");
+    return SourcesTableCsv();
 }
 
 TEST_F(MainCommandsTest, AllColumnsExportWritesEveryColumnOfTheRowsTaken)
@@ -890,6 +886,30 @@ TEST_F(MainCommandsTest, AllColumnsExportWritesEveryColumnOfTheRowsTaken)
     dlg->OnCommand(kExportAllColumnsCsv);
     EXPECT_EQ(FileBytes(Path(QStringLiteral("shown.csv"))), Utf16File(lines[0] + kCrLf + lines[2] + kCrLf));
     EXPECT_TRUE(prompts.stopMessages.isEmpty());
+}
+
+// The columns chosen, in the order they were dragged to, make the "Selected Rows" copy and lead
+// the all-columns CSV; the hidden ones follow there, as every column is written.
+TEST_F(MainCommandsTest, SelectedRowsAndTheAllColumnsCsvFollowTheChosenColumns)
+{
+    FillSourcesTable(dlg->Results());
+    dlg->RefreshItemCount();
+    CXTKwListCtrl* list = dlg->ResultsList();
+    list->SetColumnShown(list->FindColumn(QStringLiteral("Google")), false);
+    list->SetColumnShown(list->FindColumn(QStringLiteral("Modifier")), true);
+    CXTHeaderCtrlEx* header = list->GetHeaderCtrl();
+    header->moveSection(header->visualIndex(list->FindColumn(QStringLiteral("Strength"))), 0);
+    ASSERT_EQ(list->ShownColumnList(), QStringLiteral("Strength,#,Keyword,Bing,Count,Modifier"));
+
+    Select(list, {1});
+    dlg->OnCommand(kCopySelectedRows);
+    EXPECT_EQ(Clipboard(), QStringLiteral("0.5\t2\tred, \"big\" shoes\t2\t1\tfor\r\n"));
+
+    prompts.saveAnswers = {Path(QStringLiteral("chosen.csv"))};
+    dlg->OnCommand(kExportAllColumnsCsv);
+    EXPECT_EQ(FileBytes(Path(QStringLiteral("chosen.csv"))),
+              Utf16File(QStringLiteral("Strength,Keyword,Bing,Count,Modifier,Google,DuckDuckGo,YouTube,Amazon,"
+                                       "Wikipedia,Sources\r\n0.5,\"red, \"\"big\"\" shoes\",2,1,for,,,,1,,2\r\n")));
 }
 
 // A write that fails keeps the file that was there, for a short file and a long one alike.
