@@ -99,6 +99,27 @@ TEST_F(ColumnChoiceTest, ANewUserSeesTheSourcesAskedCountAndStrength)
     }
     EXPECT_EQ(offered, (QStringList{"#", "Keyword", "Google", "Bing", "DuckDuckGo", "YouTube", "Amazon", "Wikipedia",
                                     "Count", "Sources", "Strength", "Modifier", "Seed"}));
+
+    // View > Columns shows that menu under the headings; a right click on a heading has it too.
+    dlg.show();
+    dlg.OnCommand(kChooseColumns);
+    QMenu* columns = nullptr;
+    for (QMenu* menu : dlg.ResultsList()->findChildren<QMenu*>())
+        if (menu->isVisible() && menu->title() == QStringLiteral("Columns"))
+            columns = menu;
+    ASSERT_NE(columns, nullptr);
+    EXPECT_EQ(columns->actions().size(), offered.size());
+    columns->close();
+    CXTHeaderCtrlEx* header = dlg.ResultsList()->GetHeaderCtrl();
+    QMouseEvent right(QEvent::MouseButtonPress, QPointF(10, 5), header->mapToGlobal(QPointF(10, 5)), Qt::RightButton,
+                      Qt::RightButton, Qt::NoModifier);
+    QApplication::sendEvent(header->viewport(), &right);
+    ASSERT_NE(header->GetHeadingMenu(), nullptr);
+    QStringList entries;
+    for (QAction* action : header->GetHeadingMenu()->actions())
+        entries.append(action->text());
+    EXPECT_TRUE(entries.contains(QStringLiteral("Columns"))) << entries.join(u',').toStdString();
+    header->GetHeadingMenu()->close();
 }
 
 // Six sources at the sizes a user meets first: every keyword on screen is readable, and the

@@ -207,9 +207,9 @@ TEST_F(MainCommandsTest, ListCopyCommandsTakeTheirColumnLists)
     } cases[] = {
         {1019, {}, "red\r\nblue\r\n"},
         {1018, {1}, "blue\r\n"},   // "keyword" finds the "Keyword" column
-        // The rows' columns as the list shows them: "#", "Keyword", "Google", "Bing".
-        {1454, {}, "1\tred\t3\t\r\n2\tblue\t\t7\r\n"},
-        {1455, {0}, "1\tred\t3\t\r\n"},
+        // The rows' columns as the list shows them: "#", "Keyword", "Google", "Bing", "Count", "Strength".
+        {1454, {}, "1\tred\t3\t\t\t\r\n2\tblue\t\t7\t\t\r\n"},
+        {1455, {0}, "1\tred\t3\t\t\t\r\n"},
     };
     for (const auto& c : cases) {
         Select(dlg->ResultsList(), c.selected);
@@ -684,11 +684,12 @@ TEST_F(MainCommandsTest, MenuBarSitsAboveTheControlsAndItsEntriesRunTheWindowsCo
     ASSERT_TRUE(SpinUntil([&] { return (settings = dlg->findChild<CSettingsDlg*>()) != nullptr; }));
     delete settings;
 
-    // No columns to choose and no unfinished run yet: those entries are off. The delete above
-    // can be taken back, from the menu too.
+    // No unfinished run yet: those entries are off. The delete above can be taken back, from
+    // the menu too.
     for (QAction* top : bar->actions())
         emit top->menu()->aboutToShow();
-    for (int id : {int(kChooseColumns), int(kResumeRun), int(kStop)})
+    EXPECT_TRUE(bar->CommandAction(kChooseColumns)->isEnabled());
+    for (int id : {int(kResumeRun), int(kStop)})
         EXPECT_FALSE(bar->CommandAction(id)->isEnabled()) << id;
     EXPECT_TRUE(bar->CommandAction(kAnalyze)->isEnabled());
     ASSERT_TRUE(bar->CommandAction(kUndo)->isEnabled());
@@ -787,7 +788,7 @@ TEST_F(MainCommandsTest, FilterBoxNarrowsTheResultsListAndTheCommandsTakeTheRows
     dlg->OnCommand(kCopy);
     EXPECT_EQ(Clipboard(), QStringLiteral("red shoes\r\nRed Sandals\r\n"));
     dlg->OnCommand(1454);
-    EXPECT_EQ(Clipboard(), QStringLiteral("1\tred shoes\t1\t\r\n4\tRed Sandals\t1\t\r\n"));
+    EXPECT_EQ(Clipboard(), QStringLiteral("1\tred shoes\t1\t\t\t\r\n4\tRed Sandals\t1\t\t\t\r\n"));
     prompts.saveAnswers = {Path(QStringLiteral("shown.txt")), Path(QStringLiteral("shown.csv"))};
     dlg->OnCommand(1028);
     EXPECT_EQ(FileBytes(Path(QStringLiteral("shown.txt"))), Utf16File(QStringLiteral("red shoes\r\nRed Sandals\r\n")));
