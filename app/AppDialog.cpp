@@ -28,7 +28,8 @@ CAppDialog::CAppDialog(const SDialogTemplate& dialogTemplate, QWidget* parent)
 {
     setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint);
     setSizeGripEnabled(false);
-    CreateDialogControls(this, dialogTemplate);
+    for (QWidget* control : CreateDialogControls(this, dialogTemplate))
+        m_templateControls.append(control);
     setMinimumSize(size());
 
     m_appIcon = QIcon(PicturePath(kMainFrameIcon));
@@ -126,6 +127,10 @@ bool CAppDialog::InitDialogShell()
     RenumberStandardButtons();
 
     m_layout.SetBaseSize(size());
+    // Every control stays where the template put it, but below the menu bar; SetupLayout
+    // anchors those that grow or follow an edge.
+    for (QWidget* control : std::as_const(m_templateControls))
+        m_layout.SetAnchors(control, CAnchorLayout::TopLeft, CAnchorLayout::TopLeft);
     SetupLayout();
     setWindowTitle(title);
 

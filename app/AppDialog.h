@@ -1,4 +1,5 @@
 #pragma once
+#include <QPointer>
 #include "app/AnchorLayout.h"
 #include "app/DialogTemplate.h"
 #include "http/LookupInterfaces.h"
@@ -118,6 +119,8 @@ private:
     QSystemTrayIcon* m_trayIcon = nullptr;
     QMenu* m_trayMenu = nullptr;
     CAnchorLayout m_layout;
+    // The template's controls, which all keep their places below a menu bar.
+    QList<QPointer<QWidget>> m_templateControls;
     QMenuBar* m_menuBar = nullptr;
     std::unique_ptr<CLookupScheduler> m_scheduler;
 };

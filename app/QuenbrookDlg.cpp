@@ -8,6 +8,7 @@
 #include "app/MainCommands.h"
 #include "app/MainMenus.h"
 #include "app/MainTemplate.h"
+#include "app/ResultsSaver.h"
 #include "app/SeedListDlg.h"
 #include "app/SeedSummaryDlg.h"
 #include "app/SettingsDlg.h"
@@ -26,6 +27,7 @@
 #include "data/ResultColumns.h"
 #include "data/SettingsEntries.h"
 #include "data/SettingsStore.h"
+#include "engine/HarvestOptions.h"
 #include "engine/Markets.h"
 #include "engine/ModifierSets.h"
 #include "engine/RunProgress.h"
@@ -46,6 +48,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
 #include <QProgressBar>
@@ -59,19 +62,17 @@ namespace {
 const QString kResultsSection = QString::fromLatin1(Settings::kResultsListSection);
 const QString kMyKeywordsSection = QString::fromLatin1(Settings::kMyKeywordsListSection);
 
-const QString kResultsColumns = QStringLiteral("#:w50f,Keyword,Google:w60f,Bing:w50f");
-// The columns a plain run never makes: each joins the list, in this order, once the table has it.
-struct SOptionalColumn {
+// Number columns are fixed and start narrow: the header look widens each to its caption.
+constexpr char kNumberWidth[] = ":w20f";
+// Columns a run makes only with some options; each joins the list once the table has it.
+struct STextColumn {
     const char* name;
     const char* size;
 };
-constexpr SOptionalColumn kOptionalColumns[] = {
-    {ResultColumns::kDuckDuckGo, ":w80f"}, {ResultColumns::kYouTube, ":w65f"}, {ResultColumns::kAmazon, ":w65f"},
-    {ResultColumns::kWikipedia, ":w70f"},  {ResultColumns::kBrave, ":w55f"},   {ResultColumns::kYandex, ":w60f"},
-    {ResultColumns::kEcosia, ":w60f"},     {ResultColumns::kQwant, ":w55f"},   {ResultColumns::kStartpage, ":w70f"},
-    {ResultColumns::kYahoo, ":w55f"},      {ResultColumns::kEbay, ":w50f"},    {ResultColumns::kBaidu, ":w55f"},
-    {ResultColumns::kNaver, ":w55f"},      {ResultColumns::kSources, ":w60f"}, {ResultColumns::kModifier, ":w80"},
-};
+constexpr STextColumn kTextColumns[] = {{ResultColumns::kModifier, ":w80"},
+                                        {ResultColumns::kSeed, ":w100"},
+                                        {ResultColumns::kFirstSeen, ":w120"},
+                                        {ResultColumns::kLastSeen, ":w120"}};
 const QString kLoadingText = QStringLiteral("Loading...");
 }
 
@@ -105,6 +106,8 @@ CQuenbrookDlg::CQuenbrookDlg(QWidget* parent)
     CHarvestEngine::WriteGooglePacingEntries();
 
     m_activityLog = new CActivityLog(this);
+    m_resultsSaver = new CResultsSaver(this);
+    connect(m_resultsSaver, &CResultsSaver::Failed, this, &CQuenbrookDlg::ShowMessage);
 
     m_timer = new QTimer(this);
     m_timer->setInterval(kTimerPeriodMs);
@@ -123,6 +126,8 @@ bool CQuenbrookDlg::SaveLists(CMessageSink* sink)
     // A window that never loaded the lists must not overwrite their files.
     if (!IsInitialized())
         return true;
+    // A save of a run's end still being written goes first: these bytes are newer.
+    m_resultsSaver->Finish();
     // Each save says why it failed (a data folder that cannot be made included). A table still
     // loading never reached the window: saving the empty one would wipe the file.
     const bool results = IsLoadingResults() || SaveTable(m_results, kResultsFileName, sink);
@@ -240,7 +245,7 @@ void CQuenbrookDlg::UpdateProgress()
     // However a list started (its dialog, a resume), its rows say which seed found them.
     if (progress.list.IsList() && !m_showSeedColumn) {
         m_showSeedColumn = true;
-        m_resultsList->BuildColumns(&m_results, ResultsColumns());
+        UpdateResultsColumns();
     }
     m_progressText->setText(m_progressText->fontMetrics().elidedText(text, Qt::ElideRight, m_progressText->width()));
     m_progressText->setToolTip(text);
@@ -325,11 +330,16 @@ bool CQuenbrookDlg::OnInitDialog()
     m_resultsList->setParent(m_tab);
     SetControlId(m_resultsList, kResultsList);
     m_resultsList->setFrameShape(QFrame::StyledPanel);
-    m_resultsList->AttachTable(&m_results, ResultsColumns());
+    m_askedSources = AskedSourceColumns(SHarvestOptions::FromSettings());
+    m_resultsList->SetDefaultColumns(ResultsDefaultColumns());
+    m_resultsSpec = ResultsColumns();
+    m_resultsDefaults = ResultsDefaultColumns();
+    m_resultsList->AttachTable(&m_results, m_resultsSpec);
     m_myKeywordsList->CreateList(m_tab);
     m_resultsList->GetHeaderCtrl()->SetLook(std::make_unique<CXTPHeaderCtrlThemeContent>());
     m_myKeywordsList->GetHeaderCtrl()->SetLook(std::make_unique<CXTPHeaderCtrlThemeContent>());
-    m_resultsList->GetHeaderCtrl()->SetFitting(true);
+    // Keyword takes what the other columns leave, and never so little that its keywords are cut.
+    m_resultsList->SetKeywordFill(true);
     // The lists' context menus send their commands to this window.
     for (CXTListCtrlEx* list :
          {static_cast<CXTListCtrlEx*>(m_resultsList), static_cast<CXTListCtrlEx*>(m_myKeywordsList)})
@@ -590,7 +600,7 @@ void CQuenbrookDlg::SaveResultsOfRun(bool runEnded)
     const qint64 now = CClock::Instance().NowMs();
     if (runEnded) {
         m_autosaveDueMs = 0;
-        SaveTable(m_results, kResultsFileName, this);
+        SaveResultsBeside();
         return;
     }
     if (!m_engine.IsRunGoingOn()) {
@@ -601,8 +611,15 @@ void CQuenbrookDlg::SaveResultsOfRun(bool runEnded)
         m_autosaveDueMs = now + kAutosaveMs;
     } else if (now >= m_autosaveDueMs) {
         m_autosaveDueMs = now + kAutosaveMs;
-        SaveTable(m_results, kResultsFileName, this);
+        SaveResultsBeside();
     }
+}
+
+void CQuenbrookDlg::SaveResultsBeside()
+{
+    const QString path = TableSavePath(m_results, kResultsFileName, this);
+    if (!path.isEmpty())
+        m_resultsSaver->Save(path, TableFileBytes(m_results));
 }
 
 void CQuenbrookDlg::UpdateListButtons()
@@ -671,7 +688,11 @@ void CQuenbrookDlg::OnAnalyze()
     m_engine.SetSeedText(m_seed);
     m_engine.SetLanguageText(m_language);
     m_engine.SetCountryText(m_countryText);
-    m_engine.SetOptions(SHarvestOptions::FromSettings());
+    const SHarvestOptions options = SHarvestOptions::FromSettings();
+    m_engine.SetOptions(options);
+    // Sources asked for the first time show their columns.
+    m_askedSources = AskedSourceColumns(options);
+    UpdateResultsColumns();
     m_engine.StartAnalysis();
     UpdateProgress();
 }
@@ -880,6 +901,20 @@ bool CQuenbrookDlg::IsMenuCommandChecked(int id) const
     return id == kShowPositions && m_resultsList->ShowsPositions();
 }
 
+bool CQuenbrookDlg::CanChooseColumns() const
+{
+    // The two lists; the other tabs have no columns.
+    return m_tab && m_tab->currentIndex() <= 1;
+}
+
+void CQuenbrookDlg::ChooseColumns()
+{
+    if (!CanChooseColumns())
+        return;
+    CXTListCtrlEx* list = CurrentList();
+    list->ColumnsMenu()->popup(list->mapToGlobal(QPoint(0, list->GetHeaderCtrl()->height())));
+}
+
 void CQuenbrookDlg::ResumeUnfinishedRun()
 {
     if (m_engine.IsBusy())
@@ -910,15 +945,58 @@ void CQuenbrookDlg::OnSettings(int page)
     dialog->open();
 }
 
+QStringList CQuenbrookDlg::AskedSourceColumns(const SHarvestOptions& options)
+{
+    QStringList columns;
+    for (int i = 0; i < kServiceCount; ++i)
+        if (options.Asks(kAllServices[i]))
+            columns.append(QLatin1String(ResultColumns::kPositionColumns[i]));
+    return columns;
+}
+
+QStringList CQuenbrookDlg::ResultsDefaultColumns() const
+{
+    using namespace ResultColumns;
+    QStringList columns = QStringList{QStringLiteral("#"), QLatin1String(ResultColumns::kKeyword)} + m_askedSources
+        + QStringList{QLatin1String(kCount), QLatin1String(kStrength)};
+    if (m_showSeedColumn)
+        columns.append(QLatin1String(kSeed));
+    return columns;
+}
+
 QString CQuenbrookDlg::ResultsColumns() const
 {
-    QString spec = kResultsColumns;
-    for (const SOptionalColumn& column : kOptionalColumns)
+    using namespace ResultColumns;
+    QStringList spec{QStringLiteral("#:w50f"), QLatin1String(ResultColumns::kKeyword)};
+    // Google and Bing always; a further source once asked or once the table has its column.
+    for (int i = 0; i < kServiceCount; ++i) {
+        const QString name = QLatin1String(kPositionColumns[i]);
+        if (i < 2 || m_askedSources.contains(name) || m_results.FindHeading(name) >= 0)
+            spec.append(name + QLatin1String(kNumberWidth));
+    }
+    spec.append(QLatin1String(kCount) + QLatin1String(kNumberWidth));
+    if (m_results.FindHeading(QLatin1String(kSources)) >= 0)
+        spec.append(QLatin1String(kSources) + QLatin1String(kNumberWidth));
+    spec.append(QLatin1String(kStrength) + QLatin1String(kNumberWidth));
+    for (const STextColumn& column : kTextColumns)
         if (m_results.FindHeading(QLatin1String(column.name)) >= 0)
-            spec += QLatin1Char(',') + QLatin1String(column.name) + QLatin1String(column.size);
-    if (m_showSeedColumn)
-        spec += QLatin1Char(',') + QLatin1String(ResultColumns::kSeed) + QLatin1String(":w120");
-    return spec;
+            spec.append(QLatin1String(column.name) + QLatin1String(column.size));
+    // A list's rows say which seed found them, even before the table has the column.
+    if (m_showSeedColumn && m_results.FindHeading(QLatin1String(kSeed)) < 0)
+        spec.append(QLatin1String(kSeed) + QLatin1String(":w100"));
+    return spec.join(QLatin1Char(','));
+}
+
+void CQuenbrookDlg::UpdateResultsColumns()
+{
+    const QStringList defaults = ResultsDefaultColumns();
+    const QString spec = ResultsColumns();
+    if (spec == m_resultsSpec && defaults == m_resultsDefaults)
+        return;
+    m_resultsSpec = spec;
+    m_resultsDefaults = defaults;
+    m_resultsList->SetDefaultColumns(defaults);
+    m_resultsList->BuildColumns(&m_results, spec);
 }
 
 bool CQuenbrookDlg::OnLookupResult(const QString& part1, const QString& part2, const QString& content,
@@ -987,13 +1065,7 @@ void CQuenbrookDlg::ShowActivityLog()
 void CQuenbrookDlg::RefreshItemCount()
 {
     // The first row a modifier or a further source found brings its column into the list.
-    for (const SOptionalColumn& column : kOptionalColumns) {
-        const QString name = QLatin1String(column.name);
-        if (m_resultsList->FindColumn(name) < 0 && m_results.FindHeading(name) >= 0) {
-            m_resultsList->BuildColumns(&m_results, ResultsColumns());
-            break;
-        }
-    }
+    UpdateResultsColumns();
     m_resultsList->RefreshItemCount();
     UpdateListButtons();
 }

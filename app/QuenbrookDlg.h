@@ -14,6 +14,7 @@
 #include <memory>
 
 class CActivityLog;
+class CResultsSaver;
 class CBackgroundTableLoad;
 class CInputKeywordList;
 class CKeywordGroupsView;
@@ -75,9 +76,9 @@ public:
     bool IsMenuCommandChecked(int id) const override;
     CMainMenuBar* MainMenuBar() const { return m_menuBar; }
 
-    // View's "Columns...": the lists have no column chooser yet, so the entry is off.
-    bool CanChooseColumns() const { return false; }   // the lists have no column chooser yet
-    void ChooseColumns() { }
+    // View's "Columns...": the columns of the list on show to tick, under its headings.
+    bool CanChooseColumns() const;
+    void ChooseColumns();
     // Continues the unfinished run of the run state file with its own seed, language and country.
     void ResumeUnfinishedRun();
 
@@ -120,6 +121,8 @@ public:
     CXTListCtrlEx* CurrentList() const;
     QTimer* Timer() const { return m_timer; }
     CActivityLog* ActivityLog() const { return m_activityLog; }
+    // Writes the results of a run's end and the autosaves beside the window.
+    CResultsSaver* ResultsSaver() const { return m_resultsSaver; }
     // Shows the activity log beside the window.
     void ShowActivityLog();
     // F1: the README shipped with the program, in the desktop's viewer of such files.
@@ -187,9 +190,15 @@ private:
     void RunCommandsAfterWork();
     // The settings dialog, opened on page (an int of CSettingsDlg::EPage); it writes on OK.
     void OnSettings(int page);
-    // The results list's columns: the further sources' positions, "Sources" and "Modifier" join
-    // them once the table has those columns.
+    // The results list's columns: "#", Keyword, Google, Bing and the sources asked, Count and
+    // Strength; the further sources' positions, "Sources", "Modifier", "Seed", "First Seen" and
+    // "Last Seen" join them once the table has those columns.
     QString ResultsColumns() const;
+    // The columns shown until the user chooses: "#", Keyword, the sources asked, Count, Strength.
+    QStringList ResultsDefaultColumns() const;
+    // Builds the results list's columns again when the table or the sources asked changed them.
+    void UpdateResultsColumns();
+    static QStringList AskedSourceColumns(const SHarvestOptions& options);
     int CurrentListRows() const;
     // "<n> Keywords", or "<n> of <m> Keywords" while a filter leaves rows out.
     void UpdateCounter();
@@ -198,6 +207,8 @@ private:
     void ShowFilterBoxOfTab(int tab);
     // Writes the results file when a run ends and every kAutosaveMs while it goes on.
     void SaveResultsOfRun(bool runEnded);
+    // Takes the results file's bytes and has them written beside the window.
+    void SaveResultsBeside();
     static void SetEnabledIfChanged(QWidget* control, bool enabled);
 
     // Controls of the template.
@@ -231,11 +242,18 @@ private:
 
     QTimer* m_timer = nullptr;
     CActivityLog* m_activityLog = nullptr;
+    // Writes the results at a run's end and every kAutosaveMs on a thread of its own.
+    CResultsSaver* m_resultsSaver = nullptr;
+
     CMainMenuBar* m_menuBar = nullptr;
     QString m_seed;
     QString m_language;
     QString m_countryText;
     int m_stopAtCount = 0;
+    // The position columns of the sources the latest run asked, and the results list's columns.
+    QStringList m_askedSources;
+    QString m_resultsSpec;
+    QStringList m_resultsDefaults;
     bool m_listsSavedAtClose = false;
     // The clock's time of the next save during a run; 0 while none is going on.
     qint64 m_autosaveDueMs = 0;

@@ -123,7 +123,7 @@ void BM_ResultsFile(benchmark::State& state)
     CStandardErrorSink sink;
     // The machine is shared: each figure is the best of the runs, taken side
     // by side, so a busy moment does not count against one side only.
-    double save = 1e300, load = 1e300, read = 1e300, memory = 0, fileSize = 0;
+    double save = 1e300, bytes = 1e300, load = 1e300, read = 1e300, memory = 0, fileSize = 0;
     for (auto _ : state) {
         // Freeing a million small blocks (the table loaded last time round,
         // the keyword set that built this one) leaves the allocator a debt
@@ -135,6 +135,11 @@ void BM_ResultsFile(benchmark::State& state)
         if (!SaveTableFile(path, *table, &sink))
             state.SkipWithError("save failed");
         save = std::min(save, double(timer.nsecsElapsed()));
+
+        // What the window keeps of the save at a run's end: the file's bytes in memory.
+        timer.restart();
+        benchmark::DoNotOptimize(TableFileBytes(*table).size());
+        bytes = std::min(bytes, double(timer.nsecsElapsed()));
 
         fileSize = double(QFile(path).size());
         timer.restart();
@@ -151,6 +156,7 @@ void BM_ResultsFile(benchmark::State& state)
             state.SkipWithError("load lost rows");
     }
     state.counters["save_ms"] = save / 1e6;
+    state.counters["window_part_ms"] = bytes / 1e6;
     state.counters["load_ms"] = load / 1e6;
     state.counters["read_sum_ms"] = read / 1e6;
     state.counters["save_x_read"] = save / read;

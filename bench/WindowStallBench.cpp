@@ -63,6 +63,13 @@ const std::vector<SAction>& Actions()
          [](CQuenbrookDlg& dlg) { dlg.ResultsFilterBox()->setText(QStringLiteral("shoes ab -c")); }},
         {"filter cleared", nullptr, [](CQuenbrookDlg& dlg) { dlg.ResultsFilterBox()->clear(); }},
         {"select all", nullptr, [](CQuenbrookDlg& dlg) { dlg.ResultsList()->SelectAllRows(); }},
+        // A tick in the "Columns" menu: Count goes, then comes back at the next iteration.
+        {"column choice (Count)", nullptr,
+         [](CQuenbrookDlg& dlg) {
+             CXTKwListCtrl& list = *dlg.ResultsList();
+             const int count = list.FindColumn(QStringLiteral("Count"));
+             list.SetColumnShown(count, !list.IsColumnShown(count));
+         }},
         {"Copy (all rows)", [](CQuenbrookDlg& dlg) { dlg.ResultsList()->UnselectAllRows(); },
          [](CQuenbrookDlg& dlg) { dlg.OnCommand(kCopy); }},
         {"To My Keywords (half)",

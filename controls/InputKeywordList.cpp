@@ -29,6 +29,7 @@ bool CInputKeywordList::CreateList(QWidget* parent)
     header->SetColumnFixed(0);
     header->SetFitting(true);
     header->FitColumns();
+    ApplyColumnChoice();
     return true;
 }
 

@@ -248,6 +248,7 @@ void CXTHeaderCtrlEx::mousePressEvent(QMouseEvent* event)
 
 void CXTHeaderCtrlEx::mouseReleaseEvent(QMouseEvent* event)
 {
+    const bool dragged = event->button() == Qt::LeftButton && m_dragging;
     if (event->button() == Qt::LeftButton)
         m_dragging = false;
     if (m_pressed != -1) {
@@ -255,6 +256,8 @@ void CXTHeaderCtrlEx::mouseReleaseEvent(QMouseEvent* event)
         viewport()->update();
     }
     QHeaderView::mouseReleaseEvent(event);
+    if (dragged)
+        emit DragEnded();
 }
 
 void CXTHeaderCtrlEx::ShowHeadingMenu(const QPoint& point)

@@ -75,6 +75,10 @@ public:
     // the sort arrow beside it (the user cannot widen them himself).
     void FitFixedCaptions();
 
+    // True while the user holds the mouse button down on the heading row (dragging a
+    // divider or a heading).
+    bool IsDragging() const { return m_dragging; }
+
     // The heading menu last shown (null before the first), for its owner's tests.
     QMenu* GetHeadingMenu() const { return m_menu; }
     // Runs a heading menu command for the column under the last right click.
@@ -85,6 +89,8 @@ signals:
     void HeadingClicked(int column);
     // The heading menu is about to show: the list may add options of its own.
     void HeadingMenuShowing(QMenu* menu);
+    // The user let go of the mouse button on the heading row: a drag has ended.
+    void DragEnded();
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;

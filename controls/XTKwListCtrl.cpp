@@ -71,7 +71,8 @@ void CXTKwListCtrl::SortByColumn(int column, bool ascending)
 {
     if (GetTable() && column == 0)
         SortByTableColumn(0, QString::fromLatin1(ResultColumns::kSid), ascending);
-    else if (GetTable() && column == kStrengthSortColumn)
+    // Only while 10 is no column of the list: a click on a real column 10 sorts that column.
+    else if (GetTable() && column == kStrengthSortColumn && column >= GetColumnCount())
         SortByTableColumn(-1, QString::fromLatin1(ResultColumns::kStrength), ascending);
     else
         CXTListCtrlEx::SortByColumn(column, ascending);

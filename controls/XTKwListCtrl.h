@@ -5,7 +5,7 @@
 // each position in a source's column ("Google", "Bing", "DuckDuckGo"...), and
 // keywords cut to 255 characters.
 // "#" sorts by the order of the latest merge ("SID"); column 10, which is no
-// column of the list, sorts by "Strength" (the "Sort" command).
+// column of the list, sorts by "Strength" (the "Sort" command) while the list has no column 10.
 class CXTKwListCtrl : public CXTListCtrlEx {
     Q_OBJECT
 public:

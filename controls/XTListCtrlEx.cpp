@@ -98,6 +98,18 @@ CXTListCtrlEx::CXTListCtrlEx(QWidget* parent)
     setModel(m_model);
     m_header->SetSectionName(QString::fromLatin1(Settings::kListSection));
     connect(m_header, &CXTHeaderCtrlEx::HeadingClicked, this, &CXTListCtrlEx::OnHeadingClicked);
+    // Columns are dragged into the order the user wants; the order is kept with his choice.
+    m_header->setSectionsMovable(true);
+    connect(m_header, &QHeaderView::sectionMoved, this, &CXTListCtrlEx::OnSectionMoved);
+    connect(m_header, &QHeaderView::sectionResized, this,
+            [this](int column, int, int newSize) { OnSectionResized(column, newSize); });
+    connect(m_header, &CXTHeaderCtrlEx::DragEnded, this, &CXTListCtrlEx::OnHeaderDragEnded);
+    connect(m_header, &CXTHeaderCtrlEx::HeadingMenuShowing, this, [this](QMenu* menu) {
+        menu->addSeparator();
+        AddColumnChoices(menu->addMenu(tr("Columns")), *this);
+    });
+    // Keyword's width follows the keywords on screen.
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &CXTListCtrlEx::FitKeywordColumn);
 
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -155,6 +167,7 @@ bool CXTListCtrlEx::AttachTable(CGenericTableData* table, std::optional<QString>
     m_table = table;
     m_shownRows = -1;
     LoadColorsAndFont(false);
+    m_choice = SColumnChoice::Read(GetSectionName());
     OnHeaderAttached();
     m_header->SetHeadingMenus(true);
     m_header->SetMinColumnWidth(kMinColumnWidth);
@@ -170,6 +183,10 @@ bool CXTListCtrlEx::BuildColumns(CGenericTableData* table, std::optional<QString
         spec = ReadSetting(Settings::kColumns, GetSectionName());
     if (!table)
         return false;
+    // The arrow stays on its heading wherever the new columns put it.
+    const int arrow = m_header->GetSortArrowColumn();
+    QString arrowHeading;
+    const bool hadArrow = arrow >= 0 && GetColumnHeading(arrow, arrowHeading);
     DeleteAllColumns();
     QList<int> fixed;
     if (!spec) {
@@ -189,7 +206,202 @@ bool CXTListCtrlEx::BuildColumns(CGenericTableData* table, std::optional<QString
     const int columns = GetColumnCount();
     if (columns == 1 || (columns == 2 && m_header->IsColumnFixed(0)))
         m_header->SetFitting(true);
+    if (hadArrow) {
+        const int now = FindColumn(arrowHeading);
+        if (now != arrow) {
+            m_sortColumn = now;
+            m_header->SetSortArrow(now, m_header->IsSortArrowAscending());
+        }
+    }
+    ApplyColumnChoice();
     return true;
+}
+
+QString CXTListCtrlEx::ColumnHeading(int column) const
+{
+    QString heading;
+    GetColumnHeading(column, heading);
+    return heading;
+}
+
+bool CXTListCtrlEx::CanHideColumn(const QString& heading)
+{
+    // A list without its keywords shows nothing worth having.
+    return !EqualsNoCase(heading, kKeyword);
+}
+
+void CXTListCtrlEx::SetDefaultColumns(const QStringList& defaults)
+{
+    m_defaultColumns = defaults;
+}
+
+void CXTListCtrlEx::ApplyColumnChoice()
+{
+    const int columns = GetColumnCount();
+    QStringList headings;
+    for (int c = 0; c < columns; ++c)
+        headings.append(ColumnHeading(c));
+    m_applyingChoice = true;
+    bool hiddenChanged = false;
+    const QList<int> order = ChosenColumnOrder(headings, m_choice.order);
+    for (int visual = 0; visual < order.size(); ++visual) {
+        const int from = m_header->visualIndex(order[visual]);
+        if (from != visual)
+            m_header->moveSection(from, visual);
+    }
+    for (int c = 0; c < columns; ++c) {
+        const QString& heading = headings[c];
+        const bool byDefault = m_defaultColumns.isEmpty() || m_defaultColumns.contains(heading);
+        const bool shown = !CanHideColumn(heading) || m_choice.IsShown(heading, byDefault);
+        if (m_header->isSectionHidden(c) == shown) {
+            m_header->setSectionHidden(c, !shown);
+            hiddenChanged = true;
+        }
+        // Fixed columns have the width of what they show; Keyword's own is its floor.
+        const int width = m_choice.Width(heading);
+        if (width > 0 && !m_header->IsColumnFixed(c) && !(m_keywordFill && heading == kKeyword))
+            m_header->resizeSection(c, std::clamp(width, kMinColumnWidth, kMaxColumnWidth));
+    }
+    m_applyingChoice = false;
+    // Fitting shares out the room of the columns hidden; otherwise it waits for the list's width.
+    if (hiddenChanged && m_header->IsFitting())
+        m_header->FitColumns();
+    FitKeywordColumn();
+}
+
+bool CXTListCtrlEx::IsColumnShown(int column) const
+{
+    return column >= 0 && column < GetColumnCount() && !m_header->isSectionHidden(column);
+}
+
+void CXTListCtrlEx::SetColumnShown(int column, bool shown)
+{
+    if (column < 0 || column >= GetColumnCount())
+        return;
+    const QString heading = ColumnHeading(column);
+    if (!shown && !CanHideColumn(heading))
+        return;
+    m_choice.SetShown(heading, shown);
+    m_header->setSectionHidden(column, !shown);
+    SaveColumnChoice();
+    if (m_header->IsFitting())
+        m_header->FitColumns();
+    FitKeywordColumn();
+}
+
+QList<int> CXTListCtrlEx::ColumnsInShownOrder() const
+{
+    QList<int> columns;
+    for (int visual = 0; visual < m_header->count(); ++visual)
+        columns.append(m_header->logicalIndex(visual));
+    return columns;
+}
+
+QMenu* CXTListCtrlEx::ColumnsMenu()
+{
+    if (m_columnsMenu)
+        m_columnsMenu->deleteLater();
+    m_columnsMenu = new QMenu(tr("Columns"), this);
+    AddColumnChoices(m_columnsMenu, *this);
+    return m_columnsMenu;
+}
+
+void CXTListCtrlEx::SaveColumnChoice() const
+{
+    m_choice.Write(GetSectionName());
+}
+
+void CXTListCtrlEx::SetKeywordFill(bool on)
+{
+    m_keywordFill = on;
+    if (on)
+        m_header->SetFitting(false);
+    FitKeywordColumn();
+}
+
+int CXTListCtrlEx::KeywordFillWidth(int keyword, int userWidth) const
+{
+    int others = 0;
+    for (int c = 0; c < m_header->count(); ++c) {
+        if (c != keyword && !m_header->isSectionHidden(c))
+            others += m_header->sectionSize(c);
+    }
+    int need = 0;
+    const int rows = GetItemCount();
+    if (rows > 0) {
+        const int first = qMax(0, rowAt(0));
+        const int rowHeight = qMax(1, verticalHeader()->defaultSectionSize());
+        const int last = qMin(rows - 1, first + viewport()->height() / rowHeight + 1);
+        const QFontMetrics metrics(font());
+        for (int r = first; r <= last; ++r)
+            need = qMax(need, metrics.horizontalAdvance(GetItemText(r, keyword)));
+        need += 2 * kCellMargin;
+    }
+    return FillColumnWidth(viewport()->width(), others, need, userWidth, kMinColumnWidth);
+}
+
+void CXTListCtrlEx::FitKeywordColumn()
+{
+    if (!m_keywordFill || m_applyingChoice)
+        return;
+    const int keyword = FindColumn(kKeyword);
+    if (keyword < 0 || m_header->isSectionHidden(keyword))
+        return;
+    const int width = KeywordFillWidth(keyword, m_choice.Width(kKeyword));
+    if (width == m_header->sectionSize(keyword))
+        return;
+    m_applyingChoice = true;
+    m_header->resizeSection(keyword, width);
+    m_applyingChoice = false;
+}
+
+QStringList CXTListCtrlEx::HeadingsInShownOrder() const
+{
+    QStringList headings;
+    for (const int column : ColumnsInShownOrder())
+        headings.append(ColumnHeading(column));
+    return headings;
+}
+
+void CXTListCtrlEx::OnSectionMoved()
+{
+    if (m_applyingChoice)
+        return;
+    m_choice.SetOrder(HeadingsInShownOrder());
+    SaveColumnChoice();
+}
+
+void CXTListCtrlEx::OnSectionResized(int column, int newSize)
+{
+    if (m_applyingChoice)
+        return;
+    const bool keyword = ColumnHeading(column) == kKeyword;
+    // Keyword's own drag is judged when it ends; the others' widths are the user's.
+    if (m_header->IsDragging() && !keyword) {
+        m_choice.SetOrder(HeadingsInShownOrder());
+        m_choice.SetWidth(ColumnHeading(column), newSize);
+    }
+    if (!keyword)
+        FitKeywordColumn();
+}
+
+void CXTListCtrlEx::OnHeaderDragEnded()
+{
+    const int keyword = FindColumn(kKeyword);
+    if (m_keywordFill && keyword >= 0 && !m_header->isSectionHidden(keyword)) {
+        // Dragged wider than the rule gives, Keyword keeps that width; narrower, it fills again.
+        const int size = m_header->sectionSize(keyword);
+        m_choice.SetOrder(HeadingsInShownOrder());
+        m_choice.SetWidth(kKeyword, size > KeywordFillWidth(keyword, 0) ? size : 0);
+    }
+    SaveColumnChoice();
+    FitKeywordColumn();
+}
+
+void CXTListCtrlEx::resizeEvent(QResizeEvent* event)
+{
+    QTableView::resizeEvent(event);
+    FitKeywordColumn();
 }
 
 int CXTListCtrlEx::InsertColumn(int index, const QString& heading, int width, Qt::Alignment alignment)
@@ -330,6 +542,7 @@ void CXTListCtrlEx::ApplyFilter(const CKeywordFilter& filter, std::optional<std:
         MarkShownFiltered();
         m_model->SetRowCount(int(m_shown.size()));
         FitRowNumbers();
+        FitKeywordColumn();
     } else {
         SetItemCount(m_totalRows);
     }
@@ -401,6 +614,7 @@ void CXTListCtrlEx::SetItemCount(int rows)
     }
     m_model->SetRowCount(m_filter.IsActive() ? int(m_shown.size()) : m_totalRows);
     FitRowNumbers();
+    FitKeywordColumn();
 }
 
 void CXTListCtrlEx::MarkShownFiltered()

@@ -1,4 +1,5 @@
 #pragma once
+#include "controls/ColumnChooser.h"
 #include "data/SettingsEntries.h"
 
 #include <QFont>
@@ -71,6 +72,24 @@ public:
     bool GetColumnHeading(int column, QString& text) const;
     // The first column whose heading equals heading, A to Z folded; -1 when none or heading is empty.
     int FindColumn(const QString& heading) const;
+
+    // The column choice, kept in the section ("Column Order", "Shown Columns", "Hidden
+    // Columns"): which columns show, in which order, at which widths. A column the user never
+    // showed or hid shows when defaults names it (every column while defaults is empty).
+    void SetDefaultColumns(const QStringList& defaults);
+    bool IsColumnShown(int column) const;
+    // Shows or hides a column as the user chose and keeps the choice; "Keyword" always shows.
+    void SetColumnShown(int column, bool shown);
+    static bool CanHideColumn(const QString& heading);
+    // Every column, shown or hidden, in the order shown.
+    QList<int> ColumnsInShownOrder() const;
+    // A menu of the columns to tick (heading menu "Columns", View > Columns); the list owns it.
+    QMenu* ColumnsMenu();
+    // "Keyword" takes the width the other shown columns leave, but never less than its longest
+    // rows on screen need (up to 60% of the list) or a width the user dragged it to.
+    void SetKeywordFill(bool on);
+    bool IsKeywordFill() const { return m_keywordFill; }
+    void FitKeywordColumn();
 
     // Rows shown: all rows of the list, or those that pass its filter.
     int GetItemCount() const;
@@ -243,7 +262,12 @@ protected:
     virtual bool IsNumberColumn(int column) const;
     void SetSortState(int column, bool ascending);
 
+    // Puts the columns into the chosen order, shows and hides them and gives them the widths
+    // the user dragged; after the columns were built.
+    void ApplyColumnChoice();
+
     QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
+    void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -262,6 +286,19 @@ private:
     void ApplySort(SSortResult& result);
     void WorkStarted();
     void WorkEnded();
+    void OnSectionMoved();
+    void OnSectionResized(int column, int newSize);
+    void OnHeaderDragEnded();
+    // Keyword's width by the fill rule, with userWidth as the width the user gave it.
+    int KeywordFillWidth(int keyword, int userWidth) const;
+    QStringList HeadingsInShownOrder() const;
+    void SaveColumnChoice() const;
+    QString ColumnHeading(int column) const;
+    SColumnChoice m_choice;
+    QStringList m_defaultColumns;
+    bool m_applyingChoice = false;   // the list, not the user, moves and sizes columns
+    bool m_keywordFill = false;
+    QPointer<QMenu> m_columnsMenu;
     bool m_keepingSelection = false;
     int m_backgroundRows = kBackgroundRows;
     std::uint64_t m_sortTicket = 0;     // the latest sort asked for; older results are dropped

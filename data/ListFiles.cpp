@@ -6,6 +6,7 @@
 #include "data/SafeWrite.h"
 #include "text/VendorTexts.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -102,6 +103,21 @@ bool SaveTable(CGenericTableData& table, const QString& defaultName, CMessageSin
     if (!table.FilePath().isEmpty())
         return SaveTableFile(table.FilePath(), table, sink);
     return SaveTableToDataFolder(defaultName, table, sink);
+}
+
+QString TableSavePath(const CGenericTableData& table, const QString& defaultName, CMessageSink* sink)
+{
+    return table.FilePath().isEmpty() ? DataFolderFile(defaultName, sink) : table.FilePath();
+}
+
+QByteArray TableFileBytes(CGenericTableData& table)
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    CArchive ar(buffer, CArchive::kStore, QString());
+    table.Serialize(ar);
+    ar.Flush();   // a buffer in memory takes every byte
+    return buffer.data();
 }
 
 bool SerializeKeywordList(QStringList& list, CArchive& ar)

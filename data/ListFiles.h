@@ -1,4 +1,5 @@
 #pragma once
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -29,6 +30,10 @@ bool SaveTableToDataFolder(const QString& fileName, CGenericTableData& table, CM
 bool LoadTableFromDataFolder(const QString& fileName, CGenericTableData& table, CMessageSink* sink);
 // Saves to the file the table was loaded from, or else to defaultName in the data folder.
 bool SaveTable(CGenericTableData& table, const QString& defaultName, CMessageSink* sink);
+// Where SaveTable writes; empty, with the reason told to the sink, without a data folder.
+QString TableSavePath(const CGenericTableData& table, const QString& defaultName, CMessageSink* sink);
+// The bytes SaveTableFile writes, made in memory (to write them elsewhere, or later).
+QByteArray TableFileBytes(CGenericTableData& table);
 
 // Writes or reads a keyword list (a DWORD count, then each keyword as a
 // text). Reading empties the list first, keeps what it read before damage and

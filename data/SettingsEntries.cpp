@@ -129,7 +129,8 @@ QList<SKnownEntry> KnownEntries(const QString& section)
                 Known(kLanguage),
                 Known(kCountry)};
     if (IsListSection(section))
-        return {Known(kShowPositions), Known(kColumns),      Known(kRowTextOdd),       Known(kRowTextEven),
+        return {Known(kShowPositions), Known(kColumns),      Known(kColumnOrder), Known(kShownColumns),
+                Known(kHiddenColumns),  Known(kRowTextOdd),       Known(kRowTextEven),
                 Known(kRowTextSpecial), Known(kRowBackOdd),  Known(kRowBackEven),      Known(kRowBackSpecial),
                 Known(kFontFaceName),   Known(kFontHeight),  Known(kFontWidth),        Known(kFontEscapement),
                 Known(kFontOrientation), Known(kFontWeight), Known(kFontItalic),       Known(kFontUnderline),

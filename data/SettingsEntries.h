@@ -124,6 +124,11 @@ inline constexpr const char* kMyKeywordsListSection = "My Keywords";
 inline constexpr SIntSetting kShowPositions{"", "Show Positions", 0};
 // The column layout (see ColumnSpec); empty means the list's own.
 inline constexpr STextSetting kColumns{"", "Columns", ""};
+// What the user made of the columns: their order with the widths he dragged (a column spec),
+// and the columns he showed or hid by hand (column lists); the others follow the list's defaults.
+inline constexpr STextSetting kColumnOrder{"", "Column Order", ""};
+inline constexpr STextSetting kShownColumns{"", "Shown Columns", ""};
+inline constexpr STextSetting kHiddenColumns{"", "Hidden Columns", ""};
 // Row colours, 0x00BBGGRR.
 inline constexpr SIntSetting kRowTextOdd{"", "Row Text Odd", 0};
 inline constexpr SIntSetting kRowTextEven{"", "Row Text Even", 0};

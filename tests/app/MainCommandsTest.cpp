@@ -207,9 +207,9 @@ TEST_F(MainCommandsTest, ListCopyCommandsTakeTheirColumnLists)
     } cases[] = {
         {1019, {}, "red\r\nblue\r\n"},
         {1018, {1}, "blue\r\n"},   // "keyword" finds the "Keyword" column
-        // The rows' columns as the list shows them: "#", "Keyword", "Google", "Bing".
-        {1454, {}, "1\tred\t3\t\r\n2\tblue\t\t7\r\n"},
-        {1455, {0}, "1\tred\t3\t\r\n"},
+        // The rows' columns as the list shows them: "#", "Keyword", "Google", "Bing", "Count", "Strength".
+        {1454, {}, "1\tred\t3\t\t\t\r\n2\tblue\t\t7\t\t\r\n"},
+        {1455, {0}, "1\tred\t3\t\t\t\r\n"},
     };
     for (const auto& c : cases) {
         Select(dlg->ResultsList(), c.selected);
@@ -684,11 +684,12 @@ TEST_F(MainCommandsTest, MenuBarSitsAboveTheControlsAndItsEntriesRunTheWindowsCo
     ASSERT_TRUE(SpinUntil([&] { return (settings = dlg->findChild<CSettingsDlg*>()) != nullptr; }));
     delete settings;
 
-    // No columns to choose and no unfinished run yet: those entries are off. The delete above
-    // can be taken back, from the menu too.
+    // No unfinished run yet: those entries are off. The delete above can be taken back, from
+    // the menu too.
     for (QAction* top : bar->actions())
         emit top->menu()->aboutToShow();
-    for (int id : {int(kChooseColumns), int(kResumeRun), int(kStop)})
+    EXPECT_TRUE(bar->CommandAction(kChooseColumns)->isEnabled());
+    for (int id : {int(kResumeRun), int(kStop)})
         EXPECT_FALSE(bar->CommandAction(id)->isEnabled()) << id;
     EXPECT_TRUE(bar->CommandAction(kAnalyze)->isEnabled());
     ASSERT_TRUE(bar->CommandAction(kUndo)->isEnabled());
@@ -787,7 +788,7 @@ TEST_F(MainCommandsTest, FilterBoxNarrowsTheResultsListAndTheCommandsTakeTheRows
     dlg->OnCommand(kCopy);
     EXPECT_EQ(Clipboard(), QStringLiteral("red shoes\r\nRed Sandals\r\n"));
     dlg->OnCommand(1454);
-    EXPECT_EQ(Clipboard(), QStringLiteral("1\tred shoes\t1\t\r\n4\tRed Sandals\t1\t\r\n"));
+    EXPECT_EQ(Clipboard(), QStringLiteral("1\tred shoes\t1\t\t\t\r\n4\tRed Sandals\t1\t\t\t\r\n"));
     prompts.saveAnswers = {Path(QStringLiteral("shown.txt")), Path(QStringLiteral("shown.csv"))};
     dlg->OnCommand(1028);
     EXPECT_EQ(FileBytes(Path(QStringLiteral("shown.txt"))), Utf16File(QStringLiteral("red shoes\r\nRed Sandals\r\n")));
@@ -852,16 +853,12 @@ TEST_F(MainCommandsTest, CsvExportCarriesTheModifierColumnWhenTheListShowsIt)
                   "Keyword,Google #,Bing #,Modifier\r\nred shoes,x,-,\r\nhow to clean red shoes,x,-,how\r\n")));
 }
 
-// The same bytes as `quenbrook-cli export csv-all` writes of this table (see the CLI's test).
-// FillSourcesTable's "All Columns To CSV File" from the results list: the columns the list
-// shows lead in its order, Count and Strength (not shown) follow.
+// FillSourcesTable's "All Columns To CSV File" from the results list as a new user has it: the
+// columns it shows (Keyword, Google, Bing, Count, Strength) lead, the others follow; that is the
+// table's own order, the same bytes as `quenbrook-cli export csv-all` writes (see the CLI's test).
 QString SourcesTableCsvInShownOrder()
 {
-    return QString::fromUtf8(
-        "Keyword,Google,Bing,DuckDuckGo,YouTube,Amazon,Wikipedia,Sources,Modifier,Count,Strength\r\n"
-        "red shoes,1,,3,2,,,3,,4,1.5\r\n"
-        "\"red, \"\"big\"\" shoes\",,2,,,1,,2,for,1,0.5\r\n"
-        "rote Schuhe gr\u00f6\u00dfe \U0001F600,,,,,,5,1,,1,\r\n");
+    return SourcesTableCsv();
 }
 
 TEST_F(MainCommandsTest, AllColumnsExportWritesEveryColumnOfTheRowsTaken)
@@ -890,6 +887,30 @@ TEST_F(MainCommandsTest, AllColumnsExportWritesEveryColumnOfTheRowsTaken)
     dlg->OnCommand(kExportAllColumnsCsv);
     EXPECT_EQ(FileBytes(Path(QStringLiteral("shown.csv"))), Utf16File(lines[0] + kCrLf + lines[2] + kCrLf));
     EXPECT_TRUE(prompts.stopMessages.isEmpty());
+}
+
+// The columns chosen, in the order they were dragged to, make the "Selected Rows" copy and lead
+// the all-columns CSV; the hidden ones follow there, as every column is written.
+TEST_F(MainCommandsTest, SelectedRowsAndTheAllColumnsCsvFollowTheChosenColumns)
+{
+    FillSourcesTable(dlg->Results());
+    dlg->RefreshItemCount();
+    CXTKwListCtrl* list = dlg->ResultsList();
+    list->SetColumnShown(list->FindColumn(QStringLiteral("Google")), false);
+    list->SetColumnShown(list->FindColumn(QStringLiteral("Modifier")), true);
+    CXTHeaderCtrlEx* header = list->GetHeaderCtrl();
+    header->moveSection(header->visualIndex(list->FindColumn(QStringLiteral("Strength"))), 0);
+    ASSERT_EQ(list->ShownColumnList(), QStringLiteral("Strength,#,Keyword,Bing,Count,Modifier"));
+
+    Select(list, {1});
+    dlg->OnCommand(kCopySelectedRows);
+    EXPECT_EQ(Clipboard(), QStringLiteral("0.5\t2\tred, \"big\" shoes\t2\t1\tfor\r\n"));
+
+    prompts.saveAnswers = {Path(QStringLiteral("chosen.csv"))};
+    dlg->OnCommand(kExportAllColumnsCsv);
+    EXPECT_EQ(FileBytes(Path(QStringLiteral("chosen.csv"))),
+              Utf16File(QStringLiteral("Strength,Keyword,Bing,Count,Modifier,Google,DuckDuckGo,YouTube,Amazon,"
+                                       "Wikipedia,Sources\r\n0.5,\"red, \"\"big\"\" shoes\",2,1,for,,,,1,,2\r\n")));
 }
 
 // A write that fails keeps the file that was there, for a short file and a long one alike.

@@ -1,5 +1,6 @@
 #include "app/QuenbrookDlg.h"
 #include "app/ActivityLog.h"
+#include "app/ResultsSaver.h"
 #include "app/CommandIds.h"
 #include "app/HarvestOptionsDlg.h"
 #include "app/MainCommands.h"
@@ -41,6 +42,10 @@
 #include <QTcpSocket>
 #include <QTest>
 #include <QTimer>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 namespace {
 const QString kSettings = QStringLiteral("Settings");
@@ -87,8 +92,8 @@ TEST_F(QuenbrookDlgTest, SetUpFillsTheBoxesTabsAndButtons)
     EXPECT_EQ(dlg.GetDlgItem(kResultsList), static_cast<QWidget*>(dlg.ResultsList()));
     EXPECT_EQ(dlg.ResultsList()->GetSectionName(), QStringLiteral("Analyse"));
     EXPECT_EQ(dlg.MyKeywordsList()->GetSectionName(), QStringLiteral("My Keywords"));
-    EXPECT_EQ(dlg.ResultsList()->GetColumnCount(), 4);
-    EXPECT_TRUE(dlg.ResultsList()->GetHeaderCtrl()->IsFitting());
+    EXPECT_EQ(dlg.ResultsList()->GetColumnCount(), 6);
+    EXPECT_TRUE(dlg.ResultsList()->IsKeywordFill());
     for (int id : {kAnalyze, kWipe, kStop, kConfig, kCopy, kExport, kSort, kMore, kAppAbout, kAppTray, kAppExit})
         EXPECT_FALSE(dlg.Button(id)->icon().isNull()) << id;
     EXPECT_FALSE(dlg.Button(kStop)->isEnabled());
@@ -345,7 +350,8 @@ TEST_F(QuenbrookDlgRunTest, ResultsAreSavedEveryFiveMinutesOfARunAndWhenItEnds)
     EXPECT_FALSE(QFileInfo::exists(path));
     clock.Advance(1);
     dlg.OnTimer();
-    EXPECT_EQ(savedRows(), 1);
+    // Written beside the window.
+    EXPECT_TRUE(SpinUntil([&] { return savedRows() == 1; }));
 
     // The end of the run writes what came in since, without waiting for the window to close.
     QFile::remove(path);
@@ -356,7 +362,71 @@ TEST_F(QuenbrookDlgRunTest, ResultsAreSavedEveryFiveMinutesOfARunAndWhenItEnds)
     }));
     dlg.OnTimer();
     ASSERT_FALSE(dlg.Engine().IsRunGoingOn());
-    EXPECT_EQ(savedRows(), dlg.Results().GetRowCount());
+    EXPECT_TRUE(SpinUntil([&] { return savedRows() == dlg.Results().GetRowCount(); }));
+}
+
+// A device that holds its first write back until released, as a slow disk does.
+class CHeldDevice : public QIODevice {
+public:
+    CHeldDevice(QIODevice& file, std::atomic<bool>& released) : m_file(file), m_released(released)
+    {
+        open(QIODevice::WriteOnly);
+    }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 size) override
+    {
+        while (!m_released)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return m_file.write(data, size);
+    }
+
+private:
+    QIODevice& m_file;
+    std::atomic<bool>& m_released;
+};
+
+// The window closes while the run's end is still being written: the close waits for that
+// write, then saves what came in since, which the older bytes never overwrite.
+TEST_F(QuenbrookDlgRunTest, ClosingWhileTheRunsEndIsWrittenLosesNothing)
+{
+    const QString path = GetDataFolder() + kResultsFileName;
+    std::atomic<bool> released = false;
+    std::atomic<int> writes = 0;
+    // Only the results file: the settings and the history are written meanwhile too.
+    SetWriteInterposer([&](QIODevice& file) -> std::unique_ptr<QIODevice> {
+        const auto* named = qobject_cast<QFileDevice*>(&file);
+        if (!named || !named->fileName().contains(kResultsFileName))
+            return nullptr;
+        if (writes++ == 0)
+            return std::make_unique<CHeldDevice>(file, released);
+        return nullptr;
+    });
+    auto restore = qScopeGuard([] { SetWriteInterposer({}); });
+    std::thread releaser;
+    {
+        CQuenbrookDlg dlg;
+        ASSERT_NO_FATAL_FAILURE(StartRun(dlg));
+        dlg.OnCommand(kStop);
+        ASSERT_TRUE(SpinUntil([&] {
+            m_server.AnswerAll();
+            return dlg.LookupsInProgress() == 0;
+        }));
+        dlg.OnTimer();   // the run has ended: its rows go to the saver
+        ASSERT_TRUE(dlg.ResultsSaver()->IsWriting());
+        dlg.Results().SetValue(dlg.Results().AddRow(), QStringLiteral("Keyword"), CVariant::Text(u"added later"));
+        // The held write goes on a moment after the close has begun.
+        releaser = std::thread([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            released = true;
+        });
+    }
+    releaser.join();
+    CGenericTableData saved;
+    ASSERT_TRUE(LoadTableFile(path, saved, nullptr));
+    EXPECT_EQ(saved.FindRow(QStringLiteral("Keyword"), CVariant::Text(u"added later")), saved.GetRowCount() - 1);
+    EXPECT_EQ(writes, 2);
 }
 
 TEST_F(QuenbrookDlgRunTest, TheActivityLogTakesTheLookupsTextsAndThisRunShowsTheLatestRunsRows)
@@ -732,12 +802,12 @@ TEST_F(QuenbrookDlgTest, ResultsListShowsTheModifierColumnOnceTheTableHasIt)
     dlg.Results().SetValue(0, QStringLiteral("Keyword"), CVariant::Text(u"red shoes"));
     dlg.RefreshItemCount();
     EXPECT_EQ(list->FindColumn(QStringLiteral("Modifier")), -1);   // a plain run's list is as it was
-    EXPECT_EQ(list->GetColumnCount(), 4);
+    EXPECT_EQ(list->GetColumnCount(), 6);
     dlg.Results().SetValue(1, QStringLiteral("Keyword"), CVariant::Text(u"how to clean red shoes"));
     dlg.Results().SetValue(1, QStringLiteral("Modifier"), CVariant::Text(u"how"));
     dlg.RefreshItemCount();
     const int column = list->FindColumn(QStringLiteral("Modifier"));
-    ASSERT_EQ(column, 4);
+    ASSERT_EQ(column, 6);
     EXPECT_EQ(list->GetItemText(0, column), QString());
     EXPECT_EQ(list->GetItemText(1, column), QStringLiteral("how"));
     EXPECT_EQ(list->GetItemCount(), 2);
@@ -763,9 +833,9 @@ TEST_F(QuenbrookDlgTest, ResultsListShowsTheFurtherSourcesColumnsOnceTheTableHas
             table.SetValue(r, QStringLiteral("Google"), CVariant::UI1(std::uint8_t(rows[r].google)));
     }
     dlg.RefreshItemCount();
-    ASSERT_EQ(list->GetColumnCount(), 4);
+    ASSERT_EQ(list->GetColumnCount(), 6);
     // A run with further sources adds their columns; the list takes them in the sources' order,
-    // whichever the table made first, with "Sources" after them and "Modifier" last.
+    // whichever the table made first, with "Sources" between Count and Strength and "Modifier" last.
     table.SetValue(0, QStringLiteral("Modifier"), CVariant::Text(u"for"));
     for (int r = 0; r < 3; ++r) {
         if (rows[r].amazon)
@@ -781,7 +851,8 @@ TEST_F(QuenbrookDlgTest, ResultsListShowsTheFurtherSourcesColumnsOnceTheTableHas
         list->GetColumnHeading(c, heading);
         headings.append(heading);
     }
-    EXPECT_EQ(headings, (QStringList{"#", "Keyword", "Google", "Bing", "DuckDuckGo", "Amazon", "Sources", "Modifier"}));
+    EXPECT_EQ(headings, (QStringList{"#", "Keyword", "Google", "Bing", "DuckDuckGo", "Amazon", "Count", "Sources",
+                                     "Strength", "Modifier"}));
 
     const int duckDuckGo = list->FindColumn(QStringLiteral("DuckDuckGo"));
     const int amazon = list->FindColumn(QStringLiteral("Amazon"));
