@@ -7,6 +7,7 @@
 
 #include <QGraphicsItem>
 #include <QImage>
+#include <QPainter>
 #include <QRegularExpression>
 #include <QSpinBox>
 
@@ -117,6 +118,19 @@ TEST(KeywordMapViewTest, SvgHoldsTheLabelsAsTextAndPngFollowsScaleAndBackground)
             EXPECT_EQ(image.size(), base * scale);
             EXPECT_EQ(qAlpha(image.pixel(0, 0)), transparent ? 0 : 255);
         }
+    }
+    // The file holds the very picture drawn: each pixel's colours in their order, and its alpha.
+    for (const bool transparent : {false, true}) {
+        QImage drawn(base, QImage::Format_ARGB32_Premultiplied);
+        drawn.fill(transparent ? Qt::transparent : Qt::white);
+        {
+            QPainter painter(&drawn);
+            painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
+            tab.view->Scene()->render(&painter, QRectF(QPointF(0, 0), base), tab.view->Scene()->sceneRect());
+        }
+        const QImage written = QImage::fromData(MapPngBytes(*tab.view->Scene(), 1, transparent), "PNG");
+        EXPECT_EQ(written.convertToFormat(QImage::Format_ARGB32), drawn.convertToFormat(QImage::Format_ARGB32))
+            << transparent;
     }
 
     // Fewer keywords than the table holds: the strongest stay and the map says so.
