@@ -5,7 +5,10 @@
 // CPU time (every thread: the HTTP jobs' and the recorder's included); the
 // service runs in a process of its own and is not counted.
 //
-//   build/bench/harvest_recording_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+// The machine's load moves the figures by several percent from run to run: interleave
+// the two and repeat them, and compare the medians:
+//   build/bench/harvest_recording_bench --benchmark_repetitions=20 \
+//     --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true
 #include "bench/BenchMain.h"
 #include "data/GenericTableData.h"
 #include "data/SettingsEntries.h"
@@ -103,25 +106,27 @@ void BM_HarvestOfSeeds(benchmark::State& state)
     }
     const QString host = QStringLiteral("http://127.0.0.1:%1").arg(service.Port());
     for (const auto& setting : {Settings::kBingSuggestHost, Settings::kDuckDuckGoSuggestHost,
-                                        Settings::kAmazonSuggestHost, Settings::kWikipediaSuggestHost})
+                                Settings::kAmazonSuggestHost, Settings::kWikipediaSuggestHost})
         WriteSetting(setting, host);
     WriteSetting(Settings::kSources, QStringLiteral("Bing,DuckDuckGo,Amazon,Wikipedia"));
-    QTemporaryDir dir;
+    // One history for every repetition: from the second on, each run has one before it to compare with.
+    static QTemporaryDir dir;
     int lookups = 0, failed = 0;
     for (auto _ : state) {
-        std::unique_ptr<CHistoryRecorder> recorder;
-        if (recording)
-            // As quenbrook-cli records: each run's NEW and LOST counts are worked out on the recorder's thread.
-            recorder = std::make_unique<CHistoryRecorder>(dir.filePath(QStringLiteral("history.sqlite")),
-                                                          CHistoryRecorder::ProblemFn(), StoreRunChangeCounts);
         lookups = failed = 0;
         for (const QString& seed : kSeeds) {
+            // As quenbrook-cli records, one harvest a process: the history is opened for each
+            // harvest, and each run's NEW and LOST counts are worked out on the recorder's thread.
+            std::unique_ptr<CHistoryRecorder> recorder;
+            if (recording)
+                recorder = std::make_unique<CHistoryRecorder>(dir.filePath(QStringLiteral("history.sqlite")),
+                                                              CHistoryRecorder::ProblemFn(), StoreRunChangeCounts);
             const auto [done, failures] = Harvest(seed, recorder.get());
+            if (recorder)
+                recorder->Flush();
             lookups += done;
             failed += failures;
         }
-        if (recorder)
-            recorder->Flush();
     }
     state.counters["lookups"] = lookups;
     state.counters["failed"] = failed;
