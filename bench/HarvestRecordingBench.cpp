@@ -98,7 +98,9 @@ std::pair<int, int> Harvest(const QString& seed, IRunRecorder* recorder)
 
 void BM_HarvestOfSeeds(benchmark::State& state)
 {
-    const bool recording = state.range(0) != 0;
+    // 0: no history; 1: opened for each harvest, as quenbrook-cli does; 2: opened once for
+    // all of them, as the window does.
+    const int recording = int(state.range(0));
     CService service;
     if (service.Port() == 0) {
         state.SkipWithError("quenbrook-suggestd did not start");
@@ -112,16 +114,22 @@ void BM_HarvestOfSeeds(benchmark::State& state)
     // One history for every repetition: from the second on, each run has one before it to compare with.
     static QTemporaryDir dir;
     int lookups = 0, failed = 0;
+    // Each run's NEW and LOST counts are worked out on the recorder's thread, as the program does.
+    const auto open = [&] {
+        return std::make_unique<CHistoryRecorder>(dir.filePath(QStringLiteral("history.sqlite")),
+                                                  CHistoryRecorder::ProblemFn(), StoreRunChangeCounts);
+    };
+    std::unique_ptr<CHistoryRecorder> window;
     for (auto _ : state) {
+        if (recording == 2 && !window)
+            window = open();
         lookups = failed = 0;
         for (const QString& seed : kSeeds) {
-            // As quenbrook-cli records, one harvest a process: the history is opened for each
-            // harvest, and each run's NEW and LOST counts are worked out on the recorder's thread.
-            std::unique_ptr<CHistoryRecorder> recorder;
-            if (recording)
-                recorder = std::make_unique<CHistoryRecorder>(dir.filePath(QStringLiteral("history.sqlite")),
-                                                              CHistoryRecorder::ProblemFn(), StoreRunChangeCounts);
-            const auto [done, failures] = Harvest(seed, recorder.get());
+            std::unique_ptr<CHistoryRecorder> cli;
+            if (recording == 1)
+                cli = open();
+            CHistoryRecorder* recorder = recording == 1 ? cli.get() : window.get();
+            const auto [done, failures] = Harvest(seed, recorder);
             if (recorder)
                 recorder->Flush();
             lookups += done;
@@ -137,6 +145,7 @@ BENCHMARK(BM_HarvestOfSeeds)
     ->ArgName("recording")
     ->Arg(0)
     ->Arg(1)
+    ->Arg(2)
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime()
     ->Iterations(1);
