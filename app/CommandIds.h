@@ -42,6 +42,7 @@ enum ECommandId : int {
     kActivityLog = 1467,
     kResumeRun = 1468,
     kOpenManual = 1469,
+    kAnalyzeList = 1480,      // "Analyze List...": many seeds in one run
 };
 
 // Picture numbers; each maps to ":/icon/<number>" in the resource file.

@@ -35,6 +35,7 @@ CMainMenuBar::CMainMenuBar(IMainMenuTarget& target, QWidget* parent) : QMenuBar(
 
     QMenu* harvest = AddMenu(QStringLiteral("&Harvest"));
     showKey(AddCommand(harvest, QStringLiteral("&Analyze"), kAnalyze), QKeySequence(Qt::Key_F5));
+    AddCommand(harvest, QStringLiteral("Analyze &List..."), kAnalyzeList);
     AddCommand(harvest, QStringLiteral("&Stop"), kStop);
     AddCommand(harvest, QStringLiteral("&Resume Unfinished Run"), kResumeRun);
     harvest->addSeparator();

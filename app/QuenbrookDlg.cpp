@@ -8,6 +8,8 @@
 #include "app/MainCommands.h"
 #include "app/MainMenus.h"
 #include "app/MainTemplate.h"
+#include "app/SeedListDlg.h"
+#include "app/SeedSummaryDlg.h"
 #include "app/SettingsDlg.h"
 #include "app/UserPrompts.h"
 #include "app/WindowPlacement.h"
@@ -235,6 +237,11 @@ void CQuenbrookDlg::UpdateProgress()
     m_progressBar->setRange(0, qMax(1, progress.Planned()));
     m_progressBar->setValue(qMin(progress.Done(), m_progressBar->maximum()));
     const QString text = RunProgressText(progress);
+    // However a list started (its dialog, a resume), its rows say which seed found them.
+    if (progress.list.IsList() && !m_showSeedColumn) {
+        m_showSeedColumn = true;
+        m_resultsList->BuildColumns(&m_results, ResultsColumns());
+    }
     m_progressText->setText(m_progressText->fontMetrics().elidedText(text, Qt::ElideRight, m_progressText->width()));
     m_progressText->setToolTip(text);
     m_progressBar->show();
@@ -560,6 +567,13 @@ void CQuenbrookDlg::OnTimer()
         // The summary stays until the user's next command.
         SetStatusText(RunSummaryText(m_engine.RunProgress()));
         m_engine.HoldStatusLine(true);
+        if (m_engine.SeedListProgress().IsList() && !m_engine.SeedSummaries().empty()) {
+            if (m_seedSummaryDlg)
+                m_seedSummaryDlg->close();
+            m_seedSummaryDlg = new CSeedSummaryDlg(m_engine.SeedSummaries(), this);
+            m_seedSummaryDlg->setAttribute(Qt::WA_DeleteOnClose);
+            m_seedSummaryDlg->show();
+        }
     }
     SaveResultsOfRun(tick.runEnded);
     UpdateProgress();
@@ -630,6 +644,7 @@ bool CQuenbrookDlg::RunCommand(int id)
     }
     switch (id) {
     case kAnalyze: OnAnalyze(); return true;
+    case kAnalyzeList: OnAnalyzeList(); return true;
     case kStop: OnStop(); return true;
     case kSort: OnSort(); return true;
     case kHarvestOptions: OnHarvestOptions(); return true;
@@ -651,7 +666,7 @@ void CQuenbrookDlg::OnAnalyze()
     m_tab->setCurrentIndex(0);
     if (!m_keyword->CheckAndRemember(m_seed))
         return;
-    if (!m_engine.IsBusy() && OfferUnfinishedRun())
+    if (!m_engine.IsBusy() && OfferUnfinishedRun({}, QLatin1Char('"') + m_seed + QLatin1Char('"')))
         return;
     m_engine.SetSeedText(m_seed);
     m_engine.SetLanguageText(m_language);
@@ -661,44 +676,61 @@ void CQuenbrookDlg::OnAnalyze()
     UpdateProgress();
 }
 
-bool CQuenbrookDlg::OfferUnfinishedRun()
+namespace {
+// How the continue question names an unfinished run, and what is left of it.
+struct SUnfinishedRunText {
+    QString name;     // run for "red shoes", list run at "red shoes"
+    QString detail;   // 105 lookups left; seed 3 of 40, 105 lookups left in it
+};
+SUnfinishedRunText DescribeUnfinishedRun(const SRunState& run)
+{
+    if (run.seedList.isEmpty())
+        return {QStringLiteral("run for \"%1\"").arg(run.seed), QStringLiteral("%1 lookups left").arg(run.LookupsLeft())};
+    return {QStringLiteral("list run at \"%1\"").arg(run.seed),
+            QStringLiteral("%1, %2 lookups left in it")
+                .arg(SeedProgressText({run.seedIndex + 1, int(run.seedList.size())}))
+                .arg(run.LookupsLeft())};
+}
+}
+
+bool CQuenbrookDlg::OfferUnfinishedRun(const QStringList& listSeeds, const QString& starting)
 {
     const SSavedRuns saved = LoadSavedRuns();
     CUserPrompts& prompts = m_commands->Prompts();
     if (!saved.keptAs.isEmpty())
         prompts.ShowStopMessage(this, saved.DamagedMessage() + QStringLiteral(" A new run starts."));
-    if (const SRunState* same = saved.Find(m_seed, m_language, m_countryText)) {
+    const SRunState* same
+        = listSeeds.isEmpty() ? saved.Find(m_seed, m_language, m_countryText) : saved.FindList(listSeeds);
+    if (same) {
         if (same->WalkChanged()) {
             prompts.ShowStopMessage(this, QStringLiteral("The unfinished run for \"%1\" cannot go on: its letters or "
                                                          "modifier words have changed. A new run starts.")
-                                              .arg(m_seed));
-            RemoveRunState(same->seed, same->language, same->country);
+                                              .arg(same->seed));
+            RemoveRunState(*same);
             return false;
         }
-        const QString question =
-            QStringLiteral("Continue the unfinished run for \"%1\" (%2 lookups left)?\n\nNo starts a new run and "
-                           "discards the unfinished one.")
-                .arg(m_seed)
-                .arg(same->LookupsLeft());
+        const SUnfinishedRunText text = DescribeUnfinishedRun(*same);
+        const QString question = QStringLiteral("Continue the unfinished %1 (%2)?\n\nNo starts a new run and "
+                                                "discards the unfinished one.")
+                                     .arg(text.name, text.detail);
         if (prompts.AskYesNo(this, question) == QMessageBox::Yes) {
             m_engine.ResumeRun(*same);
             UpdateProgress();
             return true;
         }
-        RemoveRunState(same->seed, same->language, same->country);
+        RemoveRunState(*same);
         return false;
     }
-    // Another seed's run: it may go on now, be dropped, or wait for its own seed.
+    // Another seed's run (or a list): it may go on now, be dropped, or wait for its own seed.
     if (saved.runs.empty())
         return false;
     const SRunState& other = saved.runs.back();
     if (other.WalkChanged())
         return false;
-    const QString question = QStringLiteral("The run for \"%1\" is unfinished (%2 lookups left). Continue it "
-                                            "instead of starting \"%3\", discard it, or keep it for later?")
-                                 .arg(other.seed)
-                                 .arg(other.LookupsLeft())
-                                 .arg(m_seed);
+    const SUnfinishedRunText text = DescribeUnfinishedRun(other);
+    const QString question = QStringLiteral("The %1 is unfinished (%2). Continue it instead of starting %3, discard "
+                                            "it, or keep it for later?")
+                                 .arg(text.name, text.detail, starting);
     const int choice = prompts.AskChoice(
         this, question, {QStringLiteral("Continue It"), QStringLiteral("Discard It"), QStringLiteral("Keep It for Later")});
     if (choice == 0) {
@@ -707,8 +739,49 @@ bool CQuenbrookDlg::OfferUnfinishedRun()
         return true;
     }
     if (choice == 1)
-        RemoveRunState(other.seed, other.language, other.country);
+        RemoveRunState(other);
     return false;
+}
+
+void CQuenbrookDlg::OnAnalyzeList()
+{
+    if (m_engine.IsBusy() || CommandWaitsForResults(kAnalyze))
+        return;
+    if (m_seedListDlg) {
+        m_seedListDlg->raise();
+        return;
+    }
+    // The plan is made with what Analyze would use now: the boxes' language and the harvest options.
+    UpdateData(true);
+    m_engine.SetOptions(SHarvestOptions::FromSettings());
+    m_seedListDlg = new CSeedListDlg([this](const QStringList& seeds) { return m_engine.PlanSeedList(seeds); }, this);
+    m_seedListDlg->setAttribute(Qt::WA_DeleteOnClose);
+    connect(m_seedListDlg, &QDialog::accepted, this, [this] { StartSeedList(m_seedListDlg->Seeds()); });
+    m_seedListDlg->open();
+}
+
+CSeedListDlg* CQuenbrookDlg::SeedListDialog() const
+{
+    return m_seedListDlg;
+}
+
+CSeedSummaryDlg* CQuenbrookDlg::SeedSummaryDialog() const
+{
+    return m_seedSummaryDlg;
+}
+
+void CQuenbrookDlg::StartSeedList(const QStringList& seeds)
+{
+    if (m_engine.IsBusy())
+        return;
+    m_engine.HoldStatusLine(false);
+    UpdateData(true);
+    m_tab->setCurrentIndex(0);
+    if (OfferUnfinishedRun(seeds, QStringLiteral("the list of %1 seeds").arg(seeds.size())))
+        return;
+    m_engine.SetOptions(SHarvestOptions::FromSettings());
+    m_engine.StartSeedList(seeds);
+    UpdateProgress();
 }
 
 void CQuenbrookDlg::OnStop()
@@ -788,7 +861,8 @@ bool CQuenbrookDlg::IsMenuCommandEnabled(int id) const
 {
     const bool rows = CurrentListRows() > 0;
     switch (id) {
-    case kAnalyze: return m_analyze->isEnabled();
+    case kAnalyze:
+    case kAnalyzeList: return m_analyze->isEnabled();
     case kStop: return m_engine.IsBusy();
     case kResumeRun: return !m_engine.IsBusy() && LoadRunState().has_value();
     case kUndo: return m_commands->CanUndo();
@@ -842,6 +916,8 @@ QString CQuenbrookDlg::ResultsColumns() const
     for (const SOptionalColumn& column : kOptionalColumns)
         if (m_results.FindHeading(QLatin1String(column.name)) >= 0)
             spec += QLatin1Char(',') + QLatin1String(column.name) + QLatin1String(column.size);
+    if (m_showSeedColumn)
+        spec += QLatin1Char(',') + QLatin1String(ResultColumns::kSeed) + QLatin1String(":w120");
     return spec;
 }
 
@@ -874,6 +950,12 @@ void CQuenbrookDlg::SetStatusText(const QString& text)
 void CQuenbrookDlg::AddActivity(const QString& source, const QString& text)
 {
     m_activityLog->Add(source, text);
+}
+
+void CQuenbrookDlg::OnSeedEnded(const SSeedSummary& summary)
+{
+    // The status line keeps the list's progress and what the engine says of a failing seed.
+    AddActivity(QStringLiteral("Seed list"), SeedSummaryLine(summary));
 }
 
 QString CQuenbrookDlg::ManualPath()

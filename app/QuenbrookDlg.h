@@ -6,6 +6,7 @@
 #include "engine/HarvestEngine.h"
 #include "insight/KeywordGroups.h"
 #include <QHash>
+#include <QPointer>
 
 #include <QSize>
 #include <QString>
@@ -20,6 +21,8 @@ class CKeywordMapView;
 class CListFilterBox;
 class CMainCommands;
 class CPersistentComboBox;
+class CSeedListDlg;
+class CSeedSummaryDlg;
 class CXTKwListCtrl;
 class CXTListCtrlEx;
 class CXTTabCtrlEx;
@@ -62,6 +65,7 @@ public:
     void EnableStop(bool enable) override;
     void OnResultsSorted() override;
     void AddActivity(const QString& source, const QString& text) override;
+    void OnSeedEnded(const SSeedSummary& summary) override;
     // CMessageSink: what went wrong with a list file, in a message box.
     void ShowMessage(const QString& text) override;
 
@@ -76,6 +80,12 @@ public:
     void ChooseColumns() { }
     // Continues the unfinished run of the run state file with its own seed, language and country.
     void ResumeUnfinishedRun();
+
+    // "Analyze List...": the seed list dialog; its OK starts the list with the boxes' language and country.
+    void OnAnalyzeList();
+    CSeedListDlg* SeedListDialog() const;
+    // The per-seed summary shown when a list run has ended.
+    CSeedSummaryDlg* SeedSummaryDialog() const;
 
     // One tick of the timer (public so tests need not wait 2 seconds).
     void OnTimer();
@@ -160,8 +170,11 @@ private:
     void UpdateListButtons();
     void OnAnalyze();
     void OnStop();
-    // Offers the unfinished run of the seed (or of another seed) before a new run; true when one goes on.
-    bool OfferUnfinishedRun();
+    // Offers the unfinished run of the keyword box's seed (or of listSeeds, for a list), or else
+    // another unfinished run, before a new run of what starting names (the quoted seed, or the
+    // list); true when the unfinished one goes on.
+    bool OfferUnfinishedRun(const QStringList& listSeeds, const QString& starting);
+    void StartSeedList(const QStringList& seeds);
     // Saves both lists; false when one could not be saved (the sink was told why).
     bool SaveLists(CMessageSink* sink);
     // At close: when a save fails, asks whether to try again, save elsewhere, close and lose
@@ -231,6 +244,10 @@ private:
     // List commands given while the list sorted or filtered, to run when it is ready.
     QList<int> m_commandsAfterWork;
     QString m_statusBeforeBusy;
+    QPointer<CSeedListDlg> m_seedListDlg;
+    QPointer<CSeedSummaryDlg> m_seedSummaryDlg;
+    // Set once a list has run: the rows of several seeds are told apart by the Seed column.
+    bool m_showSeedColumn = false;
 
     CGenericTableData m_results;
     CHarvestEngine m_engine;

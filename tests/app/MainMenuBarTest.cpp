@@ -32,7 +32,7 @@ TEST(MainMenuBarTest, EachEntrySendsItsCommandOnce)
 
     const QList<int> expected{kExportTextFile, kExportToMyKeywords, kExportBarList, kExportCsvFile,
                               kExportCsvUtf8, kExportAllColumnsCsv, kAppExit, kUndo, kCopy, kSelectAll, kDeleteSelected,
-                              kChooseColumns, kShowPositions, kActivityLog, kAnalyze, kStop, kResumeRun,
+                              kChooseColumns, kShowPositions, kActivityLog, kAnalyze, kAnalyzeList, kStop, kResumeRun,
                               kHarvestOptions, kSettings, kOpenManual, kAppAbout};
     for (QAction* action : bar.CommandActions())
         action->trigger();
