@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
+#include <time.h>
 
 #include <algorithm>
 #include <map>
@@ -90,7 +91,8 @@ SHarvest& Harvest(int rows)
     return *harvest;
 }
 
-// What the window thread does before the worker starts.
+// What the window thread does before the worker starts, all at once; the tabs take
+// it a slice per turn of the event loop, as BM_GroupingSnapshotSteps shows.
 void BM_GroupingSnapshot(benchmark::State& state)
 {
     const SHarvest& harvest = Harvest(int(state.range(0)));
@@ -98,6 +100,43 @@ void BM_GroupingSnapshot(benchmark::State& state)
         SGroupingInput input = SGroupingInput::FromTable(*harvest.table);
         benchmark::DoNotOptimize(input.rows.data());
     }
+}
+
+double ThreadCpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+// The same copy as the Groups and Map tabs take it: a slice of rows per turn of the
+// window's event loop. The time shown is the longest step's CPU time (the first step
+// also sets up the copy), the counters the number of steps and their CPU time in all.
+void BM_GroupingSnapshotSteps(benchmark::State& state)
+{
+    const SHarvest& harvest = Harvest(int(state.range(0)));
+    const int slice = int(state.range(1));
+    double total = 0;
+    int steps = 0;
+    for (auto _ : state) {
+        double longest = 0;
+        total = 0;
+        steps = 0;
+        std::unique_ptr<CGroupingInputCopy> copy;
+        for (bool done = false; !done; ++steps) {
+            const double start = ThreadCpuSeconds();
+            if (!copy)
+                copy = std::make_unique<CGroupingInputCopy>(*harvest.table);
+            done = copy->CopyRows(slice);
+            const double step = ThreadCpuSeconds() - start;
+            longest = std::max(longest, step);
+            total += step;
+        }
+        benchmark::DoNotOptimize(copy->Take().rows.data());
+        state.SetIterationTime(longest);
+    }
+    state.counters["steps"] = steps;
+    state.counters["total_cpu_ms"] = total * 1e3;
 }
 
 // The grouping itself, with the peak of the memory it takes beside the table
@@ -130,6 +169,12 @@ void BM_GroupKeywords(benchmark::State& state)
 }
 
 BENCHMARK(BM_GroupingSnapshot)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+// The slice is CGroupingSnapshot::kSliceRows (controls/, which this benchmark does not link).
+BENCHMARK(BM_GroupingSnapshotSteps)
+    ->ArgNames({"rows", "slice"})
+    ->Args({1000000, 50000})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GroupKeywords)
     ->ArgNames({"rows", "words"})
     ->Args({100000, 1})

@@ -1,5 +1,6 @@
 #include "controls/KeywordGroupsView.h"
 
+#include "controls/GroupingSnapshot.h"
 #include "controls/KeywordGroupsModel.h"
 #include "controls/XTListCtrlEx.h"
 #include "controls/XTTabCtrlEx.h"
@@ -103,6 +104,7 @@ CKeywordGroupsView::CKeywordGroupsView(QWidget* parent) : QWidget(parent)
     });
     connect(m_tree->selectionModel(), &QItemSelectionModel::currentChanged, this, &CKeywordGroupsView::OnCurrentChanged);
     connect(&m_watcher, &QFutureWatcher<void>::finished, this, &CKeywordGroupsView::OnFinished);
+    m_snapshot = new CGroupingSnapshot(this);
     m_progressTimer.setInterval(100);
     connect(&m_progressTimer, &QTimer::timeout, this, [this] {
         if (m_running)
@@ -139,7 +141,17 @@ void CKeywordGroupsView::SetTable(const CGenericTableData* table, std::function<
 void CKeywordGroupsView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    Regroup();
+    if (m_table && !m_snapshot->IsCurrent(m_table, Options()))
+        Regroup();
+}
+
+SGroupingOptions CKeywordGroupsView::Options() const
+{
+    SGroupingOptions options = m_options ? m_options() : SGroupingOptions();
+    options.by = m_mode->currentIndex() == 0 ? EGroupBy::kWords : EGroupBy::kModifier;
+    options.minSize = m_minSize->value();
+    options.nameWords = m_nameWords->value();
+    return options;
 }
 
 void CKeywordGroupsView::Regroup()
@@ -149,22 +161,23 @@ void CKeywordGroupsView::Regroup()
     if (m_running)
         m_running->cancel = true;
     auto run = std::make_shared<SRun>();
-    run->options = m_options ? m_options() : SGroupingOptions();
-    run->options.by = m_mode->currentIndex() == 0 ? EGroupBy::kWords : EGroupBy::kModifier;
-    run->options.minSize = m_minSize->value();
-    run->options.nameWords = m_nameWords->value();
-    // The copy shares the keywords' texts: cheap here, and the table may change meanwhile.
-    run->input = std::make_shared<SGroupingInput>(SGroupingInput::FromTable(*m_table));
+    run->options = Options();
     m_running = run;
     m_progress->setValue(0);
     m_progress->show();
-    m_summary->setText(QStringLiteral("Grouping %1 keywords...").arg(run->input->rows.size()));
-    // A previous run still going was called off; the watcher now follows this one only.
+    m_summary->setText(QStringLiteral("Grouping %1 keywords...").arg(m_table->GetRowCount()));
     m_progressTimer.start();
-    m_watcher.setFuture(QtConcurrent::run([run] {
-        run->result = std::make_shared<SGroupingResult>(GroupKeywords(
-            *run->input, run->options, [&](int percent) { run->percent = percent; }, &run->cancel));
-    }));
+    // The copy shares the keywords' texts and is taken a slice at a time; the table may change meanwhile.
+    m_snapshot->Start(m_table, run->options, [this, run](std::shared_ptr<SGroupingInput> input) {
+        if (m_running != run)
+            return;
+        run->input = std::move(input);
+        // A previous run still going was called off; the watcher now follows this one only.
+        m_watcher.setFuture(QtConcurrent::run([run] {
+            run->result = std::make_shared<SGroupingResult>(GroupKeywords(
+                *run->input, run->options, [&](int percent) { run->percent = percent; }, &run->cancel));
+        }));
+    });
 }
 
 void CKeywordGroupsView::OnFinished()

@@ -11,6 +11,7 @@
 #include <memory>
 
 class CGenericTableData;
+class CGroupingSnapshot;
 class CKeywordGroupsModel;
 class CXTListCtrlEx;
 class CXTTabCtrlEx;
@@ -37,7 +38,8 @@ public:
     // The table to group, and where the language's seed, stop words and modifier
     // sets come from (the controls above the tree fill in the rest).
     void SetTable(const CGenericTableData* table, std::function<SGroupingOptions()> options);
-    // Groups the table again now (the tab does so whenever it is shown).
+    // Groups the table again now (the tab does so when it is shown after the table or the
+    // grouping settings changed).
     void Regroup();
     bool IsGrouping() const { return m_running != nullptr; }
 
@@ -63,6 +65,7 @@ private:
     struct SRun;
     void OnFinished();
     void OnCurrentChanged();
+    SGroupingOptions Options() const;
 
     const CGenericTableData* m_table = nullptr;
     std::function<SGroupingOptions()> m_options;
@@ -76,6 +79,7 @@ private:
     QTreeView* m_tree;
     CKeywordGroupsModel* m_model;
     std::shared_ptr<SRun> m_running;
+    CGroupingSnapshot* m_snapshot;
     QFutureWatcher<void> m_watcher;
     QTimer m_progressTimer;   // shows the worker's progress while it groups
 };

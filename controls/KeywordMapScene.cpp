@@ -11,6 +11,9 @@
 #include <QImage>
 #include <QPainter>
 #include <QSvgGenerator>
+#include <QSysInfo>
+
+#include <png.h>
 
 namespace {
 constexpr double kMargin = 24;
@@ -132,6 +135,8 @@ QByteArray MapPngBytes(QGraphicsScene& scene, int scale, bool transparent)
 {
     const QRectF source = scene.sceneRect();
     QImage image(source.size().toSize() * scale, QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull())
+        return QByteArray();
     image.fill(transparent ? Qt::transparent : Qt::white);
     {
         QPainter painter(&image);
@@ -139,11 +144,33 @@ QByteArray MapPngBytes(QGraphicsScene& scene, int scale, bool transparent)
         painter.setRenderHint(QPainter::TextAntialiasing);
         scene.render(&painter, QRectF(QPointF(0, 0), image.size()), source);
     }
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    // A light compression: a 4x map is tens of millions of pixels, and the file only goes to a report.
-    image.save(&buffer, "PNG", 80);
+    // PNG holds colours unmultiplied by alpha; an opaque picture is the same either way.
+    if (transparent)
+        image.convertTo(QImage::Format_ARGB32);
+    else
+        image.reinterpretAsFormat(QImage::Format_ARGB32);
+
+    // libpng without filters at a light compression: a 4x map is tens of millions of
+    // pixels, mostly background, and choosing a filter per row (what QImage's writer
+    // does) takes three times as long as all the rest.
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    png.width = png_uint_32(image.width());
+    png.height = png_uint_32(image.height());
+    // QImage keeps a pixel as one 32-bit 0xAARRGGBB word.
+    png.format = QSysInfo::ByteOrder == QSysInfo::LittleEndian ? PNG_FORMAT_BGRA : PNG_FORMAT_ARGB;
+    png.flags = PNG_IMAGE_FLAG_FAST;
+    // Room for the worst case; only the pages written are ever touched.
+    png_alloc_size_t size = PNG_IMAGE_PNG_SIZE_MAX(png);
+    QByteArray bytes(qsizetype(size), Qt::Uninitialized);
+    if (bytes.isNull()
+        || !png_image_write_to_memory(&png, bytes.data(), &size, 0, image.constBits(), png_int_32(image.bytesPerLine()),
+                                      nullptr)) {
+        png_image_free(&png);
+        return QByteArray();
+    }
+    bytes.resize(qsizetype(size));
+    bytes.squeeze();
     return bytes;
 }
 

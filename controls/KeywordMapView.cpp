@@ -1,5 +1,6 @@
 #include "controls/KeywordMapView.h"
 
+#include "controls/GroupingSnapshot.h"
 #include "controls/KeywordMapScene.h"
 #include "controls/XTListCtrlEx.h"
 #include "controls/XTTabCtrlEx.h"
@@ -100,6 +101,7 @@ CKeywordMapView::CKeywordMapView(QWidget* parent) : QWidget(parent)
     controls->addWidget(m_transparent);
     controls->addWidget(exportButton);
 
+    m_snapshot = new CGroupingSnapshot(this);
     m_scene = new CKeywordMapScene(this);
     m_canvas = new CKeywordMapCanvas(m_scene, this);
     m_canvas->setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
@@ -166,7 +168,15 @@ void CKeywordMapView::SetTable(const CGenericTableData* table, std::function<SGr
 void CKeywordMapView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    Redraw();
+    if (m_table && !m_snapshot->IsCurrent(m_table, GroupingOptions()))
+        Redraw();
+}
+
+SGroupingOptions CKeywordMapView::GroupingOptions() const
+{
+    SGroupingOptions options = m_options ? m_options() : SGroupingOptions();
+    options.by = m_branches->currentIndex() == 0 ? EGroupBy::kModifier : EGroupBy::kWords;
+    return options;
 }
 
 void CKeywordMapView::Redraw()
@@ -176,20 +186,23 @@ void CKeywordMapView::Redraw()
     if (m_running)
         m_running->cancel = true;
     auto run = std::make_shared<SRun>();
-    run->grouping = m_options ? m_options() : SGroupingOptions();
-    run->grouping.by = m_branches->currentIndex() == 0 ? EGroupBy::kModifier : EGroupBy::kWords;
+    run->grouping = GroupingOptions();
     run->map.size = m_size->currentIndex() == 0 ? EMapNodeSize::kCount : EMapNodeSize::kStrength;
     run->map.limit = m_limit->value();
-    run->input = std::make_shared<SGroupingInput>(SGroupingInput::FromTable(*m_table));
     m_running = run;
-    m_status->setText(QStringLiteral("Drawing the map of %1 keywords...").arg(run->input->rows.size()));
-    m_watcher.setFuture(QtConcurrent::run([run] {
-        run->groups = std::make_shared<SGroupingResult>(GroupKeywords(*run->input, run->grouping, {}, &run->cancel));
-        if (run->groups->cancelled)
+    m_status->setText(QStringLiteral("Drawing the map of %1 keywords...").arg(m_table->GetRowCount()));
+    m_snapshot->Start(m_table, run->grouping, [this, run](std::shared_ptr<SGroupingInput> input) {
+        if (m_running != run)
             return;
-        run->map.seed = run->groups->seed;
-        run->layout = LayoutMap(*run->input, *run->groups, run->map, CKeywordMapScene::Measure());
-    }));
+        run->input = std::move(input);
+        m_watcher.setFuture(QtConcurrent::run([run] {
+            run->groups = std::make_shared<SGroupingResult>(GroupKeywords(*run->input, run->grouping, {}, &run->cancel));
+            if (run->groups->cancelled)
+                return;
+            run->map.seed = run->groups->seed;
+            run->layout = LayoutMap(*run->input, *run->groups, run->map, CKeywordMapScene::Measure());
+        }));
+    });
 }
 
 void CKeywordMapView::OnFinished()

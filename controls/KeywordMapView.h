@@ -11,6 +11,7 @@
 #include <memory>
 
 class CGenericTableData;
+class CGroupingSnapshot;
 class CKeywordMapScene;
 class CXTListCtrlEx;
 class CXTTabCtrlEx;
@@ -53,6 +54,8 @@ public:
     static CKeywordMapView* AddToTabs(CXTTabCtrlEx* tabs, CXTListCtrlEx* list, const CGenericTableData* table,
                                       std::function<SGroupingOptions()> options);
     void SetTable(const CGenericTableData* table, std::function<SGroupingOptions()> options);
+    // Draws the map again now (the tab does so when it is shown after the table or the
+    // grouping settings changed).
     void Redraw();
 
     CKeywordMapScene* Scene() const { return m_scene; }
@@ -72,10 +75,12 @@ protected:
 private:
     struct SRun;
     void OnFinished();
+    SGroupingOptions GroupingOptions() const;
     void ExportPng(int scale);
     void ExportSvg();
 
     const CGenericTableData* m_table = nullptr;
+    CGroupingSnapshot* m_snapshot;
     std::function<SGroupingOptions()> m_options;
     QComboBox* m_branches;
     QComboBox* m_size;

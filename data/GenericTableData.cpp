@@ -21,6 +21,7 @@ bool CGenericTableData::AddColumn(const QString& name)
     if (FindHeading(name) != -1)
         return false;
     m_headings.Add(name);
+    ++m_changeGeneration;
     return true;
 }
 
@@ -28,6 +29,7 @@ int CGenericTableData::AddRow()
 {
     m_elements.emplace_back();
     m_elements.back().InitCells(m_headings);
+    ++m_changeGeneration;
     return GetSize() - 1;
 }
 
@@ -42,6 +44,7 @@ bool CGenericTableData::SetValue(int row, const QString& column, const CVariant&
         AddRow();
     if (row < 0 || row >= GetSize() || c < 0)
         return false;
+    ++m_changeGeneration;
 
     CGenericDataRow& target = m_elements[std::size_t(row)];
     if (!m_finder->IsFor(c))
@@ -99,6 +102,7 @@ bool CGenericTableData::RemoveRow(int row)
         RowsMoved();
     }
     m_elements.erase(m_elements.begin() + row);
+    ++m_changeGeneration;
     return true;
 }
 
@@ -217,6 +221,7 @@ void CGenericTableData::SetColumnValues(const QString& column, const std::vector
     const std::size_t rows = std::min(values.size(), m_elements.size());
     for (std::size_t r = 0; r < rows; ++r)
         m_elements[r].SetCell(c, values[r]);
+    ++m_changeGeneration;
     if (m_finder->IsFor(c))
         m_finder->Invalidate();
 }
@@ -226,6 +231,8 @@ void CGenericTableData::Swap(CGenericTableData& other) noexcept
     using std::swap;
     ++m_layoutGeneration;
     ++other.m_layoutGeneration;
+    ++m_changeGeneration;
+    ++other.m_changeGeneration;
     swap(m_elements, other.m_elements);
     swap(m_headings, other.m_headings);
     swap(m_filePath, other.m_filePath);
@@ -235,6 +242,7 @@ void CGenericTableData::Swap(CGenericTableData& other) noexcept
 void CGenericTableData::RowsMoved()
 {
     ++m_layoutGeneration;
+    ++m_changeGeneration;
     m_finder->Invalidate();
 }
 

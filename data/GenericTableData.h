@@ -80,6 +80,9 @@ public:
     // Grows each time rows move or go (sorts, removals, loads, swaps), not when rows are
     // added or cells change: work made on a copy of the rows fits while it is unchanged.
     std::uint64_t LayoutGeneration() const { return m_layoutGeneration; }
+    // Grows with every change at all (rows added, moved or gone, cells or columns stored):
+    // what was made from the table is still true while it is unchanged.
+    std::uint64_t ChangeGeneration() const { return m_changeGeneration; }
 
     // The full path of the file the table was last loaded from; empty until then.
     const QString& FilePath() const { return m_filePath; }
@@ -104,4 +107,5 @@ private:
     QString m_filePath;
     std::unique_ptr<CRowFinder> m_finder;
     std::uint64_t m_layoutGeneration = 0;
+    std::uint64_t m_changeGeneration = 0;
 };

@@ -684,47 +684,65 @@ QString OtherGroupName()
     return QStringLiteral("other");
 }
 
-SGroupingInput SGroupingInput::FromTable(const CGenericTableData& table, const std::vector<int>* chosen)
+SGroupingInput SGroupingInput::FromTable(const CGenericTableData& table, const std::vector<int>* rows)
 {
-    SGroupingInput input;
-    std::vector<int> sourceColumns;
+    CGroupingInputCopy copy(table, rows);
+    copy.CopyRows(copy.RowCount());
+    return copy.Take();
+}
+
+CGroupingInputCopy::CGroupingInputCopy(const CGenericTableData& table, const std::vector<int>* rows)
+    : m_table(table), m_chosen(rows ? *rows : std::vector<int>()), m_all(!rows)
+{
     for (const char* name : ResultColumns::kPositionColumns) {
         const int column = table.FindHeading(QString::fromLatin1(name));
         if (column >= 0) {
-            input.sources.append(QString::fromLatin1(name));
-            sourceColumns.push_back(column);
+            m_input.sources.append(QString::fromLatin1(name));
+            m_sourceColumns.push_back(column);
         }
     }
-    const int keyword = table.FindHeading(QString::fromLatin1(ResultColumns::kKeyword));
-    const int modifier = table.FindHeading(QString::fromLatin1(ResultColumns::kModifier));
-    const int count = table.FindHeading(QString::fromLatin1(ResultColumns::kCount));
-    const int strength = table.FindHeading(QString::fromLatin1(ResultColumns::kStrength));
-    const int rows = chosen ? int(chosen->size()) : table.GetRowCount();
-    input.rows.resize(std::size_t(rows));
-    input.positions.assign(std::size_t(rows) * sourceColumns.size(), 0);
+    m_keyword = table.FindHeading(QString::fromLatin1(ResultColumns::kKeyword));
+    m_modifier = table.FindHeading(QString::fromLatin1(ResultColumns::kModifier));
+    m_count = table.FindHeading(QString::fromLatin1(ResultColumns::kCount));
+    m_strength = table.FindHeading(QString::fromLatin1(ResultColumns::kStrength));
+    m_rows = m_all ? table.GetRowCount() : int(m_chosen.size());
+    // Each slice fills its own part: the first step does not touch a million rows' memory.
+    m_input.rows.reserve(std::size_t(m_rows));
+    m_input.positions.reserve(std::size_t(m_rows) * m_sourceColumns.size());
+}
+
+bool CGroupingInputCopy::CopyRows(int most)
+{
     const auto cell = [](const CGenericDataRow& row, int column) -> const CVariant* {
         const CGenericData* data = column < 0 ? nullptr : row.CellAt(column);
         return data ? &data->Value() : nullptr;
     };
-    for (int r = 0; r < rows; ++r) {
-        const CGenericDataRow& row = table.GetRow(chosen ? (*chosen)[std::size_t(r)] : r);
-        SRow& out = input.rows[std::size_t(r)];
-        if (const CVariant* v = cell(row, keyword); v && v->Type() == VT_BSTR)
+    const std::size_t sources = m_sourceColumns.size();
+    const int end = most >= m_rows - m_next ? m_rows : m_next + std::max(most, 0);
+    m_input.rows.resize(std::size_t(end));
+    m_input.positions.resize(std::size_t(end) * sources, 0);
+    for (int r = m_next; r < end; ++r) {
+        const CGenericDataRow& row = m_table.GetRow(m_all ? r : m_chosen[std::size_t(r)]);
+        SGroupingInput::SRow& out = m_input.rows[std::size_t(r)];
+        if (const CVariant* v = cell(row, m_keyword); v && v->Type() == VT_BSTR)
             out.keyword = *v;
-        if (const CVariant* v = cell(row, modifier); v && v->Type() == VT_BSTR)
+        if (const CVariant* v = cell(row, m_modifier); v && v->Type() == VT_BSTR)
             out.modifier = *v;
-        if (const CVariant* v = cell(row, count))
+        if (const CVariant* v = cell(row, m_count))
             out.count = NumberOf(*v).value_or(0);
-        if (const CVariant* v = cell(row, strength); v && NumberOf(*v)) {
-            out.strength = *NumberOf(*v);
-            out.hasStrength = true;
+        if (const CVariant* v = cell(row, m_strength)) {
+            if (const std::optional<double> strength = NumberOf(*v)) {
+                out.strength = *strength;
+                out.hasStrength = true;
+            }
         }
-        for (std::size_t s = 0; s < sourceColumns.size(); ++s) {
-            if (const CVariant* v = cell(row, sourceColumns[s]))
-                input.positions[std::size_t(r) * sourceColumns.size() + s] = int(NumberOf(*v).value_or(0));
+        for (std::size_t s = 0; s < sources; ++s) {
+            if (const CVariant* v = cell(row, m_sourceColumns[s]))
+                m_input.positions[std::size_t(r) * sources + s] = int(NumberOf(*v).value_or(0));
         }
     }
-    return input;
+    m_next = end;
+    return m_next == m_rows;
 }
 
 SGroupingResult GroupKeywords(const SGroupingInput& input, const SGroupingOptions& options,

@@ -31,6 +31,28 @@ struct SGroupingInput {
     static SGroupingInput FromTable(const CGenericTableData& table, const std::vector<int>* rows = nullptr);
 };
 
+// SGroupingInput::FromTable a slice of rows at a time, so that the window thread can copy a
+// million rows between its events. The rows and columns are those the table had at the start;
+// the table must not move or lose rows meanwhile (its LayoutGeneration tells).
+class CGroupingInputCopy {
+public:
+    explicit CGroupingInputCopy(const CGenericTableData& table, const std::vector<int>* rows = nullptr);
+    int RowCount() const { return m_rows; }
+    // Copies up to most further rows; true when every row is copied.
+    bool CopyRows(int most);
+    SGroupingInput Take() { return std::move(m_input); }
+
+private:
+    const CGenericTableData& m_table;
+    std::vector<int> m_chosen;
+    bool m_all;
+    std::vector<int> m_sourceColumns;
+    int m_keyword = -1, m_modifier = -1, m_count = -1, m_strength = -1;
+    int m_rows = 0;
+    int m_next = 0;
+    SGroupingInput m_input;
+};
+
 enum class EGroupBy { kModifier, kWords };
 
 struct SGroupingOptions {
@@ -49,6 +71,8 @@ struct SGroupingOptions {
     // comparisons): a keyword no modifier lookup found goes under the first of
     // them it holds as a word (or words) in the modifier mode.
     QStringList modifiers;
+
+    bool operator==(const SGroupingOptions&) const = default;
 };
 
 // Options for a language box entry ("de:German") and a seed: the language's stop

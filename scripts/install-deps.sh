@@ -19,6 +19,10 @@ PACKAGES=(
   # history charts, and the stemmers that keyword groups are made with. Qt Charts'
   # CMake files also ask for Qt's OpenGL module.
   libsqlite3-dev sqlite3 qt6-charts-dev libqt6opengl6-dev libstemmer-dev
+  # libpng, for writing the map's PNG with the filters and compression chosen.
+  libpng-dev
+  # A private session bus for the test of the desktop notification.
+  dbus-daemon
 )
 
 missing=()

@@ -14,6 +14,8 @@
 #include <QStandardPaths>
 
 #include <cstdio>
+#include <functional>
+#include <optional>
 
 const char* const kHistorySynopsis = "history [--format tsv|csv|json] [SEED]\n"
                                      "history --prune-before DATE";
@@ -112,37 +114,64 @@ bool PositiveNumber(const QString& text, int& value, int most = 1000000)
     value = text.toInt(&ok);
     return ok && value >= 1 && value <= most;
 }
+
+// Takes one option of a command with its values from the front of args; false when the
+// command has no such option, a problem (usage error) in problem when its values are bad.
+using OptionReader = std::function<bool(const QString& option, QStringList& args, QString& problem)>;
+
+// Walks the arguments of history, diff and watch alike: options through readOption,
+// everything after "--" and every other argument as the seed, which must be one argument.
+// The usage problem, or empty; seed is left unset when none was given.
+QString ReadSeedArguments(QStringList args, std::optional<QString>& seed, const OptionReader& readOption)
+{
+    QStringList seeds;
+    while (!args.isEmpty()) {
+        const QString arg = args.takeFirst();
+        if (arg == QLatin1String("--")) {
+            seeds += args;
+            break;
+        }
+        if (arg.startsWith(QLatin1String("--"))) {
+            QString problem;
+            if (!readOption(arg, args, problem))
+                return QStringLiteral("unknown option ") + arg;
+            if (!problem.isEmpty())
+                return problem;
+        } else {
+            seeds.append(arg);
+        }
+    }
+    if (seeds.size() > 1)
+        return QStringLiteral("give the seed as one argument (in quotes)");
+    if (!seeds.isEmpty())
+        seed = seeds.first();
+    return QString();
+}
 }
 
 int HistoryCommand(QStringList args, UsageFn usage)
 {
     EOutputFormat format = EOutputFormat::kTsv;
     std::optional<QString> pruneBefore;
-    QStringList seeds;
-    while (!args.isEmpty()) {
-        const QString arg = args.takeFirst();
-        if (arg == QLatin1String("--format") || arg == QLatin1String("--prune-before")) {
-            if (args.isEmpty())
-                return usage(arg + QStringLiteral(" needs a value"));
-            const QString value = args.takeFirst();
-            QString problem;
-            if (arg == QLatin1String("--prune-before"))
-                pruneBefore = value;
-            else if (!TakeFormat(value, format, problem))
-                return usage(problem);
-        } else if (arg == QLatin1String("--")) {
-            seeds += args;
-            args.clear();
-        } else if (arg.startsWith(QLatin1String("--"))) {
-            return usage(QStringLiteral("unknown option ") + arg);
-        } else {
-            seeds.append(arg);
+    std::optional<QString> seed;
+    const QString bad = ReadSeedArguments(args, seed, [&](const QString& arg, QStringList& rest, QString& problem) {
+        if (arg != QLatin1String("--format") && arg != QLatin1String("--prune-before"))
+            return false;
+        if (rest.isEmpty()) {
+            problem = arg + QStringLiteral(" needs a value");
+            return true;
         }
-    }
-    if (seeds.size() > 1)
-        return usage(QStringLiteral("give the seed as one argument (in quotes)"));
+        const QString value = rest.takeFirst();
+        if (arg == QLatin1String("--prune-before"))
+            pruneBefore = value;
+        else
+            TakeFormat(value, format, problem);
+        return true;
+    });
+    if (!bad.isEmpty())
+        return usage(bad);
     if (pruneBefore) {
-        if (!seeds.isEmpty())
+        if (seed)
             return usage(QStringLiteral("--prune-before removes the runs of every seed; give no seed with it"));
         const QDate date = QDate::fromString(*pruneBefore, Qt::ISODate);
         if (!date.isValid())
@@ -160,7 +189,7 @@ int HistoryCommand(QStringList args, UsageFn usage)
     if (!OpenHistory(db))
         return 1;
     QList<QVariantList> records;
-    for (const SRunRecord& run : HistoryReader::ListRuns(db, seeds.value(0).trimmed())) {
+    for (const SRunRecord& run : HistoryReader::ListRuns(db, seed.value_or(QString()).trimmed())) {
         records.append({run.id, run.seed, TimeText(run.startedMs), run.endedMs ? TimeText(*run.endedMs) : QVariant(),
                         run.language, run.country, run.sources, run.found, Optional(run.newCount),
                         Optional(run.lostCount), RunStatusText(run.status)});
@@ -185,45 +214,43 @@ int DiffCommand(QStringList args, UsageFn usage)
     SChangeOptions options;
     std::optional<std::pair<qint64, qint64>> runs;
     bool notify = false;
-    QStringList seeds;
-    while (!args.isEmpty()) {
-        const QString arg = args.takeFirst();
+    std::optional<QString> given;
+    const QString bad = ReadSeedArguments(args, given, [&](const QString& arg, QStringList& rest, QString& problem) {
         if (arg == QLatin1String("--runs")) {
-            if (args.size() < 2)
-                return usage(QStringLiteral("--runs needs two run ids"));
+            if (rest.size() < 2) {
+                problem = QStringLiteral("--runs needs two run ids");
+                return true;
+            }
             bool okA = false, okB = false;
-            const qint64 a = args.takeFirst().toLongLong(&okA);
-            const qint64 b = args.takeFirst().toLongLong(&okB);
+            const qint64 a = rest.takeFirst().toLongLong(&okA);
+            const qint64 b = rest.takeFirst().toLongLong(&okB);
             if (!okA || !okB || a <= 0 || b <= 0)
-                return usage(QStringLiteral("--runs wants two run ids as history prints them"));
-            runs = {a, b};
+                problem = QStringLiteral("--runs wants two run ids as history prints them");
+            else
+                runs = {a, b};
         } else if (arg == QLatin1String("--confirm") || arg == QLatin1String("--min-move")
                    || arg == QLatin1String("--format")) {
-            if (args.isEmpty())
-                return usage(arg + QStringLiteral(" needs a value"));
-            const QString value = args.takeFirst();
-            QString problem;
-            if (arg == QLatin1String("--format")) {
-                if (!TakeFormat(value, format, problem))
-                    return usage(problem);
-            } else if (!PositiveNumber(value, arg == QLatin1String("--confirm") ? options.confirm : options.minMove, 1000)) {
-                return usage(QStringLiteral("%1 wants a number from 1 to 1000, not \"%2\"").arg(arg, value));
+            if (rest.isEmpty()) {
+                problem = arg + QStringLiteral(" needs a value");
+                return true;
             }
+            const QString value = rest.takeFirst();
+            if (arg == QLatin1String("--format"))
+                TakeFormat(value, format, problem);
+            else if (!PositiveNumber(value, arg == QLatin1String("--confirm") ? options.confirm : options.minMove, 1000))
+                problem = QStringLiteral("%1 wants a number from 1 to 1000, not \"%2\"").arg(arg, value);
         } else if (arg == QLatin1String("--notify")) {
             notify = true;
-        } else if (arg == QLatin1String("--")) {
-            seeds += args;
-            args.clear();
-        } else if (arg.startsWith(QLatin1String("--"))) {
-            return usage(QStringLiteral("unknown option ") + arg);
         } else {
-            seeds.append(arg);
+            return false;
         }
-    }
-    if (seeds.size() != 1)
-        return usage(seeds.isEmpty() ? QStringLiteral("diff needs a seed keyword")
-                                     : QStringLiteral("give the seed as one argument (in quotes)"));
-    const QString seed = seeds.first().trimmed();
+        return true;
+    });
+    if (!bad.isEmpty())
+        return usage(bad);
+    if (!given)
+        return usage(QStringLiteral("diff needs a seed keyword"));
+    const QString seed = given->trimmed();
     CHistoryDatabase db;
     if (!OpenHistory(db))
         return 1;
@@ -358,34 +385,33 @@ int WatchCommand(QStringList args, UsageFn usage)
 {
     std::optional<int> days;
     bool print = false;
-    QStringList seeds;
-    while (!args.isEmpty()) {
-        const QString arg = args.takeFirst();
+    std::optional<QString> given;
+    const QString bad = ReadSeedArguments(args, given, [&](const QString& arg, QStringList& rest, QString& problem) {
         if (arg == QLatin1String("--every")) {
-            if (args.isEmpty())
-                return usage(arg + QStringLiteral(" needs a number of days"));
-            const QString value = args.takeFirst();
+            if (rest.isEmpty()) {
+                problem = arg + QStringLiteral(" needs a number of days");
+                return true;
+            }
+            const QString value = rest.takeFirst();
             int n = 0;
-            if (!PositiveNumber(value, n, 365))
-                return usage(QStringLiteral("--every wants a number of days from 1 to 365, not \"%1\"").arg(value));
-            days = n;
+            if (PositiveNumber(value, n, 365))
+                days = n;
+            else
+                problem = QStringLiteral("--every wants a number of days from 1 to 365, not \"%1\"").arg(value);
         } else if (arg == QLatin1String("--print")) {
             print = true;
-        } else if (arg == QLatin1String("--")) {
-            seeds += args;
-            args.clear();
-        } else if (arg.startsWith(QLatin1String("--"))) {
-            return usage(QStringLiteral("unknown option ") + arg);
         } else {
-            seeds.append(arg);
+            return false;
         }
-    }
-    if (seeds.size() != 1)
-        return usage(seeds.isEmpty() ? QStringLiteral("watch needs a seed keyword")
-                                     : QStringLiteral("give the seed as one argument (in quotes)"));
+        return true;
+    });
+    if (!bad.isEmpty())
+        return usage(bad);
+    if (!given)
+        return usage(QStringLiteral("watch needs a seed keyword"));
     if (!days)
         return usage(QStringLiteral("watch needs --every DAYS"));
-    const QString seed = seeds.first().trimmed();
+    const QString seed = given->trimmed();
     if (seed.isEmpty())
         return usage(QStringLiteral("the seed keyword is empty"));
     for (const QChar c : seed)

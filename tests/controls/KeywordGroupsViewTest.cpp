@@ -1,4 +1,5 @@
 #include "ListTestSupport.h"
+#include "controls/GroupingSnapshot.h"
 #include "controls/KeywordGroupsModel.h"
 #include "controls/KeywordGroupsView.h"
 #include "controls/XTKwListCtrl.h"
@@ -26,10 +27,8 @@ struct SGroupsTab {
                              "coffee grinding", "best coffee beans", "how to brew coffee"});
         table.SetValue(7, QStringLiteral("Modifier"), CVariant::Text(u"how"));
         list.AttachTable(&table, QStringLiteral("#:w50f,Keyword"));
-        view = CKeywordGroupsView::AddToTabs(&tabs, &list, &table, [] {
-            SGroupingOptions options = GroupingOptionsFor(QStringLiteral("en:English"), QStringLiteral("coffee"),
-                                                          {"how", "what", "for", "vs"});
-            return options;
+        view = CKeywordGroupsView::AddToTabs(&tabs, &list, &table, [this] {
+            return GroupingOptionsFor(QStringLiteral("en:English"), seed, {"how", "what", "for", "vs"});
         });
         tabs.AddTab(QStringLiteral("Analyzer"), &list, 0, 0);
         tabs.resize(800, 500);
@@ -61,6 +60,7 @@ struct SGroupsTab {
         return keywords;
     }
 
+    QString seed = QStringLiteral("coffee");
     CGenericTableData table;
     CXTTabCtrlEx tabs;
     CXTKwListCtrl list;
@@ -125,4 +125,52 @@ TEST(KeywordGroupsViewTest, ExportWritesUtf8FilesAndKeepsTheOldFileOnFailure)
     QFile again(csv);
     ASSERT_TRUE(again.open(QIODevice::ReadOnly));
     EXPECT_EQ(again.readAll(), bytes);
+}
+
+TEST(KeywordGroupsViewTest, ShowingTheTabAgainRegroupsOnlyAfterTheTableOrTheSettingsChanged)
+{
+    SGroupsTab tab;
+    ASSERT_TRUE(tab.Regrouped());
+    const auto showAgain = [&] {
+        tab.tabs.setCurrentWidget(&tab.list);
+        tab.tabs.setCurrentWidget(tab.view);
+        return tab.view->IsGrouping();
+    };
+    EXPECT_FALSE(showAgain());
+
+    tab.table.SetValue(1, QStringLiteral("Keyword"), CVariant::Text(u"coffee mugs"));
+    EXPECT_TRUE(showAgain());
+    ASSERT_TRUE(SpinUntil([&] { return !tab.view->IsGrouping(); }));
+    EXPECT_FALSE(showAgain());
+
+    tab.seed = QStringLiteral("coffee beans");   // the language's settings say another seed
+    EXPECT_TRUE(showAgain());
+    ASSERT_TRUE(SpinUntil([&] { return !tab.view->IsGrouping(); }));
+    EXPECT_FALSE(showAgain());
+}
+
+// More rows than one slice, so the copy spans turns of the event loop while the table changes.
+TEST(KeywordGroupsViewTest, TheSnapshotStartsOverWhenRowsMoveBetweenItsSlices)
+{
+    CGenericTableData table;
+    const int rows = 2 * CGroupingSnapshot::kSliceRows + 1;
+    for (int r = 0; r < rows; ++r) {
+        table.SetValue(r, QStringLiteral("Keyword"), CVariant::Text(QStringLiteral("k%1").arg(r, 6, 10, QLatin1Char('0'))));
+        table.SetValue(r, QStringLiteral("Count"), CVariant::I4(r));
+    }
+    CGroupingSnapshot snapshot;
+    std::shared_ptr<SGroupingInput> taken;
+    snapshot.Start(&table, SGroupingOptions(), [&](std::shared_ptr<SGroupingInput> input) { taken = std::move(input); });
+    EXPECT_TRUE(snapshot.IsTaking());
+    EXPECT_TRUE(snapshot.IsCurrent(&table, SGroupingOptions()));
+    table.SortByColumn(QStringLiteral("Count"), true);   // largest first: the first slice no longer lines up
+    table.SetValue(rows, QStringLiteral("Keyword"), CVariant::Text(u"added meanwhile"));
+    ASSERT_TRUE(SpinUntil([&] { return taken != nullptr; }));
+
+    ASSERT_EQ(taken->rows.size(), std::size_t(rows + 1));   // started over after the sort, with the added row
+    for (const int r : {0, CGroupingSnapshot::kSliceRows, rows - 1, rows})
+        EXPECT_EQ(taken->rows[std::size_t(r)].keyword.TextValue(), table.GetText(r, QStringLiteral("Keyword"))) << r;
+    EXPECT_EQ(taken->rows[0].count, rows - 1);
+    // The table changed after the snapshot began: a tab shown now groups again.
+    EXPECT_FALSE(snapshot.IsCurrent(&table, SGroupingOptions()));
 }

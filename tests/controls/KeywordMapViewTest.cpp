@@ -7,10 +7,13 @@
 
 #include <QGraphicsItem>
 #include <QImage>
+#include <QPainter>
 #include <QRegularExpression>
 #include <QSpinBox>
 
 #include <gtest/gtest.h>
+
+#include <array>
 
 namespace {
 // "tea" with questions and comparisons, the sources listing some keywords twice.
@@ -117,6 +120,30 @@ TEST(KeywordMapViewTest, SvgHoldsTheLabelsAsTextAndPngFollowsScaleAndBackground)
             EXPECT_EQ(image.size(), base * scale);
             EXPECT_EQ(qAlpha(image.pixel(0, 0)), transparent ? 0 : 255);
         }
+    }
+    // The file holds the very picture drawn: each pixel's colours in their order, and its alpha.
+    for (const bool transparent : {false, true}) {
+        QImage drawn(base, QImage::Format_ARGB32_Premultiplied);
+        drawn.fill(transparent ? Qt::transparent : Qt::white);
+        {
+            QPainter painter(&drawn);
+            painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
+            tab.view->Scene()->render(&painter, QRectF(QPointF(0, 0), base), tab.view->Scene()->sceneRect());
+        }
+        // Summed per channel: the text's antialiasing may differ by a shade between two drawings.
+        const auto sums = [](const QImage& image) {
+            std::array<double, 4> sum{};
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x) {
+                    const QRgb pixel = image.pixel(x, y);
+                    sum[0] += qRed(pixel), sum[1] += qGreen(pixel), sum[2] += qBlue(pixel), sum[3] += qAlpha(pixel);
+                }
+            return sum;
+        };
+        const auto written = sums(QImage::fromData(MapPngBytes(*tab.view->Scene(), 1, transparent), "PNG"));
+        const auto expected = sums(drawn.convertToFormat(QImage::Format_ARGB32));
+        for (std::size_t c = 0; c < 4; ++c)
+            EXPECT_NEAR(written[c], expected[c], expected[c] * 0.002 + 1) << transparent << " channel " << c;
     }
 
     // Fewer keywords than the table holds: the strongest stay and the map says so.

@@ -5,6 +5,7 @@
 #include <QLocale>
 
 #include <cmath>
+#include <functional>
 #include <random>
 
 namespace {
@@ -400,5 +401,36 @@ TEST(GenericTableTest, SortOfDistinctKeywordsMatchesThePlainShellSort)
         fast.SortByColumn(kKeyword, ascending);
         plain.PlainSort(kKeyword, ascending);
         ASSERT_EQ(Texts(fast, QStringLiteral("Id")), Texts(plain, QStringLiteral("Id"))) << "round " << round;
+    }
+}
+
+TEST(GenericTableTest, EveryChangeGrowsTheChangeGenerationAndReadsDoNot)
+{
+    const struct {
+        const char* name;
+        std::function<void(CGenericTableData&)> change;
+    } changes[] = {
+        {"store", [](CGenericTableData& t) { t.SetValue(0, QStringLiteral("Count"), CVariant::I4(7)); }},
+        {"store in the find column", [](CGenericTableData& t) { t.SetValue(1, QStringLiteral("Keyword"), CVariant::Text(u"z")); }},
+        {"new row", [](CGenericTableData& t) { t.AddRow(); }},
+        {"new column", [](CGenericTableData& t) { t.AddColumn(QStringLiteral("Note")); }},
+        {"remove the last row", [](CGenericTableData& t) { t.RemoveRow(t.GetRowCount() - 1); }},
+        {"remove rows", [](CGenericTableData& t) { t.RemoveRows({0}); }},
+        {"sort", [](CGenericTableData& t) { t.SortByColumn(QStringLiteral("Keyword"), false); }},
+        {"column values", [](CGenericTableData& t) { t.SetColumnValues(QStringLiteral("Count"), {CVariant::I4(1)}); }},
+        {"swap", [](CGenericTableData& t) { CGenericTableData other; t.Swap(other); }},
+        {"remove all", [](CGenericTableData& t) { t.RemoveAllRows(false); }},
+    };
+    for (const auto& c : changes) {
+        CGenericTableData table;
+        for (const char16_t* keyword : {u"b", u"a", u"c"})
+            table.SetValue(table.GetRowCount(), QStringLiteral("Keyword"), CVariant::Text(keyword));
+        table.FindRow(QStringLiteral("Keyword"), CVariant::Text(u"a"));   // the find index is on Keyword
+        const std::uint64_t before = table.ChangeGeneration();
+        table.GetText(0, QStringLiteral("Keyword"));
+        table.FindRow(QStringLiteral("Keyword"), CVariant::Text(u"c"));
+        EXPECT_EQ(table.ChangeGeneration(), before) << c.name;
+        c.change(table);
+        EXPECT_GT(table.ChangeGeneration(), before) << c.name;
     }
 }

@@ -1,11 +1,17 @@
 #include "tests/e2e/CliFixture.h"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVirtualObject>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTcpServer>
+#include <QThread>
+
+#include <mutex>
 
 // Two runs of a seed whose answers changed, compared from the command line.
 namespace {
@@ -14,6 +20,52 @@ const QStringList kBefore = {S("garden tools"), S("garden tools set"), S("garden
 const QStringList kAfter = {S("garden tools"), S("garden tools storage"), S("garden tools set"),
                             S("garden tools list"), S("garden tools electric")};
 const QString kDiffHeader = S("Change\tSource\tKeyword\tOld\tNew");
+
+// A desktop's notification service on a bus of the test's own: it answers Notify
+// and keeps each call's summary and body.
+class CFakeNotifications : public QDBusVirtualObject {
+public:
+    QString introspect(const QString&) const override
+    {
+        return S("<interface name=\"org.freedesktop.Notifications\">"
+                 "<method name=\"Notify\"><arg type=\"s\" direction=\"in\"/><arg type=\"u\" direction=\"in\"/>"
+                 "<arg type=\"s\" direction=\"in\"/><arg type=\"s\" direction=\"in\"/><arg type=\"s\" direction=\"in\"/>"
+                 "<arg type=\"as\" direction=\"in\"/><arg type=\"a{sv}\" direction=\"in\"/><arg type=\"i\" direction=\"in\"/>"
+                 "<arg type=\"u\" direction=\"out\"/></method></interface>");
+    }
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override
+    {
+        if (message.member() != S("Notify") || message.arguments().size() != 8)
+            return false;
+        {
+            const std::lock_guard lock(m_mutex);
+            m_notices.append(message.arguments()[3].toString() + u'|' + message.arguments()[4].toString());
+        }
+        return connection.send(message.createReply(QVariant::fromValue(uint(1))));
+    }
+    QStringList Notices() const
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_notices;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    QStringList m_notices;
+};
+
+// Points the session bus of the programs started from here at address while it lives.
+class CSessionBusAddress {
+public:
+    explicit CSessionBusAddress(const QByteArray& address) : m_old(qgetenv("DBUS_SESSION_BUS_ADDRESS"))
+    {
+        qputenv("DBUS_SESSION_BUS_ADDRESS", address);
+    }
+    ~CSessionBusAddress() { qputenv("DBUS_SESSION_BUS_ADDRESS", m_old); }
+
+private:
+    QByteArray m_old;
+};
 
 class CliHistory : public CliHarvest {
 protected:
@@ -144,4 +196,52 @@ TEST_F(CliHistory, WatchWritesATimerAndServiceThatHarvestAndCompare)
         ASSERT_TRUE(verify.waitForFinished(30000));
         EXPECT_EQ(verify.exitCode(), 0) << verify.readAllStandardError().toStdString();
     }
+}
+
+TEST_F(CliHistory, DiffNotifyTellsTheDesktopOnASessionBusAndIsQuietWithoutOne)
+{
+    Harvest(kBefore);
+    Harvest(kAfter);
+    {
+        const CSessionBusAddress none("unix:path=" + home.Path(S("no-bus")).toUtf8());
+        const SCliResult diff = home.Run({S("diff"), S("--notify"), S("garden tools")});
+        EXPECT_EQ(diff.exitCode, 3);
+        EXPECT_TRUE(diff.err.isEmpty()) << diff.err.toStdString();
+    }
+
+    const QString daemon = QStandardPaths::findExecutable(S("dbus-daemon"));
+    if (daemon.isEmpty())
+        GTEST_SKIP() << "dbus-daemon is not installed";
+    QProcess bus;
+    bus.start(daemon, {S("--session"), S("--nofork"), S("--nopidfile"), S("--print-address=1")});
+    ASSERT_TRUE(bus.waitForReadyRead(10000)) << bus.readAllStandardError().toStdString();
+    const QByteArray address = bus.readLine().trimmed();
+    ASSERT_FALSE(address.isEmpty());
+    {
+        // The service answers on a thread of its own while this one waits for the program.
+        QThread serviceThread;
+        CFakeNotifications service;
+        service.moveToThread(&serviceThread);
+        serviceThread.start();
+        QDBusConnection connection = QDBusConnection::connectToBus(QString::fromUtf8(address), S("fake-desktop"));
+        ASSERT_TRUE(connection.isConnected()) << connection.lastError().message().toStdString();
+        ASSERT_TRUE(connection.registerService(S("org.freedesktop.Notifications")));
+        ASSERT_TRUE(connection.registerVirtualObject(S("/org/freedesktop/Notifications"), &service));
+
+        const CSessionBusAddress session(address);
+        const SCliResult quiet = home.Run({S("diff"), S("--runs"), S("2"), S("2"), S("--notify"), S("garden tools")});
+        EXPECT_EQ(quiet.exitCode, 0);
+        const SCliResult diff = home.Run({S("diff"), S("--notify"), S("garden tools")});
+        EXPECT_EQ(diff.exitCode, 3);
+        EXPECT_TRUE(diff.err.isEmpty()) << diff.err.toStdString();
+        // Nothing changed between a run and itself: one notice, of the real change only.
+        EXPECT_EQ(service.Notices(), QStringList{S("Quenbrook: \"garden tools\" changed|1 new, 1 lost, 1 moved since the run before")});
+
+        connection.unregisterObject(S("/org/freedesktop/Notifications"));
+        QDBusConnection::disconnectFromBus(S("fake-desktop"));
+        serviceThread.quit();
+        serviceThread.wait();
+    }
+    bus.terminate();
+    bus.waitForFinished(5000);
 }

@@ -1,0 +1,158 @@
+// What recording the run history costs a real harvest: seeds harvested from four
+// sources of the offline suggestion service (quenbrook-suggestd on 127.0.0.1, real
+// HTTP lookups through the scheduler, the engine and the table as quenbrook-cli
+// runs them), with the history recorded and without. The time is the process's
+// CPU time (every thread: the HTTP jobs' and the recorder's included); the
+// service runs in a process of its own and is not counted.
+//
+// The machine's load moves the figures by several percent from run to run: interleave
+// the two and repeat them, and compare the medians:
+//   build/bench/harvest_recording_bench --benchmark_repetitions=20 \
+//     --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true
+#include "bench/BenchMain.h"
+#include "data/GenericTableData.h"
+#include "data/SettingsEntries.h"
+#include "data/SettingsStore.h"
+#include "engine/HarvestEngine.h"
+#include "history/HistoryRecorder.h"
+#include "http/LookupScheduler.h"
+#include "insight/RunChanges.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QProcess>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <utility>
+
+namespace {
+// Seeds of the service's phrase list, each a harvest of some hundred lookups per source.
+const QStringList kSeeds = {QStringLiteral("red"),   QStringLiteral("garden"),  QStringLiteral("yoga"),
+                            QStringLiteral("water"), QStringLiteral("winter"),  QStringLiteral("tea"),
+                            QStringLiteral("phone"), QStringLiteral("running")};
+constexpr int kTickMs = 50;
+
+// The offline service on a free port, for as long as the object lives.
+class CService {
+public:
+    CService()
+    {
+        m_process.setProgram(QStringLiteral(QB_SUGGESTD_PATH));
+        m_process.setArguments({QStringLiteral("--port"), QStringLiteral("0")});
+        m_process.start();
+        QByteArray line;
+        while (m_process.waitForStarted(5000) && !line.contains('\n') && m_process.waitForReadyRead(5000))
+            line += m_process.readAllStandardOutput();
+        m_port = quint16(line.trimmed().toUInt());
+    }
+    ~CService()
+    {
+        m_process.terminate();
+        if (!m_process.waitForFinished(3000))
+            m_process.kill();
+        m_process.waitForFinished(3000);
+    }
+    quint16 Port() const { return m_port; }
+
+private:
+    QProcess m_process;
+    quint16 m_port = 0;
+};
+
+// One harvest of seed as quenbrook-cli runs it: the timer applies the stop rule and
+// starts the deferred lookups until the run is idle. Its lookups and their failures.
+std::pair<int, int> Harvest(const QString& seed, IRunRecorder* recorder)
+{
+    CGenericTableData table;
+    CLookupScheduler scheduler;
+    CHarvestEngine engine(scheduler, table);
+    scheduler.SetRequestHeaders([&engine](const QString& tag) { return engine.RequestHeaders(tag); });
+    scheduler.SetHooks(&engine);
+    engine.SetSeedText(seed);
+    engine.SetWaitThroughPauses(false);
+    engine.SetOptions(SHarvestOptions::FromSettings());
+    engine.SetRecorder(recorder);
+    if (!engine.StartAnalysis())
+        return {0, 0};
+    QEventLoop loop;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
+        const CHarvestEngine::STickResult result
+            = engine.OnTimerTick(table.GetRowCount(), [&](QStringList& pending, const QString& acceptType) {
+                  return int(scheduler.ScheduleNextLookup(pending, acceptType));
+              });
+        if (!result.busy)
+            loop.quit();
+        else if (result.postStop)
+            QTimer::singleShot(0, &loop, [&engine] { engine.StopLookups(); });
+    });
+    tick.start(kTickMs);
+    loop.exec();
+    scheduler.Drain();
+    const SRunProgress progress = engine.RunProgress();
+    return {progress.Done(), progress.Failed()};
+}
+
+void BM_HarvestOfSeeds(benchmark::State& state)
+{
+    // 0: no history; 1: opened for each harvest, as quenbrook-cli does; 2: opened once for
+    // all of them, as the window does.
+    const int recording = int(state.range(0));
+    CService service;
+    if (service.Port() == 0) {
+        state.SkipWithError("quenbrook-suggestd did not start");
+        return;
+    }
+    const QString host = QStringLiteral("http://127.0.0.1:%1").arg(service.Port());
+    for (const auto& setting : {Settings::kBingSuggestHost, Settings::kDuckDuckGoSuggestHost,
+                                Settings::kAmazonSuggestHost, Settings::kWikipediaSuggestHost})
+        WriteSetting(setting, host);
+    WriteSetting(Settings::kSources, QStringLiteral("Bing,DuckDuckGo,Amazon,Wikipedia"));
+    // One history for every repetition: from the second on, each run has one before it to compare with.
+    static QTemporaryDir dir;
+    int lookups = 0, failed = 0;
+    // Each run's NEW and LOST counts are worked out on the recorder's thread, as the program does.
+    const auto open = [&] {
+        return std::make_unique<CHistoryRecorder>(dir.filePath(QStringLiteral("history.sqlite")),
+                                                  CHistoryRecorder::ProblemFn(), StoreRunChangeCounts);
+    };
+    std::unique_ptr<CHistoryRecorder> window;
+    for (auto _ : state) {
+        if (recording == 2 && !window)
+            window = open();
+        lookups = failed = 0;
+        for (const QString& seed : kSeeds) {
+            std::unique_ptr<CHistoryRecorder> cli;
+            if (recording == 1)
+                cli = open();
+            CHistoryRecorder* recorder = recording == 1 ? cli.get() : window.get();
+            const auto [done, failures] = Harvest(seed, recorder);
+            if (recorder)
+                recorder->Flush();
+            lookups += done;
+            failed += failures;
+        }
+    }
+    state.counters["lookups"] = lookups;
+    state.counters["failed"] = failed;
+}
+}
+
+BENCHMARK(BM_HarvestOfSeeds)
+    ->ArgName("recording")
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->Iterations(1);
+
+int main(int argc, char** argv)
+{
+    const CBenchHome home;
+    QCoreApplication app(argc, argv);
+    return RunBenchmarks(argc, argv);
+}

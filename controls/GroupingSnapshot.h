@@ -1,0 +1,50 @@
+#pragma once
+#include "insight/KeywordGroups.h"
+
+#include <QObject>
+#include <QTimer>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class CGenericTableData;
+
+// Takes what grouping reads of the table on the window thread, a slice of rows per turn of
+// the event loop, so that a million rows never hold the window for long; starts over when
+// rows move or go meanwhile. It also remembers for which state of the table and which
+// options it was last taken, so that a tab groups again only when one of them changed.
+class CGroupingSnapshot : public QObject {
+    Q_OBJECT
+public:
+    // About 10 ms of copying on this machine.
+    static constexpr int kSliceRows = 50000;
+    using DoneFn = std::function<void(std::shared_ptr<SGroupingInput>)>;
+
+    explicit CGroupingSnapshot(QObject* parent = nullptr);
+    ~CGroupingSnapshot() override;
+
+    // Takes table's input for a grouping with options and hands it to done on this thread
+    // (at once when the table fits in one slice); a snapshot still under way is dropped.
+    void Start(const CGenericTableData* table, const SGroupingOptions& options, DoneFn done);
+    bool IsTaking() const { return m_copy != nullptr; }
+    // Whether the last Start was for this table, unchanged since, and these options.
+    bool IsCurrent(const CGenericTableData* table, const SGroupingOptions& options) const;
+
+private:
+    void Begin();
+    void Step();
+
+    const CGenericTableData* m_table = nullptr;
+    std::unique_ptr<CGroupingInputCopy> m_copy;
+    std::uint64_t m_layout = 0;
+    DoneFn m_done;
+    QTimer m_next;
+    struct STaken {
+        const CGenericTableData* table;
+        std::uint64_t change;
+        SGroupingOptions options;
+    };
+    std::optional<STaken> m_taken;
+};
