@@ -9,6 +9,7 @@
 #include "app/MainCommands.h"
 #include "app/MainMenus.h"
 #include "app/QuenbrookDlg.h"
+#include "app/UserPrompts.h"
 #include "bench/BenchMain.h"
 #include "bench/BenchTables.h"
 #include "controls/InputKeywordList.h"
@@ -16,6 +17,8 @@
 #include "controls/XTKwListCtrl.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QHeaderView>
 #include <QTimer>
@@ -30,6 +33,17 @@ struct SAction {
     const char* name;
     std::function<void(CQuenbrookDlg&)> prepare;   // not measured
     std::function<void(CQuenbrookDlg&)> act;       // the user's click or keystroke
+    std::function<void(CQuenbrookDlg&)> restore = nullptr;   // not measured: the table as before
+};
+
+// The exports' save dialog answers with a file of the benchmark's folder, which each
+// export replaces.
+class CBenchPrompts : public CUserPrompts {
+public:
+    QString AskSaveFileName(QWidget*, const SSaveFileRequest& request) override
+    {
+        return QDir::temp().filePath(QStringLiteral("window-stall-bench.") + request.defaultExtension);
+    }
 };
 
 bool ListsWork(CQuenbrookDlg& dlg)
@@ -42,6 +56,16 @@ void ClickHeading(CQuenbrookDlg& dlg, const char* heading)
 {
     CXTKwListCtrl& list = *dlg.ResultsList();
     emit list.horizontalHeader()->sectionClicked(list.FindColumn(QString::fromLatin1(heading)));
+}
+
+void WaitForLists(CQuenbrookDlg& dlg);
+
+// Half the rows deleted and the table as it was again, outside the measured time.
+void DeleteHalf(CQuenbrookDlg& dlg);
+void UndoDelete(CQuenbrookDlg& dlg)
+{
+    dlg.OnCommand(kUndo);
+    WaitForLists(dlg);
 }
 
 void SelectHalf(CQuenbrookDlg& dlg)
@@ -72,8 +96,28 @@ const std::vector<SAction>& Actions()
              SelectHalf(dlg);
          },
          [](CQuenbrookDlg& dlg) { dlg.OnCommand(kExportToMyKeywords); }},
+        {"Delete Selected (half)", SelectHalf, [](CQuenbrookDlg& dlg) { dlg.OnCommand(kDeleteSelected); },
+         UndoDelete},
+        {"Undo (half)", DeleteHalf, [](CQuenbrookDlg& dlg) { dlg.OnCommand(kUndo); }},
+        {"Export CSV (all rows)", [](CQuenbrookDlg& dlg) { dlg.ResultsList()->UnselectAllRows(); },
+         [](CQuenbrookDlg& dlg) { dlg.OnCommand(kExportCsvFile); }},
+        {"Export all columns CSV", nullptr, [](CQuenbrookDlg& dlg) { dlg.OnCommand(kExportAllColumnsCsv); }},
     };
     return actions;
+}
+
+void WaitForLists(CQuenbrookDlg& dlg)
+{
+    do {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    } while (ListsWork(dlg));
+}
+
+void DeleteHalf(CQuenbrookDlg& dlg)
+{
+    SelectHalf(dlg);
+    dlg.OnCommand(kDeleteSelected);
+    WaitForLists(dlg);
 }
 
 // Runs the action and the event loop until its result is in; the longest time the
@@ -116,6 +160,8 @@ CQuenbrookDlg& WindowWith(int rows)
     if (!dlg) {
         dlg = std::make_unique<CQuenbrookDlg>();
         dlg->Initialize();
+        static CBenchPrompts prompts;
+        dlg->Commands().SetPrompts(&prompts);
         dlg->show();
         while (dlg->IsLoadingResults())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
@@ -151,6 +197,10 @@ void BM_WindowStall(benchmark::State& state)
         const auto [longest, whole] = Measure(dlg, action);
         stall = std::max(stall, longest);
         total += whole;
+        state.PauseTiming();
+        if (action.restore)
+            action.restore(dlg);
+        state.ResumeTiming();
     }
     state.counters["stall_ms"] = stall;
     state.counters["total_ms"] = total / double(state.iterations());
