@@ -3,7 +3,10 @@
 // user gives it, and a 0 ms timer on the window thread notes every return to
 // the event loop. "stall_ms" is the longest time between two returns (what the
 // user feels as a frozen window; the target is at most 100 ms), "total_ms" the
-// time until the action's result is in the list.
+// time until the action's result is in the list. "stall_cpu_ms" is the longest
+// stretch counted in the window thread's own processor time, the fairer figure on
+// a machine that other work keeps busy (there a short stretch of work can take
+// many times as long on the clock).
 #include "app/CommandIds.h"
 #include "app/ExportRun.h"
 #include "app/MainCommands.h"
@@ -25,6 +28,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <ctime>
 #include <functional>
 #include <memory>
 
@@ -120,24 +124,44 @@ void DeleteHalf(CQuenbrookDlg& dlg)
     WaitForLists(dlg);
 }
 
+qint64 ThreadCpuNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+struct SMeasure {
+    double stallMs;
+    double totalMs;
+    double stallCpuMs;
+};
+
 // Runs the action and the event loop until its result is in; the longest time the
-// window thread stayed away from its event loop and the whole time, in ms.
-std::pair<double, double> Measure(CQuenbrookDlg& dlg, const SAction& action)
+// window thread stayed away from its event loop (on the clock and in its own
+// processor time) and the whole time, in ms.
+SMeasure Measure(CQuenbrookDlg& dlg, const SAction& action)
 {
     QElapsedTimer clock;
     qint64 last = 0;
     qint64 longest = 0;
+    qint64 lastCpu = 0;
+    qint64 longestCpu = 0;
     QTimer probe;
     probe.setInterval(0);
     QObject::connect(&probe, &QTimer::timeout, [&] {
         const qint64 now = clock.nsecsElapsed();
         longest = std::max(longest, now - last);
         last = now;
+        const qint64 cpu = ThreadCpuNs();
+        longestCpu = std::max(longestCpu, cpu - lastCpu);
+        lastCpu = cpu;
     });
     probe.start();
     QCoreApplication::processEvents();
     clock.start();
     last = 0;
+    lastCpu = ThreadCpuNs();
     action.act(dlg);
     do {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
@@ -147,7 +171,8 @@ std::pair<double, double> Measure(CQuenbrookDlg& dlg, const SAction& action)
     QCoreApplication::processEvents();
     const qint64 total = clock.nsecsElapsed();
     longest = std::max(longest, total - last);
-    return {double(longest) / 1e6, double(total) / 1e6};
+    longestCpu = std::max(longestCpu, ThreadCpuNs() - lastCpu);
+    return {double(longest) / 1e6, double(total) / 1e6, double(longestCpu) / 1e6};
 }
 
 // The window the actions run in; it goes before the application does.
@@ -186,6 +211,7 @@ void BM_WindowStall(benchmark::State& state)
     const SAction& action = Actions()[std::size_t(state.range(1))];
     state.SetLabel(action.name);
     double stall = 0;
+    double stallCpu = 0;
     double total = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -194,15 +220,17 @@ void BM_WindowStall(benchmark::State& state)
             action.prepare(dlg);
         QCoreApplication::processEvents();
         state.ResumeTiming();
-        const auto [longest, whole] = Measure(dlg, action);
-        stall = std::max(stall, longest);
-        total += whole;
+        const SMeasure measured = Measure(dlg, action);
+        stall = std::max(stall, measured.stallMs);
+        stallCpu = std::max(stallCpu, measured.stallCpuMs);
+        total += measured.totalMs;
         state.PauseTiming();
         if (action.restore)
             action.restore(dlg);
         state.ResumeTiming();
     }
     state.counters["stall_ms"] = stall;
+    state.counters["stall_cpu_ms"] = stallCpu;
     state.counters["total_ms"] = total / double(state.iterations());
 }
 
