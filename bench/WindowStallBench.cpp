@@ -159,9 +159,12 @@ SMeasure Measure(CQuenbrookDlg& dlg, const SAction& action)
     });
     probe.start();
     QCoreApplication::processEvents();
+    // What the probe saw before the action started is not the action's.
     clock.start();
     last = 0;
+    longest = 0;
     lastCpu = ThreadCpuNs();
+    longestCpu = 0;
     action.act(dlg);
     do {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
