@@ -137,6 +137,9 @@ bool CHarvestEngine::StartAnalysis()
 {
     if (m_seed.isEmpty() || IsBusy())
         return false;
+    m_seedList.clear();
+    m_seedSummaries.clear();
+    m_carriedSummary.reset();
     for (SCursor& cursor : m_cursors)
         cursor = SCursor();
     m_basePhrases = BasePhrasesFromSeed(m_seed);
@@ -161,6 +164,14 @@ bool CHarvestEngine::ResumeRun(const SRunState& state)
         return false;
     }
     m_seed = state.seed;
+    m_seedList = state.seedList;
+    m_seedIndex = state.seedIndex;
+    m_seedSummaries = state.seedSummaries;
+    m_carriedSummary.reset();
+    if (IsListRun() && int(m_seedSummaries.size()) == m_seedIndex + 1) {
+        m_carriedSummary = m_seedSummaries.back();
+        m_seedSummaries.pop_back();
+    }
     m_runContext = m_seed;   // a chain that ends before any lookup keeps the run under its seed
     m_language = state.language;
     m_country = state.country;
@@ -195,6 +206,7 @@ bool CHarvestEngine::ResumeRun(const SRunState& state)
         }
     }
     RequestChains();
+    AdvanceSeedList();
     return true;
 }
 
@@ -207,6 +219,7 @@ void CHarvestEngine::ResetRunState()
     m_runStartMs = CClock::Instance().NowMs();
     m_runStartDate = OleDateOf(CClock::Instance().EpochMs());
     m_foundInRun = 0;
+    m_seedRefused = 0;
     m_lastFailure.clear();
     for (SServiceState& state : m_services) {
         state.done = 0;
@@ -226,6 +239,46 @@ void CHarvestEngine::ResetRunState()
     }
     if (m_view)
         m_view->EnableStop(true);
+}
+
+void CHarvestEngine::ResetSeedState()
+{
+    const qint64 now = CClock::Instance().NowMs();
+    m_runStartCount = RowCount(m_results);
+    m_runStartMs = now;
+    // Each seed's rows must tell "found again" from "found by the seed before", even
+    // when both start within one millisecond.
+    m_runStartDate = std::max(OleDateOf(CClock::Instance().EpochMs()), m_runStartDate + 1.0 / 86400000.0);
+    m_foundInRun = 0;
+    m_seedRefused = 0;
+    m_lastFailure.clear();
+    for (const EHarvestService service : kAllServices) {
+        SServiceState& state = State(service);
+        state.done = 0;
+        state.failed = 0;
+        state.inFlight = false;
+        state.askedFormat = -1;
+        state.unreadableInRow = 0;
+        state.dropped.clear();
+        state.announceFormat = false;
+        state.lastAnswerMs = now;   // the step between two seeds is no part of the pace
+        // Refused too often: the source is left alone for the rest of the list.
+        if (state.refusalsInRun >= kRefusalsEndingTheChain)
+            continue;
+        state.ended = false;
+        state.endedWhy.clear();
+        state.paused = false;
+        // A pause a refusal started holds for the seeds after it.
+        if (m_runOptions.Asks(service) && state.pausedUntil > now) {
+            if (!m_waitThroughPauses) {
+                EndChain(service, QStringLiteral("%1 asked for a pause; its lookups end for this seed")
+                                      .arg(ServiceName(service)));
+                continue;
+            }
+            state.paused = true;
+            state.inFlight = true;   // its first lookup waits out the pause
+        }
+    }
 }
 
 void CHarvestEngine::RequestChains()
@@ -248,6 +301,10 @@ SRunState CHarvestEngine::CurrentRunState() const
     state.country = m_country;
     state.basePhrases = m_basePhrases;
     state.options = m_runOptions;
+    state.seedList = m_seedList;
+    state.seedIndex = IsListRun() ? m_seedIndex : 0;
+    if (IsListRun())
+        state.seedSummaries = m_seedSummaries;
     state.letterCount = m_walk.LetterCount();
     state.modifierCount = m_walk.ModifierCount();
     // A pause is kept in wall time, which goes on while the program is not running.
@@ -561,9 +618,20 @@ bool CHarvestEngine::OnLookupResult(const QString& runContext, const QString& en
 bool CHarvestEngine::OnLookupReply(const QString& runContext, const QString& engineTag, const QString& content,
                                    const QString& /*detail*/, bool success, const SLookupReply& reply)
 {
+    ++m_reporting;
+    const bool handled = HandleLookupReply(runContext, engineTag, content, success, reply);
+    AdvanceSeedList();
+    --m_reporting;
+    return handled;
+}
+
+bool CHarvestEngine::HandleLookupReply(const QString& runContext, const QString& engineTag, const QString& content,
+                                       bool success, const SLookupReply& reply)
+{
     EHarvestService service;
     const bool known = ServiceOfTag(engineTag, service);
     if (known && IsRefusal(service, content, success, reply)) {
+        ++m_seedRefused;
         Record(service, ELookupOutcome::kRefused);
         OnRefusal(service, runContext, reply);
         return true;
@@ -642,12 +710,15 @@ void CHarvestEngine::OnRefusal(EHarvestService service, const QString& runContex
             QStringLiteral("%1 refused %2 lookups; its lookups end for this run").arg(name).arg(state.refusalsInRun));
         return;
     }
+    CClock& clock = CClock::Instance();
+    const qint64 pause = RetryAfterMs(reply.headers, clock.EpochMs()).value_or(DefaultPauseMs(state.refusals));
     if (!m_waitThroughPauses) {
+        // A list's next seeds leave the source alone until the pause would have ended.
+        if (IsListRun())
+            state.pausedUntil = clock.NowMs() + pause;
         EndChain(service, QStringLiteral("%1 refused a lookup; its lookups end for this run").arg(name));
         return;
     }
-    CClock& clock = CClock::Instance();
-    const qint64 pause = RetryAfterMs(reply.headers, clock.EpochMs()).value_or(DefaultPauseMs(state.refusals));
     state.paused = true;
     state.pausedUntil = clock.NowMs() + pause;
     m_runContext = runContext;
@@ -825,6 +896,7 @@ SRunProgress CHarvestEngine::RunProgress() const
     progress.found = m_foundInRun;
     progress.stopped = m_stopped;
     progress.lastFailure = m_lastFailure;
+    progress.list = SeedListProgress();
     return progress;
 }
 
@@ -916,17 +988,20 @@ void CHarvestEngine::StoreStrengths(const std::vector<CVariant>& strengths)
 CHarvestEngine::STickResult CHarvestEngine::OnTimerTick(int currentListRows, const ScheduleFn& scheduleNextLookup)
 {
     STickResult result;
+    AdvanceSeedList();
     result.busy = IsBusy();
     if (m_runActive && !result.busy) {
         // The run has ended: kept when unfinished, forgotten when done.
+        if (IsListRun())
+            EndSeed();
+        else if (m_recorder)
+            m_recorder->RunEnded(EndStatus());
         m_runActive = false;
         result.runEnded = true;
-        if (m_recorder)
-            m_recorder->RunEnded(EndStatus());
         if (IsUnfinished()) {
             SaveUnfinishedRun();
         } else {
-            RemoveRunState(m_runContext, m_language, m_country);
+            RemoveRunState(CurrentRunState());
         }
     }
     if (currentListRows > 0 && !result.busy) {

@@ -2,6 +2,7 @@
 #include "engine/HarvestOptions.h"
 #include "engine/LookupWalk.h"
 #include "engine/RunProgress.h"
+#include "engine/SeedListRun.h"
 #include "engine/SuggestServices.h"
 #include "history/RunRecorder.h"
 #include "http/LookupInterfaces.h"
@@ -34,6 +35,8 @@ public:
     // What a lookup is doing ("Request sent to server", "Waiting..."), by source: too busy
     // for the status line, kept for whoever wants to follow the lookups.
     virtual void AddActivity(const QString& /*source*/, const QString& /*text*/) { }
+    // A seed of a list run has ended (its run is in the history); the list goes on unless stopped.
+    virtual void OnSeedEnded(const SSeedSummary& /*summary*/) { }
 };
 
 // The keyword harvest: turns a seed into base phrases and lookups, merges the
@@ -94,9 +97,23 @@ public:
     // "Analyze" once the keyword box has checked and trimmed the seed: starts a
     // run unless one is going on. False when nothing was started.
     bool StartAnalysis();
+    // "Analyze List": harvests each seed in turn with the language, country, sources,
+    // letters and modifiers set now. Each seed is a run of its own (in the history, and
+    // in the Seed column of the rows it adds); the sources keep their pace and pauses
+    // from one seed to the next. False while a run is going on, or for no seeds.
+    bool StartSeedList(const QStringList& seeds);
+    // The list run going on (or the last one): the seed being harvested of how many;
+    // seed 0 of 0 after a run of one seed.
+    SSeedListProgress SeedListProgress() const;
+    // One entry per seed that has ended in the list run going on (or the last one), in list order.
+    const std::vector<SSeedSummary>& SeedSummaries() const { return m_seedSummaries; }
+    // The "--dry-run" figures of seeds with the language and options set now, at
+    // this program's pace so far and with the pauses still to be waited out.
+    SSeedListPlan PlanSeedList(const QStringList& seeds) const;
     // Goes on with a run that ended unfinished, exactly where it stopped (its seed,
-    // language, country, depth, phrases, cursors and pauses). False while a run is
-    // going on, or when the letters or modifiers it was walking have changed since.
+    // language, country, depth, phrases, cursors and pauses; a list run at its seed
+    // and then with the seeds after it). False while a run is going on, or when the
+    // letters or modifiers it was walking have changed since.
     bool ResumeRun(const SRunState& state);
     // The run as it would be saved now.
     SRunState CurrentRunState() const;
@@ -208,6 +225,16 @@ public:
     static void WriteGooglePacingEntries();
 
 private:
+    bool HandleLookupReply(const QString& runContext, const QString& engineTag, const QString& content,
+                           bool success, const SLookupReply& reply);
+    // A list run: the seed at index starts as a run of its own, with the sources' pace and pauses as they are.
+    void StartSeed(int index);
+    void ResetSeedState();
+    // Ends the seed whose lookups are all done (its summary, its run in the history).
+    void EndSeed();
+    // Goes on to the list's next seed once nothing of the current one is left to answer.
+    void AdvanceSeedList();
+    bool IsListRun() const { return !m_seedList.isEmpty(); }
     // Sends the lookup now (every third of Google's goes through the pending list).
     void StartLookup(EHarvestService service, const QString& address, const QString& runContext);
     // What the engine keeps of one service.
@@ -302,4 +329,12 @@ private:
     int m_foundInRun = 0;
     bool m_statusHeld = false;
     QString m_lastFailure;
+    std::vector<SSeedSummary> m_seedSummaries;
+    QStringList m_seedList;   // the seeds of a list run; empty for a run of one seed
+    int m_seedIndex = 0;
+    int m_seedRefused = 0;    // refusals in the seed going on
+    int m_reporting = 0;      // a lookup's report is being handled: its job still counts as in progress
+    std::optional<SSeedSummary> m_carriedSummary;   // the part of a resumed seed done before its stop
+    qint64 m_listSavedMs = 0;   // when the list run was last kept at a seed's start
+    static constexpr qint64 kListSaveEveryMs = 10000;
 };

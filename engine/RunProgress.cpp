@@ -83,6 +83,8 @@ QString RunProgressText(const SRunProgress& progress)
         if (progress.Asks(service))
             services.append(ServiceText(ServiceName(service), progress.Of(service)));
     QString text = services.join(QStringLiteral(", ")) + QStringLiteral(" lookups");
+    if (progress.list.IsList())
+        text += QStringLiteral(", ") + SeedProgressText(progress.list);
     const qint64 left = progress.TimeLeftMs();
     if (left >= 0)
         text += QStringLiteral(", %1 left").arg(TimeLeftText(left));

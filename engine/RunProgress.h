@@ -1,4 +1,5 @@
 #pragma once
+#include "engine/SeedListRun.h"
 #include "engine/SuggestServices.h"
 
 #include <QString>
@@ -26,6 +27,8 @@ struct SRunProgress {
     QString lastFailure;   // the text of the run's last failed lookup
     // Why each service's lookups ended early in this run; empty where they did not.
     QString ended[kServiceCount];
+    // In a list run, the seed whose lookups these are.
+    SSeedListProgress list;
 
     bool Asks(EHarvestService service) const { return sources & (1u << int(service)); }
     SServiceProgress& Of(EHarvestService service) { return services[int(service)]; }
@@ -42,7 +45,8 @@ struct SRunProgress {
 
 // "about 40 s", "about 3 min"
 QString TimeLeftText(qint64 ms);
-// "Google 12/54, Bing 20/54 lookups, about 40 s left, 2 failed: <text>", each
+// "Google 12/54, Bing 20/54 lookups, about 40 s left, 2 failed: <text>" (in a list run
+// "..., Bing 20/54 lookups, seed 12 of 40, about 40 s left, ..."), each
 // service the run asks in its order; a paused service shows its countdown:
 // "Google 12/54 (paused 42 s)".
 QString RunProgressText(const SRunProgress& progress);

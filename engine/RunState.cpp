@@ -162,6 +162,21 @@ QByteArray RunStateJson(const SRunState& state)
     for (const EHarvestService service : kAllServices)
         if (state.options.Asks(service))
             o.insert(ServiceTag(service).toLower(), ChainJson(state.Chain(service)));
+    if (!state.seedList.isEmpty()) {
+        o.insert(QStringLiteral("seedList"), QJsonArray::fromStringList(state.seedList));
+        o.insert(QStringLiteral("seedIndex"), state.seedIndex);
+        QJsonArray summaries;
+        for (const SSeedSummary& summary : state.seedSummaries)
+            summaries.append(QJsonObject{{QStringLiteral("seed"), summary.seed},
+                                         {QStringLiteral("keywords"), summary.keywords},
+                                         {QStringLiteral("new"), summary.newRows},
+                                         {QStringLiteral("lookups"), summary.lookups},
+                                         {QStringLiteral("failed"), summary.failed},
+                                         {QStringLiteral("refused"), summary.refused},
+                                         {QStringLiteral("timeMs"), double(summary.timeMs)},
+                                         {QStringLiteral("status"), int(summary.status)}});
+        o.insert(QStringLiteral("seedSummaries"), summaries);
+    }
     return QJsonDocument(o).toJson();
 }
 
@@ -172,6 +187,8 @@ constexpr int kLongestPhrase = 1000;
 constexpr int kMostLetters = 1000;
 constexpr int kMostModifiers = 100000;
 constexpr int kMostRuns = 1000;
+constexpr int kMostSeeds = 100000;
+constexpr int kMostCount = 1000000000;
 constexpr qint64 kLargestFile = 16 * 1024 * 1024;
 
 std::optional<SRunState> RunFromObject(const QJsonObject& o, QString& problem)
@@ -224,6 +241,62 @@ std::optional<SRunState> RunFromObject(const QJsonObject& o, QString& problem)
         if (state.options.Asks(service)
             && !ChainFromJson(o.value(ServiceTag(service).toLower()), state, state.Chain(service), problem))
             return std::nullopt;
+    // A list run: its seed must be the list's seed at its index.
+    const QJsonValue seedList = o.value(QStringLiteral("seedList"));
+    if (seedList.isUndefined())
+        return state;
+    const QJsonArray seeds = seedList.toArray();
+    if (!seedList.isArray() || seeds.isEmpty() || seeds.size() > kMostSeeds) {
+        problem = QStringLiteral("its list of seeds is not one");
+        return std::nullopt;
+    }
+    for (const QJsonValue& s : seeds) {
+        if (!s.isString() || s.toString().isEmpty() || s.toString().size() > kLongestPhrase) {
+            problem = QStringLiteral("a seed of its list is not a text");
+            return std::nullopt;
+        }
+        state.seedList.append(s.toString());
+    }
+    const std::optional<int> index = IntIn(o.value(QStringLiteral("seedIndex")), 0, int(seeds.size()) - 1);
+    if (!index || state.seedList[*index] != state.seed) {
+        problem = QStringLiteral("its place in the list of seeds is out of range");
+        return std::nullopt;
+    }
+    state.seedIndex = *index;
+    // One summary per seed that has ended, each of the seed at its place.
+    const QJsonValue summaries = o.value(QStringLiteral("seedSummaries"));
+    const QJsonArray summaryArray = summaries.toArray();
+    if (!(summaries.isArray() || summaries.isUndefined()) || summaryArray.size() > *index + 1) {
+        problem = QStringLiteral("its seed summaries do not fit its list");
+        return std::nullopt;
+    }
+    for (qsizetype i = 0; i < summaryArray.size(); ++i) {
+        const QJsonObject e = summaryArray[i].toObject();
+        SSeedSummary summary;
+        summary.seed = e.value(QStringLiteral("seed")).toString();
+        const std::optional<int> counts[] = {IntIn(e.value(QStringLiteral("keywords")), 0, kMostCount),
+                                             IntIn(e.value(QStringLiteral("new")), 0, kMostCount),
+                                             IntIn(e.value(QStringLiteral("lookups")), 0, kMostCount),
+                                             IntIn(e.value(QStringLiteral("failed")), 0, kMostCount),
+                                             IntIn(e.value(QStringLiteral("refused")), 0, kMostCount),
+                                             IntIn(e.value(QStringLiteral("status")), int(ERunStatus::kDone),
+                                                   int(ERunStatus::kRefused))};
+        const double time = e.value(QStringLiteral("timeMs")).toDouble(-1);
+        if (summary.seed != state.seedList[i] || std::any_of(std::begin(counts), std::end(counts), [](const auto& c) {
+                return !c.has_value();
+            }) || !(time >= 0 && time < 1e15)) {
+            problem = QStringLiteral("a seed summary is out of range");
+            return std::nullopt;
+        }
+        summary.keywords = *counts[0];
+        summary.newRows = *counts[1];
+        summary.lookups = *counts[2];
+        summary.failed = *counts[3];
+        summary.refused = *counts[4];
+        summary.status = ERunStatus(*counts[5]);
+        summary.timeMs = qint64(time);
+        state.seedSummaries.push_back(summary);
+    }
     return state;
 }
 
@@ -315,10 +388,19 @@ QString SSavedRuns::DamagedMessage() const
         .arg(damage, QDir::toNativeSeparators(keptAs));
 }
 
+bool SRunState::SameEntry(const SRunState& other) const
+{
+    if (seedList.isEmpty() != other.seedList.isEmpty())
+        return false;
+    if (seedList.isEmpty())
+        return SameRun(other.seed, other.language, other.country);
+    return seedList == other.seedList && language == other.language && country == other.country;
+}
+
 const SRunState* SSavedRuns::Find(const QString& seed, const QString& language, const QString& country) const
 {
     for (const SRunState& run : runs)
-        if (run.SameRun(seed, language, country))
+        if (run.seedList.isEmpty() && run.SameRun(seed, language, country))
             return &run;
     return nullptr;
 }
@@ -326,7 +408,15 @@ const SRunState* SSavedRuns::Find(const QString& seed, const QString& language, 
 const SRunState* SSavedRuns::FindSeed(const QString& seed) const
 {
     for (const SRunState& run : runs)
-        if (run.seed == seed)
+        if (run.seedList.isEmpty() && run.seed == seed)
+            return &run;
+    return nullptr;
+}
+
+const SRunState* SSavedRuns::FindList(const QStringList& seeds) const
+{
+    for (const SRunState& run : runs)
+        if (!run.seedList.isEmpty() && run.seedList == seeds)
             return &run;
     return nullptr;
 }
@@ -383,7 +473,7 @@ bool SaveRunState(const SRunState& state, SWriteFailure* failure, QString* damag
     SSavedRuns saved = LoadSavedRuns();
     if (damageMessage)
         *damageMessage = saved.DamagedMessage();
-    std::erase_if(saved.runs, [&](const SRunState& run) { return run.SameRun(state.seed, state.language, state.country); });
+    std::erase_if(saved.runs, [&](const SRunState& run) { return run.SameEntry(state); });
     saved.runs.push_back(state);
     return WriteFileSafely(folder + kRunStateFileName, RunsJson(saved.runs), failure);
 }
@@ -398,12 +488,21 @@ std::optional<SRunState> LoadRunState()
 
 bool RemoveRunState(const QString& seed, const QString& language, const QString& country, SWriteFailure* failure)
 {
+    SRunState run;
+    run.seed = seed;
+    run.language = language;
+    run.country = country;
+    return RemoveRunState(run, failure);
+}
+
+bool RemoveRunState(const SRunState& state, SWriteFailure* failure)
+{
     const QString path = StatePath();
     if (path.isEmpty() || !QFileInfo::exists(path))
         return true;
     SSavedRuns saved = LoadSavedRuns();
     const auto before = saved.runs.size();
-    std::erase_if(saved.runs, [&](const SRunState& run) { return run.SameRun(seed, language, country); });
+    std::erase_if(saved.runs, [&](const SRunState& run) { return run.SameEntry(state); });
     if (saved.runs.size() == before)
         return true;
     if (saved.runs.empty())

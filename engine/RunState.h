@@ -1,5 +1,6 @@
 #pragma once
 #include "engine/HarvestOptions.h"
+#include "engine/SeedListRun.h"
 #include "engine/SuggestServices.h"
 
 #include <QString>
@@ -30,6 +31,12 @@ struct SRunState {
     SHarvestOptions options;
     int letterCount = 26;
     int modifierCount = 0;
+    // A list run: its seeds in order, and which of them seed is; empty for a run of one seed.
+    QStringList seedList;
+    int seedIndex = 0;
+    // The summaries of its seeds that have ended, so the list's summary covers them
+    // after a resume; the last may be the stopped seed's, which the resume goes on with.
+    std::vector<SSeedSummary> seedSummaries;
     // One chain per source; those of the sources that the run does not ask stay unused.
     SChain chains[kServiceCount];
 
@@ -44,6 +51,9 @@ struct SRunState {
     {
         return seed == seedText && language == languageText && country == countryText;
     }
+    // Both are the one entry of the file: the same list run in the same language and
+    // country, whatever seed of it each stands at, or the same run of one seed.
+    bool SameEntry(const SRunState& other) const;
 };
 
 inline const QString kRunStateFileName = QStringLiteral("unfinished-run.json");
@@ -71,10 +81,12 @@ struct SSavedRuns {
     QString DamagedMessage() const;
     const SRunState* Find(const QString& seed, const QString& language, const QString& country) const;
     const SRunState* FindSeed(const QString& seed) const;
+    // Find and FindSeed give runs of one seed only; this gives the list run of these seeds.
+    const SRunState* FindList(const QStringList& seeds) const;
 };
 SSavedRuns LoadSavedRuns();
 
-// Saving replaces this run's entry (the others stay) once all of the file is
+// Saving replaces this run's entry (SameEntry; the others stay) once all of the file is
 // written; false (and why, in failure) when it could not be written. A damaged
 // file met on the way is kept aside and named in damageMessage.
 bool SaveRunState(const SRunState& state, SWriteFailure* failure = nullptr, QString* damageMessage = nullptr);
@@ -83,3 +95,5 @@ std::optional<SRunState> LoadRunState();
 // Forgets the run of this seed, language and country; the others stay.
 bool RemoveRunState(const QString& seed, const QString& language, const QString& country,
                     SWriteFailure* failure = nullptr);
+// Forgets the entry of this run (a list run whatever seed it stands at).
+bool RemoveRunState(const SRunState& state, SWriteFailure* failure = nullptr);

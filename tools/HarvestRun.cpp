@@ -143,8 +143,19 @@ void CHarvestRun::OnTick()
             std::fprintf(stderr, "\n");
             m_progressShown = false;
         }
-        // The same summary the window leaves in its status line.
-        std::fprintf(stderr, "%s\n", RunSummaryText(m_engine.RunProgress()).toUtf8().constData());
+        const SSeedListProgress list = m_engine.SeedListProgress();
+        if (list.IsList()) {
+            // A list ends with a line per seed, then its sums.
+            for (const SSeedSummary& seed : m_engine.SeedSummaries())
+                std::fprintf(stderr, "%s\n", SeedSummaryLine(seed).toUtf8().constData());
+            std::fprintf(stderr, "%s\n",
+                         SeedListTotalText(m_engine.SeedSummaries(), list.seedCount, m_engine.IsStopped())
+                             .toUtf8()
+                             .constData());
+        } else {
+            // The same summary the window leaves in its status line.
+            std::fprintf(stderr, "%s\n", RunSummaryText(m_engine.RunProgress()).toUtf8().constData());
+        }
         std::fflush(stderr);
         emit Finished();
         return;

@@ -10,6 +10,7 @@
 #include "data/ResultColumns.h"
 #include "data/SafeWrite.h"
 #include "data/SettingsEntries.h"
+#include "data/SeedList.h"
 #include "data/SettingsStore.h"
 #include "data/TableExportTexts.h"
 #include "data/UnicodeTextFile.h"
@@ -160,9 +161,18 @@ int Harvest(QStringList args)
     bool depthGiven = false;
     bool sourcesGiven = false;
     QStringList seedWords;
+    std::optional<QString> seedsPath;
+    std::optional<QString> summaryPath;
+    bool dryRun = false;
     while (!args.isEmpty()) {
         const QString arg = args.takeFirst();
-        if (arg == QLatin1String("--letters") || arg == QLatin1String("--expand")
+        if (arg == QLatin1String("--seeds") || arg == QLatin1String("--summary")) {
+            if (args.isEmpty())
+                return Usage(arg + QStringLiteral(" needs a file"));
+            (arg == QLatin1String("--seeds") ? seedsPath : summaryPath) = args.takeFirst();
+        } else if (arg == QLatin1String("--dry-run")) {
+            dryRun = true;
+        } else if (arg == QLatin1String("--letters") || arg == QLatin1String("--expand")
             || arg == QLatin1String("--sources")) {
             if (args.isEmpty())
                 return Usage(arg + QStringLiteral(" needs a value"));
@@ -216,14 +226,30 @@ int Harvest(QStringList args)
             seedWords.append(arg);
         }
     }
-    if (seedWords.size() != 1)
+    if (seedsPath && !seedWords.isEmpty())
+        return Usage(QStringLiteral("give either a seed or --seeds FILE, not both"));
+    if (!seedsPath && (dryRun || summaryPath))
+        return Usage((dryRun ? QStringLiteral("--dry-run") : QStringLiteral("--summary"))
+                     + QStringLiteral(" goes with --seeds FILE"));
+    if (summaryPath && !summaryPath->endsWith(QLatin1String(".csv"), Qt::CaseInsensitive)
+        && !summaryPath->endsWith(QLatin1String(".json"), Qt::CaseInsensitive))
+        return Usage(QStringLiteral("--summary writes a .csv or a .json file, not \"%1\"").arg(*summaryPath));
+    if (dryRun && resume)
+        return Usage(QStringLiteral("--dry-run plans a new list run; it does not go with --resume"));
+    SSeedList seedList;
+    if (seedsPath) {
+        seedList = ReadSeedList(*seedsPath);
+        if (!seedList.IsValid())
+            return Usage(seedList.error);
+    } else if (seedWords.size() != 1) {
         return Usage(seedWords.isEmpty() ? QStringLiteral("harvest needs a seed keyword")
                                          : QStringLiteral("give the seed as one argument (in quotes)"));
+    }
     // The keyword box trims the seed; an empty seed starts nothing.
-    const QString seed = seedWords.first().trimmed();
-    if (seed.isEmpty())
+    const QString seed = seedsPath ? QString() : seedWords.first().trimmed();
+    if (!seedsPath && seed.isEmpty())
         return Usage(QStringLiteral("the seed keyword is empty"));
-    if (seed.compare(QLatin1String("<clear>"), Qt::CaseInsensitive) == 0)
+    if (!seedsPath && seed.compare(QLatin1String("<clear>"), Qt::CaseInsensitive) == 0)
         return Usage(QStringLiteral("\"<clear>\" clears the window's keyword history; it is no seed"));
     if (resume && languageOrCountry)
         return Usage(QStringLiteral("--resume goes on in the language and country of the unfinished run"));
@@ -238,12 +264,27 @@ int Harvest(QStringList args)
         if (!saved.keptAs.isEmpty()) {
             PrintLine(stderr, QStringLiteral("quenbrook-cli: ") + saved.DamagedMessage()
                                   + QStringLiteral(" A new run starts."));
-        } else if (const SRunState* run = saved.FindSeed(seed)) {
+        } else if (const SRunState* run = seedsPath ? saved.FindList(seedList.seeds) : saved.FindSeed(seed)) {
             unfinished = *run;
+        } else if (seedsPath) {
+            PrintLine(stderr, QStringLiteral("quenbrook-cli: there is no unfinished run for this seed list"));
+            return 1;
         } else {
             PrintLine(stderr, QStringLiteral("quenbrook-cli: there is no unfinished run for \"%1\"").arg(seed));
             return 1;
         }
+    }
+    if (dryRun) {
+        // Nothing is asked and nothing is written: the plan at the pace a fresh start assumes.
+        const SSeedListPlan plan = PlanSeedList(seedList.seeds, language, depth, UnknownPaces());
+        for (const QString& s : std::as_const(seedList.seeds))
+            PrintLine(stdout, s);
+        PrintLine(stdout, QStringLiteral("%1 seeds, %2 duplicates dropped, %3 lookups planned, %4")
+                              .arg(plan.seeds)
+                              .arg(seedList.duplicatesDropped)
+                              .arg(plan.lookups)
+                              .arg(TimeLeftText(plan.estimatedMs)));
+        return 0;
     }
 
     // The results go to the data folder, which one harvest at a time may write:
@@ -294,15 +335,33 @@ int Harvest(QStringList args)
                                      "modifier words have changed"));
             return 1;
         }
-        PrintLine(stderr,
-                  QStringLiteral("Continuing the unfinished run for \"%1\" (%2 lookups left)")
-                      .arg(seed)
-                      .arg(unfinished->LookupsLeft()));
+        if (seedsPath)
+            PrintLine(stderr, QStringLiteral("Continuing the unfinished list run at seed %1 of %2, \"%3\" (%4 lookups left of it)")
+                                  .arg(unfinished->seedIndex + 1)
+                                  .arg(unfinished->seedList.size())
+                                  .arg(unfinished->seed)
+                                  .arg(unfinished->LookupsLeft()));
+        else
+            PrintLine(stderr,
+                      QStringLiteral("Continuing the unfinished run for \"%1\" (%2 lookups left)")
+                          .arg(seed)
+                          .arg(unfinished->LookupsLeft()));
         engine.ResumeRun(*unfinished);
+    } else if (seedsPath) {
+        if (seedList.duplicatesDropped > 0)
+            PrintLine(stderr, QStringLiteral("%1 seeds; %2 duplicates dropped")
+                                  .arg(seedList.seeds.size())
+                                  .arg(seedList.duplicatesDropped));
+        if (!engine.StartSeedList(seedList.seeds)) {
+            PrintLine(stderr, QStringLiteral("quenbrook-cli: the harvest did not start"));
+            return 1;
+        }
     } else if (!engine.StartAnalysis()) {
         PrintLine(stderr, QStringLiteral("quenbrook-cli: the harvest did not start"));
         return 1;
     }
+    // The rows of a list run are those its first seed (or the resumed one) and the seeds after it saw.
+    const double firstStartDate = engine.RunStartDate();
     run.Start();
     QCoreApplication::exec();
 
@@ -319,10 +378,21 @@ int Harvest(QStringList args)
     const QString lastSeen = QString::fromLatin1(ResultColumns::kLastSeen);
     std::erase_if(found, [&](int r) {
         const CVariant v = table.GetValue(r, lastSeen);
-        return v.Type() != VT_DATE || v.AsR8() != engine.RunStartDate();
+        return v.Type() != VT_DATE || v.AsR8() < firstStartDate || v.AsR8() > engine.RunStartDate();
     });
     PrintRows(table, found, EOutputFormat::kTsv);
-    if (engine.UnfinishedRunLost())
+    bool summaryWritten = true;
+    if (summaryPath) {
+        const bool json = summaryPath->endsWith(QLatin1String(".json"), Qt::CaseInsensitive);
+        SWriteFailure failure;
+        summaryWritten = WriteFileSafely(*summaryPath,
+                                         json ? SeedSummariesJson(engine.SeedSummaries())
+                                              : SeedSummariesCsv(engine.SeedSummaries()),
+                                         &failure);
+        if (!summaryWritten)
+            PrintLine(stderr, QStringLiteral("quenbrook-cli: the summary was not written: ") + failure.Message());
+    }
+    if (engine.UnfinishedRunLost() || !summaryWritten)
         return 1;   // the status line said why
     // Stopped by a signal: the rows are saved and the run kept, yet the harvest did not finish.
     if (const int signal = CHarvestRun::StopSignal(); signal != 0)
@@ -595,7 +665,10 @@ const SCommand kCommands[] = {
     {"harvest",
      "harvest [--language TEXT] [--country TEXT] [--stop-at N] [--letters LIST] [--expand LIST]\n"
      "        [--sources LIST] [--no-wait] [--verbose] SEED\n"
-     "harvest --resume [--stop-at N] [--no-wait] [--verbose] SEED",
+     "harvest --resume [--stop-at N] [--no-wait] [--verbose] SEED\n"
+     "harvest [OPTION]... [--summary FILE] --seeds FILE\n"
+     "harvest [--language TEXT] [--letters LIST] [--expand LIST] [--sources LIST] --dry-run --seeds FILE\n"
+     "harvest --resume [--stop-at N] [--no-wait] [--verbose] [--summary FILE] --seeds FILE",
      "Runs one harvest for SEED as the window's \"Analyze\" does, adds its keywords\n"
      "to the results table, sorts it by strength, saves it and prints the rows this\n"
      "run found as show does. Standard error carries the progress (on a terminal one\n"
@@ -628,6 +701,23 @@ const SCommand kCommands[] = {
      "  --resume         continue the unfinished run of SEED (stopped, interrupted\n"
      "                   or ended by refusals) with the lookups it had left, in its\n"
      "                   language, country, letters, modifiers and sources\n"
+     "  --seeds FILE     harvest each seed of FILE in turn (- reads standard input):\n"
+     "                   one seed a line, blank lines and lines starting with #\n"
+     "                   skipped; a .csv file gives its first column and skips a\n"
+     "                   header named seed or keyword. A seed that comes again\n"
+     "                   (spaces, Unicode form and letter case aside) is dropped.\n"
+     "                   Each seed is a run in the history and marks its new rows\n"
+     "                   in the Seed column; the services keep one pace and their\n"
+     "                   pauses over the list. The progress shows \"seed 12 of 40\",\n"
+     "                   and standard error gets a summary line per seed at the end\n"
+     "  --dry-run        with --seeds: print the seeds, the duplicates dropped, the\n"
+     "                   lookups planned and the time they would take; asks nothing\n"
+     "  --summary FILE   with --seeds: write the per-seed summary (seed, keywords,\n"
+     "                   new, lookups, failed, refused, timeMs, status) to FILE, as\n"
+     "                   CSV for a name ending in .csv, JSON for .json; another name\n"
+     "                   is a usage error\n"
+     "  --resume --seeds FILE  continue the unfinished list run of the seeds of FILE\n"
+     "                   at the seed and lookup where it stopped\n"
      "SIGINT (Ctrl-C), SIGTERM and SIGHUP stop the run: the rows are saved, the\n"
      "unfinished run is kept, and the exit status is 128 plus the signal's number.\n"
      "Give a seed that starts with \"-\" after \"--\".\n",

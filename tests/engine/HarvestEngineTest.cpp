@@ -5,6 +5,7 @@
 #include "data/SettingsEntries.h"
 #include "data/SettingsStore.h"
 #include "engine/AnswerFormats.h"
+#include "engine/Refusals.h"
 #include "engine/RunState.h"
 #include "http/LookupScheduler.h"
 #include "tests/support/ManualClock.h"
@@ -1507,4 +1508,187 @@ TEST_F(HarvestSourcesTest, AStoppedRunKeepsItsSourcesAndGoesOnWithThem)
     QByteArray unknown = old;
     unknown.replace("\"digits\":false", "\"sources\":\"Google,Yahoo\"");
     EXPECT_FALSE(RunStateFromJson(unknown).has_value());
+}
+
+namespace {
+// What the engine tells the history, in order: "start alpha", "end alpha done", ...
+class CCallRecorder : public IRunRecorder {
+public:
+    void RunStarted(const SRunDescription& run) override { calls.append(S("start ") + run.seed); }
+    void RunResumed(const SRunDescription& run) override { calls.append(S("resume ") + run.seed); }
+    void LookupDone(const QString&, const QString&, ELookupOutcome, const QStringList&) override { }
+    void RunEnded(ERunStatus status) override { calls.append(S("end ") + RunStatusText(status)); }
+    QStringList calls;
+};
+
+class CSeedEndView : public CRecordingView {
+public:
+    void OnSeedEnded(const SSeedSummary& summary) override { ended.append(summary.seed); }
+    QStringList ended;
+};
+
+class SeedListEngineTest : public HarvestEngineTest {
+protected:
+    void SetUp() override
+    {
+        HarvestEngineTest::SetUp();
+        engine.SetView(&seedView);
+        engine.SetRecorder(&recorder);
+    }
+    void UseSources(const char* sources)
+    {
+        SHarvestOptions options;
+        QString problem;
+        ASSERT_TRUE(options.ParseSources(S(sources), problem));
+        engine.SetOptions(options);
+    }
+    void Tick() { engine.OnTimerTick(table.GetRowCount(), nullptr); }
+
+    const QStringList seeds{S("alpha"), S("beta"), S("gamma")};
+    CCallRecorder recorder;
+    CSeedEndView seedView;
+};
+}
+
+// Three seeds over Google and Bing: one after another as soon as the last answer of
+// the one before is in; Google's pacing (every third lookup through the queue) and a
+// refusal's count carry over; a seed whose lookups all fail is reported and the list goes on.
+TEST_F(SeedListEngineTest, SeedsRunInTurnWithOnePaceAndAFailingSeedDoesNotEndTheList)
+{
+    ASSERT_TRUE(engine.StartSeedList(seeds));
+    EXPECT_EQ(engine.SeedListProgress().seed, 1);
+    EXPECT_EQ(engine.SeedListProgress().seedCount, 3);
+    EXPECT_TRUE(RunProgressText(engine.RunProgress()).contains(S("lookups, seed 1 of 3")));
+    // An empty answer to the seed alone skips its letters: one lookup per source and seed.
+    AnswerBing({});
+    EXPECT_EQ(BingQueries(), QStringList{S("alpha")});   // Google's answer is still out
+    AnswerGoogle({S("alpha one")});
+    Answer("GOOGLE", GoogleAnswer({}));   // "alpha+a" ... the letters follow a non-empty answer
+    ASSERT_EQ(engine.PendingLookups().size(), 1);   // Google's third lookup goes through the queue
+    DrainPending();
+    // Answers of the letters: empty ones move on letter by letter; end the walk quickly.
+    while (engine.SeedListProgress().seed == 1) {
+        DrainPending();
+        AnswerGoogle({});
+    }
+    // The last answer of "alpha" started "beta" at once, in both sources.
+    ASSERT_EQ(engine.SeedListProgress().seed, 2);
+    EXPECT_EQ(BingQueries().last(), S("beta"));
+    ASSERT_EQ(engine.SeedSummaries().size(), 1u);
+    const SSeedSummary alpha = engine.SeedSummaries()[0];
+    EXPECT_EQ(alpha.seed, S("alpha"));
+    EXPECT_EQ(alpha.keywords, 1);
+    EXPECT_EQ(alpha.newRows, 1);
+    EXPECT_EQ(alpha.lookups, 1 + 28);
+    EXPECT_EQ(alpha.status, ERunStatus::kDone);
+    EXPECT_EQ(table.GetValue(0, S("Seed")).TextValue(), S("alpha"));
+    // The pace of the answers so far carries over: a new run of one seed would not know it yet.
+    EXPECT_NE(engine.ServiceProgress(EHarvestService::kBing).timeLeftMs, -1);
+
+    // beta: Bing refuses once (paused, then asked again), then both sources fail.
+    Answer("BING", S("Error: 429"), false, 429);
+    EXPECT_TRUE(engine.IsPaused(EHarvestService::kBing));
+    EXPECT_EQ(engine.PauseRemainingMs(EHarvestService::kBing), kFirstPauseMs);
+    DrainPending();
+    Answer("GOOGLE", S("Error: no route"), false);
+    Tick();
+    EXPECT_EQ(engine.SeedListProgress().seed, 2);   // Bing's pause holds beta
+    clock.Advance(kFirstPauseMs);
+    Tick();
+    EXPECT_EQ(BingQueries().last(), S("beta"));
+    Answer("BING", S("Error: no route"), false);
+    ASSERT_EQ(engine.SeedListProgress().seed, 3);
+    const SSeedSummary beta = engine.SeedSummaries()[1];
+    EXPECT_EQ(beta.lookups, 2);
+    EXPECT_EQ(beta.failed, 2);
+    EXPECT_EQ(beta.refused, 1);
+    EXPECT_TRUE(beta.FailedEntirely());
+    EXPECT_TRUE(seedView.statuses.contains(S("Every lookup for \"beta\" failed; the list goes on")));
+
+    // gamma: Bing's second refusal in the program pauses twice as long.
+    Answer("BING", S("Error: 429"), false, 429);
+    EXPECT_EQ(engine.PauseRemainingMs(EHarvestService::kBing), 2 * kFirstPauseMs);
+    clock.Advance(2 * kFirstPauseMs);
+    Tick();
+    AnswerBing({});
+    DrainPending();
+    AnswerGoogle({});
+    DrainPending();
+    Tick();
+    EXPECT_FALSE(engine.IsRunGoingOn());
+    ASSERT_EQ(engine.SeedSummaries().size(), 3u);
+    EXPECT_EQ(seedView.ended, seeds);
+    EXPECT_EQ(recorder.calls, (QStringList{S("start alpha"), S("end done"), S("start beta"), S("end done"),
+                                           S("start gamma"), S("end done")}));
+    // A finished list leaves nothing to resume.
+    EXPECT_EQ(LoadSavedRuns().FindList(seeds), nullptr);
+}
+
+TEST_F(SeedListEngineTest, WithoutWaitingARefusalLeavesTheSourceAloneForTheSeedsAfterIt)
+{
+    UseSources("google,bing");
+    engine.SetWaitThroughPauses(false);
+    ASSERT_TRUE(engine.StartSeedList(seeds));
+    Answer("BING", S("Error: 429"), false, 429);
+    EXPECT_TRUE(engine.IsChainEnded(EHarvestService::kBing));
+    AnswerGoogle({});
+    ASSERT_EQ(engine.SeedListProgress().seed, 2);
+    EXPECT_TRUE(engine.IsChainEnded(EHarvestService::kBing));
+    EXPECT_EQ(BingQueries(), QStringList{S("alpha")});
+    // Once the pause would have ended, the next seed asks the source again.
+    clock.Advance(kFirstPauseMs);
+    AnswerGoogle({});
+    ASSERT_EQ(engine.SeedListProgress().seed, 3);
+    EXPECT_EQ(BingQueries(), (QStringList{S("alpha"), S("gamma")}));
+    EXPECT_EQ(engine.SeedSummaries()[0].status, ERunStatus::kRefused);
+}
+
+// Stop in the middle of the second seed: the list is kept with that seed and each
+// source's exact place, and a resume goes on there and then with the third seed.
+TEST_F(SeedListEngineTest, StopInTheSecondSeedResumesAtItsSeedAndCursors)
+{
+    UseSources("bing");
+    ASSERT_TRUE(engine.StartSeedList(seeds));
+    AnswerBing({});
+    ASSERT_EQ(engine.SeedListProgress().seed, 2);
+    AnswerBing({S("beta one")});   // "beta" alone: its letters follow
+    AnswerBing({S("beta a")});     // "beta+a"; "beta+b" goes out
+    engine.StopLookups();
+    AnswerBing({S("beta b")});     // the lookup in progress still answers and moves the cursor
+    Tick();
+    EXPECT_FALSE(engine.IsRunGoingOn());
+    ASSERT_EQ(engine.SeedSummaries().size(), 2u);
+    EXPECT_EQ(engine.SeedSummaries()[1].status, ERunStatus::kStopped);
+    EXPECT_EQ(SeedListTotalText(engine.SeedSummaries(), 3, true),
+              S("Stopped: 2 of 3 seeds, 3 found (3 new), 4 lookups, 0 failed, 0 refused"));
+
+    const SSavedRuns saved = LoadSavedRuns();
+    const SRunState* kept = saved.FindList(seeds);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(saved.FindSeed(S("beta")), nullptr);   // not offered as a run of one seed
+    EXPECT_EQ(kept->seed, S("beta"));
+    EXPECT_EQ(kept->seedIndex, 1);
+    EXPECT_EQ(kept->Chain(EHarvestService::kBing).phrase, 0);
+    EXPECT_EQ(kept->Chain(EHarvestService::kBing).letter, 3);
+    EXPECT_EQ(kept->Chain(EHarvestService::kBing).modifier, -1);
+
+    const qsizetype before = starter.started.size();
+    ASSERT_TRUE(engine.ResumeRun(*kept));
+    EXPECT_EQ(engine.SeedListProgress().seed, 2);
+    ASSERT_EQ(starter.started.size(), before + 1);
+    EXPECT_EQ(BingQueries().last(), S("beta+c"));
+    // The rest of beta's letters, then gamma.
+    while (BingQueries().last() != S("gamma"))
+        AnswerBing({});
+    AnswerBing({});
+    Tick();
+    EXPECT_FALSE(engine.IsRunGoingOn());
+    // The summary covers the whole list, beta with both of its parts.
+    ASSERT_EQ(engine.SeedSummaries().size(), 3u);
+    EXPECT_EQ(engine.SeedSummaries()[1].seed, S("beta"));
+    EXPECT_EQ(engine.SeedSummaries()[1].lookups, 3 + 24);   // then "beta+c" to "beta+z"
+    EXPECT_EQ(engine.SeedSummaries()[1].keywords, 3);
+    EXPECT_EQ(engine.SeedSummaries()[1].status, ERunStatus::kDone);
+    EXPECT_EQ(recorder.calls.mid(4), (QStringList{S("resume beta"), S("end done"), S("start gamma"), S("end done")}));
+    EXPECT_EQ(LoadSavedRuns().FindList(seeds), nullptr);
 }

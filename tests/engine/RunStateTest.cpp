@@ -101,6 +101,46 @@ TEST_F(RunStateFileTest, DamagedRunsAreRefusedWithAReason)
     }
 }
 
+// A list run is checked as a whole: its seed at its place, its summaries of the seeds before it.
+TEST_F(RunStateFileTest, AListRunKeepsItsSeedsPlaceAndSummariesOrIsRefused)
+{
+    const QByteArray list = With("\"modifierCount\":3,", "\"modifierCount\":3,\"seedList\":[\"blue\",\"red\",\"green\"],"
+                                                     "\"seedIndex\":1,\"seedSummaries\":[{\"seed\":\"blue\","
+                                                     "\"keywords\":4,\"new\":3,\"lookups\":27,\"failed\":1,"
+                                                     "\"refused\":2,\"timeMs\":1500,\"status\":1}],");
+    const std::optional<SRunState> state = RunStateFromJson(list);
+    ASSERT_TRUE(state.has_value());
+    EXPECT_EQ(state->seedList, (QStringList{S("blue"), S("red"), S("green")}));
+    EXPECT_EQ(state->seedIndex, 1);
+    ASSERT_EQ(state->seedSummaries.size(), 1u);
+    EXPECT_EQ(state->seedSummaries[0], (SSeedSummary{S("blue"), 4, 3, 27, 1, 2, 1500, ERunStatus::kDone}));
+    // Written and read back unchanged.
+    EXPECT_EQ(RunStateFromJson(RunStateJson(*state))->seedSummaries, state->seedSummaries);
+
+    const struct {
+        const char* name;
+        const char* from;
+        const char* to;
+    } cases[] = {
+        {"index past the list", "\"seedIndex\":1", "\"seedIndex\":3"},
+        {"negative index", "\"seedIndex\":1", "\"seedIndex\":-1"},
+        {"seed not at its place", "\"seedIndex\":1", "\"seedIndex\":2"},
+        {"list not an array", "[\"blue\",\"red\",\"green\"]", "\"blue\""},
+        {"empty seed in the list", "\"green\"", "\"\""},
+        {"summary of another seed", "{\"seed\":\"blue\"", "{\"seed\":\"green\""},
+        {"negative count", "\"keywords\":4", "\"keywords\":-4"},
+        {"unknown status", "\"status\":1", "\"status\":9"},
+    };
+    for (const auto& c : cases) {
+        QByteArray json = list;
+        json.replace(c.from, c.to);
+        ASSERT_NE(json, list) << c.name;
+        QString problem;
+        EXPECT_FALSE(RunStateFromJson(json, &problem).has_value()) << c.name;
+        EXPECT_FALSE(problem.isEmpty()) << c.name;
+    }
+}
+
 TEST_F(RunStateFileTest, PausesAreClampedAndCountsCannotOverflow)
 {
     const std::optional<SRunState> run =

@@ -1,0 +1,116 @@
+// The list runs of the harvest engine: one seed after another over the same chains.
+#include "engine/HarvestEngine.h"
+
+#include "data/GenericTableData.h"
+#include "engine/RunState.h"
+#include "engine/SeedAnalysis.h"
+#include "data/SafeWrite.h"
+#include "http/Clock.h"
+
+#include <algorithm>
+
+bool CHarvestEngine::StartSeedList(const QStringList& seeds)
+{
+    if (seeds.isEmpty() || IsBusy())
+        return false;
+    m_seedList = seeds;
+    m_seedSummaries.clear();
+    m_carriedSummary.reset();
+    m_runOptions = m_options;
+    m_walk.SetUp(m_language, m_runOptions);
+    ResetRunState();
+    StartSeed(0);
+    AdvanceSeedList();
+    return true;
+}
+
+SSeedListProgress CHarvestEngine::SeedListProgress() const
+{
+    if (!IsListRun())
+        return {};
+    return {m_seedIndex + 1, int(m_seedList.size())};
+}
+
+SSeedListPlan CHarvestEngine::PlanSeedList(const QStringList& seeds) const
+{
+    SourcePaces paces = UnknownPaces();
+    SourcePaces pauses{};
+    for (const EHarvestService service : kAllServices) {
+        const SServiceState& state = State(service);
+        paces[int(service)] = state.paceMs < 0 ? -1 : qint64(state.paceMs);
+        pauses[int(service)] = std::max<qint64>(0, state.pausedUntil - CClock::Instance().NowMs());
+    }
+    return ::PlanSeedList(seeds, m_language, m_options, paces, pauses);
+}
+
+void CHarvestEngine::StartSeed(int index)
+{
+    m_seedIndex = index;
+    m_seed = m_seedList[index];
+    m_runContext = m_seed;
+    for (SCursor& cursor : m_cursors)
+        cursor = SCursor();
+    m_basePhrases = BasePhrasesFromSeed(m_seed);
+    ResetSeedState();
+    if (m_recorder)
+        m_recorder->RunStarted(DescribeRun());
+    // Kept now and then, so that a list whose program is killed goes on near where it was;
+    // not at every seed, as a safe write of the whole list would cost more than the seed's step.
+    // A Stop saves it at once, and says so if that fails.
+    const qint64 now = CClock::Instance().NowMs();
+    if (index == 0 || now - m_listSavedMs >= kListSaveEveryMs) {
+        m_listSavedMs = now;
+        SWriteFailure failure;
+        if (!SaveRunState(CurrentRunState(), &failure) && index == 0)
+            ShowStatus(QStringLiteral("The list run cannot be kept for a resume: ") + failure.Message());
+    }
+    RequestChains();
+}
+
+void CHarvestEngine::EndSeed()
+{
+    SSeedSummary summary;
+    summary.seed = m_seed;
+    summary.keywords = m_foundInRun;
+    summary.newRows = RowsAdded();
+    for (const EHarvestService service : kAllServices) {
+        if (!m_runOptions.Asks(service))
+            continue;
+        summary.lookups += State(service).done;
+        summary.failed += State(service).failed;
+    }
+    summary.refused = m_seedRefused;
+    summary.timeMs = CClock::Instance().NowMs() - m_runStartMs;
+    summary.status = EndStatus();
+    if (m_carriedSummary) {
+        // A resumed seed sums up both of its parts.
+        summary.keywords += m_carriedSummary->keywords;
+        summary.newRows += m_carriedSummary->newRows;
+        summary.lookups += m_carriedSummary->lookups;
+        summary.failed += m_carriedSummary->failed;
+        summary.refused += m_carriedSummary->refused;
+        summary.timeMs += m_carriedSummary->timeMs;
+        m_carriedSummary.reset();
+    }
+    m_seedSummaries.push_back(summary);
+    if (m_recorder)
+        m_recorder->RunEnded(summary.status);
+    if (summary.FailedEntirely() && m_seedIndex + 1 < m_seedList.size())
+        ShowStatus(QStringLiteral("Every lookup for \"%1\" failed; the list goes on").arg(m_seed));
+    if (m_view)
+        m_view->OnSeedEnded(summary);
+}
+
+void CHarvestEngine::AdvanceSeedList()
+{
+    // A seed whose chains all end at once is followed by the next at once, without recursion.
+    while (IsListRun() && m_runActive && !m_stopped && m_seedIndex + 1 < m_seedList.size()) {
+        const bool busy = m_starter.LookupsInProgress() > m_reporting || !m_pending.isEmpty() || m_googleWaiting
+            || std::any_of(std::begin(m_services), std::end(m_services),
+                           [](const SServiceState& state) { return state.paused; });
+        if (busy)
+            return;
+        EndSeed();
+        StartSeed(m_seedIndex + 1);
+    }
+}
