@@ -12,6 +12,7 @@
 #include "controls/XTKwListCtrl.h"
 #include "controls/XTTabCtrlEx.h"
 #include "data/ExportTexts.h"
+#include "data/KeywordListMerge.h"
 #include "data/ResultColumns.h"
 #include "data/TableExportTexts.h"
 #include "data/UnicodeTextFile.h"
@@ -401,30 +402,28 @@ void CMainCommands::OnToMyKeywords()
 {
     if (OnMyKeywordsTab())
         return;
-    CXTKwListCtrl& results = *m_dlg.ResultsList();
-    QStringList keywords;
-    const int keyword = results.FindColumn(kKeywordColumn);
-    for (const int row : ShownRows(results, results.GetSelectedCount() > 0, false))
-        keywords.append(keyword >= 0 ? results.GetItemText(row, keyword) : QString());
-
-    // Letter case of A to Z does not make a keyword new.
-    QStringList& mine = m_dlg.MyKeywordsList()->Keywords();
-    m_undo = SUndo{EUndo::kMyKeywords, mine, {}, {}};
-    QSet<QString> known;
-    known.reserve(mine.size() + keywords.size());
-    for (const QString& keyword : mine)
-        known.insert(AsciiLower(keyword));
-    int appended = 0;
-    for (const QString& keyword : keywords) {
-        const QString folded = AsciiLower(keyword);
-        if (known.contains(folded))
-            continue;
-        known.insert(folded);
-        mine.append(keyword);
-        ++appended;
-    }
-    if (appended > 0)
-        m_dlg.MyKeywordsList()->RefreshItemCount();
+    CXTKwListCtrl* results = m_dlg.ResultsList();
+    // Half a million keywords take a while to gather and sift: that runs on a worker over
+    // a copy, and My Keywords takes the outcome in one step.
+    results->RunColumnJob([this, results]() -> CXTListCtrlEx::SColumnJob {
+        const std::vector<int> rows = ShownRows(*results, results->GetSelectedCount() > 0);
+        const QStringList before = m_dlg.MyKeywordsList()->Keywords();
+        return {{kKeywordColumn}, [this, rows, before](const ColumnCopies& columns) -> std::function<bool()> {
+                    int appended = 0;
+                    QStringList after = WithNewKeywords(before, ResultsKeywords(*columns[0], rows), &appended);
+                    return [this, before, after = std::move(after), appended]() mutable {
+                        QStringList& mine = m_dlg.MyKeywordsList()->Keywords();
+                        if (!mine.isSharedWith(before))
+                            return false;   // My Keywords changed meanwhile: sift again
+                        m_undo = SUndo{EUndo::kMyKeywords, mine, {}, {}};
+                        if (appended > 0) {
+                            mine = std::move(after);
+                            m_dlg.MyKeywordsList()->RefreshItemCount();
+                        }
+                        return true;
+                    };
+                }};
+    });
 }
 
 void CMainCommands::OnDeleteSelected()

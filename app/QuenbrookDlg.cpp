@@ -814,13 +814,13 @@ void CQuenbrookDlg::OnSort()
 {
     // The ratings and their order are worked out on a copy; the rows take both in one step.
     // No heading shows the strength order (-1: no arrow).
-    m_resultsList->SortInBackground(-1, true, [this]() -> CXTListCtrlEx::SortWork {
-        return [this, work = m_engine.StrengthWork()] {
-            auto sort = std::make_shared<CHarvestEngine::SStrengthSort>(work());
-            return CXTListCtrlEx::SSortResult{std::move(sort->order),
-                                              [this, sort] { m_engine.StoreStrengths(sort->strengths); }};
-        };
-    });
+    m_resultsList->SortInBackground(
+        -1, true, {CHarvestEngine::StrengthColumns(), [this](const ColumnCopies& columns) {
+                       auto sort = std::make_shared<CHarvestEngine::SStrengthSort>(
+                           CHarvestEngine::StrengthSortOf(*columns[0], *columns[1], *columns[2]));
+                       return CXTListCtrlEx::SSortResult{std::move(sort->order),
+                                                         [this, sort] { m_engine.StoreStrengths(sort->strengths); }};
+                   }});
 }
 
 void CQuenbrookDlg::CopyRows()

@@ -3,12 +3,16 @@
 // user gives it, and a 0 ms timer on the window thread notes every return to
 // the event loop. "stall_ms" is the longest time between two returns (what the
 // user feels as a frozen window; the target is at most 100 ms), "total_ms" the
-// time until the action's result is in the list.
+// time until the action's result is in the list. "stall_cpu_ms" is the longest
+// stretch counted in the window thread's own processor time, the fairer figure on
+// a machine that other work keeps busy (there a short stretch of work can take
+// many times as long on the clock).
 #include "app/CommandIds.h"
 #include "app/ExportRun.h"
 #include "app/MainCommands.h"
 #include "app/MainMenus.h"
 #include "app/QuenbrookDlg.h"
+#include "app/UserPrompts.h"
 #include "bench/BenchMain.h"
 #include "bench/BenchTables.h"
 #include "controls/InputKeywordList.h"
@@ -16,12 +20,15 @@
 #include "controls/XTKwListCtrl.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QHeaderView>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
 
+#include <ctime>
 #include <functional>
 #include <memory>
 
@@ -30,6 +37,17 @@ struct SAction {
     const char* name;
     std::function<void(CQuenbrookDlg&)> prepare;   // not measured
     std::function<void(CQuenbrookDlg&)> act;       // the user's click or keystroke
+    std::function<void(CQuenbrookDlg&)> restore = nullptr;   // not measured: the table as before
+};
+
+// The exports' save dialog answers with a file of the benchmark's folder, which each
+// export replaces.
+class CBenchPrompts : public CUserPrompts {
+public:
+    QString AskSaveFileName(QWidget*, const SSaveFileRequest& request) override
+    {
+        return QDir::temp().filePath(QStringLiteral("window-stall-bench.") + request.defaultExtension);
+    }
 };
 
 bool ListsWork(CQuenbrookDlg& dlg)
@@ -42,6 +60,16 @@ void ClickHeading(CQuenbrookDlg& dlg, const char* heading)
 {
     CXTKwListCtrl& list = *dlg.ResultsList();
     emit list.horizontalHeader()->sectionClicked(list.FindColumn(QString::fromLatin1(heading)));
+}
+
+void WaitForLists(CQuenbrookDlg& dlg);
+
+// Half the rows deleted and the table as it was again, outside the measured time.
+void DeleteHalf(CQuenbrookDlg& dlg);
+void UndoDelete(CQuenbrookDlg& dlg)
+{
+    dlg.OnCommand(kUndo);
+    WaitForLists(dlg);
 }
 
 void SelectHalf(CQuenbrookDlg& dlg)
@@ -79,28 +107,71 @@ const std::vector<SAction>& Actions()
              SelectHalf(dlg);
          },
          [](CQuenbrookDlg& dlg) { dlg.OnCommand(kExportToMyKeywords); }},
+        {"Delete Selected (half)", SelectHalf, [](CQuenbrookDlg& dlg) { dlg.OnCommand(kDeleteSelected); },
+         UndoDelete},
+        {"Undo (half)", DeleteHalf, [](CQuenbrookDlg& dlg) { dlg.OnCommand(kUndo); }},
+        {"Export CSV (all rows)", [](CQuenbrookDlg& dlg) { dlg.ResultsList()->UnselectAllRows(); },
+         [](CQuenbrookDlg& dlg) { dlg.OnCommand(kExportCsvFile); }},
+        {"Export all columns CSV", nullptr, [](CQuenbrookDlg& dlg) { dlg.OnCommand(kExportAllColumnsCsv); }},
     };
     return actions;
 }
 
+void WaitForLists(CQuenbrookDlg& dlg)
+{
+    do {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    } while (ListsWork(dlg));
+}
+
+void DeleteHalf(CQuenbrookDlg& dlg)
+{
+    SelectHalf(dlg);
+    dlg.OnCommand(kDeleteSelected);
+    WaitForLists(dlg);
+}
+
+qint64 ThreadCpuNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+struct SMeasure {
+    double stallMs;
+    double totalMs;
+    double stallCpuMs;
+};
+
 // Runs the action and the event loop until its result is in; the longest time the
-// window thread stayed away from its event loop and the whole time, in ms.
-std::pair<double, double> Measure(CQuenbrookDlg& dlg, const SAction& action)
+// window thread stayed away from its event loop (on the clock and in its own
+// processor time) and the whole time, in ms.
+SMeasure Measure(CQuenbrookDlg& dlg, const SAction& action)
 {
     QElapsedTimer clock;
     qint64 last = 0;
     qint64 longest = 0;
+    qint64 lastCpu = 0;
+    qint64 longestCpu = 0;
     QTimer probe;
     probe.setInterval(0);
     QObject::connect(&probe, &QTimer::timeout, [&] {
         const qint64 now = clock.nsecsElapsed();
         longest = std::max(longest, now - last);
         last = now;
+        const qint64 cpu = ThreadCpuNs();
+        longestCpu = std::max(longestCpu, cpu - lastCpu);
+        lastCpu = cpu;
     });
     probe.start();
     QCoreApplication::processEvents();
+    // What the probe saw before the action started is not the action's.
     clock.start();
     last = 0;
+    longest = 0;
+    lastCpu = ThreadCpuNs();
+    longestCpu = 0;
     action.act(dlg);
     do {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
@@ -110,7 +181,8 @@ std::pair<double, double> Measure(CQuenbrookDlg& dlg, const SAction& action)
     QCoreApplication::processEvents();
     const qint64 total = clock.nsecsElapsed();
     longest = std::max(longest, total - last);
-    return {double(longest) / 1e6, double(total) / 1e6};
+    longestCpu = std::max(longestCpu, ThreadCpuNs() - lastCpu);
+    return {double(longest) / 1e6, double(total) / 1e6, double(longestCpu) / 1e6};
 }
 
 // The window the actions run in; it goes before the application does.
@@ -123,6 +195,8 @@ CQuenbrookDlg& WindowWith(int rows)
     if (!dlg) {
         dlg = std::make_unique<CQuenbrookDlg>();
         dlg->Initialize();
+        static CBenchPrompts prompts;
+        dlg->Commands().SetPrompts(&prompts);
         dlg->show();
         while (dlg->IsLoadingResults())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
@@ -147,6 +221,7 @@ void BM_WindowStall(benchmark::State& state)
     const SAction& action = Actions()[std::size_t(state.range(1))];
     state.SetLabel(action.name);
     double stall = 0;
+    double stallCpu = 0;
     double total = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -155,11 +230,17 @@ void BM_WindowStall(benchmark::State& state)
             action.prepare(dlg);
         QCoreApplication::processEvents();
         state.ResumeTiming();
-        const auto [longest, whole] = Measure(dlg, action);
-        stall = std::max(stall, longest);
-        total += whole;
+        const SMeasure measured = Measure(dlg, action);
+        stall = std::max(stall, measured.stallMs);
+        stallCpu = std::max(stallCpu, measured.stallCpuMs);
+        total += measured.totalMs;
+        state.PauseTiming();
+        if (action.restore)
+            action.restore(dlg);
+        state.ResumeTiming();
     }
     state.counters["stall_ms"] = stall;
+    state.counters["stall_cpu_ms"] = stallCpu;
     state.counters["total_ms"] = total / double(state.iterations());
 }
 

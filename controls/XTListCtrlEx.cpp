@@ -4,6 +4,7 @@
 #include "controls/ColumnSpec.h"
 #include "controls/ListCtrlVisualSetupDlg.h"
 #include "controls/LogFontMapping.h"
+#include "controls/SlicedColumnCopy.h"
 #include "controls/WaitCursor.h"
 #include "controls/XTHeaderCtrlEx.h"
 #include "controls/XTListModel.h"
@@ -134,7 +135,9 @@ CXTListCtrlEx::CXTListCtrlEx(QWidget* parent)
         if (!IsWorking())
             return;
         m_busyShown = true;
-        emit BusyChanged(m_sortPending ? tr("Sorting...") : tr("Filtering..."));
+        emit BusyChanged(m_sortPending     ? tr("Sorting...")
+                         : m_filterPending ? tr("Filtering...")
+                                           : tr("Working..."));
     });
 
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
@@ -469,12 +472,8 @@ std::vector<int> CXTListCtrlEx::RowsPassing(const CKeywordFilter& filter, QStrin
 CXTListCtrlEx::FilterWork CXTListCtrlEx::RowsPassingWork(const CKeywordFilter& filter,
                                                          std::shared_ptr<QString> error) const
 {
-    if (!m_table) {
-        // A list without a table has its texts in its cells: few enough to filter at once.
-        return [rows = RowsPassing(filter, error.get())] { return rows; };
-    }
-    auto keywords = std::make_shared<CColumnSnapshot>(*m_table, QString::fromLatin1(ResultColumns::kKeyword));
-    return [keywords, filter, error] { return keywords->RowsPassing(filter, error.get()); };
+    // A list without a table has its texts in its cells: few enough to filter at once.
+    return [rows = RowsPassing(filter, error.get())] { return rows; };
 }
 
 void CXTListCtrlEx::SetFilter(const CKeywordFilter& filter)
@@ -489,34 +488,53 @@ void CXTListCtrlEx::SetFilter(const CKeywordFilter& filter)
         WorkEnded();
         return;
     }
-    const std::uint64_t layout = m_table ? m_table->LayoutGeneration() : 0;
     const int rows = m_totalRows;
     m_filterPending = true;
     WorkStarted();
     auto error = std::make_shared<QString>();
-    RunInBackground<std::vector<int>>(this, RowsPassingWork(filter, error), [this, ticket, layout, rows, filter, error](std::vector<int>& passing) {
-        if (ticket != m_filterTicket)
-            return;   // a newer filter replaced this one
-        // Rows that moved or went meanwhile are filtered again from a new copy.
-        if ((m_table ? m_table->LayoutGeneration() : 0) != layout || rows > m_totalRows) {
-            SetFilter(filter);
-            return;
-        }
-        // Rows the list has gained since the copy are few: they are filtered here.
-        if (m_totalRows > rows) {
-            if (m_table) {
-                AppendPassingRows(*m_table, filter, rows, m_totalRows, passing, *error);
-            } else {
-                for (const int row : RowsPassing(filter, error.get())) {
-                    if (row >= rows && row < m_totalRows)
-                        passing.push_back(row);
-                }
+    const auto done = [this, ticket, rows, filter, error](std::uint64_t layout, std::vector<int>& passing) {
+        if (ticket == m_filterTicket)   // else a newer filter replaced this one
+            FilterDone(filter, layout, rows, passing, *error);
+    };
+    if (!m_table) {
+        RunInBackground<std::vector<int>>(this, RowsPassingWork(filter, error),
+                                          [done](std::vector<int>& passing) { done(0, passing); });
+        return;
+    }
+    const CGenericTableData* table = m_table;
+    CopyColumnsBetweenEvents(
+        this, *m_table, {QString::fromLatin1(ResultColumns::kKeyword)},
+        [this, ticket, table] { return ticket == m_filterTicket && table == m_table; },
+        [this, filter, error, done](ColumnCopies copies, std::uint64_t layout) {
+            RunInBackground<std::vector<int>>(
+                this, [keywords = std::move(copies), filter, error] { return keywords[0]->RowsPassing(filter, error.get()); },
+                [done, layout](std::vector<int>& passing) { done(layout, passing); });
+        },
+        m_copyPartRows);
+}
+
+void CXTListCtrlEx::FilterDone(const CKeywordFilter& filter, std::uint64_t layout, int rows,
+                               std::vector<int>& passing, QString& error)
+{
+    // Rows that moved or went meanwhile are filtered again from a new copy.
+    if ((m_table ? m_table->LayoutGeneration() : 0) != layout || rows > m_totalRows) {
+        SetFilter(filter);
+        return;
+    }
+    // Rows the list has gained since the copy are few: they are filtered here.
+    if (m_totalRows > rows) {
+        if (m_table) {
+            AppendPassingRows(*m_table, filter, rows, m_totalRows, passing, error);
+        } else {
+            for (const int row : RowsPassing(filter, &error)) {
+                if (row >= rows && row < m_totalRows)
+                    passing.push_back(row);
             }
         }
-        m_filterPending = false;
-        ApplyFilter(filter, std::move(passing), *error);
-        WorkEnded();
-    });
+    }
+    m_filterPending = false;
+    ApplyFilter(filter, std::move(passing), error);
+    WorkEnded();
 }
 
 void CXTListCtrlEx::ApplyFilter(const CKeywordFilter& filter, std::optional<std::vector<int>> passing,
@@ -915,42 +933,76 @@ void CXTListCtrlEx::SortByColumn(int column, bool ascending)
 
 void CXTListCtrlEx::SortByTableColumn(int arrowColumn, const QString& tableColumn, bool ascending)
 {
-    SortInBackground(arrowColumn, ascending, [this, tableColumn, ascending]() -> SortWork {
-        auto cells = std::make_shared<CColumnSnapshot>(*m_table, tableColumn);
-        return [cells, ascending] { return SSortResult{SortOrder(cells->Cells(), !ascending), {}}; };
-    });
+    SortInBackground(arrowColumn, ascending,
+                     {{tableColumn}, [ascending](const ColumnCopies& cells) {
+                          return SSortResult{SortOrder(cells[0]->Cells(), !ascending), {}};
+                      }});
 }
 
-void CXTListCtrlEx::SortInBackground(int arrowColumn, bool ascending, const std::function<SortWork()>& prepare)
+void CXTListCtrlEx::SortInBackground(int arrowColumn, bool ascending, SSortJob job)
 {
     if (!m_table)
         return;
     SetSortState(arrowColumn, ascending);
     const std::uint64_t ticket = ++m_sortTicket;
     if (m_table->GetRowCount() < m_backgroundRows) {
-        SSortResult result = prepare()();
+        SSortResult result = job.work(CopyColumns(*m_table, job.columns));
         m_sortPending = false;
         ApplySort(result);
         WorkEnded();
         return;
     }
     const CGenericTableData* table = m_table;
-    const std::uint64_t layout = m_table->LayoutGeneration();
+    const auto current = [this, ticket, table] { return ticket == m_sortTicket && table == m_table; };
     m_sortPending = true;
     WorkStarted();
-    RunInBackground<SSortResult>(this, prepare(),
-                                 [this, ticket, table, layout, arrowColumn, ascending, prepare](SSortResult& result) {
-                                     if (ticket != m_sortTicket || table != m_table)
-                                         return;   // a newer sort replaced this one
-                                     if (m_table->LayoutGeneration() != layout) {
-                                         // Rows moved or went meanwhile: the order no longer fits them.
-                                         SortInBackground(arrowColumn, ascending, prepare);
-                                         return;
-                                     }
-                                     m_sortPending = false;
-                                     ApplySort(result);
-                                     WorkEnded();
-                                 });
+    CopyColumnsBetweenEvents(
+        this, *m_table, job.columns, current,
+        [this, current, job, arrowColumn, ascending](ColumnCopies copies, std::uint64_t layout) {
+            RunInBackground<SSortResult>(
+                this, [work = job.work, copies = std::move(copies)] { return work(copies); },
+                [this, current, job, layout, arrowColumn, ascending](SSortResult& result) {
+                    if (!current())
+                        return;   // a newer sort replaced this one
+                    if (m_table->LayoutGeneration() != layout) {
+                        // Rows moved or went meanwhile: the order no longer fits them.
+                        SortInBackground(arrowColumn, ascending, job);
+                        return;
+                    }
+                    m_sortPending = false;
+                    ApplySort(result);
+                    WorkEnded();
+                });
+        },
+        m_copyPartRows);
+}
+
+void CXTListCtrlEx::RunColumnJob(const std::function<SColumnJob()>& prepare)
+{
+    if (!m_table)
+        return;
+    const SColumnJob job = prepare();
+    if (m_table->GetRowCount() < m_backgroundRows) {
+        while (!job.work(CopyColumns(*m_table, job.columns))()) { }
+        return;
+    }
+    const CGenericTableData* table = m_table;
+    ++m_jobsPending;
+    WorkStarted();
+    CopyColumnsBetweenEvents(
+        this, *m_table, job.columns, [] { return true; },
+        [this, table, job, prepare](ColumnCopies copies, std::uint64_t layout) {
+            RunInBackground<std::function<bool()>>(
+                this, [work = job.work, copies = std::move(copies)] { return work(copies); },
+                [this, table, layout, prepare](std::function<bool()>& change) {
+                    --m_jobsPending;
+                    // Rows that moved or went meanwhile, or a change that no longer fits: again.
+                    if (table == m_table && (m_table->LayoutGeneration() != layout || !change()))
+                        RunColumnJob(prepare);
+                    WorkEnded();
+                });
+        },
+        m_copyPartRows);
 }
 
 void CXTListCtrlEx::ApplySort(SSortResult& result)

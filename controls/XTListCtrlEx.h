@@ -11,6 +11,7 @@
 
 #include "data/GenericTableData.h"
 #include "data/KeywordFilter.h"
+#include "controls/SlicedColumnCopy.h"
 
 #include <cstdint>
 #include <functional>
@@ -167,8 +168,10 @@ public:
     static constexpr int kBackgroundRows = 20000;
     int BackgroundRows() const { return m_backgroundRows; }
     void SetBackgroundRows(int rows) { m_backgroundRows = rows; }
+    // Rows of the table copied between two of the window's events for that work.
+    void SetCopyPartRows(int rows) { m_copyPartRows = rows; }
     // True while a sort or filter runs on another thread.
-    bool IsWorking() const { return m_sortPending || m_filterPending; }
+    bool IsWorking() const { return m_sortPending || m_filterPending || m_jobsPending > 0; }
 
     // What a sort made on another thread: the new order (see SortOrder) and,
     // optionally, cells it worked out, stored on the window thread before the rows move.
@@ -176,13 +179,28 @@ public:
         std::vector<int> order;
         std::function<void()> storeFirst;
     };
-    using SortWork = std::function<SSortResult()>;
-    // Shows the arrow at arrowColumn, then runs the work that prepare makes on
-    // the window thread (copying what it reads); a long list's work runs on
-    // another thread. The result moves the rows in one step, keeping the
-    // selection; when rows moved or went meanwhile the sort starts again from a
-    // new copy. A newer sort replaces one still running.
-    void SortInBackground(int arrowColumn, bool ascending, const std::function<SortWork()>& prepare);
+    // A sort: the table columns it reads and the work that orders the rows by copies of them.
+    struct SSortJob {
+        QStringList columns;
+        std::function<SSortResult(const ColumnCopies&)> work;
+    };
+    // Shows the arrow at arrowColumn, then runs the job over copies of its columns; a long
+    // list's columns are copied between the window's events and its work runs on another
+    // thread. The result moves the rows in one step, keeping the selection; when rows moved
+    // or went meanwhile the sort starts again from a new copy. A newer sort replaces one
+    // still running.
+    void SortInBackground(int arrowColumn, bool ascending, SSortJob job);
+    // Work over copies of table columns that ends in a change on the window thread,
+    // done like a sort: while it runs the list is working (commands given meanwhile
+    // wait for it). prepare runs on the window thread and names the columns and the
+    // work; the work runs on another thread (at once for a short list) and gives the
+    // change. The change returns false when what it changes moved on meanwhile; the job
+    // then starts again from prepare, as it does when the rows moved or went.
+    struct SColumnJob {
+        QStringList columns;
+        std::function<std::function<bool()>(const ColumnCopies&)> work;
+    };
+    void RunColumnJob(const std::function<SColumnJob()>& prepare);
     // Sorts by a column of the table, in the background when the list is long.
     void SortByTableColumn(int arrowColumn, const QString& tableColumn, bool ascending);
     // Shows the arrow for an order the table already has.
@@ -233,7 +251,7 @@ public:
 signals:
     // A command of the context menu, for the owning window (see GetCommandOwner).
     void CommandRequested(int command);
-    // Work that has run for 300 ms says what it is ("Sorting...", "Filtering...")
+    // Work that has run for 300 ms says what it is ("Sorting...", "Filtering...", "Working...")
     // for the status line; an empty text when it is done.
     void BusyChanged(const QString& text);
     // The list's sorts and filters have all ended (IsWorking is false).
@@ -250,8 +268,9 @@ protected:
     // table's "Keyword" cells, or without a table the texts of the "Keyword" column.
     // An expression too complex for some row passes every row and says so in error.
     virtual std::vector<int> RowsPassing(const CKeywordFilter& filter, QString* error) const;
-    // RowsPassing over a copy of the keywords, to run on another thread; the work
-    // writes the filter's error into error.
+    // RowsPassing of a list without a table, for SetFilter to hand on as a worker's
+    // result; the work writes the filter's error into error. (A table's keywords are
+    // copied between the window's events and filtered on another thread.)
     using FilterWork = std::function<std::vector<int>()>;
     virtual FilterWork RowsPassingWork(const CKeywordFilter& filter, std::shared_ptr<QString> error) const;
     // Called for a heading click: the sort column again flips its direction; another
@@ -284,6 +303,9 @@ private:
                      const QString& error = QString());
     void MarkShownFiltered();
     void ApplySort(SSortResult& result);
+    // SetFilter's end: the rows passing filter out of the rows the list had then, ready.
+    void FilterDone(const CKeywordFilter& filter, std::uint64_t layout, int rows, std::vector<int>& passing,
+                    QString& error);
     void WorkStarted();
     void WorkEnded();
     void OnSectionMoved();
@@ -301,10 +323,12 @@ private:
     QPointer<QMenu> m_columnsMenu;
     bool m_keepingSelection = false;
     int m_backgroundRows = kBackgroundRows;
+    int m_copyPartRows = kCopyRowsPerPart;
     std::uint64_t m_sortTicket = 0;     // the latest sort asked for; older results are dropped
     std::uint64_t m_filterTicket = 0;
     bool m_sortPending = false;
     bool m_filterPending = false;
+    int m_jobsPending = 0;
     bool m_busyShown = false;
     QTimer m_busyTimer;
     CKeywordFilter m_requestedFilter;

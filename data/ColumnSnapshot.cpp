@@ -3,20 +3,33 @@
 #include "data/GenericTableData.h"
 #include "data/KeywordFilter.h"
 
+#include <algorithm>
+
 CColumnSnapshot::CColumnSnapshot(const CGenericTableData& table, const QString& column)
+    : CColumnSnapshot(column, table.GetRowCount())
 {
-    const int rows = table.GetRowCount();
-    const int c = table.FindHeading(column);
-    m_cells.resize(std::size_t(rows));
-    m_present.assign(std::size_t(rows), false);
-    if (c < 0)
-        return;
-    for (int r = 0; r < rows; ++r) {
+    CopyMore(table, RowCount());
+}
+
+CColumnSnapshot::CColumnSnapshot(const QString& column, int rows) : m_column(column)
+{
+    m_cells.resize(std::size_t(std::max(rows, 0)));
+    m_present.assign(m_cells.size(), false);
+}
+
+bool CColumnSnapshot::CopyMore(const CGenericTableData& table, int count)
+{
+    const int end = std::min(RowCount(), m_copied + std::max(count, 0));
+    // A column that comes into being meanwhile is read from there on, as a store after the copy would be.
+    const int c = table.FindHeading(m_column);
+    for (int r = m_copied; c >= 0 && r < end && r < table.GetRowCount(); ++r) {
         if (const CGenericData* cell = table.GetRow(r).CellAt(c)) {
             m_cells[std::size_t(r)] = CGenericData(cell->Value());
             m_present[std::size_t(r)] = true;
         }
     }
+    m_copied = end;
+    return IsComplete();
 }
 
 std::vector<const CGenericData*> CColumnSnapshot::Cells() const

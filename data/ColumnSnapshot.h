@@ -8,14 +8,23 @@
 class CGenericTableData;
 class CKeywordFilter;
 
-// A copy of one column of a table (texts shared, not copied), taken on the
-// window thread in a few milliseconds, so that a sort or filter of a million
-// rows can read it on another thread while the table goes on changing.
+// A copy of one column of a table (texts shared, not copied), so that a sort or
+// filter of a million rows can read it on another thread while the table goes
+// on changing. A long copy can be taken a part at a time (CopyMore), between
+// the window's events.
 class CColumnSnapshot {
 public:
     CColumnSnapshot() = default;
-    // The column named column (A to Z folded); every row reads as missing when there is none.
+    // The column named column (A to Z folded) of every row; every row reads as missing
+    // when there is none.
     CColumnSnapshot(const CGenericTableData& table, const QString& column);
+    // Room for the first rows rows of the column, none of them copied yet.
+    CColumnSnapshot(const QString& column, int rows);
+
+    // Copies the next rows (at most count) from table; true once every row is in.
+    // The table must have kept its rows in place since the copy began.
+    bool CopyMore(const CGenericTableData& table, int count);
+    bool IsComplete() const { return m_copied == RowCount(); }
 
     int RowCount() const { return int(m_present.size()); }
     // The row's cell, or nullptr when the row has none.
@@ -30,6 +39,8 @@ public:
     std::vector<int> RowsPassing(const CKeywordFilter& filter, QString* error = nullptr) const;
 
 private:
+    QString m_column;
+    int m_copied = 0;
     std::vector<CGenericData> m_cells;
     std::vector<bool> m_present;
 };

@@ -207,8 +207,19 @@ void CGenericTableData::SortByColumn(const QString& column, bool ascending)
 
 void CGenericTableData::ApplyOrder(std::vector<int> order)
 {
+    // The find index follows the rows instead of being built again over a million of
+    // them at the next find (a merge's).
+    std::vector<int> newPlace;
+    if (m_finder->Column() >= 0) {
+        newPlace.resize(order.size());
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            if (order[i] >= 0 && std::size_t(order[i]) < newPlace.size())
+                newPlace[std::size_t(order[i])] = int(i);
+        }
+    }
     ApplyRowOrder(m_elements, std::move(order));
-    RowsMoved();
+    ++m_layoutGeneration;
+    m_finder->Renumber(newPlace);
 }
 
 void CGenericTableData::SetColumnValues(const QString& column, const std::vector<CVariant>& values)

@@ -27,6 +27,7 @@ void CRowFinder::Invalidate()
 {
     m_column = -1;
     m_used = 0;
+    m_repeats = false;
     m_slots.clear();
     m_slots.shrink_to_fit();
     m_pool.clear();
@@ -135,6 +136,7 @@ void CRowFinder::Add(const CRowArray& rows, int row, const CVariant& added)
     const std::size_t at = Locate(rows, added, hash);
     if (at != kNotFound) {
         SSlot& slot = m_slots[at];
+        m_repeats = m_repeats || row != slot.row;
         if (row < slot.row)
             slot.row = row;
         return;
@@ -147,6 +149,21 @@ void CRowFinder::Add(const CRowArray& rows, int row, const CVariant& added)
         i = (i + 1) & mask;
     m_slots[i] = SSlot{hash, row, added.Type() == VT_BSTR ? Pool(added.TextView()) : kCheckRow};
     ++m_used;
+}
+
+bool CRowFinder::Renumber(const std::vector<int>& newPlace)
+{
+    if (m_column < 0)
+        return true;
+    if (m_repeats) {
+        Invalidate();
+        return false;
+    }
+    for (SSlot& slot : m_slots) {
+        if (slot.row >= 0 && std::size_t(slot.row) < newPlace.size())
+            slot.row = newPlace[std::size_t(slot.row)];
+    }
+    return true;
 }
 
 void CRowFinder::Erase(std::size_t at)

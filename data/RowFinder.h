@@ -27,6 +27,10 @@ public:
     // store) or takes the value `added` (call after it, with the stored cell).
     void Remove(const CRowArray& rows, int row, const CVariant& old);
     void Add(const CRowArray& rows, int row, const CVariant& added);
+    // The rows moved, row r to newPlace[r] (rows past its end stay): the index follows
+    // them when no value is held by two rows, since then "first" cannot change. False
+    // when it cannot follow; it is then dropped.
+    bool Renumber(const std::vector<int>& newPlace);
 
 private:
     struct SSlot {
@@ -43,6 +47,7 @@ private:
 
     int m_column = -1;
     std::size_t m_used = 0;
+    bool m_repeats = false;   // some value is held by more than one row
     std::uint64_t Pool(QStringView text);
     QStringView Pooled(std::uint64_t key) const;
 

@@ -1,5 +1,6 @@
 #include "data/TableExportTexts.h"
 
+#include "data/ColumnSnapshot.h"
 #include "data/ExportTexts.h"
 #include "data/GenericTableData.h"
 #include "data/ResultColumns.h"
@@ -68,6 +69,17 @@ QStringList ResultsKeywords(const CGenericTableData& table, const QList<int>& ro
     for (const int r : rows)
         keywords.append(ResultsListText(table, r, QString::fromLatin1(ResultColumns::kKeyword)));
     return keywords;
+}
+
+QStringList ResultsKeywords(const CColumnSnapshot& keywords, const std::vector<int>& rows)
+{
+    QStringList texts;
+    texts.reserve(qsizetype(rows.size()));
+    for (const int r : rows) {
+        const CGenericData* cell = r >= 0 && r < keywords.RowCount() ? keywords.Cell(r) : nullptr;
+        texts.append(cell ? cell->Value().ToDisplayText().left(kMaxShownChars) : QString());
+    }
+    return texts;
 }
 
 QString ResultsCsvText(const CGenericTableData& table)

@@ -3,6 +3,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <vector>
+
+class CColumnSnapshot;
 class CGenericTableData;
 
 // The export texts of the results table (see ExportTexts.h for the layouts).
@@ -23,6 +26,8 @@ QString TableRowsText(const CGenericTableData& table, const QString& columnList,
 // The "Keyword" texts that the results list shows, for every row or the given rows.
 QStringList ResultsKeywords(const CGenericTableData& table);
 QStringList ResultsKeywords(const CGenericTableData& table, const QList<int>& rows);
+// The same of the given rows of a copy of the "Keyword" column (rows past it give empty texts).
+QStringList ResultsKeywords(const CColumnSnapshot& keywords, const std::vector<int>& rows);
 
 // The CSV text of the results list: the header line, then per row the shown
 // "Keyword", "Google" and "Bing" texts, "-" for an empty one, and the

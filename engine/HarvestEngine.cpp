@@ -940,39 +940,44 @@ bool CHarvestEngine::CheckStopRule() const
 
 void CHarvestEngine::SortByStrength()
 {
-    const SStrengthSort sort = StrengthWork()();
+    const QStringList columns = StrengthColumns();
+    const SStrengthSort sort = StrengthSortOf(CColumnSnapshot(m_results, columns[0]),
+                                              CColumnSnapshot(m_results, columns[1]),
+                                              CColumnSnapshot(m_results, columns[2]));
     StoreStrengths(sort.strengths);
     m_results.ApplyOrder(sort.order);
     if (m_view)
         m_view->OnResultsSorted();
 }
 
-std::function<CHarvestEngine::SStrengthSort()> CHarvestEngine::StrengthWork() const
+QStringList CHarvestEngine::StrengthColumns()
 {
-    auto google = std::make_shared<CColumnSnapshot>(m_results, ColumnOf(EHarvestService::kGoogle));
-    auto bing = std::make_shared<CColumnSnapshot>(m_results, ColumnOf(EHarvestService::kBing));
-    auto yahoo = std::make_shared<CColumnSnapshot>(m_results, kYahooColumn);
-    return [google, bing, yahoo] {
-        const auto position = [](const CColumnSnapshot& column, int row) {
-            const CGenericData* cell = column.Cell(row);
-            return cell ? PositionOf(cell->Value()) : 0;
-        };
-        SStrengthSort sort;
-        const int rows = google->RowCount();
-        sort.strengths.reserve(std::size_t(rows));
-        std::vector<CGenericData> cells;
-        cells.reserve(std::size_t(rows));
-        for (int r = 0; r < rows; ++r) {
-            sort.strengths.push_back(
-                CVariant::R4(KeywordStrength(position(*google, r), position(*yahoo, r), position(*bing, r))));
-            cells.emplace_back(sort.strengths.back());
-        }
-        std::vector<const CGenericData*> pointers(cells.size());
-        for (std::size_t r = 0; r < cells.size(); ++r)
-            pointers[r] = &cells[r];
-        sort.order = SortOrder(pointers, false);
-        return sort;
+    return {ColumnOf(EHarvestService::kGoogle), ColumnOf(EHarvestService::kBing), kYahooColumn};
+}
+
+CHarvestEngine::SStrengthSort CHarvestEngine::StrengthSortOf(const CColumnSnapshot& google,
+                                                             const CColumnSnapshot& bing,
+                                                             const CColumnSnapshot& yahoo)
+{
+    const auto position = [](const CColumnSnapshot& column, int row) {
+        const CGenericData* cell = row < column.RowCount() ? column.Cell(row) : nullptr;
+        return cell ? PositionOf(cell->Value()) : 0;
     };
+    SStrengthSort sort;
+    const int rows = google.RowCount();
+    sort.strengths.reserve(std::size_t(rows));
+    std::vector<CGenericData> cells;
+    cells.reserve(std::size_t(rows));
+    for (int r = 0; r < rows; ++r) {
+        sort.strengths.push_back(
+            CVariant::R4(KeywordStrength(position(google, r), position(yahoo, r), position(bing, r))));
+        cells.emplace_back(sort.strengths.back());
+    }
+    std::vector<const CGenericData*> pointers(cells.size());
+    for (std::size_t r = 0; r < cells.size(); ++r)
+        pointers[r] = &cells[r];
+    sort.order = SortOrder(pointers, false);
+    return sort;
 }
 
 void CHarvestEngine::StoreStrengths(const std::vector<CVariant>& strengths)

@@ -16,6 +16,7 @@
 #include <optional>
 #include <vector>
 
+class CColumnSnapshot;
 class CGenericTableData;
 struct SRunState;
 
@@ -122,15 +123,17 @@ public:
     // "Sort": gives every row its "Strength" and sorts the strongest first.
     void SortByStrength();
     // "Sort" in two steps, so that a window can do the long part on another
-    // thread: StrengthWork copies the columns the strength reads and gives the
-    // work that rates every row and orders them (strongest first, ties as
-    // SortByStrength leaves them); StoreStrengths then writes the ratings into
-    // the rows, before they take the order.
+    // thread: StrengthSortOf rates every row and orders them (strongest first, ties
+    // as SortByStrength leaves them) from copies of the StrengthColumns, in that
+    // order; StoreStrengths then writes the ratings into the rows, before they
+    // take the order.
     struct SStrengthSort {
         std::vector<CVariant> strengths;
         std::vector<int> order;
     };
-    std::function<SStrengthSort()> StrengthWork() const;
+    static QStringList StrengthColumns();
+    static SStrengthSort StrengthSortOf(const CColumnSnapshot& google, const CColumnSnapshot& bing,
+                                        const CColumnSnapshot& yahoo);
     void StoreStrengths(const std::vector<CVariant>& strengths);
     // The stop rule by count; true when "Stop" is to be posted.
     bool CheckStopRule() const;

@@ -1094,3 +1094,37 @@ TEST(ExportFiles, FileDialogFilterInTheDialogsForm)
     EXPECT_EQ(CUserPrompts::FileDialogFilter(QStringLiteral("Tables|*.csv||")), QStringLiteral("Tables (*.csv)"));
 }
 }
+
+// A long list's To My Keywords gathers on a worker from a copy taken a few rows at a
+// time: the outcome is what it is at once, a command given meanwhile waits for it, and
+// a change to My Keywords meanwhile is not lost.
+TEST_F(MainCommandsTest, ToMyKeywordsOfALongListRunsAsideAndWhatComesMeanwhileWaitsOrStays)
+{
+    for (const char* keyword : {"red a", "Red A", "blue b", "green c", "white d", "black e"})
+        AddResult(QString::fromLatin1(keyword), 1, 0);
+    CXTKwListCtrl* results = dlg->ResultsList();
+    results->SetBackgroundRows(0);
+    results->SetCopyPartRows(2);
+    SetMyKeywords({QStringLiteral("RED A")});
+
+    Select(results, {1, 2, 3});
+    dlg->OnCommand(kExportToMyKeywords);
+    EXPECT_TRUE(results->IsWorking());
+    dlg->OnCommand(kDeleteSelected);   // waits: it would take the rows being gathered
+    EXPECT_EQ(dlg->Results().GetRowCount(), 6);
+    ASSERT_TRUE(SpinUntil([&] { return !results->IsWorking() && dlg->Results().GetRowCount() == 3; }));
+    EXPECT_EQ(dlg->MyKeywordsList()->Keywords(), (QStringList{"RED A", "blue b", "green c"}));
+    EXPECT_EQ(TableKeywords(dlg->Results()), (QStringList{"red a", "white d", "black e"}));
+
+    // Undo takes back the later command, the delete.
+    dlg->Undo();
+    EXPECT_EQ(dlg->Results().GetRowCount(), 6);
+
+    // A keyword typed into My Keywords meanwhile stays, and the gathered ones follow it.
+    Select(results, {4, 5});
+    dlg->OnCommand(kExportToMyKeywords);
+    dlg->MyKeywordsList()->Keywords().append(QStringLiteral("white D"));
+    ASSERT_TRUE(SpinUntil([&] { return !results->IsWorking(); }));
+    EXPECT_EQ(dlg->MyKeywordsList()->Keywords(), (QStringList{"RED A", "blue b", "green c", "white D", "black e"}));
+    EXPECT_EQ(dlg->MyKeywordsList()->GetItemCount(), 5);
+}

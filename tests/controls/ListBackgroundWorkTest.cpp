@@ -52,7 +52,8 @@ bool WorkEnds(const CXTListCtrlEx& list)
     return SpinUntil([&] { return !list.IsWorking(); });
 }
 
-// A results list whose every sort and filter goes to the worker thread.
+// A results list whose every sort and filter goes to the worker thread, over
+// copies taken a few rows at a time, so that changes can come between the parts.
 struct SBackgroundList {
     CGenericTableData table;
     CXTKwListCtrl list;
@@ -61,6 +62,7 @@ struct SBackgroundList {
         FillMixed(table, rows);
         list.AttachTable(&table, kSpec);
         list.SetBackgroundRows(0);
+        list.SetCopyPartRows(64);
     }
 };
 }

@@ -4,6 +4,7 @@
 
 #include <QLocale>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <random>
@@ -266,7 +267,7 @@ TEST(GenericTableTest, FindRowAgreesWithAScanThroughEveryChange)
     CGenericTableData table;
     for (int step = 0; step < 4000; ++step) {
         const int rows = table.GetRowCount();
-        switch (pick(10)) {
+        switch (pick(11)) {
         case 0:
         case 1:
         case 2: table.SetValue(rows, kKeyword, keyword()); break;
@@ -291,11 +292,44 @@ TEST(GenericTableTest, FindRowAgreesWithAScanThroughEveryChange)
             else
                 table.RemoveRows({pick(rows + 1), pick(rows + 1)});
             break;
+        case 10: {
+            // A worker's order of the rows there were; rows added since keep their places.
+            std::vector<int> order(std::size_t(rows > 0 ? pick(rows) + 1 : 0));
+            for (std::size_t i = 0; i < order.size(); ++i)
+                order[i] = int(i);
+            std::shuffle(order.begin(), order.end(), random);
+            table.ApplyOrder(order);
+            break;
+        }
         }
         const CVariant probe = pick(5) ? keyword() : CVariant::I4(pick(4));
         const QString column = probe.Type() == VT_BSTR ? kKeyword : kCount;
         ASSERT_EQ(table.FindRow(column, probe), scan(table, column, probe)) << "step " << step;
     }
+}
+
+// The index follows the rows through an order instead of being built again: each
+// keyword is found where it went, and with a value in two rows the new first one.
+TEST(GenericTableTest, FindRowFollowsTheRowsThroughAnOrder)
+{
+    CGenericTableData table;
+    Fill(table, kKeyword, {CVariant::Text(u"a"), CVariant::Text(u"b"), CVariant::Text(u"c"), CVariant::Text(u"d")});
+    table.SetValue(4, kCount, CVariant::I4(9));   // a row the order leaves alone, without a keyword
+    ASSERT_EQ(table.FindRow(kKeyword, CVariant::Text(u"a")), 0);
+    table.ApplyOrder({2, 0, 3, 1});
+    EXPECT_EQ(Texts(table, kKeyword), Q({"c", "a", "d", "b", ""}));
+    for (const char* keyword : {"c", "a", "d", "b"})
+        EXPECT_EQ(table.FindRow(kKeyword, CVariant::Text(QString::fromLatin1(keyword))),
+                  int(std::string("cadb").find(keyword)));
+    table.SetValue(5, kKeyword, CVariant::Text(u"e"));
+    EXPECT_EQ(table.FindRow(kKeyword, CVariant::Text(u"e")), 5);
+
+    CGenericTableData repeats;
+    Fill(repeats, kKeyword, {CVariant::Text(u"x"), CVariant::Text(u"y"), CVariant::Text(u"x")});
+    ASSERT_EQ(repeats.FindRow(kKeyword, CVariant::Text(u"x")), 0);
+    repeats.ApplyOrder({1, 2, 0});
+    EXPECT_EQ(repeats.FindRow(kKeyword, CVariant::Text(u"x")), 1);
+    EXPECT_EQ(repeats.FindRow(kKeyword, CVariant::Text(u"y")), 0);
 }
 
 namespace {
