@@ -924,8 +924,13 @@ TEST_F(MainCommandsTest, AFailedAllColumnsExportKeepsThePreviousFile)
         for (int r = 3; r < rows; ++r)
             dlg->Results().SetValue(r, kKeyword, CVariant::Text(QStringLiteral("keyword %1").arg(r)));
         dlg->RefreshItemCount();
+        // A long export is built between events and written on a worker: wait for its end.
+        const auto exportEnded = [&] {
+            return !dlg->Commands().Exports().IsBuilding() && !dlg->Commands().Exports().IsWriting();
+        };
         prompts.saveAnswers = {path};
         dlg->OnCommand(kExportAllColumnsCsv);
+        ASSERT_TRUE(SpinUntil(exportEnded));
         const QByteArray previous = FileBytes(path);
         ASSERT_GT(previous.size(), rows * 20);
 
@@ -935,6 +940,7 @@ TEST_F(MainCommandsTest, AFailedAllColumnsExportKeepsThePreviousFile)
         {
             CFailWritesAfter fail(previous.size() / 2);
             dlg->OnCommand(kExportAllColumnsCsv);
+            ASSERT_TRUE(SpinUntil([&] { return exportEnded() && !prompts.stopMessages.isEmpty(); }));
         }
         EXPECT_EQ(prompts.stopMessages, QStringList{QStringLiteral("Disk full while accessing an unnamed file.")});
         EXPECT_EQ(FileBytes(path), previous);
