@@ -7,8 +7,9 @@
 //
 // The machine's load moves the figures by several percent from run to run: interleave
 // the two and repeat them, and compare the medians:
-//   build/bench/harvest_recording_bench --benchmark_repetitions=20 \
+//   build/bench/harvest_recording_bench --benchmark_repetitions=20
 //     --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true
+// (one command line)
 #include "bench/BenchMain.h"
 #include "data/GenericTableData.h"
 #include "data/SettingsEntries.h"
