@@ -12,6 +12,7 @@
 #include "engine/Refusals.h"
 #include "engine/RunState.h"
 #include "engine/SeedAnalysis.h"
+#include "engine/SourceChain.h"
 #include "engine/SuggestServices.h"
 #include "http/Clock.h"
 #include "text/ControlCharacters.h"
@@ -60,10 +61,6 @@ const QString& ColumnOf(EHarvestService service)
     return columns[int(service)];
 }
 
-// Unreadable answers in a row after which a format counts as gone: one odd answer
-// (an error page, a hiccup) is no reason to give up a whole walk.
-constexpr int kUnreadableInARow = 3;
-
 // Wall time as the table keeps dates: OLE days since 1899-12-30, local time, with the
 // milliseconds, so that two runs within one second still tell their rows apart.
 double OleDateOf(qint64 epochMs)
@@ -72,9 +69,6 @@ double OleDateOf(qint64 epochMs)
     const qint64 days = QDate(1899, 12, 30).daysTo(local.date());
     return double(days) + local.time().msecsSinceStartOfDay() / 86400000.0;
 }
-
-// How much of each new answer interval the smoothed pace takes in.
-constexpr double kPaceWeight = 0.3;
 
 // "2:35": minutes and seconds, the seconds rounded up so that 0:00 is never shown while paused.
 QString MinutesAndSeconds(qint64 ms)
@@ -87,6 +81,8 @@ QString MinutesAndSeconds(qint64 ms)
 CHarvestEngine::CHarvestEngine(ILookupStarter& starter, CGenericTableData& results, IHarvestView* view)
     : m_starter(starter), m_results(results), m_view(view)
 {
+    for (const EHarvestService service : kAllServices)
+        Chain(service) = CSourceChain(service);
 }
 
 QString CHarvestEngine::GoogleSuggestHost()
@@ -140,8 +136,8 @@ bool CHarvestEngine::StartAnalysis()
     m_seedList.clear();
     m_seedSummaries.clear();
     m_carriedSummary.reset();
-    for (SCursor& cursor : m_cursors)
-        cursor = SCursor();
+    for (CSourceChain& chain : m_chains)
+        chain.Rewind();
     m_basePhrases = BasePhrasesFromSeed(m_seed);
     m_runOptions = m_options;
     m_walk.SetUp(m_language, m_runOptions);
@@ -178,30 +174,25 @@ bool CHarvestEngine::ResumeRun(const SRunState& state)
     m_basePhrases = state.basePhrases;
     m_runOptions = state.options;
     m_walk = walk;
-    for (const EHarvestService service : kAllServices) {
-        const SRunState::SChain& chain = state.Chain(service);
-        CursorOf(service) = SCursor{chain.phrase, chain.letter, chain.modifier};
-    }
+    for (const EHarvestService service : kAllServices)
+        Chain(service).RestoreCursor(state.Chain(service));
     ResetRunState();
     if (m_recorder)
         m_recorder->RunResumed(DescribeRun());
     // A pause that the service asked for still holds after a restart, in wall time.
     CClock& clock = CClock::Instance();
     for (const EHarvestService service : kAllServices) {
-        const SRunState::SChain& chain = state.Chain(service);
         if (!m_runOptions.Asks(service))
             continue;
-        if (chain.pausedUntilEpochMs && *chain.pausedUntilEpochMs > clock.EpochMs() && LookupsLeft(service) > 0) {
-            SServiceState& s = State(service);
-            s.pausedUntil = clock.NowMs() + qMin(*chain.pausedUntilEpochMs - clock.EpochMs(), kLongestPauseMs);
+        CSourceChain& chain = Chain(service);
+        if (LookupsLeft(service) > 0 && chain.RestorePause(state.Chain(service), clock.NowMs(), clock.EpochMs())) {
             if (!m_waitThroughPauses) {
                 // As with a refusal in this run; the pause stays in the kept run.
                 EndChain(service, QStringLiteral("%1 asked for a pause; its lookups end for this run")
                                       .arg(ServiceName(service)));
                 continue;
             }
-            s.paused = true;
-            s.inFlight = true;   // its lookup waits out the pause
+            chain.WaitOutPause();
             ShowStatus(PauseStatusText(service));
         }
     }
@@ -219,24 +210,9 @@ void CHarvestEngine::ResetRunState()
     m_runStartMs = CClock::Instance().NowMs();
     m_runStartDate = OleDateOf(CClock::Instance().EpochMs());
     m_foundInRun = 0;
-    m_seedRefused = 0;
     m_lastFailure.clear();
-    for (SServiceState& state : m_services) {
-        state.done = 0;
-        state.failed = 0;
-        state.inFlight = false;
-        state.refusalsInRun = 0;
-        state.ended = false;
-        state.endedWhy.clear();
-        // A format that failed once may answer again: each run tries them all anew.
-        state.dropped.clear();
-        state.paused = false;
-        state.pausedUntil = 0;
-        state.askedFormat = -1;
-        state.unreadableInRow = 0;
-        state.paceMs = -1;
-        state.lastAnswerMs = m_runStartMs;
-    }
+    for (CSourceChain& chain : m_chains)
+        chain.StartRun(m_runStartMs);
     if (m_view)
         m_view->EnableStop(true);
 }
@@ -250,33 +226,20 @@ void CHarvestEngine::ResetSeedState()
     // when both start within one millisecond.
     m_runStartDate = std::max(OleDateOf(CClock::Instance().EpochMs()), m_runStartDate + 1.0 / 86400000.0);
     m_foundInRun = 0;
-    m_seedRefused = 0;
     m_lastFailure.clear();
     for (const EHarvestService service : kAllServices) {
-        SServiceState& state = State(service);
-        state.done = 0;
-        state.failed = 0;
-        state.inFlight = false;
-        state.askedFormat = -1;
-        state.unreadableInRow = 0;
-        state.dropped.clear();
-        state.announceFormat = false;
-        state.lastAnswerMs = now;   // the step between two seeds is no part of the pace
+        CSourceChain& chain = Chain(service);
         // Refused too often: the source is left alone for the rest of the list.
-        if (state.refusalsInRun >= kRefusalsEndingTheChain)
+        if (!chain.StartSeed(now))
             continue;
-        state.ended = false;
-        state.endedWhy.clear();
-        state.paused = false;
         // A pause a refusal started holds for the seeds after it.
-        if (m_runOptions.Asks(service) && state.pausedUntil > now) {
+        if (m_runOptions.Asks(service) && chain.PausedUntil() > now) {
             if (!m_waitThroughPauses) {
                 EndChain(service, QStringLiteral("%1 asked for a pause; its lookups end for this seed")
                                       .arg(ServiceName(service)));
                 continue;
             }
-            state.paused = true;
-            state.inFlight = true;   // its first lookup waits out the pause
+            chain.WaitOutPause();   // its first lookup waits out the pause
         }
     }
 }
@@ -307,18 +270,9 @@ SRunState CHarvestEngine::CurrentRunState() const
         state.seedSummaries = m_seedSummaries;
     state.letterCount = m_walk.LetterCount();
     state.modifierCount = m_walk.ModifierCount();
-    // A pause is kept in wall time, which goes on while the program is not running.
     const CClock& clock = CClock::Instance();
-    auto deadline = [&](EHarvestService service) -> std::optional<qint64> {
-        const qint64 until = State(service).pausedUntil;
-        if (until <= clock.NowMs())
-            return std::nullopt;
-        return clock.EpochMs() + (until - clock.NowMs());
-    };
-    for (const EHarvestService service : kAllServices) {
-        const SCursor& cursor = Cursor(service);
-        state.Chain(service) = {cursor.phrase, cursor.letter, deadline(service), cursor.modifier};
-    }
+    for (const EHarvestService service : kAllServices)
+        state.Chain(service) = Chain(service).Saved(clock.NowMs(), clock.EpochMs());
     return state;
 }
 
@@ -364,11 +318,12 @@ QString CHarvestEngine::MakeQueryText(int phraseIndex, int letterIndex) const
 
 QString CHarvestEngine::NextLookupAddress(EHarvestService service)
 {
-    SCursor& cursor = CursorOf(service);
-    const int format = CurrentFormat(service);
+    CSourceChain& chain = Chain(service);
+    SCursor& cursor = chain.Cursor();
+    const int format = chain.CurrentFormat();
     if (format < 0)
         return QString();
-    if (InModifierLookups(cursor))
+    if (chain.InModifierLookups())
         return ModifierLookupAddress(service, format);
     while (cursor.letter > m_walk.LetterCount() || cursor.letter < 0 || cursor.phrase < 0
            || cursor.phrase >= m_basePhrases.size()) {
@@ -397,16 +352,9 @@ QString CHarvestEngine::EncodedQueryText(int phraseIndex, int letterIndex) const
     return query + QueryEncode(m_walk.Letter(letterIndex));
 }
 
-// A flag of the cursor rather than "past the last phrase": phrases that the first
-// Google answer adds later must not pull the other chain back out of its modifiers.
-bool CHarvestEngine::InModifierLookups(const SCursor& cursor) const
-{
-    return cursor.modifier >= 0;
-}
-
 QString CHarvestEngine::ModifierLookupAddress(EHarvestService service, int format)
 {
-    const SCursor& cursor = CursorOf(service);
+    const SCursor& cursor = Chain(service).Cursor();
     if (cursor.modifier < 0 || cursor.modifier >= m_walk.ModifierCount())
         return QString();
     // The seed of the run is the first base phrase.
@@ -422,42 +370,20 @@ QString CHarvestEngine::AddressOf(EHarvestService service, int format, const QSt
     return f.buildAddress(HostForFormat(f, SuggestHost(service)), query, m_language, m_country);
 }
 
-int CHarvestEngine::FixedFormat(EHarvestService service) const
-{
-    const STextSetting* setting = SuggestSource(service).formatSetting;
-    return setting ? AnswerFormatIndex(service, ReadSetting(*setting).trimmed()) : -1;
-}
-
-int CHarvestEngine::CurrentFormat(EHarvestService service) const
-{
-    const int fixed = FixedFormat(service);
-    if (fixed >= 0)
-        return fixed;
-    const SServiceState& state = State(service);
-    const int count = int(AnswerFormats(service).size());
-    for (int i = 0; i < count; ++i)
-        if (i >= state.dropped.size() || !state.dropped[i])
-            return i;
-    return -1;
-}
-
 QString CHarvestEngine::AnswerFormatName(EHarvestService service) const
 {
-    const int format = CurrentFormat(service);
+    const int format = Chain(service).CurrentFormat();
     return format < 0 ? QString() : QString::fromLatin1(AnswerFormats(service)[format].name);
 }
 
 int CHarvestEngine::LookupsLeft(EHarvestService service) const
 {
-    const SCursor cursor = Cursor(service);
-    return LookupsLeftFrom(int(m_basePhrases.size()), cursor.phrase, cursor.letter, m_walk.LetterCount(),
-                           m_walk.ModifierCount(), cursor.modifier);
+    return Chain(service).LookupsLeft(int(m_basePhrases.size()), m_walk.LetterCount(), m_walk.ModifierCount());
 }
 
 qint64 CHarvestEngine::PauseRemainingMs(EHarvestService service) const
 {
-    const SServiceState& state = State(service);
-    return state.paused ? qMax<qint64>(0, state.pausedUntil - CClock::Instance().NowMs()) : 0;
+    return Chain(service).PauseRemainingMs(CClock::Instance().NowMs());
 }
 
 QString CHarvestEngine::PauseStatusText(EHarvestService service) const
@@ -472,7 +398,7 @@ QString CHarvestEngine::PauseStatusText(EHarvestService service) const
 
 bool CHarvestEngine::AdvancePhrase(EHarvestService service)
 {
-    SCursor& cursor = CursorOf(service);
+    SCursor& cursor = Chain(service).Cursor();
     ++cursor.phrase;
     if (cursor.phrase < 0 || cursor.phrase >= m_basePhrases.size())
         return false;
@@ -485,13 +411,12 @@ bool CHarvestEngine::AdvancePhrase(EHarvestService service)
 bool CHarvestEngine::RequestNextLookup(EHarvestService service, const QString& runContext)
 {
     const QString address = NextLookupAddress(service);
-    SServiceState& state = State(service);
+    CSourceChain& chain = Chain(service);
     const qint64 wait = service == EHarvestService::kGoogle ? std::exchange(m_googleWaitMs, 0) : 0;
     // A paused service is sent nothing at all; its refused lookup is asked again when the pause ends.
-    if (address.isEmpty() || m_stopped || state.ended || state.paused)
+    if (address.isEmpty() || m_stopped || chain.IsEnded() || chain.IsPaused())
         return false;
-    state.askedFormat = CurrentFormat(service);
-    state.inFlight = true;
+    chain.NoteAsked();
     if (wait <= 0) {
         StartLookup(service, address, runContext);
         return true;
@@ -501,9 +426,9 @@ bool CHarvestEngine::RequestNextLookup(EHarvestService service, const QString& r
     m_googleWaiting = true;
     CClock::Instance().CallAfterMs(wait, &m_timerContext, [this, service, address, runContext] {
         m_googleWaiting = false;
-        SServiceState& waited = State(service);
-        if (m_stopped || waited.ended || waited.paused) {
-            waited.inFlight = false;
+        CSourceChain& waited = Chain(service);
+        if (m_stopped || waited.IsEnded() || waited.IsPaused()) {
+            waited.SetInFlight(false);
             return;
         }
         StartLookup(service, address, runContext);
@@ -631,7 +556,6 @@ bool CHarvestEngine::HandleLookupReply(const QString& runContext, const QString&
     EHarvestService service;
     const bool known = ServiceOfTag(engineTag, service);
     if (known && IsRefusal(service, content, success, reply)) {
-        ++m_seedRefused;
         Record(service, ELookupOutcome::kRefused);
         OnRefusal(service, runContext, reply);
         return true;
@@ -645,9 +569,9 @@ bool CHarvestEngine::HandleLookupReply(const QString& runContext, const QString&
             ShowStatus(QStringLiteral("Lookups Stopped"));
         return true;
     }
-    SServiceState& state = State(service);
-    const int format = state.askedFormat >= 0 ? state.askedFormat : CurrentFormat(service);
-    const bool automatic = FixedFormat(service) < 0;
+    CSourceChain& chain = Chain(service);
+    const int format = chain.AskedFormat();
+    const bool automatic = chain.IsAutomatic();
     if (!success) {
         // In "auto" an endpoint that has gone (404, 410, 400, ...) gives way to the next format.
         if (automatic && format >= 0 && reply.status >= 400) {
@@ -655,9 +579,8 @@ bool CHarvestEngine::HandleLookupReply(const QString& runContext, const QString&
         } else {
             // A failed lookup is done with: the chain has nothing more in flight.
             Record(service, ELookupOutcome::kFailed);
-            ++state.done;
-            ++state.failed;
-            state.inFlight = false;
+            chain.CountFailed();
+            chain.SetInFlight(false);
             m_lastFailure = content;
             ShowStatus(content);
         }
@@ -673,19 +596,13 @@ bool CHarvestEngine::HandleLookupReply(const QString& runContext, const QString&
         // A fixed format keeps the old rule: an answer of another shape counts as an empty one.
         items.clear();
     }
-    state.unreadableInRow = 0;
-    if (state.announceFormat) {
-        state.announceFormat = false;
+    chain.NoteReadable();
+    if (chain.TakeFormatAnnouncement()) {
         ShowStatus(QStringLiteral("%1 answers in the %2 format")
                        .arg(ServiceName(service), QLatin1String(AnswerFormats(service)[format].name)));
     }
     Record(service, ELookupOutcome::kAnswered, items);
-    ++state.done;
-    const qint64 now = CClock::Instance().NowMs();
-    const double interval = double(now - state.lastAnswerMs);
-    state.paceMs = state.paceMs < 0 ? interval : state.paceMs + kPaceWeight * (interval - state.paceMs);
-    state.lastAnswerMs = now;
-    state.inFlight = false;   // the answer may request the chain's next lookup
+    chain.CountAnswered(CClock::Instance().NowMs());   // the answer may request the chain's next lookup
     HandleAnswer(service, runContext, items);
     // The answer moved the cursor of a run that is kept for later.
     if (m_stopped && m_runActive)
@@ -695,70 +612,55 @@ bool CHarvestEngine::HandleLookupReply(const QString& runContext, const QString&
 
 void CHarvestEngine::OnRefusal(EHarvestService service, const QString& runContext, const SLookupReply& reply)
 {
-    SServiceState& state = State(service);
-    ++state.refusals;
-    ++state.refusalsInRun;
+    CSourceChain& chain = Chain(service);
+    chain.NoteRefusal();
     // After Stop the refused lookup simply stays where the cursor is.
     if (m_stopped) {
-        state.inFlight = false;
+        chain.SetInFlight(false);
         return;
     }
     const QString name = ServiceName(service);
-    if (state.refusalsInRun >= kRefusalsEndingTheChain) {
+    if (chain.RefusalsInRun() >= kRefusalsEndingTheChain) {
         EndChain(
             service,
-            QStringLiteral("%1 refused %2 lookups; its lookups end for this run").arg(name).arg(state.refusalsInRun));
+            QStringLiteral("%1 refused %2 lookups; its lookups end for this run").arg(name).arg(chain.RefusalsInRun()));
         return;
     }
     CClock& clock = CClock::Instance();
-    const qint64 pause = RetryAfterMs(reply.headers, clock.EpochMs()).value_or(DefaultPauseMs(state.refusals));
+    const qint64 pause = RetryAfterMs(reply.headers, clock.EpochMs()).value_or(DefaultPauseMs(chain.Refusals()));
     if (!m_waitThroughPauses) {
         // A list's next seeds leave the source alone until the pause would have ended.
         if (IsListRun())
-            state.pausedUntil = clock.NowMs() + pause;
+            chain.KeepPauseUntil(clock.NowMs() + pause);
         EndChain(service, QStringLiteral("%1 refused a lookup; its lookups end for this run").arg(name));
         return;
     }
-    state.paused = true;
-    state.pausedUntil = clock.NowMs() + pause;
+    chain.PauseUntil(clock.NowMs() + pause);
     m_runContext = runContext;
     ShowStatus(PauseStatusText(service));
 }
 
 void CHarvestEngine::OnUnreadableAnswer(EHarvestService service, int format, const QString& runContext)
 {
-    SServiceState& state = State(service);
+    CSourceChain& chain = Chain(service);
     const QString name = ServiceName(service);
     const QString formatName = QLatin1String(AnswerFormats(service)[format].name);
-    ++state.unreadableInRow;
-    state.inFlight = false;
-    const bool lastFormat = [&] {
-        for (int f = 0; f < int(AnswerFormats(service).size()); ++f)
-            if (f != format && (f >= state.dropped.size() || !state.dropped[f]))
-                return false;
-        return true;
-    }();
-    if (state.unreadableInRow >= kUnreadableInARow && !lastFormat) {
+    const bool gone = chain.NoteUnreadable();
+    chain.SetInFlight(false);
+    if (gone && !chain.IsLastFormat(format)) {
         // The format has gone: the next one asks this lookup again, with a count of its own.
-        state.unreadableInRow = 0;
         DropFormat(service, format, runContext);
         return;
     }
-    ++state.done;
-    ++state.failed;
+    chain.CountFailed();
     m_lastFailure = QStringLiteral("%1 sent an answer that the %2 format cannot read").arg(name, formatName);
-    if (state.unreadableInRow >= kUnreadableInARow) {
-        state.unreadableInRow = 0;
+    if (gone) {
         DropFormat(service, format, runContext);
         return;
     }
     ShowStatus(m_lastFailure);
     // That lookup is done with; the chain goes on with its next one in the same format.
-    SCursor& cursor = CursorOf(service);
-    if (InModifierLookups(cursor))
-        ++cursor.modifier;
-    else
-        ++cursor.letter;
+    chain.StepPastLookup();
     RequestNextLookup(service, runContext);
     if (m_stopped && m_runActive)
         SaveUnfinishedRun();
@@ -766,31 +668,24 @@ void CHarvestEngine::OnUnreadableAnswer(EHarvestService service, int format, con
 
 void CHarvestEngine::DropFormat(EHarvestService service, int format, const QString& runContext)
 {
-    SServiceState& state = State(service);
-    const int count = int(AnswerFormats(service).size());
-    if (state.dropped.size() < count)
-        state.dropped.resize(count, false);
-    state.dropped[format] = true;
-    const int next = CurrentFormat(service);
+    CSourceChain& chain = Chain(service);
+    const int next = chain.DropFormat(format);
     const QString name = ServiceName(service);
     if (next < 0) {
         EndChain(service, QStringLiteral("%1 answers in none of its formats; its lookups end").arg(name));
         return;
     }
-    state.announceFormat = true;
     ShowStatus(QStringLiteral("%1 does not answer in the %2 format; trying the %3 format")
                    .arg(name, QLatin1String(AnswerFormats(service)[format].name),
                         QLatin1String(AnswerFormats(service)[next].name)));
     // The same lookup again, in the next format: nothing of the plan is skipped.
     if (!RequestNextLookup(service, runContext))
-        state.inFlight = false;   // stopped: the lookup stays where the cursor is
+        chain.SetInFlight(false);   // stopped: the lookup stays where the cursor is
 }
 
 void CHarvestEngine::EndChain(EHarvestService service, const QString& why)
 {
-    State(service).ended = true;
-    State(service).endedWhy = why;
-    State(service).inFlight = false;
+    Chain(service).End(why);
     ShowStatus(why);
     if (m_runActive)
         SaveUnfinishedRun();
@@ -800,11 +695,10 @@ void CHarvestEngine::ResumePausedServices()
 {
     const qint64 now = CClock::Instance().NowMs();
     for (const EHarvestService service : kAllServices) {
-        SServiceState& state = State(service);
-        if (!state.paused || now < state.pausedUntil)
+        CSourceChain& chain = Chain(service);
+        if (!chain.IsPauseOver(now))
             continue;
-        state.paused = false;
-        state.lastAnswerMs = now;   // the pause is no part of the pace
+        chain.Resume(now);
         ShowStatus(ServiceName(service) + QStringLiteral(" resumed"));
         RequestNextLookup(service, m_runContext);
     }
@@ -813,8 +707,8 @@ void CHarvestEngine::ResumePausedServices()
 void CHarvestEngine::HandleAnswer(EHarvestService service, const QString& runContext, const QStringList& items)
 {
     const bool google = service == EHarvestService::kGoogle;
-    SCursor& cursor = CursorOf(service);
-    if (InModifierLookups(cursor)) {
+    SCursor& cursor = Chain(service).Cursor();
+    if (Chain(service).InModifierLookups()) {
         // No letters follow a modifier lookup: the next modifier does.
         const QString modifier = m_walk.Modifier(cursor.modifier).modifier;
         MergeItems(items, ColumnOf(service), &modifier);
@@ -860,13 +754,13 @@ void CHarvestEngine::HandleAnswer(EHarvestService service, const QString& runCon
 
 SServiceProgress CHarvestEngine::ServiceProgress(EHarvestService service) const
 {
-    const SServiceState& state = State(service);
+    const CSourceChain& chain = Chain(service);
     SServiceProgress progress;
-    progress.done = state.done;
-    progress.failed = state.failed;
-    progress.planned = state.done;
+    progress.done = chain.Done();
+    progress.failed = chain.Failed();
+    progress.planned = chain.Done();
     progress.pauseLeftMs = PauseRemainingMs(service);
-    if (!state.inFlight) {
+    if (!chain.InFlight()) {
         progress.timeLeftMs = 0;
         return progress;
     }
@@ -875,7 +769,7 @@ SServiceProgress CHarvestEngine::ServiceProgress(EHarvestService service) const
     // The smoothed pace; Google never goes faster than its pacing lets it: every
     // third lookup waits a second after the host's last answer. A pause still to
     // be waited out comes on top.
-    qint64 msPerLookup = state.paceMs < 0 ? -1 : qint64(state.paceMs);
+    qint64 msPerLookup = chain.PaceMs() < 0 ? -1 : qint64(chain.PaceMs());
     if (service == EHarvestService::kGoogle)
         msPerLookup = std::max<qint64>(msPerLookup, kGoogleWaitMs / 3);
     progress.timeLeftMs = msPerLookup < 0 ? -1 : remaining * msPerLookup + progress.pauseLeftMs;
@@ -889,7 +783,7 @@ SRunProgress CHarvestEngine::RunProgress() const
     for (const EHarvestService service : kAllServices)
         if (m_runOptions.Asks(service)) {
             progress.Of(service) = ServiceProgress(service);
-            progress.ended[int(service)] = State(service).endedWhy;
+            progress.ended[int(service)] = Chain(service).EndedWhy();
         }
     progress.keywords = RowCount(m_results);
     progress.newRows = RowsAdded();
@@ -911,17 +805,13 @@ void CHarvestEngine::StopLookups()
 {
     // Only Google lookups wait in the pending list: its chain's next one is dropped.
     if (!m_pending.isEmpty())
-        State(EHarvestService::kGoogle).inFlight = false;
+        Chain(EHarvestService::kGoogle).SetInFlight(false);
     m_stopped = true;
     m_pending.clear();
     // Stop ends a pause with the run; the deadline stays known for a saved run.
     bool endedPause = false;
-    for (SServiceState& state : m_services) {
-        endedPause = endedPause || state.paused;
-        if (state.paused)
-            state.inFlight = false;   // the refused lookup is not asked again in this run
-        state.paused = false;
-    }
+    for (CSourceChain& chain : m_chains)
+        endedPause = chain.EndPause() || endedPause;
     // No answer will come to say it, and the countdown must not stay on show.
     if (endedPause)
         ShowStatus(QStringLiteral("Lookups Stopped"));
@@ -1052,8 +942,8 @@ SRunDescription CHarvestEngine::DescribeRun() const
 // The cursor of a chain moves only when its lookup is answered, so until then it names the lookup asked.
 QString CHarvestEngine::AskedQuery(EHarvestService service) const
 {
-    const SCursor& cursor = m_cursors[int(service)];
-    if (InModifierLookups(cursor))
+    const SCursor& cursor = Chain(service).Cursor();
+    if (Chain(service).InModifierLookups())
         return m_walk.ModifierQuery(m_basePhrases.value(0), cursor.modifier);
     const QString phrase = m_basePhrases.value(cursor.phrase);
     if (cursor.letter <= 0 || cursor.letter > m_walk.LetterCount())
@@ -1073,6 +963,6 @@ ERunStatus CHarvestEngine::EndStatus() const
         return ERunStatus::kStopped;
     for (const EHarvestService service : kAllServices)
         if (m_runOptions.Asks(service) && IsChainEnded(service))
-            return State(service).refusalsInRun > 0 ? ERunStatus::kRefused : ERunStatus::kStopped;
+            return Chain(service).RefusalsInRun() > 0 ? ERunStatus::kRefused : ERunStatus::kStopped;
     return ERunStatus::kDone;
 }

@@ -3,6 +3,7 @@
 #include "engine/LookupWalk.h"
 #include "engine/RunProgress.h"
 #include "engine/SeedListRun.h"
+#include "engine/SourceChain.h"
 #include "engine/SuggestServices.h"
 #include "history/RunRecorder.h"
 #include "http/LookupInterfaces.h"
@@ -54,11 +55,7 @@ public:
     static constexpr int kMaxAnswerBytes = 0x80000;
     static constexpr int kGoogleWaitMs = 1000;
 
-    struct SCursor {
-        int phrase = 0;
-        int letter = 0;      // 0: the phrase alone; 1..: followed by that letter of the walk
-        int modifier = -1;   // -1 while walking the phrases; then the next modifier lookup of the seed
-    };
+    using SCursor = CSourceChain::SCursor;
 
     // What one timer tick wants of its owner, besides what it did itself.
     struct STickResult {
@@ -188,25 +185,25 @@ public:
     double RunStartDate() const { return m_runStartDate; }
     QStringList& PendingLookups() { return m_pending; }
     const QStringList& BasePhrases() const { return m_basePhrases; }
-    SCursor Cursor(EHarvestService service) const { return m_cursors[int(service)]; }
+    SCursor Cursor(EHarvestService service) const { return Chain(service).Cursor(); }
     // The sources of the run going on (or the last run); Google and Bing before the first.
     const SHarvestOptions& RunOptions() const { return m_runOptions; }
 
     // Per service, for the progress display and the status line.
     // Lookups of this run that the service answered, failed ones included (refused
     // lookups and formats that gave way are asked again, so they are not counted).
-    int LookupsDone(EHarvestService service) const { return State(service).done; }
+    int LookupsDone(EHarvestService service) const { return Chain(service).Done(); }
     // Lookups still to come in this run: the rest of the walk from the cursor on, then the modifier lookups.
     int LookupsLeft(EHarvestService service) const;
     int LookupsPlanned(EHarvestService service) const { return LookupsDone(service) + LookupsLeft(service); }
     // Paused after a refusal: nothing is sent to the service until the pause ends.
-    bool IsPaused(EHarvestService service) const { return State(service).paused; }
+    bool IsPaused(EHarvestService service) const { return Chain(service).IsPaused(); }
     // Milliseconds of the pause still to go; 0 when not paused.
     qint64 PauseRemainingMs(EHarvestService service) const;
     // The chain ended before its plan did: five refusals, a refusal without waiting, or no answer format left.
-    bool IsChainEnded(EHarvestService service) const { return State(service).ended; }
+    bool IsChainEnded(EHarvestService service) const { return Chain(service).IsEnded(); }
     // Refusals of the service since the program started.
-    int Refusals(EHarvestService service) const { return State(service).refusals; }
+    int Refusals(EHarvestService service) const { return Chain(service).Refusals(); }
     // The format that the service's next lookup uses; empty when none is left.
     QString AnswerFormatName(EHarvestService service) const;
     // quenbrook-cli --no-wait: a refusal ends the service's chain instead of pausing it.
@@ -237,34 +234,8 @@ private:
     bool IsListRun() const { return !m_seedList.isEmpty(); }
     // Sends the lookup now (every third of Google's goes through the pending list).
     void StartLookup(EHarvestService service, const QString& address, const QString& runContext);
-    // What the engine keeps of one service.
-    struct SServiceState {
-        // This run.
-        int done = 0;
-        int failed = 0;
-        bool inFlight = false;   // its chain has a lookup started, pending or waiting out a pause
-        int refusalsInRun = 0;
-        bool ended = false;
-        bool paused = false;
-        qint64 pausedUntil = 0;   // the clock's ms; kept after Stop so the saved run knows it
-        int askedFormat = -1;     // format of the lookup in flight or pending
-        int unreadableInRow = 0;  // answers in a row that the current format could not read
-        // The pace of its answers, smoothed so that one slow or quick answer does not swing the
-        // estimate; the time waited out in pauses is not part of it. -1 until the first answer.
-        double paceMs = -1;
-        qint64 lastAnswerMs = 0;
-        // This program run.
-        int refusals = 0;
-        QList<bool> dropped;   // formats that did not answer in "auto", in this run
-        QString endedWhy;      // why the chain ended in this run, as the status line said it
-        bool announceFormat = false;
-    };
-
-    SCursor& CursorOf(EHarvestService service) { return m_cursors[int(service)]; }
-    SServiceState& State(EHarvestService service) { return m_services[int(service)]; }
-    const SServiceState& State(EHarvestService service) const { return m_services[int(service)]; }
-    // The chain has walked every phrase and asks the modifier lookups of the seed.
-    bool InModifierLookups(const SCursor& cursor) const;
+    CSourceChain& Chain(EHarvestService service) { return m_chains[int(service)]; }
+    const CSourceChain& Chain(EHarvestService service) const { return m_chains[int(service)]; }
     QString ModifierLookupAddress(EHarvestService service, int format);
     // Merges the suggestions of a modifier lookup: kept when they hold the seed
     // anywhere; a new row notes the modifier.
@@ -275,10 +246,6 @@ private:
     void OnUnreadableAnswer(EHarvestService service, int format, const QString& runContext);
     void DropFormat(EHarvestService service, int format, const QString& runContext);
     void EndChain(EHarvestService service, const QString& why);
-    // The "... Suggest Format" setting names one format (its index), or -1 for "auto".
-    int FixedFormat(EHarvestService service) const;
-    // The format the next lookup uses: the fixed one, or the first that has not been dropped; -1 when none is left.
-    int CurrentFormat(EHarvestService service) const;
     QString AddressOf(EHarvestService service, int format, const QString& query) const;
     void ResumePausedServices();
     void ResetRunState();
@@ -310,9 +277,8 @@ private:
     CLookupWalk m_walk;
 
     QStringList m_basePhrases;
-    SCursor m_cursors[kServiceCount];
     bool m_stopped = false;
-    SServiceState m_services[kServiceCount];
+    CSourceChain m_chains[kServiceCount];   // one per source, by its index
     QString m_runContext;
     bool m_waitThroughPauses = true;
     bool m_unfinishedRunLost = false;
@@ -332,7 +298,6 @@ private:
     std::vector<SSeedSummary> m_seedSummaries;
     QStringList m_seedList;   // the seeds of a list run; empty for a run of one seed
     int m_seedIndex = 0;
-    int m_seedRefused = 0;    // refusals in the seed going on
     int m_reporting = 0;      // a lookup's report is being handled: its job still counts as in progress
     std::optional<SSeedSummary> m_carriedSummary;   // the part of a resumed seed done before its stop
     qint64 m_listSavedMs = 0;   // when the list run was last kept at a seed's start

@@ -36,9 +36,9 @@ SSeedListPlan CHarvestEngine::PlanSeedList(const QStringList& seeds) const
     SourcePaces paces = UnknownPaces();
     SourcePaces pauses{};
     for (const EHarvestService service : kAllServices) {
-        const SServiceState& state = State(service);
-        paces[int(service)] = state.paceMs < 0 ? -1 : qint64(state.paceMs);
-        pauses[int(service)] = std::max<qint64>(0, state.pausedUntil - CClock::Instance().NowMs());
+        const CSourceChain& chain = Chain(service);
+        paces[int(service)] = chain.PaceMs() < 0 ? -1 : qint64(chain.PaceMs());
+        pauses[int(service)] = std::max<qint64>(0, chain.PausedUntil() - CClock::Instance().NowMs());
     }
     return ::PlanSeedList(seeds, m_language, m_options, paces, pauses);
 }
@@ -48,8 +48,8 @@ void CHarvestEngine::StartSeed(int index)
     m_seedIndex = index;
     m_seed = m_seedList[index];
     m_runContext = m_seed;
-    for (SCursor& cursor : m_cursors)
-        cursor = SCursor();
+    for (CSourceChain& chain : m_chains)
+        chain.Rewind();
     m_basePhrases = BasePhrasesFromSeed(m_seed);
     ResetSeedState();
     if (m_recorder)
@@ -76,10 +76,11 @@ void CHarvestEngine::EndSeed()
     for (const EHarvestService service : kAllServices) {
         if (!m_runOptions.Asks(service))
             continue;
-        summary.lookups += State(service).done;
-        summary.failed += State(service).failed;
+        summary.lookups += Chain(service).Done();
+        summary.failed += Chain(service).Failed();
     }
-    summary.refused = m_seedRefused;
+    for (const CSourceChain& chain : m_chains)
+        summary.refused += chain.RefusalsInSeed();
     summary.timeMs = CClock::Instance().NowMs() - m_runStartMs;
     summary.status = EndStatus();
     if (m_carriedSummary) {
@@ -106,8 +107,8 @@ void CHarvestEngine::AdvanceSeedList()
     // A seed whose chains all end at once is followed by the next at once, without recursion.
     while (IsListRun() && m_runActive && !m_stopped && m_seedIndex + 1 < m_seedList.size()) {
         const bool busy = m_starter.LookupsInProgress() > m_reporting || !m_pending.isEmpty() || m_googleWaiting
-            || std::any_of(std::begin(m_services), std::end(m_services),
-                           [](const SServiceState& state) { return state.paused; });
+            || std::any_of(std::begin(m_chains), std::end(m_chains),
+                           [](const CSourceChain& chain) { return chain.IsPaused(); });
         if (busy)
             return;
         EndSeed();
