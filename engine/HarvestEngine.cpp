@@ -329,6 +329,9 @@ QString CHarvestEngine::NextLookupAddress(EHarvestService service)
            || cursor.phrase >= m_basePhrases.size()) {
         ++cursor.phrase;
         if (cursor.phrase < 0 || cursor.phrase >= m_basePhrases.size()) {
+            // A chain past its last phrase stays there, however often it is asked again (a resumed
+            // list asks its finished chains once more), so that its place can still be kept.
+            cursor.phrase = std::min(cursor.phrase, int(m_basePhrases.size()));
             if (m_walk.ModifierCount() == 0 || m_basePhrases.isEmpty())
                 return QString();
             cursor.modifier = 0;

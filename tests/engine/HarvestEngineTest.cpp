@@ -1643,6 +1643,40 @@ TEST_F(SeedListEngineTest, WithoutWaitingARefusalLeavesTheSourceAloneForTheSeeds
     EXPECT_EQ(engine.SeedSummaries()[0].status, ERunStatus::kRefused);
 }
 
+// A list left unfinished at its last seed by a refusal, resumed while the pause still holds:
+// the finished source is asked once more and must keep a place that can be saved again.
+TEST_F(SeedListEngineTest, AResumeWhileASourceIsStillPausedKeepsTheListAgain)
+{
+    UseSources("google,bing");
+    engine.SetWaitThroughPauses(false);
+    ASSERT_TRUE(engine.StartSeedList(seeds));
+    for (int seed = 1; seed <= 2; ++seed) {
+        AnswerBing({});
+        AnswerGoogle({});
+    }
+    ASSERT_EQ(engine.SeedListProgress().seed, 3);
+    Answer("BING", S("Error: 429"), false, 429);
+    DrainPending();   // Google's third lookup goes out through the queue
+    AnswerGoogle({});
+    Tick();
+    ASSERT_FALSE(engine.IsRunGoingOn());
+    // Each resume while the pause holds ends at once and keeps the list again, as often as it is tried.
+    for (int resume = 1; resume <= 3; ++resume) {
+        SCOPED_TRACE(resume);
+        const SSavedRuns saved = LoadSavedRuns();
+        const SRunState* kept = saved.FindList(seeds);
+        ASSERT_NE(kept, nullptr);
+        EXPECT_EQ(kept->seed, S("gamma"));
+        EXPECT_LE(kept->Chain(EHarvestService::kGoogle).phrase, kept->basePhrases.size() + 1);
+        seedView.statuses.clear();
+        ASSERT_TRUE(engine.ResumeRun(*kept));
+        Tick();
+        EXPECT_FALSE(engine.IsRunGoingOn());
+        for (const QString& status : seedView.statuses)
+            EXPECT_FALSE(status.contains(S("could not be kept"))) << status.toStdString();
+    }
+}
+
 // Stop in the middle of the second seed: the list is kept with that seed and each
 // source's exact place, and a resume goes on there and then with the third seed.
 TEST_F(SeedListEngineTest, StopInTheSecondSeedResumesAtItsSeedAndCursors)
