@@ -6,10 +6,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <thread>
 
 namespace {
 struct SSortKey {
-    std::uint64_t bits;         // the payload, as the cell comparison reads it
+    // The payload, as the cell comparison reads it; for a text in a column of
+    // texts, where its folded units (ended by a zero unit) are kept.
+    std::uint64_t bits;
     std::uint64_t prefix;       // texts: four folded units from the first one that may differ
     std::uint64_t prefix2;      // texts: the four folded units after those
     const CGenericData* cell;   // nullptr: the row has no such cell
@@ -36,31 +39,77 @@ template <typename T> int LargestFirst(std::uint64_t a, std::uint64_t b)
     return x < y ? 1 : (y < x ? -1 : 0);
 }
 
-// The units all texts of the column share (folded), up to the first zero
-// unit: comparisons of two texts can only differ after them.
-qsizetype CommonPrefix(const std::vector<SSortKey, CHugePageAllocator<SSortKey>>& keys)
+using FoldedUnits = std::vector<char16_t, CHugePageAllocator<char16_t>>;
+
+// Runs work(begin, end) over [0, n): for a long column in two halves at once.
+template <typename Work> void InHalves(std::size_t n, Work work)
 {
-    QStringView first;
-    bool any = false;
+    if (n < std::size_t(kParallelSortRows)) {
+        work(std::size_t(0), n);
+        return;
+    }
+    std::thread other([&] { work(n / 2, n); });
+    work(std::size_t(0), n / 2);
+    other.join();
+}
+
+// Each text's units as the comparison sees them (folded, up to the first zero
+// unit) copied once into one array, so that the sort reads each text from
+// there with one cache miss instead of following a cell to its text block
+// again for every eight units it looks at.
+void FoldTexts(SSortKey* keys, std::size_t begin, std::size_t end, FoldedUnits& units)
+{
+    std::vector<std::size_t> at(end - begin);
+    units.resize((end - begin) * 32);
+    std::size_t used = 0;
+    for (std::size_t i = begin; i < end; ++i) {
+        const SSortKey& k = keys[i];
+        if (!k.cell || k.vt != VT_BSTR)
+            continue;
+        const QStringView text = k.cell->Value().TextView();
+        if (used + std::size_t(text.size()) + 1 > units.size())
+            units.resize(std::max(units.size() * 2, used + std::size_t(text.size()) + 1));
+        at[i - begin] = used;
+        char16_t* out = units.data() + used;
+        for (const QChar c : text) {
+            const char16_t folded = Fold(c.unicode());
+            if (folded == 0)
+                break;
+            *out++ = folded;
+        }
+        *out++ = 0;
+        used = std::size_t(out - units.data());
+    }
+    for (std::size_t i = begin; i < end; ++i) {
+        SSortKey& k = keys[i];
+        if (k.cell && k.vt == VT_BSTR)
+            k.bits = reinterpret_cast<std::uintptr_t>(units.data() + at[i - begin]);
+    }
+}
+
+const char16_t* Units(const SSortKey& k)
+{
+    return reinterpret_cast<const char16_t*>(static_cast<std::uintptr_t>(k.bits));
+}
+
+// The folded units all texts of the column share: comparisons of two texts
+// can only differ after them.
+template <typename Keys> qsizetype CommonPrefix(const Keys& keys)
+{
+    const char16_t* first = nullptr;
     qsizetype common = 0;
     for (const SSortKey& k : keys) {
         if (!k.cell || k.vt != VT_BSTR)
             continue;
-        const QStringView text = k.cell->Value().TextView();
-        if (!any) {
-            first = text;
-            common = text.size();
-            for (qsizetype i = 0; i < text.size(); ++i) {
-                if (text[i].unicode() == 0) {
-                    common = i;
-                    break;
-                }
-            }
-            any = true;
+        const char16_t* units = Units(k);
+        if (!first) {
+            first = units;
+            while (first[common] != 0)
+                ++common;
             continue;
         }
         qsizetype i = 0;
-        while (i < common && i < text.size() && Fold(text[i].unicode()) == Fold(first[i].unicode()))
+        while (i < common && units[i] == first[i])
             ++i;
         common = i;
         if (common == 0)
@@ -69,14 +118,13 @@ qsizetype CommonPrefix(const std::vector<SSortKey, CHugePageAllocator<SSortKey>>
     return common;
 }
 
-std::uint64_t Prefix(QStringView text, qsizetype from)
+// Four folded units from units on; zeros after the end.
+std::uint64_t Prefix(const char16_t* units)
 {
     std::uint64_t key = 0;
     bool ended = false;
-    for (qsizetype i = from; i < from + 4; ++i) {
-        std::uint32_t unit = 0;
-        if (!ended && i < text.size())
-            unit = Fold(text[i].unicode());
+    for (int i = 0; i < 4; ++i) {
+        const std::uint32_t unit = ended ? 0 : units[i];
         ended = ended || unit == 0;
         key = (key << 16) | unit;
     }
@@ -136,13 +184,13 @@ int Compare(const SSortKey& x, const SSortKey& y)
     return CompareNoCase(x.cell->Value().TextView(), y.cell->Value().TextView());
 }
 
-// The key's text prefixes from unit `from` on.
+// The key's text prefixes from unit `from` on (at most the text's length).
 void SetPrefixes(SSortKey& k, qsizetype from)
 {
-    const QStringView text = k.cell->Value().TextView();
-    k.prefix = Prefix(text, from);
+    const char16_t* units = Units(k) + from;
+    k.prefix = Prefix(units);
     // Only when the first four units did not end the text.
-    k.prefix2 = (k.prefix & 0xFFFF) != 0 ? Prefix(text, from + 4) : 0;
+    k.prefix2 = (k.prefix & 0xFFFF) != 0 ? Prefix(units + 4) : 0;
 }
 
 // Whether Compare is a consistent order over these keys, so that a general
@@ -166,25 +214,29 @@ template <typename Keys> bool RanksConsistently(const Keys& keys)
     return true;
 }
 
+// Gaps of the Shell sort from which a pass is shared between two threads.
+constexpr int kParallelGap = 128;
+
 struct SRankedRow {
     std::uint32_t rank;
     std::int32_t row;
 };
 
-// Orders the keys as Compare would and marks where each run of equal keys
-// starts. Texts are ordered eight units at a time: first by the units the
-// keys carry, then each run that agrees so far takes its next units and is
-// ordered again. Each text is then read once per eight units, not once per
-// comparison, which keeps keywords with long shared beginnings fast.
-template <typename Keys, typename Shallow>
-void OrderInParts(Keys& keys, std::vector<bool>& startsRun, qsizetype skip, Shallow shallow)
+// Orders keys[begin, end) as Compare would and marks where each run of
+// equal keys starts. Texts are ordered eight units at a time: first by the
+// units the keys carry, then each run that agrees so far takes its next units
+// and is ordered again. Each text is then read once per eight units, not once
+// per comparison, which keeps keywords with long shared beginnings fast.
+template <typename Shallow>
+void OrderInParts(SSortKey* keys, std::size_t begin, std::size_t end, std::uint8_t* startsRun, qsizetype skip,
+                  Shallow shallow)
 {
     struct SPart {
         std::size_t begin, end;
         qsizetype from;
     };
     const auto less = [&](const SSortKey& a, const SSortKey& b) { return shallow(a, b) < 0; };
-    std::vector<SPart> parts{{0, keys.size(), skip}};
+    std::vector<SPart> parts{{begin, end, skip}};
     while (!parts.empty()) {
         const SPart part = parts.back();
         parts.pop_back();
@@ -192,12 +244,12 @@ void OrderInParts(Keys& keys, std::vector<bool>& startsRun, qsizetype skip, Shal
             for (std::size_t i = part.begin; i < part.end; ++i)
                 SetPrefixes(keys[i], part.from);
         }
-        std::sort(keys.begin() + std::ptrdiff_t(part.begin), keys.begin() + std::ptrdiff_t(part.end), less);
+        std::sort(keys + part.begin, keys + part.end, less);
         for (std::size_t i = part.begin; i < part.end;) {
             std::size_t j = i + 1;
             while (j < part.end && shallow(keys[j], keys[i]) == 0)
                 ++j;
-            startsRun[i] = true;
+            startsRun[i] = 1;
             // Texts that agree so far and go on past these units: look further.
             if (j - i > 1 && IsText(keys[i]) && (keys[i].prefix2 & 0xFFFF) != 0)
                 parts.push_back({i, j, part.from + 8});
@@ -206,15 +258,51 @@ void OrderInParts(Keys& keys, std::vector<bool>& startsRun, qsizetype skip, Shal
     }
 }
 
+// OrderInParts over all keys; a long column is first split at a key from its
+// middle (no run of equal keys crosses the split), and each side is ordered
+// on a thread of its own.
+template <typename Keys, typename Shallow>
+void OrderKeys(Keys& keys, std::vector<std::uint8_t>& startsRun, qsizetype skip, Shallow shallow)
+{
+    const std::size_t n = keys.size();
+    std::size_t split = 0;
+    if (n >= std::size_t(kParallelSortRows)) {
+        std::vector<SSortKey> sample;
+        for (std::size_t i = 0; i < 255; ++i)
+            sample.push_back(keys[i * n / 255]);
+        const auto less = [&](const SSortKey& a, const SSortKey& b) { return shallow(a, b) < 0; };
+        std::nth_element(sample.begin(), sample.begin() + 127, sample.end(), less);
+        const SSortKey pivot = sample[127];
+        split = std::size_t(std::partition(keys.begin(), keys.end(),
+                                           [&](const SSortKey& k) { return shallow(k, pivot) < 0; })
+                            - keys.begin());
+        // The pivot's run may be the first one: put it on the left instead.
+        if (split == 0) {
+            split = std::size_t(std::partition(keys.begin(), keys.end(),
+                                               [&](const SSortKey& k) { return shallow(k, pivot) <= 0; })
+                                - keys.begin());
+        }
+    }
+    if (split == 0 || split == n) {
+        OrderInParts(keys.data(), 0, n, startsRun.data(), skip, shallow);
+        return;
+    }
+    std::thread other([&] { OrderInParts(keys.data(), split, n, startsRun.data(), skip, shallow); });
+    OrderInParts(keys.data(), 0, split, startsRun.data(), skip, shallow);
+    other.join();
+}
+
 // Gives the Shell sort's order without its cost per comparison: a fast sort
 // ranks the keys (equal keys share a rank), and when there are ties the
 // Shell sort then runs on the ranks alone, in the rows' first order. Its
 // comparisons come out as they would on the keys, so ties end where they
 // would. Without ties the order is unique and the fast sort already has it.
+// A pass over long gaps is shared between two threads (its chains are
+// independent), which leaves every comparison and swap as it was.
 template <typename Keys, typename Shallow> void SortByRanks(Keys& keys, qsizetype skip, Shallow shallow)
 {
-    std::vector<bool> startsRun(keys.size());
-    OrderInParts(keys, startsRun, skip, shallow);
+    std::vector<std::uint8_t> startsRun(keys.size());
+    OrderKeys(keys, startsRun, skip, shallow);
     std::vector<SRankedRow, CHugePageAllocator<SRankedRow>> ranked(keys.size());
     std::uint32_t rank = 0;
     bool ties = false;
@@ -229,12 +317,27 @@ template <typename Keys, typename Shallow> void SortByRanks(Keys& keys, qsizetyp
     }
     if (!ties)
         return;
-    ShellSort(ranked.data(), int(ranked.size()), [](const SRankedRow& x, const SRankedRow& y) {
+    auto byRank = [](const SRankedRow& x, const SRankedRow& y) {
         return x.rank < y.rank ? -1 : (y.rank < x.rank ? 1 : 0);
+    };
+    const int n = int(ranked.size());
+    SRankedRow* elements = ranked.data();
+    ShellSortGaps(n, [&](int step) {
+        if (n < kParallelSortRows || step < kParallelGap) {
+            ShellSortPass(elements, n, step, 0, step, byRank);
+            return;
+        }
+        std::thread other([&] {
+            auto compare = byRank;
+            ShellSortPass(elements, n, step, step / 2, step, compare);
+        });
+        ShellSortPass(elements, n, step, 0, step / 2, byRank);
+        other.join();
     });
     for (std::size_t i = 0; i < keys.size(); ++i)
         keys[i].row = ranked[i].row;
 }
+
 }
 
 std::vector<int> SortOrder(const std::vector<const CGenericData*>& cells, bool descending)
@@ -247,29 +350,44 @@ std::vector<int> SortOrder(const std::vector<const CGenericData*>& cells, bool d
         return order;
     std::vector<SSortKey, CHugePageAllocator<SSortKey>> keys;
     keys.resize(std::size_t(n));
-    for (int r = 0; r < n; ++r) {
-        SSortKey& k = keys[std::size_t(r)];
-        k.cell = cells[std::size_t(r)];
-        k.row = r;
-        k.vt = k.cell ? k.cell->Value().Type() : std::uint16_t(VT_EMPTY);
-        k.bits = k.cell ? k.cell->Value().AsUI8() : 0;
-        k.prefix = 0;
-        k.prefix2 = 0;
-    }
+    FoldedUnits units[2];
+    InHalves(keys.size(), [&](std::size_t begin, std::size_t end) {
+        for (std::size_t r = begin; r < end; ++r) {
+            SSortKey& k = keys[r];
+            k.cell = cells[r];
+            k.row = int(r);
+            k.vt = k.cell ? k.cell->Value().Type() : std::uint16_t(VT_EMPTY);
+            k.bits = k.cell ? k.cell->Value().AsUI8() : 0;
+            k.prefix = 0;
+            k.prefix2 = 0;
+        }
+        FoldTexts(keys.data(), begin, end, units[begin == 0 ? 0 : 1]);
+    });
     const qsizetype skip = CommonPrefix(keys);
-    for (SSortKey& k : keys) {
-        if (IsText(k))
-            SetPrefixes(k, skip);
-    }
+    InHalves(keys.size(), [&](std::size_t begin, std::size_t end) {
+        for (std::size_t r = begin; r < end; ++r) {
+            if (IsText(keys[r]))
+                SetPrefixes(keys[r], skip);
+        }
+    });
 
-    const auto compare
-        = [descending](const SSortKey& x, const SSortKey& y) { return descending ? -Compare(x, y) : Compare(x, y); };
     if (RanksConsistently(keys)) {
-        SortByRanks(keys, skip, [descending](const SSortKey& x, const SSortKey& y) {
-            return descending ? -CompareShallow(x, y) : CompareShallow(x, y);
-        });
-    } else
+        if (descending) {
+            SortByRanks(keys, skip, [](const SSortKey& x, const SSortKey& y) { return -CompareShallow(x, y); });
+        } else {
+            SortByRanks(keys, skip, [](const SSortKey& x, const SSortKey& y) { return CompareShallow(x, y); });
+        }
+    } else {
+        // A text compared with a number reads as 0, as its cell's payload does.
+        for (SSortKey& k : keys) {
+            if (IsText(k))
+                k.bits = 0;
+        }
+        const auto compare = [descending](const SSortKey& x, const SSortKey& y) {
+            return descending ? -Compare(x, y) : Compare(x, y);
+        };
         ShellSort(keys.data(), n, compare);
+    }
     for (int i = 0; i < n; ++i)
         order[std::size_t(i)] = keys[std::size_t(i)].row;
     return order;

@@ -12,6 +12,9 @@
 // negates every comparison.
 void SortRowsByColumn(CRowArray& rows, int column, bool descending);
 
+// Rows from which a sort shares its work with a second thread.
+constexpr int kParallelSortRows = 1 << 16;
+
 // The order SortRowsByColumn gives rows whose cells of the column are cells
 // (nullptr: the row has no such cell), without moving anything: position i of
 // the result names the row that goes there. Reads nothing but the cells, so it
