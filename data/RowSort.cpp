@@ -15,10 +15,12 @@ struct SSortKey {
     std::uint64_t bits;
     std::uint64_t prefix;       // texts: four folded units from the first one that may differ
     std::uint64_t prefix2;      // texts: the four folded units after those
-    const CGenericData* cell;   // nullptr: the row has no such cell
     std::int32_t row;           // where the row stood before the sort
     std::uint16_t vt;
+    bool present;               // false: the row has no such cell
 };
+
+using Cells = const CGenericData* const*;
 
 inline std::uint32_t Fold(char16_t c)
 {
@@ -39,57 +41,128 @@ template <typename T> int LargestFirst(std::uint64_t a, std::uint64_t b)
     return x < y ? 1 : (y < x ? -1 : 0);
 }
 
-using FoldedUnits = std::vector<char16_t, CHugePageAllocator<char16_t>>;
+bool IsText(const SSortKey& k)
+{
+    return k.present && k.vt == VT_BSTR;
+}
 
-// Runs work(begin, end) over [0, n): for a long column in two halves at once.
+// Memory for folded units, not filled in: each unit is written before it is
+// read. Grows by blocks, so units never move once written.
+class CFoldedUnits {
+public:
+    CFoldedUnits() = default;
+    CFoldedUnits(const CFoldedUnits&) = delete;
+    CFoldedUnits& operator=(const CFoldedUnits&) = delete;
+    ~CFoldedUnits()
+    {
+        for (const auto& [units, size] : m_blocks)
+            CHugePageAllocator<char16_t>().deallocate(units, size);
+    }
+    // Where the next size units go; a new block holds at least blockSize.
+    char16_t* Room(std::size_t size, std::size_t blockSize)
+    {
+        if (m_left < size) {
+            m_left = std::max(size, blockSize);
+            m_next = CHugePageAllocator<char16_t>().allocate(m_left);
+            m_blocks.emplace_back(m_next, m_left);
+        }
+        char16_t* room = m_next;
+        m_next += size;
+        m_left -= size;
+        return room;
+    }
+
+private:
+    std::vector<std::pair<char16_t*, std::size_t>> m_blocks;
+    char16_t* m_next = nullptr;
+    std::size_t m_left = 0;
+};
+
+// Which units occur in the texts of a column.
+using UnitsSeen = std::vector<std::uint8_t>;
+
+// Runs work(begin, end, part) over [0, n): for a long column in two halves
+// (parts 0 and 1) at once.
 template <typename Work> void InHalves(std::size_t n, Work work)
 {
     if (n < std::size_t(kParallelSortRows)) {
-        work(std::size_t(0), n);
+        work(std::size_t(0), n, 0);
         return;
     }
-    std::thread other([&] { work(n / 2, n); });
-    work(std::size_t(0), n / 2);
+    std::thread other([&] { work(n / 2, n, 1); });
+    work(std::size_t(0), n / 2, 0);
     other.join();
 }
 
-// Each text's units as the comparison sees them (folded, up to the first zero
-// unit) copied once into one array, so that the sort reads each text from
-// there with one cache miss instead of following a cell to its text block
-// again for every eight units it looks at.
-void FoldTexts(SSortKey* keys, std::size_t begin, std::size_t end, FoldedUnits& units)
+// Keys of the rows from begin to end. Each text's units as the comparison
+// sees them (folded, up to the first zero unit, then a zero) are copied once
+// into units, so that the sort reads each text from there with one cache
+// miss instead of following a cell to its text block again for every few
+// units it looks at.
+void MakeKeys(const std::vector<const CGenericData*>& cells, SSortKey* keys, std::size_t begin, std::size_t end,
+              CFoldedUnits& units, UnitsSeen& seen)
 {
-    std::vector<std::size_t> at(end - begin);
-    units.resize((end - begin) * 32);
-    std::size_t used = 0;
-    for (std::size_t i = begin; i < end; ++i) {
-        const SSortKey& k = keys[i];
-        if (!k.cell || k.vt != VT_BSTR)
+    seen.assign(0x10000, 0);
+    for (std::size_t r = begin; r < end; ++r) {
+        SSortKey& k = keys[r];
+        const CGenericData* cell = cells[r];
+        k.row = std::int32_t(r);
+        k.present = cell != nullptr;
+        k.vt = cell ? cell->Value().Type() : std::uint16_t(VT_EMPTY);
+        k.bits = cell ? cell->Value().AsUI8() : 0;
+        k.prefix = 0;
+        k.prefix2 = 0;
+        if (!IsText(k))
             continue;
-        const QStringView text = k.cell->Value().TextView();
-        if (used + std::size_t(text.size()) + 1 > units.size())
-            units.resize(std::max(units.size() * 2, used + std::size_t(text.size()) + 1));
-        at[i - begin] = used;
-        char16_t* out = units.data() + used;
+        const QStringView text = cell->Value().TextView();
+        char16_t* out = units.Room(std::size_t(text.size()) + 1, (end - r) * 40);
+        k.bits = reinterpret_cast<std::uintptr_t>(out);
         for (const QChar c : text) {
             const char16_t folded = Fold(c.unicode());
             if (folded == 0)
                 break;
+            seen[folded] = 1;
             *out++ = folded;
         }
-        *out++ = 0;
-        used = std::size_t(out - units.data());
-    }
-    for (std::size_t i = begin; i < end; ++i) {
-        SSortKey& k = keys[i];
-        if (k.cell && k.vt == VT_BSTR)
-            k.bits = reinterpret_cast<std::uintptr_t>(units.data() + at[i - begin]);
+        *out = 0;
     }
 }
 
 const char16_t* Units(const SSortKey& k)
 {
     return reinterpret_cast<const char16_t*>(static_cast<std::uintptr_t>(k.bits));
+}
+
+// How the units of texts become the numbers their keys carry: each unit that
+// occurs by its rank among them (0 ends a text), in as few bits as the ranks
+// need. The numbers order as the units do, and a key carries as many units
+// as fit, so fewer texts have to be read again further on.
+struct STextCoding {
+    qsizetype skip = 0;   // the units every text shares
+    std::vector<std::uint16_t> code;
+    int bits = 16;
+    int perWord = 4;
+    std::uint64_t lastUnit = 0xFFFF;   // where a word keeps its last unit
+
+    int Stride() const { return 2 * perWord; }
+};
+
+STextCoding CodingOf(const UnitsSeen (&seen)[2], qsizetype skip)
+{
+    STextCoding coding;
+    coding.skip = skip;
+    coding.code.assign(0x10000, 0);
+    std::uint32_t rank = 0;
+    for (std::size_t u = 1; u < 0x10000; ++u) {
+        if ((seen[0].size() > u && seen[0][u]) || (seen[1].size() > u && seen[1][u]))
+            coding.code[u] = std::uint16_t(++rank);
+    }
+    coding.bits = 1;
+    while ((1u << coding.bits) <= rank)
+        ++coding.bits;
+    coding.perWord = 64 / coding.bits;
+    coding.lastUnit = (std::uint64_t(1) << coding.bits) - 1;
+    return coding;
 }
 
 // The folded units all texts of the column share: comparisons of two texts
@@ -99,7 +172,7 @@ template <typename Keys> qsizetype CommonPrefix(const Keys& keys)
     const char16_t* first = nullptr;
     qsizetype common = 0;
     for (const SSortKey& k : keys) {
-        if (!k.cell || k.vt != VT_BSTR)
+        if (!IsText(k))
             continue;
         const char16_t* units = Units(k);
         if (!first) {
@@ -118,27 +191,27 @@ template <typename Keys> qsizetype CommonPrefix(const Keys& keys)
     return common;
 }
 
-// Four folded units from units on; zeros after the end.
-std::uint64_t Prefix(const char16_t* units)
+// The codes of one word's folded units from units on; zeros after the end.
+std::uint64_t Prefix(const char16_t* units, const STextCoding& coding)
 {
     std::uint64_t key = 0;
     bool ended = false;
-    for (int i = 0; i < 4; ++i) {
-        const std::uint32_t unit = ended ? 0 : units[i];
+    for (int i = 0; i < coding.perWord; ++i) {
+        const std::uint32_t unit = ended ? 0 : coding.code[units[i]];
         ended = ended || unit == 0;
-        key = (key << 16) | unit;
+        key = (key << coding.bits) | unit;
     }
     return key;
 }
 
 // The row comparison on keys, except that two texts whose prefixes agree
 // compare equal here.
-int CompareShallow(const SSortKey& x, const SSortKey& y)
+int CompareShallow(const SSortKey& x, const SSortKey& y, Cells cells)
 {
-    if (x.cell && !y.cell)
+    if (x.present && !y.present)
         return -1;
-    if (!x.cell)
-        return y.cell ? 1 : 0;
+    if (!x.present)
+        return y.present ? 1 : 0;
     if (y.vt == VT_EMPTY)
         return x.vt == VT_EMPTY ? 0 : -1;
     if (x.vt == VT_EMPTY)
@@ -159,14 +232,9 @@ int CompareShallow(const SSortKey& x, const SSortKey& y)
                 return x.prefix2 < y.prefix2 ? -1 : 1;
             return 0;
         }
-        return y.cell->CompareTo(x.cell->Value(), false);
+        return cells[y.row]->CompareTo(cells[x.row]->Value(), false);
     default: return 0;
     }
-}
-
-bool IsText(const SSortKey& k)
-{
-    return k.cell && k.vt == VT_BSTR;
 }
 
 bool BothTexts(const SSortKey& x, const SSortKey& y)
@@ -176,21 +244,21 @@ bool BothTexts(const SSortKey& x, const SSortKey& y)
 
 // The row comparison on keys: x is the row at the higher position (its cell
 // is a), y the other (its cell is b); the result is b's CompareTo(a).
-int Compare(const SSortKey& x, const SSortKey& y)
+int Compare(const SSortKey& x, const SSortKey& y, Cells cells)
 {
-    const int shallow = CompareShallow(x, y);
+    const int shallow = CompareShallow(x, y, cells);
     if (shallow != 0 || !BothTexts(x, y))
         return shallow;
-    return CompareNoCase(x.cell->Value().TextView(), y.cell->Value().TextView());
+    return CompareNoCase(cells[x.row]->Value().TextView(), cells[y.row]->Value().TextView());
 }
 
 // The key's text prefixes from unit `from` on (at most the text's length).
-void SetPrefixes(SSortKey& k, qsizetype from)
+void SetPrefixes(SSortKey& k, qsizetype from, const STextCoding& coding)
 {
     const char16_t* units = Units(k) + from;
-    k.prefix = Prefix(units);
-    // Only when the first four units did not end the text.
-    k.prefix2 = (k.prefix & 0xFFFF) != 0 ? Prefix(units + 4) : 0;
+    k.prefix = Prefix(units, coding);
+    // Only when the first word's units did not end the text.
+    k.prefix2 = (k.prefix & coding.lastUnit) != 0 ? Prefix(units + coding.perWord, coding) : 0;
 }
 
 // Whether Compare is a consistent order over these keys, so that a general
@@ -200,7 +268,7 @@ template <typename Keys> bool RanksConsistently(const Keys& keys)
 {
     std::uint16_t type = VT_EMPTY;
     for (const SSortKey& k : keys) {
-        if (!k.cell || k.vt == VT_EMPTY)
+        if (!k.present || k.vt == VT_EMPTY)
             continue;
         if (type == VT_EMPTY)
             type = k.vt;
@@ -228,7 +296,7 @@ struct SRankedRow {
 // and is ordered again. Each text is then read once per eight units, not once
 // per comparison, which keeps keywords with long shared beginnings fast.
 template <typename Shallow>
-void OrderInParts(SSortKey* keys, std::size_t begin, std::size_t end, std::uint8_t* startsRun, qsizetype skip,
+void OrderInParts(SSortKey* keys, std::size_t begin, std::size_t end, std::uint8_t* startsRun, const STextCoding& coding,
                   Shallow shallow)
 {
     struct SPart {
@@ -236,13 +304,13 @@ void OrderInParts(SSortKey* keys, std::size_t begin, std::size_t end, std::uint8
         qsizetype from;
     };
     const auto less = [&](const SSortKey& a, const SSortKey& b) { return shallow(a, b) < 0; };
-    std::vector<SPart> parts{{begin, end, skip}};
+    std::vector<SPart> parts{{begin, end, coding.skip}};
     while (!parts.empty()) {
         const SPart part = parts.back();
         parts.pop_back();
-        if (part.from != skip) {
+        if (part.from != coding.skip) {
             for (std::size_t i = part.begin; i < part.end; ++i)
-                SetPrefixes(keys[i], part.from);
+                SetPrefixes(keys[i], part.from, coding);
         }
         std::sort(keys + part.begin, keys + part.end, less);
         for (std::size_t i = part.begin; i < part.end;) {
@@ -251,8 +319,8 @@ void OrderInParts(SSortKey* keys, std::size_t begin, std::size_t end, std::uint8
                 ++j;
             startsRun[i] = 1;
             // Texts that agree so far and go on past these units: look further.
-            if (j - i > 1 && IsText(keys[i]) && (keys[i].prefix2 & 0xFFFF) != 0)
-                parts.push_back({i, j, part.from + 8});
+            if (j - i > 1 && IsText(keys[i]) && (keys[i].prefix2 & coding.lastUnit) != 0)
+                parts.push_back({i, j, part.from + coding.Stride()});
             i = j;
         }
     }
@@ -262,7 +330,7 @@ void OrderInParts(SSortKey* keys, std::size_t begin, std::size_t end, std::uint8
 // middle (no run of equal keys crosses the split), and each side is ordered
 // on a thread of its own.
 template <typename Keys, typename Shallow>
-void OrderKeys(Keys& keys, std::vector<std::uint8_t>& startsRun, qsizetype skip, Shallow shallow)
+void OrderKeys(Keys& keys, std::vector<std::uint8_t>& startsRun, const STextCoding& coding, Shallow shallow)
 {
     const std::size_t n = keys.size();
     std::size_t split = 0;
@@ -284,11 +352,11 @@ void OrderKeys(Keys& keys, std::vector<std::uint8_t>& startsRun, qsizetype skip,
         }
     }
     if (split == 0 || split == n) {
-        OrderInParts(keys.data(), 0, n, startsRun.data(), skip, shallow);
+        OrderInParts(keys.data(), 0, n, startsRun.data(), coding, shallow);
         return;
     }
-    std::thread other([&] { OrderInParts(keys.data(), split, n, startsRun.data(), skip, shallow); });
-    OrderInParts(keys.data(), 0, split, startsRun.data(), skip, shallow);
+    std::thread other([&] { OrderInParts(keys.data(), split, n, startsRun.data(), coding, shallow); });
+    OrderInParts(keys.data(), 0, split, startsRun.data(), coding, shallow);
     other.join();
 }
 
@@ -299,10 +367,10 @@ void OrderKeys(Keys& keys, std::vector<std::uint8_t>& startsRun, qsizetype skip,
 // would. Without ties the order is unique and the fast sort already has it.
 // A pass over long gaps is shared between two threads (its chains are
 // independent), which leaves every comparison and swap as it was.
-template <typename Keys, typename Shallow> void SortByRanks(Keys& keys, qsizetype skip, Shallow shallow)
+template <typename Keys, typename Shallow> void SortByRanks(Keys& keys, const STextCoding& coding, Shallow shallow)
 {
     std::vector<std::uint8_t> startsRun(keys.size());
-    OrderKeys(keys, startsRun, skip, shallow);
+    OrderKeys(keys, startsRun, coding, shallow);
     std::vector<SRankedRow, CHugePageAllocator<SRankedRow>> ranked(keys.size());
     std::uint32_t rank = 0;
     bool ties = false;
@@ -350,32 +418,27 @@ std::vector<int> SortOrder(const std::vector<const CGenericData*>& cells, bool d
         return order;
     std::vector<SSortKey, CHugePageAllocator<SSortKey>> keys;
     keys.resize(std::size_t(n));
-    FoldedUnits units[2];
-    InHalves(keys.size(), [&](std::size_t begin, std::size_t end) {
-        for (std::size_t r = begin; r < end; ++r) {
-            SSortKey& k = keys[r];
-            k.cell = cells[r];
-            k.row = int(r);
-            k.vt = k.cell ? k.cell->Value().Type() : std::uint16_t(VT_EMPTY);
-            k.bits = k.cell ? k.cell->Value().AsUI8() : 0;
-            k.prefix = 0;
-            k.prefix2 = 0;
-        }
-        FoldTexts(keys.data(), begin, end, units[begin == 0 ? 0 : 1]);
+    CFoldedUnits units[2];
+    UnitsSeen seen[2];
+    InHalves(keys.size(), [&](std::size_t begin, std::size_t end, int part) {
+        MakeKeys(cells, keys.data(), begin, end, units[part], seen[part]);
     });
-    const qsizetype skip = CommonPrefix(keys);
-    InHalves(keys.size(), [&](std::size_t begin, std::size_t end) {
+    const STextCoding coding = CodingOf(seen, CommonPrefix(keys));
+    InHalves(keys.size(), [&](std::size_t begin, std::size_t end, int) {
         for (std::size_t r = begin; r < end; ++r) {
             if (IsText(keys[r]))
-                SetPrefixes(keys[r], skip);
+                SetPrefixes(keys[r], coding.skip, coding);
         }
     });
 
+    const Cells cellAt = cells.data();
     if (RanksConsistently(keys)) {
         if (descending) {
-            SortByRanks(keys, skip, [](const SSortKey& x, const SSortKey& y) { return -CompareShallow(x, y); });
+            SortByRanks(keys, coding,
+                        [cellAt](const SSortKey& x, const SSortKey& y) { return -CompareShallow(x, y, cellAt); });
         } else {
-            SortByRanks(keys, skip, [](const SSortKey& x, const SSortKey& y) { return CompareShallow(x, y); });
+            SortByRanks(keys, coding,
+                        [cellAt](const SSortKey& x, const SSortKey& y) { return CompareShallow(x, y, cellAt); });
         }
     } else {
         // A text compared with a number reads as 0, as its cell's payload does.
@@ -383,8 +446,8 @@ std::vector<int> SortOrder(const std::vector<const CGenericData*>& cells, bool d
             if (IsText(k))
                 k.bits = 0;
         }
-        const auto compare = [descending](const SSortKey& x, const SSortKey& y) {
-            return descending ? -Compare(x, y) : Compare(x, y);
+        const auto compare = [descending, cellAt](const SSortKey& x, const SSortKey& y) {
+            return descending ? -Compare(x, y, cellAt) : Compare(x, y, cellAt);
         };
         ShellSort(keys.data(), n, compare);
     }
