@@ -99,7 +99,7 @@ template <typename Work> void InHalves(std::size_t n, Work work)
 // into units, so that the sort reads each text from there with one cache
 // miss instead of following a cell to its text block again for every few
 // units it looks at.
-void MakeKeys(const std::vector<const CGenericData*>& cells, SSortKey* keys, std::size_t begin, std::size_t end,
+void MakeKeys(CellSpan cells, SSortKey* keys, std::size_t begin, std::size_t end,
               CFoldedUnits& units, UnitsSeen& seen)
 {
     seen.assign(0x10000, 0);
@@ -408,7 +408,7 @@ template <typename Keys, typename Shallow> void SortByRanks(Keys& keys, const ST
 
 }
 
-std::vector<int> SortOrder(const std::vector<const CGenericData*>& cells, bool descending)
+std::vector<int> SortOrder(CellSpan cells, bool descending)
 {
     const int n = int(cells.size());
     std::vector<int> order(static_cast<std::size_t>(n));
