@@ -360,6 +360,62 @@ void OrderKeys(Keys& keys, std::vector<std::uint8_t>& startsRun, const STextCodi
     other.join();
 }
 
+// Ranks the keys of a column of numbers that holds few distinct values
+// (positions, counts, strengths) by ordering one key of each value, without
+// ordering all keys; ranked[row] gets the row's rank. False, doing nothing
+// more, for texts or for many values.
+template <typename Keys, typename Shallow, typename Ranked>
+bool RankFewValues(const Keys& keys, Shallow shallow, Ranked& ranked)
+{
+    constexpr std::size_t kMostValues = 4096;
+    constexpr int kSlotBits = 13;   // twice as many slots as values
+    struct SSlot {
+        std::uint64_t bits;
+        std::int32_t value = -1;
+        std::uint8_t kind;
+    };
+    std::vector<SSlot> table(std::size_t(1) << kSlotBits);
+    std::vector<SSortKey> values;
+    // Missing cells, empty cells and each payload are values of their own.
+    const auto valueOf = [&](const SSortKey& k) -> SSlot& {
+        const std::uint8_t kind = !k.present ? 0 : (k.vt == VT_EMPTY ? 1 : 2);
+        const std::uint64_t bits = kind == 2 ? k.bits : 0;
+        std::size_t at = std::size_t(((bits ^ kind) * 0x9E3779B97F4A7C15ull) >> (64 - kSlotBits));
+        while (table[at].value >= 0 && (table[at].bits != bits || table[at].kind != kind))
+            at = (at + 1) & (table.size() - 1);
+        table[at].bits = bits;
+        table[at].kind = kind;
+        return table[at];
+    };
+    for (const SSortKey& k : keys) {
+        if (IsText(k))
+            return false;
+        SSlot& slot = valueOf(k);
+        if (slot.value < 0) {
+            if (values.size() == kMostValues)
+                return false;
+            slot.value = std::int32_t(values.size());
+            values.push_back(k);
+        }
+    }
+    std::vector<std::int32_t> byOrder(values.size());
+    for (std::size_t v = 0; v < values.size(); ++v)
+        byOrder[v] = std::int32_t(v);
+    std::sort(byOrder.begin(), byOrder.end(), [&](std::int32_t a, std::int32_t b) {
+        return shallow(values[std::size_t(a)], values[std::size_t(b)]) < 0;
+    });
+    std::vector<std::uint32_t> rankOf(values.size());
+    std::uint32_t rank = 0;
+    for (std::size_t i = 0; i < byOrder.size(); ++i) {
+        if (i > 0 && shallow(values[std::size_t(byOrder[i])], values[std::size_t(byOrder[i - 1])]) != 0)
+            ++rank;
+        rankOf[std::size_t(byOrder[i])] = rank;
+    }
+    for (const SSortKey& k : keys)
+        ranked[std::size_t(k.row)] = SRankedRow{rankOf[std::size_t(valueOf(k).value)], k.row};
+    return true;
+}
+
 // Gives the Shell sort's order without its cost per comparison: a fast sort
 // ranks the keys (equal keys share a rank), and when there are ties the
 // Shell sort then runs on the ranks alone, in the rows' first order. Its
@@ -369,22 +425,24 @@ void OrderKeys(Keys& keys, std::vector<std::uint8_t>& startsRun, const STextCodi
 // independent), which leaves every comparison and swap as it was.
 template <typename Keys, typename Shallow> void SortByRanks(Keys& keys, const STextCoding& coding, Shallow shallow)
 {
-    std::vector<std::uint8_t> startsRun(keys.size());
-    OrderKeys(keys, startsRun, coding, shallow);
     std::vector<SRankedRow, CHugePageAllocator<SRankedRow>> ranked(keys.size());
-    std::uint32_t rank = 0;
-    bool ties = false;
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-        if (i > 0) {
-            if (startsRun[i])
-                ++rank;
-            else
-                ties = true;
+    if (!RankFewValues(keys, shallow, ranked)) {
+        std::vector<std::uint8_t> startsRun(keys.size());
+        OrderKeys(keys, startsRun, coding, shallow);
+        std::uint32_t rank = 0;
+        bool ties = false;
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            if (i > 0) {
+                if (startsRun[i])
+                    ++rank;
+                else
+                    ties = true;
+            }
+            ranked[std::size_t(keys[i].row)] = SRankedRow{rank, keys[i].row};
         }
-        ranked[std::size_t(keys[i].row)] = SRankedRow{rank, keys[i].row};
+        if (!ties)
+            return;
     }
-    if (!ties)
-        return;
     auto byRank = [](const SRankedRow& x, const SRankedRow& y) {
         return x.rank < y.rank ? -1 : (y.rank < x.rank ? 1 : 0);
     };
