@@ -143,6 +143,8 @@ struct STextCoding {
     int bits = 16;
     int perWord = 4;
     std::uint64_t lastUnit = 0xFFFF;   // where a word keeps its last unit
+    bool textsOnly = false;            // every row has a text: keys compare by their units alone
+    bool descending = false;
 
     int Stride() const { return 2 * perWord; }
 };
@@ -304,6 +306,13 @@ void OrderInParts(SSortKey* keys, std::size_t begin, std::size_t end, std::uint8
         qsizetype from;
     };
     const auto less = [&](const SSortKey& a, const SSortKey& b) { return shallow(a, b) < 0; };
+    // Texts only (further on, every part): the same order without the cases of the general comparison.
+    const auto unitsLess = [](const SSortKey& a, const SSortKey& b) {
+        return a.prefix != b.prefix ? a.prefix < b.prefix : a.prefix2 < b.prefix2;
+    };
+    const auto unitsMore = [](const SSortKey& a, const SSortKey& b) {
+        return a.prefix != b.prefix ? a.prefix > b.prefix : a.prefix2 > b.prefix2;
+    };
     std::vector<SPart> parts{{begin, end, coding.skip}};
     while (!parts.empty()) {
         const SPart part = parts.back();
@@ -312,7 +321,12 @@ void OrderInParts(SSortKey* keys, std::size_t begin, std::size_t end, std::uint8
             for (std::size_t i = part.begin; i < part.end; ++i)
                 SetPrefixes(keys[i], part.from, coding);
         }
-        std::sort(keys + part.begin, keys + part.end, less);
+        if (!coding.textsOnly && part.from == coding.skip)
+            std::sort(keys + part.begin, keys + part.end, less);
+        else if (coding.descending)
+            std::sort(keys + part.begin, keys + part.end, unitsMore);
+        else
+            std::sort(keys + part.begin, keys + part.end, unitsLess);
         for (std::size_t i = part.begin; i < part.end;) {
             std::size_t j = i + 1;
             while (j < part.end && shallow(keys[j], keys[i]) == 0)
@@ -481,7 +495,9 @@ std::vector<int> SortOrder(CellSpan cells, bool descending)
     InHalves(keys.size(), [&](std::size_t begin, std::size_t end, int part) {
         MakeKeys(cells, keys.data(), begin, end, units[part], seen[part]);
     });
-    const STextCoding coding = CodingOf(seen, CommonPrefix(keys));
+    STextCoding coding = CodingOf(seen, CommonPrefix(keys));
+    coding.textsOnly = std::all_of(keys.begin(), keys.end(), IsText);
+    coding.descending = descending;
     InHalves(keys.size(), [&](std::size_t begin, std::size_t end, int) {
         for (std::size_t r = begin; r < end; ++r) {
             if (IsText(keys[r]))

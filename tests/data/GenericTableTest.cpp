@@ -456,6 +456,7 @@ TEST(GenericTableTest, SortMatchesThePlainShellSortAtEverySize)
     const struct {
         const char* name;
         std::function<CVariant(int row, std::mt19937& random)> value;
+        bool someRowsWithout = true;   // some rows have no such cell
     } columns[] = {
         {"few texts in mixed case, empty cells and empty texts",
          [](int, std::mt19937& random) {
@@ -468,7 +469,8 @@ TEST(GenericTableTest, SortMatchesThePlainShellSortAtEverySize)
              QString text = QStringLiteral("red shoes for women and men in the sale ")
                  + QString::number(random() % 5000) + QStringLiteral(" size ") + QString::number(row % 7);
              return CVariant::Text(random() % 3 == 0 ? text.toUpper() : text);
-         }},
+         },
+         false},
         {"non-ASCII units and zero units",
          [&nonAscii](int, std::mt19937& random) {
              QString text = nonAscii[random() % 8];
@@ -489,7 +491,7 @@ TEST(GenericTableTest, SortMatchesThePlainShellSortAtEverySize)
             CPlainSortTable fast;
             CPlainSortTable plain;
             for (int r = 0; r < rows; ++r) {
-                const bool missing = random() % 23 == 0;
+                const bool missing = column.someRowsWithout && random() % 23 == 0;
                 const CVariant v = column.value(r, random);
                 for (CPlainSortTable* t : {&fast, &plain}) {
                     t->SetValue(r, QStringLiteral("Id"), CVariant::I4(r));
