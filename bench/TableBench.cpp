@@ -1,10 +1,14 @@
 // The results table at harvest scale: saving and loading a million-row
 // results file against plainly reading its bytes, the loaded table's memory,
 // finding rows by keyword, sorting, and printing it as quenbrook-cli show does.
+#include "bench/BenchFill.h"
+#include "data/ColumnSnapshot.h"
 #include "data/GenericTableData.h"
 #include "data/KeywordFilter.h"
 #include "data/ListFiles.h"
 #include "data/MessageSink.h"
+#include "data/RowSort.h"
+#include "engine/HarvestEngine.h"
 #include "tools/ResultsOutput.h"
 
 #include <benchmark/benchmark.h>
@@ -239,6 +243,47 @@ BENCHMARK_CAPTURE(BM_SortByColumn, Strength, QStringLiteral("Strength"))
 BENCHMARK_CAPTURE(BM_SortByColumn, Keyword, QStringLiteral("Keyword"))
     ->Arg(1000000)
     ->Iterations(2)
+    ->Unit(benchmark::kMillisecond);
+
+// The sorts a heading click and "Sort" hand to a worker, over the column
+// copies the list takes first: CPU is the work of every thread together,
+// Time the wall time. range(0): rows; range(1): keywords with long shared
+// beginnings; range(2): descending.
+void BM_KeywordSortOrder(benchmark::State& state)
+{
+    CGenericTableData table;
+    Fill(table, int(state.range(0)), state.range(1) != 0);
+    const CColumnSnapshot column(table, kKeyword);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(SortOrder(column.Cells(), state.range(2) != 0));
+}
+BENCHMARK(BM_KeywordSortOrder)
+    ->ArgNames({"rows", "shared", "desc"})
+    ->Args({1000000, 0, 0})
+    ->Args({1000000, 0, 1})
+    ->Args({1000000, 1, 0})
+    ->Args({1000000, 1, 1})
+    ->Iterations(5)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+void BM_StrengthSortOf(benchmark::State& state)
+{
+    CGenericTableData table;
+    Fill(table, int(state.range(0)));
+    const QStringList columns = CHarvestEngine::StrengthColumns();
+    const CColumnSnapshot google(table, columns[0]);
+    const CColumnSnapshot bing(table, columns[1]);
+    const CColumnSnapshot yahoo(table, columns[2]);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(CHarvestEngine::StrengthSortOf(google, bing, yahoo));
+}
+BENCHMARK(BM_StrengthSortOf)
+    ->Arg(1000000)
+    ->Iterations(5)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
 // quenbrook-cli show: formatting every row and writing it (to /dev/null, so

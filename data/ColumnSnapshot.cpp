@@ -32,9 +32,10 @@ bool CColumnSnapshot::CopyMore(const CGenericTableData& table, int count)
     return IsComplete();
 }
 
-std::vector<const CGenericData*> CColumnSnapshot::Cells() const
+std::vector<const CGenericData*, CHugePageAllocator<const CGenericData*>> CColumnSnapshot::Cells() const
 {
-    std::vector<const CGenericData*> cells(m_present.size());
+    // On large pages: on small ones, a million pointers cost the sort more in page faults than in reading.
+    std::vector<const CGenericData*, CHugePageAllocator<const CGenericData*>> cells(m_present.size());
     for (std::size_t r = 0; r < cells.size(); ++r)
         cells[r] = Cell(int(r));
     return cells;

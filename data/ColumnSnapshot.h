@@ -1,5 +1,6 @@
 #pragma once
 #include "data/GenericData.h"
+#include "data/HugePageAllocator.h"
 
 #include <QString>
 
@@ -33,7 +34,7 @@ public:
         return m_present[std::size_t(row)] ? &m_cells[std::size_t(row)] : nullptr;
     }
     // The cells of every row, as SortOrder takes them.
-    std::vector<const CGenericData*> Cells() const;
+    std::vector<const CGenericData*, CHugePageAllocator<const CGenericData*>> Cells() const;
     // The rows whose text passes filter, ascending, as FilteredRows reads a keyword column
     // (every row, and the reason in error, for an expression too complex to decide one).
     std::vector<int> RowsPassing(const CKeywordFilter& filter, QString* error = nullptr) const;

@@ -6,16 +6,21 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <thread>
 
 namespace {
 struct SSortKey {
-    std::uint64_t bits;         // the payload, as the cell comparison reads it
+    // The payload, as the cell comparison reads it; for a text in a column of
+    // texts, where its folded units (ended by a zero unit) are kept.
+    std::uint64_t bits;
     std::uint64_t prefix;       // texts: four folded units from the first one that may differ
     std::uint64_t prefix2;      // texts: the four folded units after those
-    const CGenericData* cell;   // nullptr: the row has no such cell
     std::int32_t row;           // where the row stood before the sort
     std::uint16_t vt;
+    bool present;               // false: the row has no such cell
 };
+
+using Cells = const CGenericData* const*;
 
 inline std::uint32_t Fold(char16_t c)
 {
@@ -36,31 +41,150 @@ template <typename T> int LargestFirst(std::uint64_t a, std::uint64_t b)
     return x < y ? 1 : (y < x ? -1 : 0);
 }
 
-// The units all texts of the column share (folded), up to the first zero
-// unit: comparisons of two texts can only differ after them.
-qsizetype CommonPrefix(const std::vector<SSortKey, CHugePageAllocator<SSortKey>>& keys)
+bool IsText(const SSortKey& k)
 {
-    QStringView first;
-    bool any = false;
+    return k.present && k.vt == VT_BSTR;
+}
+
+// Memory for folded units, not filled in: each unit is written before it is
+// read. Grows by blocks, so units never move once written.
+class CFoldedUnits {
+public:
+    CFoldedUnits() = default;
+    CFoldedUnits(const CFoldedUnits&) = delete;
+    CFoldedUnits& operator=(const CFoldedUnits&) = delete;
+    ~CFoldedUnits()
+    {
+        for (const auto& [units, size] : m_blocks)
+            CHugePageAllocator<char16_t>().deallocate(units, size);
+    }
+    // Where the next size units go; a new block holds at least blockSize.
+    char16_t* Room(std::size_t size, std::size_t blockSize)
+    {
+        if (m_left < size) {
+            m_left = std::max(size, blockSize);
+            m_next = CHugePageAllocator<char16_t>().allocate(m_left);
+            m_blocks.emplace_back(m_next, m_left);
+        }
+        char16_t* room = m_next;
+        m_next += size;
+        m_left -= size;
+        return room;
+    }
+
+private:
+    std::vector<std::pair<char16_t*, std::size_t>> m_blocks;
+    char16_t* m_next = nullptr;
+    std::size_t m_left = 0;
+};
+
+// Which units occur in the texts of a column.
+using UnitsSeen = std::vector<std::uint8_t>;
+
+// Runs work(begin, end, part) over [0, n): for a long column in two halves
+// (parts 0 and 1) at once.
+template <typename Work> void InHalves(std::size_t n, Work work)
+{
+    if (n < std::size_t(kParallelSortRows)) {
+        work(std::size_t(0), n, 0);
+        return;
+    }
+    std::thread other([&] { work(n / 2, n, 1); });
+    work(std::size_t(0), n / 2, 0);
+    other.join();
+}
+
+// Keys of the rows from begin to end. Each text's units as the comparison
+// sees them (folded, up to the first zero unit, then a zero) are copied once
+// into units, so that the sort reads each text from there with one cache
+// miss instead of following a cell to its text block again for every few
+// units it looks at.
+void MakeKeys(CellSpan cells, SSortKey* keys, std::size_t begin, std::size_t end,
+              CFoldedUnits& units, UnitsSeen& seen)
+{
+    seen.assign(0x10000, 0);
+    for (std::size_t r = begin; r < end; ++r) {
+        SSortKey& k = keys[r];
+        const CGenericData* cell = cells[r];
+        k.row = std::int32_t(r);
+        k.present = cell != nullptr;
+        k.vt = cell ? cell->Value().Type() : std::uint16_t(VT_EMPTY);
+        k.bits = cell ? cell->Value().AsUI8() : 0;
+        k.prefix = 0;
+        k.prefix2 = 0;
+        if (!IsText(k))
+            continue;
+        const QStringView text = cell->Value().TextView();
+        char16_t* out = units.Room(std::size_t(text.size()) + 1, (end - r) * 40);
+        k.bits = reinterpret_cast<std::uintptr_t>(out);
+        for (const QChar c : text) {
+            const char16_t folded = Fold(c.unicode());
+            if (folded == 0)
+                break;
+            seen[folded] = 1;
+            *out++ = folded;
+        }
+        *out = 0;
+    }
+}
+
+const char16_t* Units(const SSortKey& k)
+{
+    return reinterpret_cast<const char16_t*>(static_cast<std::uintptr_t>(k.bits));
+}
+
+// How the units of texts become the numbers their keys carry: each unit that
+// occurs by its rank among them (0 ends a text), in as few bits as the ranks
+// need. The numbers order as the units do, and a key carries as many units
+// as fit, so fewer texts have to be read again further on.
+struct STextCoding {
+    qsizetype skip = 0;   // the units every text shares
+    std::vector<std::uint16_t> code;
+    int bits = 16;
+    int perWord = 4;
+    std::uint64_t lastUnit = 0xFFFF;   // where a word keeps its last unit
+    bool textsOnly = false;            // every row has a text: keys compare by their units alone
+    bool descending = false;
+
+    int Stride() const { return 2 * perWord; }
+};
+
+STextCoding CodingOf(const UnitsSeen (&seen)[2], qsizetype skip)
+{
+    STextCoding coding;
+    coding.skip = skip;
+    coding.code.assign(0x10000, 0);
+    std::uint32_t rank = 0;
+    for (std::size_t u = 1; u < 0x10000; ++u) {
+        if ((seen[0].size() > u && seen[0][u]) || (seen[1].size() > u && seen[1][u]))
+            coding.code[u] = std::uint16_t(++rank);
+    }
+    coding.bits = 1;
+    while ((1u << coding.bits) <= rank)
+        ++coding.bits;
+    coding.perWord = 64 / coding.bits;
+    coding.lastUnit = (std::uint64_t(1) << coding.bits) - 1;
+    return coding;
+}
+
+// The folded units all texts of the column share: comparisons of two texts
+// can only differ after them.
+template <typename Keys> qsizetype CommonPrefix(const Keys& keys)
+{
+    const char16_t* first = nullptr;
     qsizetype common = 0;
     for (const SSortKey& k : keys) {
-        if (!k.cell || k.vt != VT_BSTR)
+        if (!IsText(k))
             continue;
-        const QStringView text = k.cell->Value().TextView();
-        if (!any) {
-            first = text;
-            common = text.size();
-            for (qsizetype i = 0; i < text.size(); ++i) {
-                if (text[i].unicode() == 0) {
-                    common = i;
-                    break;
-                }
-            }
-            any = true;
+        const char16_t* units = Units(k);
+        if (!first) {
+            first = units;
+            while (first[common] != 0)
+                ++common;
             continue;
         }
         qsizetype i = 0;
-        while (i < common && i < text.size() && Fold(text[i].unicode()) == Fold(first[i].unicode()))
+        while (i < common && units[i] == first[i])
             ++i;
         common = i;
         if (common == 0)
@@ -69,28 +193,27 @@ qsizetype CommonPrefix(const std::vector<SSortKey, CHugePageAllocator<SSortKey>>
     return common;
 }
 
-std::uint64_t Prefix(QStringView text, qsizetype from)
+// The codes of one word's folded units from units on; zeros after the end.
+std::uint64_t Prefix(const char16_t* units, const STextCoding& coding)
 {
     std::uint64_t key = 0;
     bool ended = false;
-    for (qsizetype i = from; i < from + 4; ++i) {
-        std::uint32_t unit = 0;
-        if (!ended && i < text.size())
-            unit = Fold(text[i].unicode());
+    for (int i = 0; i < coding.perWord; ++i) {
+        const std::uint32_t unit = ended ? 0 : coding.code[units[i]];
         ended = ended || unit == 0;
-        key = (key << 16) | unit;
+        key = (key << coding.bits) | unit;
     }
     return key;
 }
 
 // The row comparison on keys, except that two texts whose prefixes agree
 // compare equal here.
-int CompareShallow(const SSortKey& x, const SSortKey& y)
+int CompareShallow(const SSortKey& x, const SSortKey& y, Cells cells)
 {
-    if (x.cell && !y.cell)
+    if (x.present && !y.present)
         return -1;
-    if (!x.cell)
-        return y.cell ? 1 : 0;
+    if (!x.present)
+        return y.present ? 1 : 0;
     if (y.vt == VT_EMPTY)
         return x.vt == VT_EMPTY ? 0 : -1;
     if (x.vt == VT_EMPTY)
@@ -111,14 +234,9 @@ int CompareShallow(const SSortKey& x, const SSortKey& y)
                 return x.prefix2 < y.prefix2 ? -1 : 1;
             return 0;
         }
-        return y.cell->CompareTo(x.cell->Value(), false);
+        return cells[y.row]->CompareTo(cells[x.row]->Value(), false);
     default: return 0;
     }
-}
-
-bool IsText(const SSortKey& k)
-{
-    return k.cell && k.vt == VT_BSTR;
 }
 
 bool BothTexts(const SSortKey& x, const SSortKey& y)
@@ -128,21 +246,21 @@ bool BothTexts(const SSortKey& x, const SSortKey& y)
 
 // The row comparison on keys: x is the row at the higher position (its cell
 // is a), y the other (its cell is b); the result is b's CompareTo(a).
-int Compare(const SSortKey& x, const SSortKey& y)
+int Compare(const SSortKey& x, const SSortKey& y, Cells cells)
 {
-    const int shallow = CompareShallow(x, y);
+    const int shallow = CompareShallow(x, y, cells);
     if (shallow != 0 || !BothTexts(x, y))
         return shallow;
-    return CompareNoCase(x.cell->Value().TextView(), y.cell->Value().TextView());
+    return CompareNoCase(cells[x.row]->Value().TextView(), cells[y.row]->Value().TextView());
 }
 
-// The key's text prefixes from unit `from` on.
-void SetPrefixes(SSortKey& k, qsizetype from)
+// The key's text prefixes from unit `from` on (at most the text's length).
+void SetPrefixes(SSortKey& k, qsizetype from, const STextCoding& coding)
 {
-    const QStringView text = k.cell->Value().TextView();
-    k.prefix = Prefix(text, from);
-    // Only when the first four units did not end the text.
-    k.prefix2 = (k.prefix & 0xFFFF) != 0 ? Prefix(text, from + 4) : 0;
+    const char16_t* units = Units(k) + from;
+    k.prefix = Prefix(units, coding);
+    // Only when the first word's units did not end the text.
+    k.prefix2 = (k.prefix & coding.lastUnit) != 0 ? Prefix(units + coding.perWord, coding) : 0;
 }
 
 // Whether Compare is a consistent order over these keys, so that a general
@@ -152,7 +270,7 @@ template <typename Keys> bool RanksConsistently(const Keys& keys)
 {
     std::uint16_t type = VT_EMPTY;
     for (const SSortKey& k : keys) {
-        if (!k.cell || k.vt == VT_EMPTY)
+        if (!k.present || k.vt == VT_EMPTY)
             continue;
         if (type == VT_EMPTY)
             type = k.vt;
@@ -166,44 +284,150 @@ template <typename Keys> bool RanksConsistently(const Keys& keys)
     return true;
 }
 
+// Gaps of the Shell sort from which a pass is shared between two threads.
+constexpr int kParallelGap = 128;
+
 struct SRankedRow {
     std::uint32_t rank;
     std::int32_t row;
 };
 
-// Orders the keys as Compare would and marks where each run of equal keys
-// starts. Texts are ordered eight units at a time: first by the units the
-// keys carry, then each run that agrees so far takes its next units and is
-// ordered again. Each text is then read once per eight units, not once per
-// comparison, which keeps keywords with long shared beginnings fast.
-template <typename Keys, typename Shallow>
-void OrderInParts(Keys& keys, std::vector<bool>& startsRun, qsizetype skip, Shallow shallow)
+// Orders keys[begin, end) as Compare would and marks where each run of
+// equal keys starts. Texts are ordered eight units at a time: first by the
+// units the keys carry, then each run that agrees so far takes its next units
+// and is ordered again. Each text is then read once per eight units, not once
+// per comparison, which keeps keywords with long shared beginnings fast.
+template <typename Shallow>
+void OrderInParts(SSortKey* keys, std::size_t begin, std::size_t end, std::uint8_t* startsRun, const STextCoding& coding,
+                  Shallow shallow)
 {
     struct SPart {
         std::size_t begin, end;
         qsizetype from;
     };
     const auto less = [&](const SSortKey& a, const SSortKey& b) { return shallow(a, b) < 0; };
-    std::vector<SPart> parts{{0, keys.size(), skip}};
+    // Texts only (further on, every part): the same order without the cases of the general comparison.
+    const auto unitsLess = [](const SSortKey& a, const SSortKey& b) {
+        return a.prefix != b.prefix ? a.prefix < b.prefix : a.prefix2 < b.prefix2;
+    };
+    const auto unitsMore = [](const SSortKey& a, const SSortKey& b) {
+        return a.prefix != b.prefix ? a.prefix > b.prefix : a.prefix2 > b.prefix2;
+    };
+    std::vector<SPart> parts{{begin, end, coding.skip}};
     while (!parts.empty()) {
         const SPart part = parts.back();
         parts.pop_back();
-        if (part.from != skip) {
+        if (part.from != coding.skip) {
             for (std::size_t i = part.begin; i < part.end; ++i)
-                SetPrefixes(keys[i], part.from);
+                SetPrefixes(keys[i], part.from, coding);
         }
-        std::sort(keys.begin() + std::ptrdiff_t(part.begin), keys.begin() + std::ptrdiff_t(part.end), less);
+        if (!coding.textsOnly && part.from == coding.skip)
+            std::sort(keys + part.begin, keys + part.end, less);
+        else if (coding.descending)
+            std::sort(keys + part.begin, keys + part.end, unitsMore);
+        else
+            std::sort(keys + part.begin, keys + part.end, unitsLess);
         for (std::size_t i = part.begin; i < part.end;) {
             std::size_t j = i + 1;
             while (j < part.end && shallow(keys[j], keys[i]) == 0)
                 ++j;
-            startsRun[i] = true;
+            startsRun[i] = 1;
             // Texts that agree so far and go on past these units: look further.
-            if (j - i > 1 && IsText(keys[i]) && (keys[i].prefix2 & 0xFFFF) != 0)
-                parts.push_back({i, j, part.from + 8});
+            if (j - i > 1 && IsText(keys[i]) && (keys[i].prefix2 & coding.lastUnit) != 0)
+                parts.push_back({i, j, part.from + coding.Stride()});
             i = j;
         }
     }
+}
+
+// OrderInParts over all keys; a long column is first split at a key from its
+// middle (no run of equal keys crosses the split), and each side is ordered
+// on a thread of its own.
+template <typename Keys, typename Shallow>
+void OrderKeys(Keys& keys, std::vector<std::uint8_t>& startsRun, const STextCoding& coding, Shallow shallow)
+{
+    const std::size_t n = keys.size();
+    std::size_t split = 0;
+    if (n >= std::size_t(kParallelSortRows)) {
+        std::vector<SSortKey> sample;
+        for (std::size_t i = 0; i < 255; ++i)
+            sample.push_back(keys[i * n / 255]);
+        const auto less = [&](const SSortKey& a, const SSortKey& b) { return shallow(a, b) < 0; };
+        std::nth_element(sample.begin(), sample.begin() + 127, sample.end(), less);
+        const SSortKey pivot = sample[127];
+        split = std::size_t(std::partition(keys.begin(), keys.end(),
+                                           [&](const SSortKey& k) { return shallow(k, pivot) < 0; })
+                            - keys.begin());
+        // The pivot's run may be the first one: put it on the left instead.
+        if (split == 0) {
+            split = std::size_t(std::partition(keys.begin(), keys.end(),
+                                               [&](const SSortKey& k) { return shallow(k, pivot) <= 0; })
+                                - keys.begin());
+        }
+    }
+    if (split == 0 || split == n) {
+        OrderInParts(keys.data(), 0, n, startsRun.data(), coding, shallow);
+        return;
+    }
+    std::thread other([&] { OrderInParts(keys.data(), split, n, startsRun.data(), coding, shallow); });
+    OrderInParts(keys.data(), 0, split, startsRun.data(), coding, shallow);
+    other.join();
+}
+
+// Ranks the keys of a column of numbers that holds few distinct values
+// (positions, counts, strengths) by ordering one key of each value, without
+// ordering all keys; ranked[row] gets the row's rank. False, doing nothing
+// more, for texts or for many values.
+template <typename Keys, typename Shallow, typename Ranked>
+bool RankFewValues(const Keys& keys, Shallow shallow, Ranked& ranked)
+{
+    constexpr std::size_t kMostValues = 4096;
+    constexpr int kSlotBits = 13;   // twice as many slots as values
+    struct SSlot {
+        std::uint64_t bits;
+        std::int32_t value = -1;
+        std::uint8_t kind;
+    };
+    std::vector<SSlot> table(std::size_t(1) << kSlotBits);
+    std::vector<SSortKey> values;
+    // Missing cells, empty cells and each payload are values of their own.
+    const auto valueOf = [&](const SSortKey& k) -> SSlot& {
+        const std::uint8_t kind = !k.present ? 0 : (k.vt == VT_EMPTY ? 1 : 2);
+        const std::uint64_t bits = kind == 2 ? k.bits : 0;
+        std::size_t at = std::size_t(((bits ^ kind) * 0x9E3779B97F4A7C15ull) >> (64 - kSlotBits));
+        while (table[at].value >= 0 && (table[at].bits != bits || table[at].kind != kind))
+            at = (at + 1) & (table.size() - 1);
+        table[at].bits = bits;
+        table[at].kind = kind;
+        return table[at];
+    };
+    for (const SSortKey& k : keys) {
+        if (IsText(k))
+            return false;
+        SSlot& slot = valueOf(k);
+        if (slot.value < 0) {
+            if (values.size() == kMostValues)
+                return false;
+            slot.value = std::int32_t(values.size());
+            values.push_back(k);
+        }
+    }
+    std::vector<std::int32_t> byOrder(values.size());
+    for (std::size_t v = 0; v < values.size(); ++v)
+        byOrder[v] = std::int32_t(v);
+    std::sort(byOrder.begin(), byOrder.end(), [&](std::int32_t a, std::int32_t b) {
+        return shallow(values[std::size_t(a)], values[std::size_t(b)]) < 0;
+    });
+    std::vector<std::uint32_t> rankOf(values.size());
+    std::uint32_t rank = 0;
+    for (std::size_t i = 0; i < byOrder.size(); ++i) {
+        if (i > 0 && shallow(values[std::size_t(byOrder[i])], values[std::size_t(byOrder[i - 1])]) != 0)
+            ++rank;
+        rankOf[std::size_t(byOrder[i])] = rank;
+    }
+    for (const SSortKey& k : keys)
+        ranked[std::size_t(k.row)] = SRankedRow{rankOf[std::size_t(valueOf(k).value)], k.row};
+    return true;
 }
 
 // Gives the Shell sort's order without its cost per comparison: a fast sort
@@ -211,33 +435,52 @@ void OrderInParts(Keys& keys, std::vector<bool>& startsRun, qsizetype skip, Shal
 // Shell sort then runs on the ranks alone, in the rows' first order. Its
 // comparisons come out as they would on the keys, so ties end where they
 // would. Without ties the order is unique and the fast sort already has it.
-template <typename Keys, typename Shallow> void SortByRanks(Keys& keys, qsizetype skip, Shallow shallow)
+// A pass over long gaps is shared between two threads (its chains are
+// independent), which leaves every comparison and swap as it was.
+template <typename Keys, typename Shallow> void SortByRanks(Keys& keys, const STextCoding& coding, Shallow shallow)
 {
-    std::vector<bool> startsRun(keys.size());
-    OrderInParts(keys, startsRun, skip, shallow);
     std::vector<SRankedRow, CHugePageAllocator<SRankedRow>> ranked(keys.size());
-    std::uint32_t rank = 0;
-    bool ties = false;
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-        if (i > 0) {
-            if (startsRun[i])
-                ++rank;
-            else
-                ties = true;
+    if (!RankFewValues(keys, shallow, ranked)) {
+        std::vector<std::uint8_t> startsRun(keys.size());
+        OrderKeys(keys, startsRun, coding, shallow);
+        std::uint32_t rank = 0;
+        bool ties = false;
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            if (i > 0) {
+                if (startsRun[i])
+                    ++rank;
+                else
+                    ties = true;
+            }
+            ranked[std::size_t(keys[i].row)] = SRankedRow{rank, keys[i].row};
         }
-        ranked[std::size_t(keys[i].row)] = SRankedRow{rank, keys[i].row};
+        if (!ties)
+            return;
     }
-    if (!ties)
-        return;
-    ShellSort(ranked.data(), int(ranked.size()), [](const SRankedRow& x, const SRankedRow& y) {
+    auto byRank = [](const SRankedRow& x, const SRankedRow& y) {
         return x.rank < y.rank ? -1 : (y.rank < x.rank ? 1 : 0);
+    };
+    const int n = int(ranked.size());
+    SRankedRow* elements = ranked.data();
+    ShellSortGaps(n, [&](int step) {
+        if (n < kParallelSortRows || step < kParallelGap) {
+            ShellSortPass(elements, n, step, 0, step, byRank);
+            return;
+        }
+        std::thread other([&] {
+            auto compare = byRank;
+            ShellSortPass(elements, n, step, step / 2, step, compare);
+        });
+        ShellSortPass(elements, n, step, 0, step / 2, byRank);
+        other.join();
     });
     for (std::size_t i = 0; i < keys.size(); ++i)
         keys[i].row = ranked[i].row;
 }
+
 }
 
-std::vector<int> SortOrder(const std::vector<const CGenericData*>& cells, bool descending)
+std::vector<int> SortOrder(CellSpan cells, bool descending)
 {
     const int n = int(cells.size());
     std::vector<int> order(static_cast<std::size_t>(n));
@@ -247,29 +490,41 @@ std::vector<int> SortOrder(const std::vector<const CGenericData*>& cells, bool d
         return order;
     std::vector<SSortKey, CHugePageAllocator<SSortKey>> keys;
     keys.resize(std::size_t(n));
-    for (int r = 0; r < n; ++r) {
-        SSortKey& k = keys[std::size_t(r)];
-        k.cell = cells[std::size_t(r)];
-        k.row = r;
-        k.vt = k.cell ? k.cell->Value().Type() : std::uint16_t(VT_EMPTY);
-        k.bits = k.cell ? k.cell->Value().AsUI8() : 0;
-        k.prefix = 0;
-        k.prefix2 = 0;
-    }
-    const qsizetype skip = CommonPrefix(keys);
-    for (SSortKey& k : keys) {
-        if (IsText(k))
-            SetPrefixes(k, skip);
-    }
+    CFoldedUnits units[2];
+    UnitsSeen seen[2];
+    InHalves(keys.size(), [&](std::size_t begin, std::size_t end, int part) {
+        MakeKeys(cells, keys.data(), begin, end, units[part], seen[part]);
+    });
+    STextCoding coding = CodingOf(seen, CommonPrefix(keys));
+    coding.textsOnly = std::all_of(keys.begin(), keys.end(), IsText);
+    coding.descending = descending;
+    InHalves(keys.size(), [&](std::size_t begin, std::size_t end, int) {
+        for (std::size_t r = begin; r < end; ++r) {
+            if (IsText(keys[r]))
+                SetPrefixes(keys[r], coding.skip, coding);
+        }
+    });
 
-    const auto compare
-        = [descending](const SSortKey& x, const SSortKey& y) { return descending ? -Compare(x, y) : Compare(x, y); };
+    const Cells cellAt = cells.data();
     if (RanksConsistently(keys)) {
-        SortByRanks(keys, skip, [descending](const SSortKey& x, const SSortKey& y) {
-            return descending ? -CompareShallow(x, y) : CompareShallow(x, y);
-        });
-    } else
+        if (descending) {
+            SortByRanks(keys, coding,
+                        [cellAt](const SSortKey& x, const SSortKey& y) { return -CompareShallow(x, y, cellAt); });
+        } else {
+            SortByRanks(keys, coding,
+                        [cellAt](const SSortKey& x, const SSortKey& y) { return CompareShallow(x, y, cellAt); });
+        }
+    } else {
+        // A text compared with a number reads as 0, as its cell's payload does.
+        for (SSortKey& k : keys) {
+            if (IsText(k))
+                k.bits = 0;
+        }
+        const auto compare = [descending, cellAt](const SSortKey& x, const SSortKey& y) {
+            return descending ? -Compare(x, y, cellAt) : Compare(x, y, cellAt);
+        };
         ShellSort(keys.data(), n, compare);
+    }
     for (int i = 0; i < n; ++i)
         order[std::size_t(i)] = keys[std::size_t(i)].row;
     return order;

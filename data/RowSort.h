@@ -1,6 +1,7 @@
 #pragma once
 #include "data/GenericDataRow.h"
 
+#include <span>
 #include <vector>
 
 // Sorts rows by one column into exactly the order ShellSort with the table's
@@ -12,11 +13,15 @@
 // negates every comparison.
 void SortRowsByColumn(CRowArray& rows, int column, bool descending);
 
+// Rows from which a sort shares its work with a second thread.
+constexpr int kParallelSortRows = 1 << 16;
+
 // The order SortRowsByColumn gives rows whose cells of the column are cells
 // (nullptr: the row has no such cell), without moving anything: position i of
 // the result names the row that goes there. Reads nothing but the cells, so it
 // can run on a copy of a column on another thread.
-std::vector<int> SortOrder(const std::vector<const CGenericData*>& cells, bool descending);
+using CellSpan = std::span<const CGenericData* const>;
+std::vector<int> SortOrder(CellSpan cells, bool descending);
 
 // Moves row order[i] to position i; rows past the end of order keep their places.
 void ApplyRowOrder(CRowArray& rows, std::vector<int> order);

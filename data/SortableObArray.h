@@ -1,27 +1,21 @@
 #pragma once
 #include "data/HugePageAllocator.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <utility>
 #include <vector>
 
-// Shell's method over Knuth's gaps (1, 4, 13, 40, ...), in place. Not
-// stable: the order of equal elements is the one these exact steps give,
-// including which element is passed first to compare (the one at the higher
-// position); compare(a, b) < 0 moves a in front of b.
-template <typename Element, typename Compare> void ShellSort(Element* elements, int n, Compare compare)
+// One pass of Shell's method with the gap step over the chains (elements
+// step apart) that start at positions from to to - 1: insertion into each
+// chain, in the order of positions. Chains never touch each other, so
+// passes over disjoint ranges of starts may run at the same time.
+template <typename Element, typename Compare>
+void ShellSortPass(Element* elements, int n, int step, int from, int to, Compare& compare)
 {
-    if (n < 1)
-        return;
-    long long h = 1;
-    while (h <= n)
-        h = 3 * h + 1;
-    while (h > 2) {
-        h /= 3;
-        if (h >= n)
-            continue;
-        const int step = int(h);
-        for (int i = step; i < n; ++i) {
+    for (int start = step + from; start < n; start += step) {
+        const int last = std::min(n, start + (to - from));
+        for (int i = start; i < last; ++i) {
             int k = i;
             int j = i - step;
             while (j >= 0 && compare(elements[k], elements[j]) < 0) {
@@ -32,6 +26,32 @@ template <typename Element, typename Compare> void ShellSort(Element* elements, 
             }
         }
     }
+}
+
+// The passes of Shell's method over n elements, longest gap first: Knuth's
+// gaps (..., 40, 13, 4, 1) below n.
+template <typename Pass> void ShellSortGaps(int n, Pass pass)
+{
+    if (n < 1)
+        return;
+    long long h = 1;
+    while (h <= n)
+        h = 3 * h + 1;
+    while (h > 2) {
+        h /= 3;
+        if (h >= n)
+            continue;
+        pass(int(h));
+    }
+}
+
+// Shell's method, in place. Not stable: the order of equal elements is the
+// one these exact steps give, including which element is passed first to
+// compare (the one at the higher position); compare(a, b) < 0 moves a in
+// front of b.
+template <typename Element, typename Compare> void ShellSort(Element* elements, int n, Compare compare)
+{
+    ShellSortGaps(n, [&](int step) { ShellSortPass(elements, n, step, 0, step, compare); });
 }
 
 // An array that sorts itself in place with ShellSort. The order of equal

@@ -859,16 +859,15 @@ CHarvestEngine::SStrengthSort CHarvestEngine::StrengthSortOf(const CColumnSnapsh
     SStrengthSort sort;
     const int rows = google.RowCount();
     sort.strengths.reserve(std::size_t(rows));
-    std::vector<CGenericData> cells;
-    cells.reserve(std::size_t(rows));
+    // On large pages: a million rows on small ones cost more in page faults than the sort itself.
+    std::vector<CGenericData, CHugePageAllocator<CGenericData>> cells(static_cast<std::size_t>(rows));
+    std::vector<const CGenericData*, CHugePageAllocator<const CGenericData*>> pointers(static_cast<std::size_t>(rows));
     for (int r = 0; r < rows; ++r) {
         sort.strengths.push_back(
             CVariant::R4(KeywordStrength(position(google, r), position(yahoo, r), position(bing, r))));
-        cells.emplace_back(sort.strengths.back());
+        cells[std::size_t(r)] = sort.strengths.back();
+        pointers[std::size_t(r)] = &cells[std::size_t(r)];
     }
-    std::vector<const CGenericData*> pointers(cells.size());
-    for (std::size_t r = 0; r < cells.size(); ++r)
-        pointers[r] = &cells[r];
     sort.order = SortOrder(pointers, false);
     return sort;
 }

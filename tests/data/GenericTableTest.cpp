@@ -1,4 +1,5 @@
 #include "data/GenericTableData.h"
+#include "data/RowSort.h"
 
 #include <gtest/gtest.h>
 
@@ -435,6 +436,76 @@ TEST(GenericTableTest, SortOfDistinctKeywordsMatchesThePlainShellSort)
         fast.SortByColumn(kKeyword, ascending);
         plain.PlainSort(kKeyword, ascending);
         ASSERT_EQ(Texts(fast, QStringLiteral("Id")), Texts(plain, QStringLiteral("Id"))) << "round " << round;
+    }
+}
+
+// Columns as lists hold them, sorted both ways, below and at the size from
+// which the sort splits its work between threads: the order must be the plain
+// Shell sort's, ties included. Texts that only differ past the first units,
+// in letter case outside A to Z, by a zero unit or by a unit that needs more
+// than a byte are where keys that carry units could go wrong.
+TEST(GenericTableTest, SortMatchesThePlainShellSortAtEverySize)
+{
+    // After one shared beginning: units that need more than a byte, a letter
+    // case that is not folded, a surrogate before a unit that is larger in
+    // code units but not in code points.
+    const QString nonAscii[] = {QStringLiteral("caf\u00e9"), QStringLiteral("caf\u00df"),
+                                QStringLiteral("caf\u00c9"), QStringLiteral("cafe"),
+                                QStringLiteral("caf\u4e2d"), QStringLiteral("caf\U0001F600"),
+                                QStringLiteral("caf\uFFFD"), QStringLiteral("\u0130stanbul")};
+    const struct {
+        const char* name;
+        std::function<CVariant(int row, std::mt19937& random)> value;
+        bool someRowsWithout = true;   // some rows have no such cell
+    } columns[] = {
+        {"few texts in mixed case, empty cells and empty texts",
+         [](int, std::mt19937& random) {
+             const char16_t* texts[] = {u"Red", u"red", u"RED", u"blue", u"Blue", u""};
+             const unsigned pick = random() % 8;
+             return pick < 6 ? CVariant::Text(texts[pick]) : CVariant();
+         }},
+        {"long shared beginnings, repeats in other case",
+         [](int row, std::mt19937& random) {
+             QString text = QStringLiteral("red shoes for women and men in the sale ")
+                 + QString::number(random() % 5000) + QStringLiteral(" size ") + QString::number(row % 7);
+             return CVariant::Text(random() % 3 == 0 ? text.toUpper() : text);
+         },
+         false},
+        {"non-ASCII units and zero units",
+         [&nonAscii](int, std::mt19937& random) {
+             QString text = nonAscii[random() % 8];
+             if (random() % 4 == 0)
+                 text += QChar(char16_t(0)) + QString::number(random() % 10);
+             return CVariant::Text(text + QChar(char16_t(0x41 + random() % 3)));
+         }},
+        {"strengths: few floats, many ties",
+         [](int, std::mt19937& random) {
+             return random() % 5 == 0 ? CVariant() : CVariant::R4(float(random() % 40) / 8.0f);
+         }},
+        {"positions with gaps",
+         [](int, std::mt19937& random) { return CVariant::UI1(std::uint8_t(1 + random() % 10)); }},
+    };
+    for (const int rows : {500, kParallelSortRows + 3}) {
+        for (const auto& column : columns) {
+            std::mt19937 random(rows);
+            CPlainSortTable fast;
+            CPlainSortTable plain;
+            for (int r = 0; r < rows; ++r) {
+                const bool missing = column.someRowsWithout && random() % 23 == 0;
+                const CVariant v = column.value(r, random);
+                for (CPlainSortTable* t : {&fast, &plain}) {
+                    t->SetValue(r, QStringLiteral("Id"), CVariant::I4(r));
+                    if (!missing)
+                        t->SetValue(r, kKeyword, v);
+                }
+            }
+            for (const bool ascending : {true, false}) {
+                fast.SortByColumn(kKeyword, ascending);
+                plain.PlainSort(kKeyword, ascending);
+                ASSERT_EQ(Texts(fast, QStringLiteral("Id")), Texts(plain, QStringLiteral("Id")))
+                    << column.name << ", " << rows << " rows, " << (ascending ? "ascending" : "descending");
+            }
+        }
     }
 }
 
