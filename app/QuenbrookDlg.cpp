@@ -200,8 +200,11 @@ bool CQuenbrookDlg::SaveListsAtClose()
             m_listsSavedAtClose = true;
             return true;
         }
-        if (choice != 1)
+        if (choice != 1) {
+            // The next close tries the big table beside the window again.
+            m_closeSave = ECloseSave::kNone;
             return false;
+        }
         const QString path = prompts.AskSaveFileName(
             this, {QStringLiteral("*.bin"), QStringLiteral("bin"), QStringLiteral("Lists (*.bin)|*.bin||"),
                    QStringLiteral("Save the Results Elsewhere")});

@@ -49,6 +49,18 @@ void CResultsSaver::Write(const QString& path, QByteArray bytes, Written written
 
 void CResultsSaver::SaveTable(const QString& path, CGenericTableData& table, Written written)
 {
+    // Whoever waited for the save replaced here hears of the newer one, which holds its rows too.
+    Written waiting = m_maker && m_makerPath == path ? std::exchange(m_makerWritten, nullptr) : nullptr;
+    if (m_maker && m_makerWritten)
+        m_makerWritten(false, QStringLiteral("Could not write %1: replaced").arg(m_makerPath));
+    if (waiting && written) {
+        written = [waiting, written](bool ok, const QString& message) {
+            waiting(ok, message);
+            written(ok, message);
+        };
+    } else if (waiting) {
+        written = waiting;
+    }
     m_maker = std::make_unique<CTableFileMaker>(table);
     m_makerPath = path;
     m_makerWritten = std::move(written);

@@ -32,7 +32,8 @@ public:
     void Save(const QString& path, QByteArray bytes);
     // Writes table to path: its bytes are made at once when that is quick, else some rows at a
     // time between the window's events, and then written as Save writes them. A save still being
-    // made is replaced. With written, it is told how the write went instead of Failed.
+    // made is replaced, and whoever waited for it to the same path hears how the newer one went.
+    // With written, it is told how the write went instead of Failed.
     void SaveTable(const QString& path, CGenericTableData& table, Written written = nullptr);
     // Drops a table's bytes still being made (the caller saves newer ones) and waits until the
     // write under way, if any, is done.

@@ -238,6 +238,8 @@ CQuenbrookDlg& WindowWith(int rows)
     if (filled != rows) {
         CGenericTableData table;
         Fill(table, rows);
+        // As a table read at start-up comes.
+        table.FindRow(QStringLiteral("Keyword"), CVariant::Text(u"\n"));
         dlg->Results().Swap(table);
         dlg->MyKeywords().clear();
         dlg->RefreshMyKeywords();
