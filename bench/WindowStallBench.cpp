@@ -312,24 +312,33 @@ private:
     QByteArray m_before;
 };
 
-void Report(benchmark::State& state, const SMeasure& measured, double& stall, double& stallCpu, double& total)
-{
-    stall = std::max(stall, measured.stallMs);
-    stallCpu = std::max(stallCpu, measured.stallCpuMs);
-    total += measured.totalMs;
-    state.counters["stall_ms"] = stall;
-    state.counters["stall_cpu_ms"] = stallCpu;
-    state.counters["total_ms"] = total / double(state.iterations());
-}
+struct SWorst {
+    double stall = 0;
+    double stallCpu = 0;
+    double total = 0;
+    int runs = 0;
+
+    void Add(const SMeasure& measured)
+    {
+        stall = std::max(stall, measured.stallMs);
+        stallCpu = std::max(stallCpu, measured.stallCpuMs);
+        total += measured.totalMs;
+        ++runs;
+    }
+    void Report(benchmark::State& state) const
+    {
+        state.counters["stall_ms"] = stall;
+        state.counters["stall_cpu_ms"] = stallCpu;
+        state.counters["total_ms"] = total / std::max(runs, 1);
+    }
+};
 
 // Start-up with a results file: from the window on screen (its construction is "init_ms")
 // until the loaded rows are in the list and painted.
 void BM_StartupStall(benchmark::State& state)
 {
     const CWindowWithFile folder(int(state.range(0)));
-    double stall = 0;
-    double stallCpu = 0;
-    double total = 0;
+    SWorst worst;
     double init = 0;
     for (auto _ : state) {
         QElapsedTimer clock;
@@ -338,14 +347,14 @@ void BM_StartupStall(benchmark::State& state)
         dlg->Initialize();
         dlg->show();
         init += double(clock.nsecsElapsed()) / 1e6;
-        Report(state, Measure(*dlg, [] {}, [&] { return dlg->IsLoadingResults() || ListsWork(*dlg); }), stall,
-               stallCpu, total);
+        worst.Add(Measure(*dlg, [] {}, [&] { return dlg->IsLoadingResults() || ListsWork(*dlg); }));
         if (dlg->ResultsList()->GetItemCount() != state.range(0))
             state.SkipWithError("the list does not show the loaded rows");
         state.PauseTiming();
         dlg.reset();
         state.ResumeTiming();
     }
+    worst.Report(state);
     state.counters["init_ms"] = init / double(state.iterations());
 }
 
@@ -353,9 +362,7 @@ void BM_StartupStall(benchmark::State& state)
 void BM_CloseStall(benchmark::State& state)
 {
     const CWindowWithFile folder(int(state.range(0)));
-    double stall = 0;
-    double stallCpu = 0;
-    double total = 0;
+    SWorst worst;
     for (auto _ : state) {
         state.PauseTiming();
         auto dlg = std::make_unique<CQuenbrookDlg>();
@@ -363,16 +370,19 @@ void BM_CloseStall(benchmark::State& state)
         dlg->show();
         while (dlg->IsLoadingResults())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        // No Sort of the timer's in the close's figures.
+        dlg->Timer()->stop();
+        WaitForLists(*dlg);
         // A change since the load, so there is something to save.
         dlg->Results().SetValue(0, QStringLiteral("Count"), CVariant::I4(9));
         QCoreApplication::processEvents();
         state.ResumeTiming();
-        Report(state, Measure(*dlg, [&] { dlg->close(); }, [&] { return dlg->isVisible(); }), stall, stallCpu,
-               total);
+        worst.Add(Measure(*dlg, [&] { dlg->close(); }, [&] { return dlg->isVisible(); }));
         state.PauseTiming();
         dlg.reset();
         state.ResumeTiming();
     }
+    worst.Report(state);
 }
 }
 
