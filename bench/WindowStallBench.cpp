@@ -25,6 +25,7 @@
 #include "data/MessageSink.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QElapsedTimer>
@@ -147,6 +148,17 @@ const std::vector<SAction>& Actions()
         // What a run's end (and an autosave) has written beside the window.
         {"run-end save", nullptr,
          [](CQuenbrookDlg& dlg) { dlg.ResultsSaver()->SaveTable(BenchFile(QStringLiteral("bin")), dlg.Results()); }},
+        // The same while the list shows only the rows of the latest run.
+        {"harvest merge and tick (This run)",
+         [](CQuenbrookDlg& dlg) {
+             dlg.ThisRunToggle()->setChecked(true);
+             WaitForLists(dlg);
+         },
+         MergeAnswerAndTick,
+         [](CQuenbrookDlg& dlg) {
+             dlg.ThisRunToggle()->setChecked(false);
+             WaitForLists(dlg);
+         }},
     };
     return actions;
 }
