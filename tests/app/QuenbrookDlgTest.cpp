@@ -473,6 +473,13 @@ TEST_F(QuenbrookDlgTest, ATablesFileMadeBetweenEventsHasTheBytesOfOneMadeAtOnce)
     ASSERT_TRUE(SpinUntil([&] { return written == 1; }));
     EXPECT_FALSE(saver.IsBusy());
     EXPECT_EQ(FileBytes(path), TableFileBytes(table));
+
+    // A newer save of the same file (a run's end during a close) tells who waited for the older one.
+    saver.SaveTable(path, table, [&](bool ok, const QString&) { written += ok ? 1 : 100; });
+    table.SetValue(0, QStringLiteral("Count"), CVariant::I4(42));
+    saver.SaveTable(path, table);
+    ASSERT_TRUE(SpinUntil([&] { return written == 2; }));
+    EXPECT_EQ(FileBytes(path), TableFileBytes(table));
 }
 
 // A close with a big table keeps the window answering while the rows are saved; what the user
