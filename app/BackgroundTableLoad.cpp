@@ -2,6 +2,7 @@
 
 #include "data/ListFiles.h"
 #include "data/MessageSink.h"
+#include "data/ResultColumns.h"
 
 #include <QThread>
 
@@ -31,6 +32,9 @@ void CBackgroundTableLoad::Start(const QString& path)
     m_thread.reset(QThread::create([this, path] {
         CRecordingSink sink(m_messages);
         LoadTableFile(path, m_table, &sink);
+        // A harvest finds its rows by keyword, and the first find builds the index behind it
+        // (a second over a million rows): here, so the table comes with it.
+        m_table.FindRow(QString::fromLatin1(ResultColumns::kKeyword), CVariant::Text(u"\n"));
         QMetaObject::invokeMethod(this, &CBackgroundTableLoad::Finished, Qt::QueuedConnection);
     }));
     m_thread->start();

@@ -38,7 +38,7 @@ void CExportRun::Start(const RowsNow& rows, const RowsGeneration& generation, co
     m_rows = m_rowsNow();
     m_rowsGeneration = m_generation();
     m_next = 0;
-    m_text.clear();
+    m_parts.clear();
     m_building = true;
     ++m_run;
     if (m_rows.size() >= kProgressRows) {
@@ -67,7 +67,7 @@ void CExportRun::NextSlice()
         m_rows = m_rowsNow();
         m_rowsGeneration = m_generation();
         m_next = 0;
-        m_text.clear();
+        m_parts.clear();
         if (m_progress)
             m_progress->setMaximum(int(m_rows.size()));
     }
@@ -77,7 +77,7 @@ void CExportRun::NextSlice()
     spent.start();
     do {
         const qsizetype count = std::min<qsizetype>(kStepRows, m_rows.size() - m_next);
-        m_text += m_slice(m_rows.mid(m_next, count), m_next == 0);
+        m_parts.append(m_slice(m_rows.mid(m_next, count), m_next == 0));
         m_next += count;
     } while (m_next < m_rows.size() && (m_rows.size() < kSliceRows || spent.elapsed() < kSliceMs));
     if (m_progress) {
@@ -92,7 +92,30 @@ void CExportRun::NextSlice()
         QTimer::singleShot(0, this, &CExportRun::NextSlice);
         return;
     }
-    const QString text = std::exchange(m_text, QString());
+    QStringList parts = std::exchange(m_parts, QStringList());
+    if (m_rows.size() < kSliceRows) {
+        Deliver(parts.join(QString()));
+        return;
+    }
+    // The text of a million rows is put together on a worker: grown here, it moved tens of
+    // megabytes at a time on the window thread. The run counts as building until it is in.
+    QPointer<CExportRun> self(this);
+    m_writers.start([self, run = m_run, parts = std::move(parts)]() mutable {
+        QString text = parts.join(QString());
+        parts.clear();
+        QMetaObject::invokeMethod(
+            qApp,
+            [self, run, text = std::move(text)] {
+                // Cancelled or replaced meanwhile: the text goes unused.
+                if (self && self->m_building && self->m_run == run)
+                    self->Deliver(text);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void CExportRun::Deliver(const QString& text)
+{
     const auto done = m_done;
     EndBuilding();
     done(text);
@@ -116,7 +139,7 @@ void CExportRun::Cancel()
 {
     if (!m_building)
         return;
-    m_text.clear();
+    m_parts.clear();
     EndBuilding();
     emit Ended();
 }

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QThreadPool>
 
 #include "data/UnicodeTextFile.h"
@@ -60,6 +61,8 @@ signals:
 
 private:
     void NextSlice();
+    // Hands the finished text to the run's done.
+    void Deliver(const QString& text);
     void EndBuilding();
 
     QWidget* m_window;
@@ -72,7 +75,7 @@ private:
     QList<int> m_rows;
     quint64 m_rowsGeneration = 0;
     qsizetype m_next = 0;
-    QString m_text;
+    QStringList m_parts;   // the text so far, a piece per step of rows
     QPointer<QProgressDialog> m_progress;
     QThreadPool m_writers;
 };

@@ -121,7 +121,7 @@ CQuenbrookDlg::~CQuenbrookDlg()
         SaveLists(this);
 }
 
-bool CQuenbrookDlg::SaveLists(CMessageSink* sink)
+bool CQuenbrookDlg::SaveLists(CMessageSink* sink, bool resultsSaved)
 {
     // A window that never loaded the lists must not overwrite their files.
     if (!IsInitialized())
@@ -130,7 +130,7 @@ bool CQuenbrookDlg::SaveLists(CMessageSink* sink)
     m_resultsSaver->Finish();
     // Each save says why it failed (a data folder that cannot be made included). A table still
     // loading never reached the window: saving the empty one would wipe the file.
-    const bool results = IsLoadingResults() || SaveTable(m_results, kResultsFileName, sink);
+    const bool results = resultsSaved || IsLoadingResults() || SaveTable(m_results, kResultsFileName, sink);
     const bool myKeywords = SaveKeywordList(kMyKeywordsFileName, m_myKeywordsList->Keywords(), sink);
     return results && myKeywords;
 }
@@ -144,14 +144,46 @@ public:
 };
 }
 
+bool CQuenbrookDlg::SaveResultsBeforeClose()
+{
+    if (IsLoadingResults() || m_results.GetRowCount() < kCloseSaveBesideRows)
+        return true;
+    if (m_closeSave == ECloseSave::kGoing)
+        return false;
+    // Saved, unless the user changed the table while the window waited for the write.
+    if (m_closeSave == ECloseSave::kFailed
+        || (m_closeSave == ECloseSave::kWritten && m_closeSaveGeneration == m_results.ChangeGeneration()))
+        return true;
+    // Without a data folder the save below says why.
+    const QString path = TableSavePath(m_results, kResultsFileName, nullptr);
+    if (path.isEmpty())
+        return true;
+    m_closeSave = ECloseSave::kGoing;
+    m_closeSaveGeneration = m_results.ChangeGeneration();
+    m_resultsSaver->SaveTable(path, m_results, [this](bool ok, const QString&) {
+        // A failure is saved again below, where the user hears why and chooses what to do.
+        m_closeSave = ok ? ECloseSave::kWritten : ECloseSave::kFailed;
+    });
+    return false;
+}
+
 bool CQuenbrookDlg::SaveListsAtClose()
 {
     if (m_listsSavedAtClose || !IsInitialized())
         return true;
+    // A million rows take most of a second to turn into bytes: they are made between the
+    // window's events and written on the saver's thread, and the close is asked again until
+    // they are on the disk.
+    if (!SaveResultsBeforeClose()) {
+        PostCloseRequest();
+        return false;
+    }
+    const bool resultsSaved =
+        m_closeSave == ECloseSave::kWritten && m_closeSaveGeneration == m_results.ChangeGeneration();
     CUserPrompts& prompts = m_commands->Prompts();
     for (;;) {
         CCollectingSink sink;
-        if (SaveLists(&sink)) {
+        if (SaveLists(&sink, resultsSaved)) {
             m_listsSavedAtClose = true;
             return true;
         }
@@ -168,8 +200,11 @@ bool CQuenbrookDlg::SaveListsAtClose()
             m_listsSavedAtClose = true;
             return true;
         }
-        if (choice != 1)
+        if (choice != 1) {
+            // The next close tries the big table beside the window again.
+            m_closeSave = ECloseSave::kNone;
             return false;
+        }
         const QString path = prompts.AskSaveFileName(
             this, {QStringLiteral("*.bin"), QStringLiteral("bin"), QStringLiteral("Lists (*.bin)|*.bin||"),
                    QStringLiteral("Save the Results Elsewhere")});
@@ -619,7 +654,7 @@ void CQuenbrookDlg::SaveResultsBeside()
 {
     const QString path = TableSavePath(m_results, kResultsFileName, this);
     if (!path.isEmpty())
-        m_resultsSaver->Save(path, TableFileBytes(m_results));
+        m_resultsSaver->SaveTable(path, m_results);
 }
 
 void CQuenbrookDlg::UpdateListButtons()

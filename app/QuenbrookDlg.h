@@ -11,6 +11,7 @@
 #include <QSize>
 #include <QString>
 
+#include <cstdint>
 #include <memory>
 
 class CActivityLog;
@@ -47,6 +48,8 @@ public:
     // While a run goes on the results are written this often, so a crash loses little.
     static constexpr qint64 kAutosaveMs = 5 * 60 * 1000;
     static constexpr QSize kFirstStartSize{1100, 720};
+    // From this many results on, a close saves them between the window's events.
+    static constexpr int kCloseSaveBesideRows = 100000;
 
     explicit CQuenbrookDlg(QWidget* parent = nullptr);
     ~CQuenbrookDlg() override;
@@ -178,8 +181,12 @@ private:
     // list); true when the unfinished one goes on.
     bool OfferUnfinishedRun(const QStringList& listSeeds, const QString& starting);
     void StartSeedList(const QStringList& seeds);
-    // Saves both lists; false when one could not be saved (the sink was told why).
-    bool SaveLists(CMessageSink* sink);
+    // Saves both lists (the results unless resultsSaved); false when one could not be saved
+    // (the sink was told why).
+    bool SaveLists(CMessageSink* sink, bool resultsSaved = false);
+    // At close: has a big results table written between the window's events; false while
+    // that goes on.
+    bool SaveResultsBeforeClose();
     // At close: when a save fails, asks whether to try again, save elsewhere, close and lose
     // the rows, or keep the window open; true when the window may go.
     bool SaveListsAtClose();
@@ -255,6 +262,10 @@ private:
     QString m_resultsSpec;
     QStringList m_resultsDefaults;
     bool m_listsSavedAtClose = false;
+    // The close's save of a big results table, and the table's change count it saved.
+    enum class ECloseSave { kNone, kGoing, kWritten, kFailed };
+    ECloseSave m_closeSave = ECloseSave::kNone;
+    std::uint64_t m_closeSaveGeneration = 0;
     // The clock's time of the next save during a run; 0 while none is going on.
     qint64 m_autosaveDueMs = 0;
     // How often each list-file message was shown: a crafted file could repeat one per row.

@@ -6,24 +6,31 @@
 // time until the action's result is in the list. "stall_cpu_ms" is the longest
 // stretch counted in the window thread's own processor time, the fairer figure on
 // a machine that other work keeps busy (there a short stretch of work can take
-// many times as long on the clock).
+// many times as long on the clock). BM_StartupStall and BM_CloseStall measure the same
+// for a window that starts with a results file and for the user's close of a window
+// whose results are then saved.
 #include "app/CommandIds.h"
 #include "app/ExportRun.h"
 #include "app/MainCommands.h"
 #include "app/MainMenus.h"
 #include "app/QuenbrookDlg.h"
+#include "app/ResultsSaver.h"
 #include "app/UserPrompts.h"
 #include "bench/BenchMain.h"
 #include "bench/BenchTables.h"
 #include "controls/InputKeywordList.h"
 #include "controls/ListFilterBox.h"
 #include "controls/XTKwListCtrl.h"
+#include "data/ListFiles.h"
+#include "data/MessageSink.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QElapsedTimer>
 #include <QHeaderView>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
@@ -40,20 +47,27 @@ struct SAction {
     std::function<void(CQuenbrookDlg&)> restore = nullptr;   // not measured: the table as before
 };
 
+// A file of the benchmark's own, replaced each time.
+QString BenchFile(const QString& extension)
+{
+    return QDir::temp().filePath(QStringLiteral("window-stall-bench.") + extension);
+}
+
 // The exports' save dialog answers with a file of the benchmark's folder, which each
 // export replaces.
 class CBenchPrompts : public CUserPrompts {
 public:
     QString AskSaveFileName(QWidget*, const SSaveFileRequest& request) override
     {
-        return QDir::temp().filePath(QStringLiteral("window-stall-bench.") + request.defaultExtension);
+        return BenchFile(request.defaultExtension);
     }
 };
 
 bool ListsWork(CQuenbrookDlg& dlg)
 {
     return dlg.ResultsList()->IsWorking() || dlg.MyKeywordsList()->IsWorking()
-        || dlg.Commands().Exports().IsBuilding() || dlg.Commands().Exports().IsWriting();
+        || dlg.Commands().Exports().IsBuilding() || dlg.Commands().Exports().IsWriting()
+        || dlg.ResultsSaver()->IsBusy();
 }
 
 void ClickHeading(CQuenbrookDlg& dlg, const char* heading)
@@ -63,6 +77,23 @@ void ClickHeading(CQuenbrookDlg& dlg, const char* heading)
 }
 
 void WaitForLists(CQuenbrookDlg& dlg);
+
+// One answer of a harvest as the engine merges it (half of its suggestions new rows, half
+// rows the table has), then the window's timer tick.
+void MergeAnswerAndTick(CQuenbrookDlg& dlg)
+{
+    static int answer = 0;
+    ++answer;
+    const CGenericTableData& results = dlg.Results();
+    QStringList items;
+    for (int i = 0; i < 5; ++i) {
+        items.append(QStringLiteral("red shoes answer %1 item %2").arg(answer).arg(i));
+        items.append(results.GetText(i * 7, QStringLiteral("Keyword")));
+    }
+    dlg.Engine().SetSeedText(QStringLiteral("red shoes"));
+    dlg.Engine().MergeSuggestions(items, QStringLiteral("Google"));
+    dlg.OnTimer();
+}
 
 // Half the rows deleted and the table as it was again, outside the measured time.
 void DeleteHalf(CQuenbrookDlg& dlg);
@@ -113,6 +144,21 @@ const std::vector<SAction>& Actions()
         {"Export CSV (all rows)", [](CQuenbrookDlg& dlg) { dlg.ResultsList()->UnselectAllRows(); },
          [](CQuenbrookDlg& dlg) { dlg.OnCommand(kExportCsvFile); }},
         {"Export all columns CSV", nullptr, [](CQuenbrookDlg& dlg) { dlg.OnCommand(kExportAllColumnsCsv); }},
+        {"harvest merge and tick", nullptr, MergeAnswerAndTick},
+        // What a run's end (and an autosave) has written beside the window.
+        {"run-end save", nullptr,
+         [](CQuenbrookDlg& dlg) { dlg.ResultsSaver()->SaveTable(BenchFile(QStringLiteral("bin")), dlg.Results()); }},
+        // The same while the list shows only the rows of the latest run.
+        {"harvest merge and tick (This run)",
+         [](CQuenbrookDlg& dlg) {
+             dlg.ThisRunToggle()->setChecked(true);
+             WaitForLists(dlg);
+         },
+         MergeAnswerAndTick,
+         [](CQuenbrookDlg& dlg) {
+             dlg.ThisRunToggle()->setChecked(false);
+             WaitForLists(dlg);
+         }},
     };
     return actions;
 }
@@ -147,7 +193,7 @@ struct SMeasure {
 // Runs the action and the event loop until its result is in; the longest time the
 // window thread stayed away from its event loop (on the clock and in its own
 // processor time) and the whole time, in ms.
-SMeasure Measure(CQuenbrookDlg& dlg, const SAction& action)
+SMeasure Measure(CQuenbrookDlg& dlg, const std::function<void()>& act, const std::function<bool()>& busy)
 {
     QElapsedTimer clock;
     qint64 last = 0;
@@ -172,10 +218,10 @@ SMeasure Measure(CQuenbrookDlg& dlg, const SAction& action)
     longest = 0;
     lastCpu = ThreadCpuNs();
     longestCpu = 0;
-    action.act(dlg);
+    act();
     do {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    } while (ListsWork(dlg));
+    } while (busy());
     // The swap-in and the repaint after it.
     dlg.ResultsList()->viewport()->repaint();
     QCoreApplication::processEvents();
@@ -204,6 +250,8 @@ CQuenbrookDlg& WindowWith(int rows)
     if (filled != rows) {
         CGenericTableData table;
         Fill(table, rows);
+        // As a table read at start-up comes.
+        table.FindRow(QStringLiteral("Keyword"), CVariant::Text(u"\n"));
         dlg->Results().Swap(table);
         dlg->MyKeywords().clear();
         dlg->RefreshMyKeywords();
@@ -230,7 +278,8 @@ void BM_WindowStall(benchmark::State& state)
             action.prepare(dlg);
         QCoreApplication::processEvents();
         state.ResumeTiming();
-        const SMeasure measured = Measure(dlg, action);
+        const SMeasure measured = Measure(
+            dlg, [&] { action.act(dlg); }, [&] { return ListsWork(dlg); });
         stall = std::max(stall, measured.stallMs);
         stallCpu = std::max(stallCpu, measured.stallCpuMs);
         total += measured.totalMs;
@@ -254,6 +303,103 @@ void AllActions(benchmark::internal::Benchmark* bench)
 }
 
 BENCHMARK(BM_WindowStall)->Apply(AllActions)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+namespace {
+// A window of its own over a data folder whose results file has rows rows.
+class CWindowWithFile {
+public:
+    explicit CWindowWithFile(int rows) : m_before(qgetenv("XDG_DATA_HOME"))
+    {
+        qputenv("XDG_DATA_HOME", QFile::encodeName(m_data.path()));
+        CGenericTableData table;
+        Fill(table, rows);
+        CStandardErrorSink sink;
+        if (!SaveTableToDataFolder(kResultsFileName, table, &sink))
+            qFatal("could not write the results file");
+    }
+    ~CWindowWithFile() { qputenv("XDG_DATA_HOME", m_before); }
+
+private:
+    QTemporaryDir m_data;
+    QByteArray m_before;
+};
+
+struct SWorst {
+    double stall = 0;
+    double stallCpu = 0;
+    double total = 0;
+    int runs = 0;
+
+    void Add(const SMeasure& measured)
+    {
+        stall = std::max(stall, measured.stallMs);
+        stallCpu = std::max(stallCpu, measured.stallCpuMs);
+        total += measured.totalMs;
+        ++runs;
+    }
+    void Report(benchmark::State& state) const
+    {
+        state.counters["stall_ms"] = stall;
+        state.counters["stall_cpu_ms"] = stallCpu;
+        state.counters["total_ms"] = total / std::max(runs, 1);
+    }
+};
+
+// Start-up with a results file: from the window on screen (its construction is "init_ms")
+// until the loaded rows are in the list and painted.
+void BM_StartupStall(benchmark::State& state)
+{
+    const CWindowWithFile folder(int(state.range(0)));
+    SWorst worst;
+    double init = 0;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        auto dlg = std::make_unique<CQuenbrookDlg>();
+        dlg->Initialize();
+        dlg->show();
+        init += double(clock.nsecsElapsed()) / 1e6;
+        worst.Add(Measure(*dlg, [] {}, [&] { return dlg->IsLoadingResults() || ListsWork(*dlg); }));
+        if (dlg->ResultsList()->GetItemCount() != state.range(0))
+            state.SkipWithError("the list does not show the loaded rows");
+        state.PauseTiming();
+        dlg.reset();
+        state.ResumeTiming();
+    }
+    worst.Report(state);
+    state.counters["init_ms"] = init / double(state.iterations());
+}
+
+// The user closes a window whose results have to be saved.
+void BM_CloseStall(benchmark::State& state)
+{
+    const CWindowWithFile folder(int(state.range(0)));
+    SWorst worst;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto dlg = std::make_unique<CQuenbrookDlg>();
+        dlg->Initialize();
+        dlg->show();
+        while (dlg->IsLoadingResults())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        // No Sort of the timer's in the close's figures.
+        dlg->Timer()->stop();
+        WaitForLists(*dlg);
+        // A change since the load, so there is something to save.
+        dlg->Results().SetValue(0, QStringLiteral("Count"), CVariant::I4(9));
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+        worst.Add(Measure(*dlg, [&] { dlg->close(); }, [&] { return dlg->isVisible(); }));
+        state.PauseTiming();
+        dlg.reset();
+        state.ResumeTiming();
+    }
+    worst.Report(state);
+}
+}
+
+BENCHMARK(BM_StartupStall)->Arg(1000)->Arg(1000000)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CloseStall)->Arg(1000)->Arg(1000000)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {

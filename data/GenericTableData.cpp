@@ -262,21 +262,33 @@ void CGenericTableData::Serialize(CArchive& ar)
     SerializeTable(ar);
 }
 
+void CGenericTableData::StoreHead(CArchive& ar, int rowCount)
+{
+    m_headings.Serialize(ar);
+    ar.WriteDWord(std::uint32_t(rowCount));
+}
+
+void CGenericTableData::StoreRows(CArchive& ar, int first, int last)
+{
+    // The archive remembers the classes it has described, so the parts of one file share them.
+    std::uint16_t rowTag = ar.ClassTag(kGenericDataRowClass);
+    std::uint16_t cellTag = ar.ClassTag(kGenericDataClass);
+    for (int r = first; r < last; ++r) {
+        CGenericDataRow& row = m_elements[std::size_t(r)];
+        if (rowTag && cellTag && row.WriteTagged(ar, rowTag, cellTag))
+            continue;
+        ar.WriteObjectTag(kGenericDataRowClass);
+        row.Serialize(ar);
+        rowTag = ar.ClassTag(kGenericDataRowClass);
+        cellTag = ar.ClassTag(kGenericDataClass);
+    }
+}
+
 void CGenericTableData::SerializeTable(CArchive& ar)
 {
     if (ar.IsStoring()) {
-        m_headings.Serialize(ar);
-        ar.WriteDWord(std::uint32_t(m_elements.size()));
-        std::uint16_t rowTag = 0;
-        std::uint16_t cellTag = 0;
-        for (CGenericDataRow& row : m_elements) {
-            if (rowTag && cellTag && row.WriteTagged(ar, rowTag, cellTag))
-                continue;
-            ar.WriteObjectTag(kGenericDataRowClass);
-            row.Serialize(ar);
-            rowTag = ar.ClassTag(kGenericDataRowClass);
-            cellTag = ar.ClassTag(kGenericDataClass);
-        }
+        StoreHead(ar, GetRowCount());
+        StoreRows(ar, 0, GetRowCount());
         return;
     }
     m_headings.RemoveAll();

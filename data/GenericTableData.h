@@ -97,6 +97,12 @@ public:
     // a failure in the column names is raised to the caller.
     virtual void Serialize(CArchive& ar);
 
+    // The stored file in parts, for a big table written between the window's events: the
+    // column names and a row count, then rows [first, last) as often as needed into the same
+    // archive. Together they write exactly what Serialize writes.
+    void StoreHead(CArchive& ar, int rowCount);
+    void StoreRows(CArchive& ar, int first, int last);
+
 protected:
     void SerializeTable(CArchive& ar);
 

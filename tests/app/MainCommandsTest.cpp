@@ -1074,6 +1074,15 @@ TEST_F(MainCommandsTest, ALongExportIsBuiltInSlicesAndACloseCancelsItOrWaitsForI
     ASSERT_TRUE(SpinUntil([&] { return !dlg->Commands().Exports().IsBuilding(); }));
     dlg->CanCloseNow();
     EXPECT_EQ(FileBytes(path), whole);
+
+    // A long copy ends with the whole text on the clipboard, the rows in their order.
+    QString lines;
+    for (int r = 0; r < rows; ++r)
+        lines += results.GetText(r, kKeyword) + QStringLiteral("\r\n");
+    dlg->OnCommand(kCopy);
+    EXPECT_TRUE(dlg->Commands().Exports().IsBuilding());
+    ASSERT_TRUE(SpinUntil([&] { return !dlg->Commands().Exports().IsBuilding(); }));
+    EXPECT_EQ(Clipboard(), lines);
 }
 
 TEST(ExportFiles, SelectedColumnTextsOfAListWithoutATable)

@@ -429,6 +429,82 @@ TEST_F(QuenbrookDlgRunTest, ClosingWhileTheRunsEndIsWrittenLosesNothing)
     EXPECT_EQ(writes, 2);
 }
 
+QByteArray FileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void FillKeywords(CGenericTableData& table, int rows)
+{
+    for (int r = 0; r < rows; ++r) {
+        table.SetValue(r, QStringLiteral("Keyword"), CVariant::Text(QStringLiteral("red shoes %1").arg(r)));
+        table.SetValue(r, QStringLiteral("Count"), CVariant::I4(r % 5));
+    }
+}
+
+// A big table's file is made a part at a time between the window's events: the same bytes as
+// at once, of the table as it stands when rows moved meanwhile, and a save dropped before it
+// was written leaves the previous file.
+TEST_F(QuenbrookDlgTest, ATablesFileMadeBetweenEventsHasTheBytesOfOneMadeAtOnce)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("results.bin"));
+    CGenericTableData table;
+    FillKeywords(table, 1000);
+    ASSERT_TRUE(WriteFileSafely(path, QByteArray("previous"), nullptr));
+    CResultsSaver saver(nullptr, 100);
+
+    saver.SaveTable(path, table);
+    EXPECT_TRUE(saver.IsBusy());
+    EXPECT_FALSE(saver.IsWriting());
+    saver.Finish();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(saver.IsBusy());
+    EXPECT_EQ(FileBytes(path), QByteArray("previous"));
+
+    int written = 0;
+    saver.SaveTable(path, table, [&](bool ok, const QString& message) {
+        EXPECT_TRUE(ok) << message.toStdString();
+        ++written;
+    });
+    QCoreApplication::processEvents();
+    table.SortByColumn(QStringLiteral("Count"), true);
+    ASSERT_TRUE(SpinUntil([&] { return written == 1; }));
+    EXPECT_FALSE(saver.IsBusy());
+    EXPECT_EQ(FileBytes(path), TableFileBytes(table));
+
+    // A newer save of the same file (a run's end during a close) tells who waited for the older one.
+    saver.SaveTable(path, table, [&](bool ok, const QString&) { written += ok ? 1 : 100; });
+    table.SetValue(0, QStringLiteral("Count"), CVariant::I4(42));
+    saver.SaveTable(path, table);
+    ASSERT_TRUE(SpinUntil([&] { return written == 2; }));
+    EXPECT_EQ(FileBytes(path), TableFileBytes(table));
+}
+
+// A close with a big table keeps the window answering while the rows are saved; what the user
+// changes meanwhile is saved too.
+TEST_F(QuenbrookDlgTest, ACloseWithABigTableSavesBesideTheWindowAndLosesNothing)
+{
+    const QString path = GetDataFolder() + kResultsFileName;
+    auto dlg = std::make_unique<CQuenbrookDlg>();
+    dlg->Initialize();
+    dlg->show();
+    FillKeywords(dlg->Results(), CQuenbrookDlg::kCloseSaveBesideRows);
+    dlg->RefreshItemCount();
+
+    dlg->close();
+    EXPECT_TRUE(dlg->isVisible());
+    dlg->Results().SetValue(7, QStringLiteral("Count"), CVariant::I4(99));
+    ASSERT_TRUE(SpinUntil([&] { return !dlg->isVisible(); }));
+    const QByteArray expected = TableFileBytes(dlg->Results());
+    dlg.reset();
+    EXPECT_EQ(FileBytes(path), expected);
+    CGenericTableData saved;
+    ASSERT_TRUE(LoadTableFile(path, saved, nullptr));
+    EXPECT_EQ(saved.GetValue(7, QStringLiteral("Count")).AsI4(), 99);
+}
+
 TEST_F(QuenbrookDlgRunTest, TheActivityLogTakesTheLookupsTextsAndThisRunShowsTheLatestRunsRows)
 {
     CQuenbrookDlg dlg;

@@ -3,6 +3,7 @@
 #include "data/GenericTableData.h"
 #include "data/MessageSink.h"
 #include "data/PivotedTableData.h"
+#include "data/TableFileMaker.h"
 #include "text/VendorTexts.h"
 
 #include "tests/support/TestFolders.h"
@@ -393,6 +394,47 @@ TEST(ListFilesTest, PivotedTableCarriesItsTextFirst)
     EXPECT_TRUE(Load(bytes, read).isEmpty());
     EXPECT_EQ(read.PivotText(), S("pivot"));
     ExpectSameTables(read, table);
+}
+
+// A big table's file is made some rows at a time between the window's events: the bytes are
+// the same whatever the parts, and a table that changes meanwhile gives a file of one moment.
+TEST(ListFilesTest, AFileMadeInPartsHasTheBytesOfOneMadeAtOnce)
+{
+    CGenericTableData table;
+    FillAllTypes(table);
+    for (int r = table.GetRowCount(); r < 25; ++r) {
+        table.SetValue(r, S("Keyword"), CVariant::Text(S("red shoes %1").arg(r)));
+        table.SetValue(r, S("Count"), CVariant::I4(r));
+    }
+    const QByteArray whole = Store(table);
+    for (const int part : {1, 4, 25, 1000}) {
+        CTableFileMaker maker(table);
+        int parts = 1;
+        while (!maker.MakeMore(part))
+            ++parts;
+        EXPECT_EQ(parts, (25 + part - 1) / part) << part;
+        EXPECT_EQ(maker.TakeBytes(), whole) << part;
+    }
+    CGenericTableData empty;
+    CTableFileMaker none(empty);
+    EXPECT_TRUE(none.MakeMore(10));
+    EXPECT_EQ(none.TakeBytes(), QByteArray(6, '\0'));
+
+    // Rows added meanwhile wait for the next save; rows that moved start the file again.
+    CTableFileMaker maker(table);
+    maker.MakeMore(10);
+    table.SetValue(table.GetRowCount(), S("Keyword"), CVariant::Text(u"red shoes added"));
+    while (!maker.MakeMore(10)) { }
+    EXPECT_EQ(maker.RowCount(), 25);
+    table.RemoveRow(25);
+    EXPECT_EQ(maker.TakeBytes(), whole);
+
+    CTableFileMaker moved(table);
+    moved.MakeMore(10);
+    table.SortByColumn(S("Keyword"), false);
+    while (!moved.MakeMore(10)) { }
+    EXPECT_EQ(moved.TakeBytes(), Store(table));
+    EXPECT_NE(Store(table), whole);
 }
 
 class ListFilesOnDiskTest : public ::testing::Test {
