@@ -110,6 +110,9 @@ int CGenericTableData::RemoveRows(std::vector<int> rows)
 {
     std::sort(rows.begin(), rows.end());
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    std::vector<int> newPlace;
+    if (m_finder->Column() >= 0)
+        newPlace.resize(m_elements.size());
     std::size_t next = 0;
     std::size_t kept = 0;
     int removed = 0;
@@ -118,8 +121,12 @@ int CGenericTableData::RemoveRows(std::vector<int> rows)
             ++next;
         if (next < rows.size() && rows[next] == int(r)) {
             ++removed;
+            if (!newPlace.empty())
+                newPlace[r] = -1;
             continue;
         }
+        if (!newPlace.empty())
+            newPlace[r] = int(kept);
         if (kept != r)
             m_elements[kept] = std::move(m_elements[r]);
         ++kept;
@@ -128,7 +135,7 @@ int CGenericTableData::RemoveRows(std::vector<int> rows)
         return 0;
     while (m_elements.size() > kept)
         m_elements.pop_back();
-    RowsMoved();
+    RowsMovedTo(newPlace);
     return removed;
 }
 
@@ -136,20 +143,27 @@ CRowArray CGenericTableData::TakeRows(const std::vector<int>& rows)
 {
     CRowArray taken;
     taken.reserve(rows.size());
+    std::vector<int> newPlace;
+    if (m_finder->Column() >= 0)
+        newPlace.resize(m_elements.size());
     std::size_t next = 0;
     std::size_t kept = 0;
     for (std::size_t r = 0; r < m_elements.size(); ++r) {
         if (next < rows.size() && std::size_t(rows[next]) == r) {
             taken.push_back(std::move(m_elements[r]));
             ++next;
-        } else if (kept != r) {
-            m_elements[kept++] = std::move(m_elements[r]);
-        } else {
-            ++kept;
+            if (!newPlace.empty())
+                newPlace[r] = -1;
+            continue;
         }
+        if (!newPlace.empty())
+            newPlace[r] = int(kept);
+        if (kept != r)
+            m_elements[kept] = std::move(m_elements[r]);
+        ++kept;
     }
     m_elements.resize(kept);
-    RowsMoved();
+    RowsMovedTo(newPlace);
     return taken;
 }
 
@@ -157,16 +171,35 @@ void CGenericTableData::PutBackRows(const std::vector<int>& at, CRowArray rows)
 {
     CRowArray merged;
     merged.reserve(m_elements.size() + rows.size());
+    const int indexed = m_finder->Column();
+    std::vector<int> newPlace;
+    if (indexed >= 0)
+        newPlace.resize(m_elements.size());
+    std::vector<int> putAt;
+    putAt.reserve(rows.size());
     std::size_t old = 0;
+    const auto keepOld = [&] {
+        if (!newPlace.empty())
+            newPlace[old] = int(merged.size());
+        merged.push_back(std::move(m_elements[old++]));
+    };
     for (std::size_t i = 0; i < rows.size(); ++i) {
         while (merged.size() < std::size_t(at[i]) && old < m_elements.size())
-            merged.push_back(std::move(m_elements[old++]));
+            keepOld();
+        putAt.push_back(int(merged.size()));
         merged.push_back(std::move(rows[i]));
     }
     while (old < m_elements.size())
-        merged.push_back(std::move(m_elements[old++]));
+        keepOld();
     m_elements.swap(merged);
-    RowsMoved();
+    // The rows back in the table join the index where the others moved to.
+    RowsMovedTo(newPlace);
+    if (indexed >= 0 && m_finder->IsFor(indexed)) {
+        for (const int row : putAt) {
+            if (const CGenericData* cell = m_elements[std::size_t(row)].CellAt(indexed))
+                m_finder->Add(m_elements, row, cell->Value());
+        }
+    }
 }
 
 void CGenericTableData::RemoveAllRows(bool alsoColumns)
@@ -255,6 +288,18 @@ void CGenericTableData::RowsMoved()
     ++m_layoutGeneration;
     ++m_changeGeneration;
     m_finder->Invalidate();
+}
+
+void CGenericTableData::RowsMovedTo(const std::vector<int>& newPlace)
+{
+    ++m_layoutGeneration;
+    ++m_changeGeneration;
+    // Following the rows costs a pass over the index; building it again at the next
+    // find hashes every keyword of the table.
+    if (newPlace.empty())
+        m_finder->Invalidate();
+    else
+        m_finder->Renumber(newPlace);
 }
 
 void CGenericTableData::Serialize(CArchive& ar)

@@ -108,6 +108,9 @@ protected:
 
 private:
     void RowsMoved();
+    // As RowsMoved, but the find index follows the rows (row r to newPlace[r], -1: removed)
+    // instead of being dropped; an empty newPlace drops it.
+    void RowsMovedTo(const std::vector<int>& newPlace);
 
     CGenericHeadings m_headings;
     QString m_filePath;

@@ -249,12 +249,19 @@ TEST(GenericTableTest, RemoveRowsInOnePass)
 }
 
 // The index behind FindRow must give the same first match as a plain scan,
-// whatever happens to the table in between.
-TEST(GenericTableTest, FindRowAgreesWithAScanThroughEveryChange)
+// whatever happens to the table in between: with a few keywords held by many rows,
+// and with keywords mostly held once (where the index follows removals and put-backs).
+class FindRowWalk : public testing::TestWithParam<int> { };
+
+TEST_P(FindRowWalk, FindRowAgreesWithAScanThroughEveryChange)
 {
     std::mt19937 random(7);
     auto pick = [&](int n) { return int(random() % unsigned(n)); };
-    auto keyword = [&] { return CVariant::Text(QString(QChar(u'a' + pick(12)))); };
+    const int keywords = GetParam();
+    auto keyword = [&] { return CVariant::Text(QString::number(pick(keywords), 36)); };
+    // Rows taken out as Delete Selected does, put back as its Undo does.
+    std::vector<int> takenAt;
+    CRowArray taken;
     auto scan = [](const CGenericTableData& table, const QString& column, const CVariant& v) {
         const int c = table.FindHeading(column);
         for (int r = 0; r < table.GetRowCount(); ++r) {
@@ -268,7 +275,7 @@ TEST(GenericTableTest, FindRowAgreesWithAScanThroughEveryChange)
     CGenericTableData table;
     for (int step = 0; step < 4000; ++step) {
         const int rows = table.GetRowCount();
-        switch (pick(11)) {
+        switch (pick(12)) {
         case 0:
         case 1:
         case 2: table.SetValue(rows, kKeyword, keyword()); break;
@@ -302,12 +309,27 @@ TEST(GenericTableTest, FindRowAgreesWithAScanThroughEveryChange)
             table.ApplyOrder(order);
             break;
         }
+        case 11:
+            if (taken.empty()) {
+                takenAt.clear();
+                for (int r = 0; r < rows; ++r) {
+                    if (pick(3) == 0)
+                        takenAt.push_back(r);
+                }
+                taken = table.TakeRows(takenAt);
+            } else {
+                table.PutBackRows(takenAt, std::move(taken));
+                taken = CRowArray();
+            }
+            break;
         }
         const CVariant probe = pick(5) ? keyword() : CVariant::I4(pick(4));
         const QString column = probe.Type() == VT_BSTR ? kKeyword : kCount;
         ASSERT_EQ(table.FindRow(column, probe), scan(table, column, probe)) << "step " << step;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(GenericTableTest, FindRowWalk, testing::Values(12, 100000));
 
 // The index follows the rows through an order instead of being built again: each
 // keyword is found where it went, and with a value in two rows the new first one.
