@@ -88,20 +88,23 @@ QByteArray TimeText(const timespec& time)
 }
 
 // What the inode says of a file; "none" when there is none, empty when it cannot be told.
-QByteArray FileState(const QString& path)
+QByteArray FileState(const QString& path, bool changeTime)
 {
     struct stat info {};
     if (::stat(QFile::encodeName(path).constData(), &info) != 0)
         return errno == ENOENT ? QByteArrayLiteral("none") : QByteArray();
-    return QByteArray::number(qulonglong(info.st_dev)) + ' ' + QByteArray::number(qulonglong(info.st_ino)) + ' '
-        + QByteArray::number(qlonglong(info.st_size)) + ' ' + TimeText(info.st_mtim) + ' ' + TimeText(info.st_ctim);
+    QByteArray state = QByteArray::number(qulonglong(info.st_dev)) + ' ' + QByteArray::number(qulonglong(info.st_ino))
+        + ' ' + QByteArray::number(qlonglong(info.st_size)) + ' ' + TimeText(info.st_mtim);
+    return changeTime ? state + ' ' + TimeText(info.st_ctim) : state;
 }
 
 // The history file and its journal as they are now, as the note of a clean close holds them.
+// Not the journal's change time: SQLite run as root gives the journal its owner again at every
+// open. A journal damaged in place ends SQLite's replay of it early; it is never read as pages.
 QByteArray FilesState(const QString& path)
 {
-    const QByteArray db = FileState(path);
-    const QByteArray wal = FileState(path + QStringLiteral("-wal"));
+    const QByteArray db = FileState(path, true);
+    const QByteArray wal = FileState(path + QStringLiteral("-wal"), false);
     if (db.isEmpty() || db == "none" || wal.isEmpty())
         return QByteArray();
     return "quenbrook history closed 1\n" + db + '\n' + wal + '\n';
@@ -238,7 +241,6 @@ void CHistoryDatabase::Close()
     ForgetDamage(m_db);
     sqlite3_close_v2(m_db);
     m_db = nullptr;
-    // The last connection to close has put the journal into the file and removed it.
     if (std::exchange(m_noteCleanClose, false) && !damaged)
         NoteCleanClose(m_path);
 }
@@ -332,6 +334,12 @@ int CHistoryDatabase::OpenAndCheck(const QString& path, bool thoroughCheck)
         Close();
         return IsDamageCode(rc) ? kDamaged : kUnusable;
     }
+    // A close leaves the journal as it is: folding it into the file at every close
+    // (quenbrook-cli closes after each harvest) costs two syncs each time. The
+    // recording connection's commits fold it in once it has kWalPages pages, so
+    // that the next open reads only so much of it back.
+    sqlite3_db_config(m_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    sqlite3_wal_autocheckpoint(m_db, kWalPages);
     // The window records while quenbrook-cli reads: a writer of the other kind waits a little, never fails at once.
     sqlite3_busy_timeout(m_db, 5000);
     qint64 appId = 0;

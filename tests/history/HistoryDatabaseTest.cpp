@@ -19,7 +19,14 @@ protected:
     QString Path() const { return dir.filePath(QStringLiteral("history.sqlite")); }
     QStringList KeptAside() const
     {
-        return QDir(dir.path()).entryList({QStringLiteral("history.sqlite.damaged-*")}, QDir::Files);
+        // Each with its journal beside it.
+        return QDir(dir.path()).entryList({QStringLiteral("history.sqlite.damaged-*[0-9]")}, QDir::Files);
+    }
+    // The history with its journal and what was kept aside.
+    void RemoveAll() const
+    {
+        for (const QString& f : QDir(dir.path()).entryList(QDir::Files))
+            QFile::remove(dir.filePath(f));
     }
     QTemporaryDir dir;
 };
@@ -149,9 +156,7 @@ TEST_F(HistoryDatabaseTest, ADamagedOrForeignFileIsKeptAsideOnceAndANewOneStarte
         {"damaged pages", damaged, CHistoryDatabase::EUse::kRecording},
     };
     for (const auto& c : cases) {
-        for (const QString& f : KeptAside())
-            QFile::remove(dir.filePath(f));
-        QFile::remove(Path());
+        RemoveAll();
         ASSERT_TRUE(WriteBytes(Path(), c.bytes)) << c.name;
         CHistoryDatabase db;
         ASSERT_TRUE(db.Open(Path(), c.use)) << c.name << ": " << db.Problem().toStdString();
@@ -167,9 +172,7 @@ TEST_F(HistoryDatabaseTest, ADamagedOrForeignFileIsKeptAsideOnceAndANewOneStarte
     }
 
     // A database of some other program.
-    for (const QString& f : KeptAside())
-        QFile::remove(dir.filePath(f));
-    QFile::remove(Path());
+    RemoveAll();
     {
         sqlite3* raw = nullptr;
         ASSERT_EQ(sqlite3_open(QFile::encodeName(Path()).constData(), &raw), SQLITE_OK);
@@ -246,8 +249,7 @@ TEST_F(HistoryDatabaseTest, TheWholeFileIsReadWhenItIsNotAsTheLastCleanCloseLeft
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         neverClosed.reset();
-        for (const QString& f : QDir(dir.path()).entryList(QDir::Files))
-            QFile::remove(dir.filePath(f));
+        RemoveAll();
         {
             CHistoryDatabase db;
             ASSERT_TRUE(db.Open(Path(), EUse::kRecording));
@@ -256,6 +258,8 @@ TEST_F(HistoryDatabaseTest, TheWholeFileIsReadWhenItIsNotAsTheLastCleanCloseLeft
             for (int i = 0; i < 2000; ++i)
                 ASSERT_TRUE(db.Exec(QStringLiteral("INSERT INTO keywords(text) VALUES('keyword %1')").arg(i).toUtf8().constData()));
             ASSERT_TRUE(db.Exec("COMMIT"));
+            // The pages in the file, where another program would damage them.
+            ASSERT_TRUE(db.Exec("PRAGMA wal_checkpoint(TRUNCATE)"));
         }
         ASSERT_TRUE(QFile::exists(CHistoryDatabase::CleanCloseNotePath(Path())));
         c.afterCleanClose();
@@ -270,8 +274,7 @@ TEST_F(HistoryDatabaseTest, TheWholeFileIsReadWhenItIsNotAsTheLastCleanCloseLeft
     neverClosed.reset();
 
     // A file of another program is told by its header at every open, whatever note lies beside it.
-    for (const QString& f : QDir(dir.path()).entryList(QDir::Files))
-        QFile::remove(dir.filePath(f));
+    RemoveAll();
     ASSERT_TRUE(WriteBytes(Path(), QByteArray("this is a shopping list, not a history\n").repeated(200)));
     ASSERT_TRUE(CHistoryDatabase::NoteCleanClose(Path()));
     CHistoryDatabase db;

@@ -120,6 +120,11 @@ TEST_F(HistoryRecorderTest, DamageFoundWhileRecordingIsSaidOnceAndTheNextOpenKee
                                 Suggestions(10, QStringLiteral("k%1 ").arg(i)));
         recorder.RunEnded(ERunStatus::kDone);
     }
+    {
+        CHistoryDatabase db;
+        ASSERT_TRUE(db.Open(Path()));
+        ASSERT_TRUE(db.Exec("PRAGMA wal_checkpoint(TRUNCATE)"));
+    }
     QFile file(Path());
     ASSERT_TRUE(file.open(QIODevice::ReadWrite));
     QByteArray bytes = file.readAll();
@@ -139,7 +144,7 @@ TEST_F(HistoryRecorderTest, DamageFoundWhileRecordingIsSaidOnceAndTheNextOpenKee
     ASSERT_TRUE(db.Open(Path(), CHistoryDatabase::EUse::kRecording));
     EXPECT_TRUE(db.CheckedWholeFile());
     EXPECT_FALSE(db.Notice().isEmpty());
-    EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("history.sqlite.damaged-*")}, QDir::Files).size(), 1);
+    EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("history.sqlite.damaged-*[0-9]")}, QDir::Files).size(), 1);
 }
 
 TEST_F(HistoryRecorderTest, AReaderInTheMiddleOfItsReadDoesNotBlockTheRecording)
