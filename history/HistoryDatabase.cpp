@@ -241,6 +241,7 @@ void CHistoryDatabase::Close()
     ForgetDamage(m_db);
     sqlite3_close_v2(m_db);
     m_db = nullptr;
+    // The last connection to close has folded the journal into the file and removed it.
     if (std::exchange(m_noteCleanClose, false) && !damaged)
         NoteCleanClose(m_path);
 }
@@ -334,12 +335,6 @@ int CHistoryDatabase::OpenAndCheck(const QString& path, bool thoroughCheck)
         Close();
         return IsDamageCode(rc) ? kDamaged : kUnusable;
     }
-    // A close leaves the journal as it is: folding it into the file at every close
-    // (quenbrook-cli closes after each harvest) costs two syncs each time. The
-    // recording connection's commits fold it in once it has kWalPages pages, so
-    // that the next open reads only so much of it back.
-    sqlite3_db_config(m_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-    sqlite3_wal_autocheckpoint(m_db, kWalPages);
     // The window records while quenbrook-cli reads: a writer of the other kind waits a little, never fails at once.
     sqlite3_busy_timeout(m_db, 5000);
     qint64 appId = 0;

@@ -64,8 +64,6 @@ public:
     static constexpr int kApplicationId = 0x51424831;   // "QBH1"
     static constexpr int kSchemaVersion = 2;
     static inline const QString kFileName = QStringLiteral("history.sqlite");
-    // The journal is folded into the file when it holds this many pages (of 4 KB).
-    static constexpr int kWalPages = 200;
 
     CHistoryDatabase();
     ~CHistoryDatabase();
