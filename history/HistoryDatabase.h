@@ -50,15 +50,16 @@ private:
 //
 // Reading every page to find damage takes longer the longer the history, so the
 // recording connection does it only when the file is not known to be as it left
-// it: its clean close notes the file's and its journal's device, inode, size,
-// modification and change times beside them (history.sqlite.closed), and the
-// next recording open reads every page unless both are still so. A kill -9, a
-// copy or any write by another program leaves no note or changes those: the
-// change time (ctime) moves with every write and no program can set it back, so
-// a file damaged in place with its size and modification time restored is read
-// whole too. Damage that changes no inode (the disk's own) is found by SQLite
-// when a page is used: the connection notes it (SawDamage), the note of the clean
-// close goes, and the next recording open reads the file whole and keeps it aside.
+// it: its clean close notes the file's device, inode, size, modification and
+// change times, and its journal's (if one is left) but for the change time,
+// beside them (history.sqlite.closed); the next recording open reads every
+// page unless both are still so. A kill -9, a copy or any write by another
+// program leaves no note or changes those: the change time (ctime) moves with
+// every write and no program can set it back, so a file damaged in place with
+// its size and modification time restored is read whole too. Damage that
+// changes no inode (the disk's own) is found by SQLite when a page is used: the
+// connection notes it (SawDamage), the note of the clean close goes, and the
+// next recording open reads the file whole and keeps it aside if it is damaged.
 class CHistoryDatabase {
 public:
     static constexpr int kApplicationId = 0x51424831;   // "QBH1"

@@ -75,8 +75,8 @@ public:
     {
         if (!m_db.SawDamage())
             return false;
-        Say(QStringLiteral("The run history %1 is damaged (%2); runs go on without it, and it is kept aside"
-                           " and a new one started when it is next opened")
+        Say(QStringLiteral("The run history %1 is damaged (%2); runs go on without it, and it is checked"
+                           " whole when it is next opened (kept aside if so, and a new one started)")
                 .arg(m_db.Path(), why));
         m_addLookup.reset();
         m_addObservation.reset();
