@@ -239,9 +239,14 @@ void CHistoryDatabase::Close()
         return;
     const bool damaged = SawDamage();
     ForgetDamage(m_db);
+    // The last connection to close folds the journal into the file and empties it;
+    // an empty journal is kept for the next open, which spares quenbrook-cli making
+    // and removing one per harvest, and holds nothing to replay into another file.
+    int keepJournal = 1;
+    sqlite3_file_control(m_db, "main", SQLITE_FCNTL_PERSIST_WAL, &keepJournal);
+    Exec("PRAGMA journal_size_limit = 0");
     sqlite3_close_v2(m_db);
     m_db = nullptr;
-    // The last connection to close has folded the journal into the file and removed it.
     if (std::exchange(m_noteCleanClose, false) && !damaged)
         NoteCleanClose(m_path);
 }
@@ -400,9 +405,12 @@ bool CHistoryDatabase::MoveAside()
         aside = m_path + QStringLiteral(".damaged-%1-%2").arg(stamp).arg(n);
     if (!QFile::rename(m_path, aside))
         return false;
-    // The journal belongs to the file kept aside.
-    if (QFileInfo::exists(m_path + QStringLiteral("-wal")))
-        QFile::rename(m_path + QStringLiteral("-wal"), aside + QStringLiteral("-wal"));
+    // The journal belongs to the file kept aside, when it holds anything.
+    const QString journal = m_path + QStringLiteral("-wal");
+    if (QFileInfo(journal).size() > 0)
+        QFile::rename(journal, aside + QStringLiteral("-wal"));
+    else
+        QFile::remove(journal);
     QFile::remove(m_path + QStringLiteral("-shm"));
     m_notice = QStringLiteral("The run history %1 could not be used (%2); it is kept as %3 and a new one was started")
                    .arg(m_path, m_problem, aside);

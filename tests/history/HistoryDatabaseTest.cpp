@@ -19,7 +19,7 @@ protected:
     QString Path() const { return dir.filePath(QStringLiteral("history.sqlite")); }
     QStringList KeptAside() const
     {
-        // Each with its journal beside it.
+        // Not the journals taken along.
         return QDir(dir.path()).entryList({QStringLiteral("history.sqlite.damaged-*[0-9]")}, QDir::Files);
     }
     // The history with its journal and what was kept aside.
