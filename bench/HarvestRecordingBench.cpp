@@ -11,6 +11,7 @@
 //     --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true
 // (one command line)
 #include "bench/BenchMain.h"
+#include "bench/BigHistory.h"
 #include "data/GenericTableData.h"
 #include "data/SettingsEntries.h"
 #include "data/SettingsStore.h"
@@ -100,7 +101,8 @@ std::pair<int, int> Harvest(const QString& seed, IRunRecorder* recorder)
 void BM_HarvestOfSeeds(benchmark::State& state)
 {
     // 0: no history; 1: opened for each harvest, as quenbrook-cli does; 2: opened once for
-    // all of them, as the window does.
+    // all of them, as the window does; 3: as 1, in a history that already holds 1,000,000
+    // observations (opening, closing and NEW/LOST must not grow with it).
     const int recording = int(state.range(0));
     CService service;
     if (service.Port() == 0) {
@@ -116,9 +118,9 @@ void BM_HarvestOfSeeds(benchmark::State& state)
     static QTemporaryDir dir;
     int lookups = 0, failed = 0;
     // Each run's NEW and LOST counts are worked out on the recorder's thread, as the program does.
+    const QString path = recording == 3 ? BigHistory::Path() : dir.filePath(QStringLiteral("history.sqlite"));
     const auto open = [&] {
-        return std::make_unique<CHistoryRecorder>(dir.filePath(QStringLiteral("history.sqlite")),
-                                                  CHistoryRecorder::ProblemFn(), StoreRunChangeCounts);
+        return std::make_unique<CHistoryRecorder>(path, CHistoryRecorder::ProblemFn(), StoreRunChangeCounts);
     };
     std::unique_ptr<CHistoryRecorder> window;
     for (auto _ : state) {
@@ -127,9 +129,9 @@ void BM_HarvestOfSeeds(benchmark::State& state)
         lookups = failed = 0;
         for (const QString& seed : kSeeds) {
             std::unique_ptr<CHistoryRecorder> cli;
-            if (recording == 1)
+            if (recording == 1 || recording == 3)
                 cli = open();
-            CHistoryRecorder* recorder = recording == 1 ? cli.get() : window.get();
+            CHistoryRecorder* recorder = cli ? cli.get() : window.get();
             const auto [done, failures] = Harvest(seed, recorder);
             if (recorder)
                 recorder->Flush();
@@ -147,6 +149,7 @@ BENCHMARK(BM_HarvestOfSeeds)
     ->Arg(0)
     ->Arg(1)
     ->Arg(2)
+    ->Arg(3)
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime()
     ->Iterations(1);

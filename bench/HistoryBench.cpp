@@ -1,9 +1,9 @@
-// The run history at the size of a long-watched seed: 1,000 runs of 1,000
-// suggestions each (100 lookups of 10), 1,000,000 observations. Measures
+// The run history at the size of a long-watched seed (bench/BigHistory.h). Measures
 // comparing two runs and listing the runs (each with opening the file, as
 // quenbrook-cli does), the file's bytes per observation, and what recording
 // adds to the CPU time of a harvest's answers.
 #include "bench/BenchMain.h"
+#include "bench/BigHistory.h"
 #include "data/GenericTableData.h"
 #include "data/SettingsEntries.h"
 #include "data/SettingsStore.h"
@@ -17,50 +17,11 @@
 #include <benchmark/benchmark.h>
 
 namespace {
-constexpr int kRuns = 1000;
-constexpr int kLookupsPerRun = 100;
-constexpr int kSuggestionsPerLookup = 10;
-
-const SRunDescription kRun{QStringLiteral("red shoes"), QStringLiteral("en:English"), QStringLiteral("US"),
-                           QStringLiteral("Google,Bing"), QStringLiteral("a-z"), QString()};
-
-// Lookup l of run r: ten suggestions that drift a little from run to run, so runs differ.
-QStringList Answer(int run, int lookup)
-{
-    QStringList items;
-    for (int i = 0; i < kSuggestionsPerLookup; ++i)
-        items.append(QStringLiteral("red shoes %1 %2").arg(lookup).arg((i + run / 7 + (i * run) % 3) % 14));
-    return items;
-}
-
-QString HistoryPath()
-{
-    static QTemporaryDir dir;
-    return dir.filePath(QStringLiteral("history.sqlite"));
-}
-
-// Built once for the whole program.
-const QString& BigHistory()
-{
-    static const QString path = [] {
-        const QString p = HistoryPath();
-        CHistoryRecorder recorder(p);
-        for (int r = 0; r < kRuns; ++r) {
-            recorder.RunStarted(kRun);
-            for (int l = 0; l < kLookupsPerRun; ++l)
-                recorder.LookupDone(l % 2 ? QStringLiteral("Bing") : QStringLiteral("Google"),
-                                    QStringLiteral("red shoes %1").arg(l), ELookupOutcome::kAnswered, Answer(r, l));
-            recorder.RunEnded(ERunStatus::kDone);
-        }
-        recorder.Flush();
-        return p;
-    }();
-    return path;
-}
+using namespace BigHistory;
 
 void BM_DiffOfTwoRuns(benchmark::State& state)
 {
-    const QString& path = BigHistory();
+    const QString& path = BigHistory::Path();
     std::size_t changes = 0;
     for (auto _ : state) {
         CHistoryDatabase db;
@@ -78,7 +39,7 @@ BENCHMARK(BM_DiffOfTwoRuns)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_HistoryOfAllRuns(benchmark::State& state)
 {
-    const QString& path = BigHistory();
+    const QString& path = BigHistory::Path();
     for (auto _ : state) {
         CHistoryDatabase db;
         if (!db.Open(path)) {

@@ -184,13 +184,18 @@ void CHistoryView::Reload()
     });
 }
 
-void CHistoryView::ShowRun(int row)
+void CHistoryView::ReadRun(int row, std::function<SRead(CHistoryDatabase&, qint64)> work)
 {
     const qint64 id = RunIdAt(row);
     if (!id)
         return;
     m_timelineRun = id;
-    Read([id](CHistoryDatabase& db) {
+    Read([id, work = std::move(work)](CHistoryDatabase& db) { return work(db, id); });
+}
+
+void CHistoryView::ShowRun(int row)
+{
+    ReadRun(row, [](CHistoryDatabase& db, qint64 id) {
         SRead read;
         read.kind = SRead::kRunRows;
         read.rows = HistoryReader::ReadRunRows(db, id);
@@ -201,11 +206,7 @@ void CHistoryView::ShowRun(int row)
 
 void CHistoryView::CompareWithPrevious(int row)
 {
-    const qint64 id = RunIdAt(row);
-    if (!id)
-        return;
-    m_timelineRun = id;
-    Read([id](CHistoryDatabase& db) {
+    ReadRun(row, [](CHistoryDatabase& db, qint64 id) {
         SRead read;
         read.kind = SRead::kChanges;
         const std::optional<qint64> previous = HistoryReader::PreviousComparableRun(db, id);

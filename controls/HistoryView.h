@@ -68,6 +68,8 @@ private:
         QString keyword;
     };
     void Read(std::function<SRead(CHistoryDatabase&)> work);
+    // A read about the run shown in row, whose seed the timeline then follows.
+    void ReadRun(int row, std::function<SRead(CHistoryDatabase&, qint64 runId)> work);
     void OnRead();
     qint64 RunIdAt(int row) const;
     void UpdateButtons();

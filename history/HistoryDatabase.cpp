@@ -6,7 +6,15 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <mutex>
+#include <utility>
+#include <vector>
+
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 namespace {
 // One step per schema version: step i brings a file of version i to version i + 1.
@@ -40,6 +48,74 @@ bool IsDamageCode(int code)
     code &= 0xff;
     return code == SQLITE_CORRUPT || code == SQLITE_NOTADB;
 }
+
+// The connections that have met damage since they were opened. A statement knows
+// only its connection's handle, not the CHistoryDatabase that owns it.
+std::mutex g_damagedMutex;
+std::vector<sqlite3*> g_damaged;
+
+bool IsNotedDamaged(sqlite3* db)
+{
+    std::lock_guard lock(g_damagedMutex);
+    return std::find(g_damaged.cbegin(), g_damaged.cend(), db) != g_damaged.cend();
+}
+
+void ForgetDamage(sqlite3* db)
+{
+    std::lock_guard lock(g_damagedMutex);
+    g_damaged.erase(std::remove(g_damaged.begin(), g_damaged.end(), db), g_damaged.end());
+}
+
+// A damage code from SQLite: the file is no longer known to be as a clean close left it.
+void NoteIfDamage(sqlite3* db, int code)
+{
+    if (!db || !IsDamageCode(code))
+        return;
+    {
+        std::lock_guard lock(g_damagedMutex);
+        if (std::find(g_damaged.cbegin(), g_damaged.cend(), db) != g_damaged.cend())
+            return;
+        g_damaged.push_back(db);
+    }
+    const char* file = sqlite3_db_filename(db, "main");
+    if (file && *file)
+        QFile::remove(CHistoryDatabase::CleanCloseNotePath(QFile::decodeName(file)));
+}
+
+QByteArray TimeText(const timespec& time)
+{
+    return QByteArray::number(qlonglong(time.tv_sec)) + '.' + QByteArray::number(qlonglong(time.tv_nsec));
+}
+
+// What the inode says of a file; "none" when there is none, empty when it cannot be told.
+QByteArray FileState(const QString& path, bool changeTime)
+{
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return errno == ENOENT ? QByteArrayLiteral("none") : QByteArray();
+    QByteArray state = QByteArray::number(qulonglong(info.st_dev)) + ' ' + QByteArray::number(qulonglong(info.st_ino))
+        + ' ' + QByteArray::number(qlonglong(info.st_size)) + ' ' + TimeText(info.st_mtim);
+    return changeTime ? state + ' ' + TimeText(info.st_ctim) : state;
+}
+
+// The history file and its journal as they are now, as the note of a clean close holds them.
+// Not the journal's change time: SQLite run as root gives the journal its owner again at every
+// open. A journal damaged in place ends SQLite's replay of it early; it is never read as pages.
+QByteArray FilesState(const QString& path)
+{
+    const QByteArray db = FileState(path, true);
+    const QByteArray wal = FileState(path + QStringLiteral("-wal"), false);
+    if (db.isEmpty() || db == "none" || wal.isEmpty())
+        return QByteArray();
+    return "quenbrook history closed 1\n" + db + '\n' + wal + '\n';
+}
+
+bool IsAsLeftAtCleanClose(const QString& path)
+{
+    const QByteArray state = FilesState(path);
+    QFile note(CHistoryDatabase::CleanCloseNotePath(path));
+    return !state.isEmpty() && note.open(QIODevice::ReadOnly) && note.read(4096) == state;
+}
 }
 
 QString RunStatusText(ERunStatus status)
@@ -56,7 +132,10 @@ QString RunStatusText(ERunStatus status)
 
 CStatement::CStatement(sqlite3* db, const char* sql)
 {
-    if (!db || sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr) != SQLITE_OK) {
+    const int rc = db ? sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr) : SQLITE_MISUSE;
+    if (rc != SQLITE_OK) {
+        NoteIfDamage(db, rc);
+        sqlite3_finalize(m_stmt);
         m_stmt = nullptr;
         m_failed = true;
     }
@@ -97,8 +176,10 @@ bool CStatement::Step()
     const int rc = sqlite3_step(m_stmt);
     if (rc == SQLITE_ROW)
         return true;
-    if (rc != SQLITE_DONE)
+    if (rc != SQLITE_DONE) {
         m_failed = true;
+        NoteIfDamage(sqlite3_db_handle(m_stmt), rc);
+    }
     return false;
 }
 
@@ -108,8 +189,10 @@ bool CStatement::Run()
         return false;
     const int rc = sqlite3_step(m_stmt);
     sqlite3_reset(m_stmt);
-    if (rc != SQLITE_DONE && rc != SQLITE_ROW)
+    if (rc != SQLITE_DONE && rc != SQLITE_ROW) {
         m_failed = true;
+        NoteIfDamage(sqlite3_db_handle(m_stmt), rc);
+    }
     return rc == SQLITE_DONE || rc == SQLITE_ROW;
 }
 
@@ -152,9 +235,44 @@ QString CHistoryDatabase::DefaultPath(QString* problem)
 
 void CHistoryDatabase::Close()
 {
-    if (m_db)
-        sqlite3_close_v2(m_db);
+    if (!m_db)
+        return;
+    const bool damaged = SawDamage();
+    ForgetDamage(m_db);
+    // The last connection to close folds the journal into the file and empties it;
+    // an empty journal is kept for the next open, which spares quenbrook-cli making
+    // and removing one per harvest, and holds nothing to replay into another file.
+    int keepJournal = 1;
+    sqlite3_file_control(m_db, "main", SQLITE_FCNTL_PERSIST_WAL, &keepJournal);
+    Exec("PRAGMA journal_size_limit = 0");
+    sqlite3_close_v2(m_db);
     m_db = nullptr;
+    if (std::exchange(m_noteCleanClose, false) && !damaged)
+        NoteCleanClose(m_path);
+}
+
+bool CHistoryDatabase::SawDamage() const
+{
+    return m_db && IsNotedDamaged(m_db);
+}
+
+bool CHistoryDatabase::NoteCleanClose(const QString& path)
+{
+    const QByteArray state = FilesState(path);
+    if (state.isEmpty())
+        return false;
+    // Written whole and renamed over the old note, never half. Not synced: a note
+    // lost in a crash only costs the next open its whole-file check.
+    const QString note = CleanCloseNotePath(path);
+    const QString temporary = note + QStringLiteral(".new");
+    QFile file(temporary);
+    bool ok = file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(state) == state.size();
+    file.close();
+    ok = ok && file.error() == QFileDevice::NoError
+        && std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(note).constData()) == 0;
+    if (!ok)
+        QFile::remove(temporary);
+    return ok;
 }
 
 QString CHistoryDatabase::LastError() const
@@ -164,7 +282,11 @@ QString CHistoryDatabase::LastError() const
 
 bool CHistoryDatabase::Exec(const char* sql)
 {
-    return m_db && sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+    if (!m_db)
+        return false;
+    const int rc = sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr);
+    NoteIfDamage(m_db, rc);
+    return rc == SQLITE_OK;
 }
 
 int CHistoryDatabase::UserVersion()
@@ -209,9 +331,10 @@ bool CHistoryDatabase::MigrateTo(sqlite3* db, int version)
 
 int CHistoryDatabase::OpenAndCheck(const QString& path, bool thoroughCheck)
 {
-    Close();
     const QByteArray name = QFile::encodeName(path);
     int rc = sqlite3_open_v2(name.constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    // A handle of a connection closed before may be given again.
+    ForgetDamage(m_db);
     if (rc != SQLITE_OK) {
         m_problem = LastError();
         Close();
@@ -246,6 +369,7 @@ int CHistoryDatabase::OpenAndCheck(const QString& path, bool thoroughCheck)
     }
     // A damaged file is checked before anything is written to it, so that it is kept aside as it was.
     if (thoroughCheck) {
+        m_checkedWholeFile = true;
         CStatement check(m_db, "PRAGMA quick_check(1)");
         if (!check.Step() || check.Text(0) != QLatin1String("ok")) {
             m_problem = QStringLiteral("it is damaged");
@@ -270,30 +394,45 @@ int CHistoryDatabase::OpenAndCheck(const QString& path, bool thoroughCheck)
 
 bool CHistoryDatabase::MoveAside()
 {
-    Close();
+    // Closed without a note: nothing of this file is to be trusted.
+    ForgetDamage(m_db);
+    sqlite3_close_v2(m_db);
+    m_db = nullptr;
+    QFile::remove(CleanCloseNotePath(m_path));
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     QString aside = m_path + QStringLiteral(".damaged-") + stamp;
     for (int n = 2; QFileInfo::exists(aside); ++n)
         aside = m_path + QStringLiteral(".damaged-%1-%2").arg(stamp).arg(n);
     if (!QFile::rename(m_path, aside))
         return false;
-    // The journal belongs to the file kept aside.
-    if (QFileInfo::exists(m_path + QStringLiteral("-wal")))
-        QFile::rename(m_path + QStringLiteral("-wal"), aside + QStringLiteral("-wal"));
+    // The journal belongs to the file kept aside, when it holds anything.
+    const QString journal = m_path + QStringLiteral("-wal");
+    if (QFileInfo(journal).size() > 0)
+        QFile::rename(journal, aside + QStringLiteral("-wal"));
+    else
+        QFile::remove(journal);
     QFile::remove(m_path + QStringLiteral("-shm"));
     m_notice = QStringLiteral("The run history %1 could not be used (%2); it is kept as %3 and a new one was started")
                    .arg(m_path, m_problem, aside);
     return true;
 }
 
-bool CHistoryDatabase::Open(const QString& path, bool thoroughCheck)
+bool CHistoryDatabase::Open(const QString& path, EUse use)
 {
+    Close();
     m_path = path;
     m_problem.clear();
     m_notice.clear();
+    m_checkedWholeFile = false;
     if (path.isEmpty()) {
         m_problem = QStringLiteral("there is no data folder");
         return false;
+    }
+    bool thoroughCheck = false;
+    if (use == EUse::kRecording) {
+        thoroughCheck = !IsAsLeftAtCleanClose(path);
+        // Until this connection's clean close the file is in use: a kill -9 leaves no note behind.
+        QFile::remove(CleanCloseNotePath(path));
     }
     int state = OpenAndCheck(path, thoroughCheck);
     if (state == kDamaged) {
@@ -309,6 +448,7 @@ bool CHistoryDatabase::Open(const QString& path, bool thoroughCheck)
         Close();
         return false;
     }
+    m_noteCleanClose = use == EUse::kRecording;
     return true;
 }
 

@@ -14,7 +14,8 @@ enum class ELookupOutcome { kAnswered = 0, kFailed = 1, kRefused = 2 };
 // "done", "stopped", "interrupted", "refused" (and "running" for a run being recorded).
 QString RunStatusText(ERunStatus status);
 
-// One prepared statement, finalised with its holder.
+// One prepared statement, finalised with its holder. A step that finds the
+// file damaged is noted for its connection (see CHistoryDatabase::SawDamage).
 class CStatement {
 public:
     CStatement(sqlite3* db, const char* sql);
@@ -46,6 +47,19 @@ private:
 // and a version, and an older file is brought up to date when it is opened.
 // A file that is damaged or is no history of ours is kept aside under a new
 // name and a fresh one takes its place, so that nothing else is lost.
+//
+// Reading every page to find damage takes longer the longer the history, so the
+// recording connection does it only when the file is not known to be as it left
+// it: its clean close notes the file's device, inode, size, modification and
+// change times, and its journal's (if one is left) but for the change time,
+// beside them (history.sqlite.closed); the next recording open reads every
+// page unless both are still so. A kill -9, a copy or any write by another
+// program leaves no note or changes those: the change time (ctime) moves with
+// every write and no program can set it back, so a file damaged in place with
+// its size and modification time restored is read whole too. Damage that
+// changes no inode (the disk's own) is found by SQLite when a page is used: the
+// connection notes it (SawDamage), the note of the clean close goes, and the
+// next recording open reads the file whole and keeps it aside if it is damaged.
 class CHistoryDatabase {
 public:
     static constexpr int kApplicationId = 0x51424831;   // "QBH1"
@@ -60,12 +74,23 @@ public:
     // history.sqlite in the data folder; empty when there is no data folder.
     static QString DefaultPath(QString* problem = nullptr);
 
+    // kRecording: the one connection of the process that records runs, opened off
+    // the window thread; it reads every page (PRAGMA quick_check) unless the file
+    // is as its last clean close left it, and notes its own clean close.
+    enum class EUse { kReading, kRecording };
+
     // Opens (creating or updating) the history at path. False, with Problem(),
     // when it cannot be used at all. A damaged or foreign file is moved aside
     // first; Notice() then says so (once: the next open finds the new file).
-    // thoroughCheck reads every page (PRAGMA quick_check): for the recording process, off the window thread.
-    bool Open(const QString& path, bool thoroughCheck = false);
+    bool Open(const QString& path, EUse use = EUse::kReading);
     void Close();
+    // Whether the last Open read every page of the file.
+    bool CheckedWholeFile() const { return m_checkedWholeFile; }
+    // Whether SQLite has found the file damaged since it was opened.
+    bool SawDamage() const;
+    // Notes path (and its journal) as a recording connection leaves it at a clean close.
+    static bool NoteCleanClose(const QString& path);
+    static QString CleanCloseNotePath(const QString& path) { return path + QStringLiteral(".closed"); }
     bool IsOpen() const { return m_db != nullptr; }
     sqlite3* Handle() const { return m_db; }
     const QString& Path() const { return m_path; }
@@ -88,6 +113,8 @@ private:
     bool MoveAside();
 
     sqlite3* m_db = nullptr;
+    bool m_noteCleanClose = false;   // a recording connection opened and found sound
+    bool m_checkedWholeFile = false;
     QString m_path;
     QString m_problem;
     QString m_notice;

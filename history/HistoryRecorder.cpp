@@ -14,14 +14,15 @@ class CHistoryRecorder::CWriter {
 public:
     CWriter(const QString& path, const ProblemFn& problem) : m_problem(problem)
     {
-        if (!m_db.Open(path, true)) {
+        if (!m_db.Open(path, CHistoryDatabase::EUse::kRecording)) {
             Report(m_db.Problem());
             return;
         }
         if (!m_db.Notice().isEmpty() && m_problem)
             m_problem(m_db.Notice());
         // A run still "running" now was cut short by a process that is gone.
-        m_db.MarkUnfinishedRunsInterrupted();
+        if (!m_db.MarkUnfinishedRunsInterrupted())
+            LeaveIfDamaged(m_db.LastError());
     }
 
     // One batch in one transaction; false when it could not be written (it is dropped).
@@ -58,7 +59,8 @@ public:
             // What the transaction held is gone; the texts' ids may be too.
             m_queryIds.clear();
             m_keywordIds.clear();
-            Report(error);
+            if (!LeaveIfDamaged(error))
+                Report(error);
             return false;
         }
         endedRuns.insert(endedRuns.end(), ended.begin(), ended.end());
@@ -67,17 +69,43 @@ public:
 
     CHistoryDatabase& Db() { return m_db; }
 
+    // A file SQLite found damaged is written no more: the run goes on without it, and
+    // the next open reads it whole and keeps it aside.
+    bool LeaveIfDamaged(const QString& why)
+    {
+        if (!m_db.SawDamage())
+            return false;
+        Say(QStringLiteral("The run history %1 is damaged (%2); runs go on without it, and it is checked"
+                           " whole when it is next opened (kept aside if so, and a new one started)")
+                .arg(m_db.Path(), why));
+        m_addLookup.reset();
+        m_addObservation.reset();
+        m_queryStatements.findStatement.reset();
+        m_queryStatements.addStatement.reset();
+        m_keywordStatements.findStatement.reset();
+        m_keywordStatements.addStatement.reset();
+        m_db.Close();
+        m_runId = 0;
+        return true;
+    }
+
 private:
     struct SCounts {
         int asked = 0, answered = 0, failed = 0, refused = 0;
     };
 
-    void Report(const QString& why)
+    // Said once, whatever fails after.
+    void Say(const QString& text)
     {
         if (m_reported || !m_problem)
             return;
         m_reported = true;
-        m_problem(QStringLiteral("The run history could not be written (%1); runs go on without it").arg(why));
+        m_problem(text);
+    }
+
+    void Report(const QString& why)
+    {
+        Say(QStringLiteral("The run history could not be written (%1); runs go on without it").arg(why));
     }
 
     bool Start(const SRunDescription& run)
@@ -307,8 +335,9 @@ void CHistoryRecorder::ThreadMain()
         std::vector<qint64> ended;
         writer.Write(batch, ended);
         for (const qint64 run : ended)
-            if (m_runEnded)
+            if (m_runEnded && writer.Db().IsOpen())
                 m_runEnded(writer.Db(), run);
+        writer.LeaveIfDamaged(writer.Db().LastError());
         lock.lock();
         m_writing = false;
         m_idle.notify_all();

@@ -147,6 +147,19 @@ QString ReadSeedArguments(QStringList args, std::optional<QString>& seed, const 
         seed = seeds.first();
     return QString();
 }
+
+// The same for a command that cannot go without a seed.
+QString ReadNeededSeed(const QString& command, QStringList args, QString& seed, const OptionReader& readOption)
+{
+    std::optional<QString> given;
+    const QString bad = ReadSeedArguments(std::move(args), given, readOption);
+    if (!bad.isEmpty())
+        return bad;
+    if (!given)
+        return command + QStringLiteral(" needs a seed keyword");
+    seed = given->trimmed();
+    return QString();
+}
 }
 
 int HistoryCommand(QStringList args, UsageFn usage)
@@ -214,8 +227,8 @@ int DiffCommand(QStringList args, UsageFn usage)
     SChangeOptions options;
     std::optional<std::pair<qint64, qint64>> runs;
     bool notify = false;
-    std::optional<QString> given;
-    const QString bad = ReadSeedArguments(args, given, [&](const QString& arg, QStringList& rest, QString& problem) {
+    QString seed;
+    const QString bad = ReadNeededSeed(QStringLiteral("diff"), args, seed, [&](const QString& arg, QStringList& rest, QString& problem) {
         if (arg == QLatin1String("--runs")) {
             if (rest.size() < 2) {
                 problem = QStringLiteral("--runs needs two run ids");
@@ -248,9 +261,6 @@ int DiffCommand(QStringList args, UsageFn usage)
     });
     if (!bad.isEmpty())
         return usage(bad);
-    if (!given)
-        return usage(QStringLiteral("diff needs a seed keyword"));
-    const QString seed = given->trimmed();
     CHistoryDatabase db;
     if (!OpenHistory(db))
         return 1;
@@ -385,8 +395,8 @@ int WatchCommand(QStringList args, UsageFn usage)
 {
     std::optional<int> days;
     bool print = false;
-    std::optional<QString> given;
-    const QString bad = ReadSeedArguments(args, given, [&](const QString& arg, QStringList& rest, QString& problem) {
+    QString seed;
+    const QString bad = ReadNeededSeed(QStringLiteral("watch"), args, seed, [&](const QString& arg, QStringList& rest, QString& problem) {
         if (arg == QLatin1String("--every")) {
             if (rest.isEmpty()) {
                 problem = arg + QStringLiteral(" needs a number of days");
@@ -407,11 +417,8 @@ int WatchCommand(QStringList args, UsageFn usage)
     });
     if (!bad.isEmpty())
         return usage(bad);
-    if (!given)
-        return usage(QStringLiteral("watch needs a seed keyword"));
     if (!days)
         return usage(QStringLiteral("watch needs --every DAYS"));
-    const QString seed = given->trimmed();
     if (seed.isEmpty())
         return usage(QStringLiteral("the seed keyword is empty"));
     for (const QChar c : seed)

@@ -7,13 +7,26 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <functional>
+#include <memory>
+#include <sys/stat.h>
+#include <thread>
+
 namespace {
 class HistoryDatabaseTest : public ::testing::Test {
 protected:
     QString Path() const { return dir.filePath(QStringLiteral("history.sqlite")); }
     QStringList KeptAside() const
     {
-        return QDir(dir.path()).entryList({QStringLiteral("history.sqlite.damaged-*")}, QDir::Files);
+        // Not the journals taken along.
+        return QDir(dir.path()).entryList({QStringLiteral("history.sqlite.damaged-*[0-9]")}, QDir::Files);
+    }
+    // The history with its journal and what was kept aside.
+    void RemoveAll() const
+    {
+        for (const QString& f : QDir(dir.path()).entryList(QDir::Files))
+            QFile::remove(dir.filePath(f));
     }
     QTemporaryDir dir;
 };
@@ -28,6 +41,36 @@ bool WriteBytes(const QString& path, const QByteArray& bytes)
 {
     QFile f(path);
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+// Every seventh byte after the first page (the schema) overwritten.
+QByteArray Damaged(QByteArray bytes)
+{
+    for (qsizetype i = 4096; i < bytes.size(); i += 7)
+        bytes[i] = char(0xA5);
+    return bytes;
+}
+
+struct stat StatOf(const QString& path)
+{
+    struct stat info {};
+    ::stat(QFile::encodeName(path).constData(), &info);
+    return info;
+}
+
+// Until the file system's clock has moved past path's change time, so that a
+// write now gives a time of its own (it counts in ticks of some milliseconds).
+bool WaitForTheFileClock(const QString& path, const QString& scratch)
+{
+    const timespec was = StatOf(path).st_ctim;
+    for (int i = 0; i < 1000; ++i) {
+        WriteBytes(scratch, QByteArray::number(i));
+        const timespec now = StatOf(scratch).st_ctim;
+        if (now.tv_sec != was.tv_sec || now.tv_nsec != was.tv_nsec)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
 }
 }
 
@@ -105,19 +148,18 @@ TEST_F(HistoryDatabaseTest, ADamagedOrForeignFileIsKeptAsideOnceAndANewOneStarte
     const struct {
         const char* name;
         QByteArray bytes;
-        bool thorough;
+        CHistoryDatabase::EUse use;
     } cases[] = {
-        {"not a database", QByteArray("this is a shopping list, not a history\n").repeated(200), false},
-        {"an empty-looking header", QByteArray(4096, '\0') + QByteArray("SQLite"), false},
-        {"damaged pages", damaged, true},
+        {"not a database", QByteArray("this is a shopping list, not a history\n").repeated(200),
+         CHistoryDatabase::EUse::kReading},
+        {"an empty-looking header", QByteArray(4096, '\0') + QByteArray("SQLite"), CHistoryDatabase::EUse::kReading},
+        {"damaged pages", damaged, CHistoryDatabase::EUse::kRecording},
     };
     for (const auto& c : cases) {
-        for (const QString& f : KeptAside())
-            QFile::remove(dir.filePath(f));
-        QFile::remove(Path());
+        RemoveAll();
         ASSERT_TRUE(WriteBytes(Path(), c.bytes)) << c.name;
         CHistoryDatabase db;
-        ASSERT_TRUE(db.Open(Path(), c.thorough)) << c.name << ": " << db.Problem().toStdString();
+        ASSERT_TRUE(db.Open(Path(), c.use)) << c.name << ": " << db.Problem().toStdString();
         EXPECT_FALSE(db.Notice().isEmpty()) << c.name;
         ASSERT_EQ(KeptAside().size(), 1) << c.name;
         EXPECT_EQ(FileBytes(dir.filePath(KeptAside().first())), c.bytes) << c.name;
@@ -125,14 +167,12 @@ TEST_F(HistoryDatabaseTest, ADamagedOrForeignFileIsKeptAsideOnceAndANewOneStarte
         db.Close();
         // Said once: the next open finds the new file.
         CHistoryDatabase again;
-        ASSERT_TRUE(again.Open(Path(), true)) << c.name;
+        ASSERT_TRUE(again.Open(Path(), CHistoryDatabase::EUse::kRecording)) << c.name;
         EXPECT_TRUE(again.Notice().isEmpty()) << c.name;
     }
 
     // A database of some other program.
-    for (const QString& f : KeptAside())
-        QFile::remove(dir.filePath(f));
-    QFile::remove(Path());
+    RemoveAll();
     {
         sqlite3* raw = nullptr;
         ASSERT_EQ(sqlite3_open(QFile::encodeName(Path()).constData(), &raw), SQLITE_OK);
@@ -164,4 +204,81 @@ TEST_F(HistoryDatabaseTest, PruneRemovesOldRunsAndWhatOnlyTheyUsed)
     EXPECT_EQ(QueryText(db.Handle(), "SELECT group_concat(text) FROM queries"), QStringLiteral("s a"));
     EXPECT_EQ(QueryNumber(db.Handle(), "SELECT count(*) FROM observations"), 1);
     EXPECT_EQ(QueryText(db.Handle(), "PRAGMA integrity_check"), QStringLiteral("ok"));
+}
+
+// The recording connection reads the whole file only when it is not as its last clean close left it.
+TEST_F(HistoryDatabaseTest, TheWholeFileIsReadWhenItIsNotAsTheLastCleanCloseLeftIt)
+{
+    using EUse = CHistoryDatabase::EUse;
+    std::unique_ptr<CHistoryDatabase> neverClosed;
+    const struct {
+        const char* name;
+        std::function<void()> afterCleanClose;
+        bool checked;
+        bool keptAside;
+    } cases[] = {
+        {"closed cleanly", [] {}, false, false},
+        {"read by quenbrook-cli since",
+         [&] {
+             CHistoryDatabase reader;
+             ASSERT_TRUE(reader.Open(Path()));
+             HistoryReader::ListRuns(reader);
+         },
+         false, false},
+        {"recording when killed (no note of a close)",
+         [&] {
+             neverClosed = std::make_unique<CHistoryDatabase>();
+             ASSERT_TRUE(neverClosed->Open(Path(), EUse::kRecording));
+             ASSERT_TRUE(neverClosed->Exec("INSERT INTO keywords(text) VALUES('written, never closed')"));
+         },
+         true, false},
+        {"written by another program (size and times changed)",
+         [&] { ASSERT_TRUE(WriteBytes(Path(), Damaged(FileBytes(Path())) + QByteArray(4096, 'x'))); }, true, true},
+        {"damaged in place, size and modification time set back",
+         [&] {
+             const struct stat before = StatOf(Path());
+             ASSERT_TRUE(WaitForTheFileClock(Path(), dir.filePath(QStringLiteral("scratch"))));
+             ASSERT_TRUE(WriteBytes(Path(), Damaged(FileBytes(Path()))));
+             const timespec times[2] = {before.st_atim, before.st_mtim};
+             ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(Path()).constData(), times, 0), 0);
+             ASSERT_EQ(StatOf(Path()).st_size, before.st_size);
+             ASSERT_EQ(StatOf(Path()).st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+         },
+         true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        neverClosed.reset();
+        RemoveAll();
+        {
+            CHistoryDatabase db;
+            ASSERT_TRUE(db.Open(Path(), EUse::kRecording));
+            ASSERT_TRUE(db.CheckedWholeFile());   // a new file has no note
+            ASSERT_TRUE(db.Exec("BEGIN"));
+            for (int i = 0; i < 2000; ++i)
+                ASSERT_TRUE(db.Exec(QStringLiteral("INSERT INTO keywords(text) VALUES('keyword %1')").arg(i).toUtf8().constData()));
+            ASSERT_TRUE(db.Exec("COMMIT"));
+            // The pages in the file, where another program would damage them.
+            ASSERT_TRUE(db.Exec("PRAGMA wal_checkpoint(TRUNCATE)"));
+        }
+        ASSERT_TRUE(QFile::exists(CHistoryDatabase::CleanCloseNotePath(Path())));
+        c.afterCleanClose();
+        CHistoryDatabase db;
+        ASSERT_TRUE(db.Open(Path(), EUse::kRecording)) << db.Problem().toStdString();
+        EXPECT_EQ(db.CheckedWholeFile(), c.checked);
+        EXPECT_EQ(KeptAside().size(), c.keptAside ? 1 : 0);
+        EXPECT_EQ(db.Notice().isEmpty(), !c.keptAside);
+        EXPECT_EQ(QueryNumber(db.Handle(), "SELECT count(*) FROM keywords"),
+                  c.keptAside ? 0 : neverClosed ? 2001 : 2000);
+    }
+    neverClosed.reset();
+
+    // A file of another program is told by its header at every open, whatever note lies beside it.
+    RemoveAll();
+    ASSERT_TRUE(WriteBytes(Path(), QByteArray("this is a shopping list, not a history\n").repeated(200)));
+    ASSERT_TRUE(CHistoryDatabase::NoteCleanClose(Path()));
+    CHistoryDatabase db;
+    ASSERT_TRUE(db.Open(Path(), CHistoryDatabase::EUse::kRecording));
+    EXPECT_FALSE(db.Notice().isEmpty());
+    EXPECT_EQ(KeptAside().size(), 1);
 }

@@ -2,12 +2,14 @@
 #include "history/HistoryRecorder.h"
 #include "tests/history/HistoryTestSupport.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <csignal>
+#include <mutex>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -22,6 +24,27 @@ QStringList Suggestions(int count, const QString& stem = QStringLiteral("red sho
     for (int i = 0; i < count; ++i)
         list.append(stem + QString::number(i));
     return list;
+}
+
+// Three runs of 600 lookups recorded into path; what the recorder said of the history.
+QStringList RecordRuns(const QString& path)
+{
+    QStringList problems;
+    std::mutex mutex;
+    CHistoryRecorder recorder(path, [&](const QString& text) {
+        std::lock_guard lock(mutex);
+        problems.append(text);
+    });
+    for (int run = 0; run < 3; ++run) {
+        recorder.RunStarted(kRun);
+        for (int i = 0; i < 600; ++i)
+            recorder.LookupDone(QStringLiteral("Google"), QStringLiteral("q %1").arg(i), ELookupOutcome::kAnswered,
+                                Suggestions(5));
+        recorder.RunEnded(ERunStatus::kDone);
+    }
+    recorder.Flush();
+    std::lock_guard lock(mutex);
+    return problems;
 }
 
 class HistoryRecorderTest : public ::testing::Test {
@@ -81,25 +104,47 @@ TEST_F(HistoryRecorderTest, RecordsEachLookupWithItsSuggestionsAndEachSourcesCou
 
 TEST_F(HistoryRecorderTest, AHistoryThatCannotBeWrittenIsReportedOnceAndNeverHoldsTheRunUp)
 {
-    QStringList problems;
-    std::mutex mutex;
-    {
-        CHistoryRecorder recorder(dir.filePath(QStringLiteral("no such folder/history.sqlite")),
-                                  [&](const QString& text) {
-                                      std::lock_guard lock(mutex);
-                                      problems.append(text);
-                                  });
-        for (int run = 0; run < 3; ++run) {
-            recorder.RunStarted(kRun);
-            for (int i = 0; i < 600; ++i)
-                recorder.LookupDone(QStringLiteral("Google"), QStringLiteral("q %1").arg(i), ELookupOutcome::kAnswered,
-                                    Suggestions(5));
-            recorder.RunEnded(ERunStatus::kDone);
-        }
-        recorder.Flush();
-    }
+    const QStringList problems = RecordRuns(dir.filePath(QStringLiteral("no such folder/history.sqlite")));
     ASSERT_EQ(problems.size(), 1);
     EXPECT_TRUE(problems[0].startsWith(QStringLiteral("The run history could not be written"))) << problems[0].toStdString();
+}
+
+// Damage that leaves the inode as it was (the disk's own) passes the open unread: SQLite finds it in use.
+TEST_F(HistoryRecorderTest, DamageFoundWhileRecordingIsSaidOnceAndTheNextOpenKeepsTheFileAside)
+{
+    {
+        CHistoryRecorder recorder(Path());
+        recorder.RunStarted(kRun);
+        for (int i = 0; i < 300; ++i)
+            recorder.LookupDone(QStringLiteral("Google"), QStringLiteral("q %1").arg(i), ELookupOutcome::kAnswered,
+                                Suggestions(10, QStringLiteral("k%1 ").arg(i)));
+        recorder.RunEnded(ERunStatus::kDone);
+    }
+    {
+        CHistoryDatabase db;
+        ASSERT_TRUE(db.Open(Path()));
+        ASSERT_TRUE(db.Exec("PRAGMA wal_checkpoint(TRUNCATE)"));
+    }
+    QFile file(Path());
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    QByteArray bytes = file.readAll();
+    ASSERT_GT(bytes.size(), 8 * 4096);
+    for (qsizetype i = 4096; i < bytes.size(); i += 7)
+        bytes[i] = char(0xA5);
+    ASSERT_TRUE(file.seek(0) && file.write(bytes) == bytes.size());
+    file.close();
+    ASSERT_TRUE(CHistoryDatabase::NoteCleanClose(Path()));
+
+    const QStringList problems = RecordRuns(Path());
+    ASSERT_EQ(problems.size(), 1);
+    EXPECT_TRUE(problems[0].contains(QStringLiteral("is damaged"))) << problems[0].toStdString();
+    EXPECT_FALSE(QFile::exists(CHistoryDatabase::CleanCloseNotePath(Path())));
+
+    CHistoryDatabase db;
+    ASSERT_TRUE(db.Open(Path(), CHistoryDatabase::EUse::kRecording));
+    EXPECT_TRUE(db.CheckedWholeFile());
+    EXPECT_FALSE(db.Notice().isEmpty());
+    EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("history.sqlite.damaged-*[0-9]")}, QDir::Files).size(), 1);
 }
 
 TEST_F(HistoryRecorderTest, AReaderInTheMiddleOfItsReadDoesNotBlockTheRecording)
@@ -169,7 +214,7 @@ TEST_F(HistoryRecorderTest, ARunKilledWhileRecordingLeavesASoundFileAndShowsInte
         recorder.Flush();
     }
     CHistoryDatabase db;
-    ASSERT_TRUE(db.Open(Path(), true));
+    ASSERT_TRUE(db.Open(Path(), CHistoryDatabase::EUse::kRecording));
     EXPECT_TRUE(db.Notice().isEmpty());
     const std::vector<SRunRecord> runs = HistoryReader::ListRuns(db);
     ASSERT_EQ(runs.size(), 2u);
