@@ -2,7 +2,7 @@
 // ($XDG_DATA_HOME/...), for trying the real window with a huge table:
 //   make_results_file 1000000
 // The rows are the benchmarks' keywords, with a position for each of six sources.
-#include "bench/BenchTables.h"
+#include "bench/BenchFill.h"
 #include "data/ListFiles.h"
 #include "data/MessageSink.h"
 

@@ -135,11 +135,6 @@ bool PrintRows(CGenericTableData& table, const std::vector<int>& rows, EOutputFo
     return false;
 }
 
-void PrintTable(CGenericTableData& table)
-{
-    PrintRows(table, OrderRows(table, std::nullopt), EOutputFormat::kTsv);
-}
-
 int TickMs()
 {
     // For tests only: a shorter timer period keeps end-to-end runs short.
