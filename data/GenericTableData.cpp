@@ -222,15 +222,30 @@ void CGenericTableData::ApplyOrder(std::vector<int> order)
     m_finder->Renumber(newPlace);
 }
 
+void CGenericTableData::SwapInOrder(CRowArray& rows, const std::vector<int>& newPlace)
+{
+    for (std::size_t r = rows.size(); r < m_elements.size(); ++r)
+        rows.push_back(std::move(m_elements[r]));
+    m_elements.swap(rows);
+    ++m_layoutGeneration;
+    m_finder->Renumber(newPlace);
+}
+
 void CGenericTableData::SetColumnValues(const QString& column, const std::vector<CVariant>& values)
 {
+    SetColumnValues(column, values, 0, values.size());
+}
+
+void CGenericTableData::SetColumnValues(const QString& column, const std::vector<CVariant>& values, std::size_t from,
+                                        std::size_t to)
+{
     // As SetValue: no store, no new column.
-    if (values.empty() || m_elements.empty())
+    to = std::min({to, values.size(), m_elements.size()});
+    if (from >= to)
         return;
     AddColumn(column);
     const int c = FindHeading(column);
-    const std::size_t rows = std::min(values.size(), m_elements.size());
-    for (std::size_t r = 0; r < rows; ++r)
+    for (std::size_t r = from; r < to; ++r)
         m_elements[r].SetCell(c, values[r]);
     ++m_changeGeneration;
     if (m_finder->IsFor(c))
