@@ -155,17 +155,21 @@ CRowArray CGenericTableData::TakeRows(const std::vector<int>& rows)
 
 void CGenericTableData::PutBackRows(const std::vector<int>& at, CRowArray rows)
 {
-    CRowArray merged;
-    merged.reserve(m_elements.size() + rows.size());
-    std::size_t old = 0;
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        while (merged.size() < std::size_t(at[i]) && old < m_elements.size())
-            merged.push_back(std::move(m_elements[old++]));
-        merged.push_back(std::move(rows[i]));
+    // Merged from the back into the array itself, which kept its room when the rows were
+    // taken: no new array of a million rows to fill on the window thread. Row i lands at
+    // at[i], or after the rows kept when that is past them.
+    const std::size_t kept = m_elements.size();
+    const std::size_t total = kept + rows.size();
+    m_elements.resize(total);
+    const auto lands = [&at, kept](std::size_t i) { return std::min(std::size_t(at[i]), kept + i); };
+    std::size_t old = kept;
+    std::size_t next = rows.size();
+    for (std::size_t to = total; to-- > 0;) {
+        if (next > 0 && lands(next - 1) == to)
+            m_elements[to] = std::move(rows[--next]);
+        else
+            m_elements[to] = std::move(m_elements[--old]);
     }
-    while (old < m_elements.size())
-        merged.push_back(std::move(m_elements[old++]));
-    m_elements.swap(merged);
     RowsMoved();
 }
 
