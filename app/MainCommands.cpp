@@ -263,8 +263,10 @@ void CMainCommands::DeleteRows(const std::vector<int>& rows)
         if (row >= 0 && row < m_dlg.Results().GetRowCount() && (valid.empty() || valid.back() < row))
             valid.push_back(row);
     }
-    CRowArray taken = m_dlg.Results().TakeRows(valid);
-    m_undo = SUndo{EUndo::kResults, {}, std::move(valid), std::move(taken)};
+    CXTListCtrlEx& results = *m_dlg.ResultsList();
+    const quint64 filter = results.FilterGeneration();
+    CRowArray taken = results.TakeTableRows(valid);
+    m_undo = SUndo{EUndo::kResults, {}, std::move(valid), std::move(taken), filter};
     m_dlg.RefreshItemCount();
 }
 
@@ -276,7 +278,7 @@ void CMainCommands::OnUndo()
         m_dlg.RefreshMyKeywords();
         m_dlg.Tabs()->setCurrentIndex(1);
     } else if (undo.kind == EUndo::kResults) {
-        m_dlg.Results().PutBackRows(undo.rows, std::move(undo.taken));
+        m_dlg.ResultsList()->PutBackTableRows(undo.rows, std::move(undo.taken), undo.filter);
         m_dlg.RefreshItemCount();
         m_dlg.Tabs()->setCurrentIndex(0);
     }

@@ -91,6 +91,7 @@ private:
         QStringList keywords;
         std::vector<int> rows;
         CRowArray taken;
+        quint64 filter = 0;   // the results list's filter when the rows were taken
     };
     SUndo m_undo;
 };

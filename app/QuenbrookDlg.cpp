@@ -847,15 +847,16 @@ void CQuenbrookDlg::OnStop()
 
 void CQuenbrookDlg::OnSort()
 {
-    // The ratings and their order are worked out on a copy; the rows take both in one step.
+    // The ratings and their order are worked out on a copy; the list stores the ratings and
+    // moves the rows between its events.
     // No heading shows the strength order (-1: no arrow).
     m_resultsList->SortInBackground(
-        -1, true, {CHarvestEngine::StrengthColumns(), [this](const ColumnCopies& columns) {
-                       auto sort = std::make_shared<CHarvestEngine::SStrengthSort>(
-                           CHarvestEngine::StrengthSortOf(*columns[0], *columns[1], *columns[2]));
-                       return CXTListCtrlEx::SSortResult{std::move(sort->order),
-                                                         [this, sort] { m_engine.StoreStrengths(sort->strengths); }};
-                   }});
+        -1, true,
+        {CHarvestEngine::StrengthColumns(), [](const ColumnCopies& columns) {
+             CHarvestEngine::SStrengthSort sort = CHarvestEngine::StrengthSortOf(*columns[0], *columns[1], *columns[2]);
+             return CXTListCtrlEx::SSortResult{std::move(sort.order), QString::fromLatin1(ResultColumns::kStrength),
+                                               std::move(sort.strengths)};
+         }});
 }
 
 void CQuenbrookDlg::CopyRows()

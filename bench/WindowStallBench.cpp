@@ -103,6 +103,12 @@ void UndoDelete(CQuenbrookDlg& dlg)
     WaitForLists(dlg);
 }
 
+void SetFilterText(CQuenbrookDlg& dlg, const QString& text)
+{
+    dlg.ResultsFilterBox()->setText(text);
+    WaitForLists(dlg);
+}
+
 void SelectHalf(CQuenbrookDlg& dlg)
 {
     CXTKwListCtrl& list = *dlg.ResultsList();
@@ -138,9 +144,25 @@ const std::vector<SAction>& Actions()
              SelectHalf(dlg);
          },
          [](CQuenbrookDlg& dlg) { dlg.OnCommand(kExportToMyKeywords); }},
-        {"Delete Selected (half)", SelectHalf, [](CQuenbrookDlg& dlg) { dlg.OnCommand(kDeleteSelected); },
-         UndoDelete},
+        {"Delete Selected (half)", SelectHalf, [](CQuenbrookDlg& dlg) { dlg.OnCommand(kDeleteSelected); }, UndoDelete},
         {"Undo (half)", DeleteHalf, [](CQuenbrookDlg& dlg) { dlg.OnCommand(kUndo); }},
+        // Under a filter that every row passes, so that half a million rows are shown and go.
+        {"Delete Selected (half, filtered)",
+         [](CQuenbrookDlg& dlg) {
+             SetFilterText(dlg, QStringLiteral("shoes"));
+             SelectHalf(dlg);
+         },
+         [](CQuenbrookDlg& dlg) { dlg.OnCommand(kDeleteSelected); },
+         [](CQuenbrookDlg& dlg) {
+             UndoDelete(dlg);
+             SetFilterText(dlg, QString());
+         }},
+        {"Undo (half, filtered)",
+         [](CQuenbrookDlg& dlg) {
+             SetFilterText(dlg, QStringLiteral("shoes"));
+             DeleteHalf(dlg);
+         },
+         [](CQuenbrookDlg& dlg) { dlg.OnCommand(kUndo); }, [](CQuenbrookDlg& dlg) { SetFilterText(dlg, QString()); }},
         {"Export CSV (all rows)", [](CQuenbrookDlg& dlg) { dlg.ResultsList()->UnselectAllRows(); },
          [](CQuenbrookDlg& dlg) { dlg.OnCommand(kExportCsvFile); }},
         {"Export all columns CSV", nullptr, [](CQuenbrookDlg& dlg) { dlg.OnCommand(kExportAllColumnsCsv); }},

@@ -17,11 +17,13 @@
 #include "data/RowSort.h"
 #include "data/SettingsEntries.h"
 #include "data/SettingsStore.h"
+#include "data/StagedRowOrder.h"
 #include "data/TableExportTexts.h"
 #include "text/AsciiCase.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QElapsedTimer>
 #include <QHelpEvent>
 #include <QMenu>
 #include <QScrollBar>
@@ -554,6 +556,7 @@ void CXTListCtrlEx::ApplyFilter(const CKeywordFilter& filter, std::optional<std:
     m_filter = filter;
     m_shownRows = -1;
     ++m_shownGeneration;
+    ++m_filterGeneration;
     if (passing && filter.IsActive()) {
         m_shown = std::move(*passing);
         m_filterError = error;
@@ -639,6 +642,78 @@ void CXTListCtrlEx::MarkShownFiltered()
 {
     m_shownRows = m_totalRows;
     m_shownLayout = m_table ? m_table->LayoutGeneration() : 0;
+}
+
+bool CXTListCtrlEx::ShownRowsFollowTable()
+{
+    if (!m_table || !m_filter.IsActive())
+        return false;
+    // Rows merged since the list last counted are filtered first (they are few).
+    if (m_totalRows != m_table->GetRowCount())
+        RefreshItemCount();
+    // The latest run's rows and a too complex expression's answer depend on all rows.
+    return !m_filter.LatestRunOnly() && m_filterError.isEmpty() && m_totalRows == m_table->GetRowCount()
+        && m_shownRows == m_totalRows && m_shownLayout == m_table->LayoutGeneration();
+}
+
+void CXTListCtrlEx::ShowFollowedRows(std::vector<int> shown)
+{
+    ++m_shownGeneration;
+    m_shown = std::move(shown);
+    m_totalRows = m_table->GetRowCount();
+    MarkShownFiltered();
+    m_model->SetRowCount(int(m_shown.size()));
+    FitRowNumbers();
+    FitKeywordColumn();
+}
+
+CRowArray CXTListCtrlEx::TakeTableRows(const std::vector<int>& rows)
+{
+    const bool follow = ShownRowsFollowTable();
+    CRowArray taken = m_table->TakeRows(rows);
+    if (!follow) {
+        RefreshItemCount();
+        return taken;
+    }
+    // Each row shown that stays moves up by the rows taken before it.
+    std::vector<int> shown;
+    shown.reserve(m_shown.size());
+    std::size_t before = 0;
+    for (const int row : m_shown) {
+        while (before < rows.size() && rows[before] < row)
+            ++before;
+        if (before < rows.size() && rows[before] == row)
+            continue;
+        shown.push_back(row - int(before));
+    }
+    ShowFollowedRows(std::move(shown));
+    return taken;
+}
+
+void CXTListCtrlEx::PutBackTableRows(const std::vector<int>& at, CRowArray rows, quint64 filterWhenTaken)
+{
+    const bool follow = ShownRowsFollowTable() && filterWhenTaken == m_filterGeneration;
+    const int kept = m_table->GetRowCount();
+    m_table->PutBackRows(at, std::move(rows));
+    if (!follow) {
+        RefreshItemCount();
+        return;
+    }
+    // The rows put back were shown when they were taken, under this filter: they are shown
+    // again where they land, between the rows shown that moved down for them. A row put back
+    // past the end lands after the rows kept.
+    std::vector<int> shown;
+    shown.reserve(m_shown.size() + at.size());
+    const auto lands = [&at, kept](std::size_t i) { return std::min(at[i], kept + int(i)); };
+    std::size_t i = 0;
+    for (const int row : m_shown) {
+        for (; i < at.size() && lands(i) <= row + int(i); ++i)
+            shown.push_back(lands(i));
+        shown.push_back(row + int(i));
+    }
+    for (; i < at.size(); ++i)
+        shown.push_back(lands(i));
+    ShowFollowedRows(std::move(shown));
 }
 
 void CXTListCtrlEx::FitRowNumbers()
@@ -933,11 +1008,25 @@ void CXTListCtrlEx::SortByColumn(int column, bool ascending)
 
 void CXTListCtrlEx::SortByTableColumn(int arrowColumn, const QString& tableColumn, bool ascending)
 {
-    SortInBackground(arrowColumn, ascending,
-                     {{tableColumn}, [ascending](const ColumnCopies& cells) {
-                          return SSortResult{SortOrder(cells[0]->Cells(), !ascending), {}};
-                      }});
+    SortInBackground(arrowColumn, ascending, {{tableColumn}, [ascending](const ColumnCopies& cells) {
+                                                  return SSortResult{SortOrder(cells[0]->Cells(), !ascending), {}, {}};
+                                              }});
 }
+
+// A background sort's result on its way in: the order staged for the table, the cells to store
+// first, and where the shown and selected rows go.
+struct CXTListCtrlEx::SStagedSort {
+    std::function<bool()> current;   // false once a newer sort replaced this one
+    std::function<void()> again;     // the sort from a new copy
+    const CGenericTableData* table = nullptr;
+    std::uint64_t layout = 0;   // the table's layout the order was made for
+    QString column;
+    std::vector<CVariant> values;
+    std::size_t valuesStored = 0;
+    std::unique_ptr<CStagedRowOrder> rows;
+    SShownSelection before;   // what the list showed and had selected when the work started
+    SShownSelection after;    // the same rows in their new places
+};
 
 void CXTListCtrlEx::SortInBackground(int arrowColumn, bool ascending, SSortJob job)
 {
@@ -959,22 +1048,105 @@ void CXTListCtrlEx::SortInBackground(int arrowColumn, bool ascending, SSortJob j
     CopyColumnsBetweenEvents(
         this, *m_table, job.columns, current,
         [this, current, job, arrowColumn, ascending](ColumnCopies copies, std::uint64_t layout) {
-            RunInBackground<SSortResult>(
-                this, [work = job.work, copies = std::move(copies)] { return work(copies); },
-                [this, current, job, layout, arrowColumn, ascending](SSortResult& result) {
-                    if (!current())
-                        return;   // a newer sort replaced this one
-                    if (m_table->LayoutGeneration() != layout) {
-                        // Rows moved or went meanwhile: the order no longer fits them.
-                        SortInBackground(arrowColumn, ascending, job);
-                        return;
-                    }
-                    m_sortPending = false;
-                    ApplySort(result);
-                    WorkEnded();
-                });
+            auto staged = std::make_shared<SStagedSort>();
+            staged->current = current;
+            staged->again = [this, job, arrowColumn, ascending] { SortInBackground(arrowColumn, ascending, job); };
+            staged->layout = layout;
+            staged->table = m_table;
+            staged->before = ShownSelection();
+            RunInBackground<std::shared_ptr<SStagedSort>>(
+                this,
+                [work = job.work, copies = std::move(copies), staged] {
+                    SSortResult result = work(copies);
+                    staged->column = std::move(result.column);
+                    staged->values = std::move(result.values);
+                    // The room for the rows in their new order and where the shown rows go
+                    // are made here, off the window thread.
+                    staged->rows = std::make_unique<CStagedRowOrder>(std::move(result.order));
+                    if (staged->rows->IsValid())
+                        staged->after = FollowMovedRows(staged->before, staged->rows->NewPlace());
+                    return staged;
+                },
+                [this](std::shared_ptr<SStagedSort>& staged) { PutSortIn(staged); });
         },
         m_copyPartRows);
+}
+
+namespace {
+// A staged order's copies are let go of and its arrays freed on a worker: for a million
+// rows that takes a while.
+void ReleaseInBackground(std::unique_ptr<CStagedRowOrder> rows)
+{
+    if (rows)
+        QThreadPool::globalInstance()->start(
+            [rows = std::shared_ptr<CStagedRowOrder>(std::move(rows))]() mutable { rows.reset(); });
+}
+}
+
+void CXTListCtrlEx::PutSortIn(const std::shared_ptr<SStagedSort>& staged)
+{
+    // A newer sort replaced this one. Cells it began to store are still stored whole, so
+    // that no row keeps an old one, unless the rows have moved since.
+    const bool replaced = !staged->current();
+    const bool partlyStored = staged->valuesStored > 0 && staged->valuesStored < staged->values.size();
+    if (replaced && !(partlyStored && staged->table == m_table && m_table->LayoutGeneration() == staged->layout)) {
+        ReleaseInBackground(std::move(staged->rows));
+        return;
+    }
+    if (m_table->LayoutGeneration() != staged->layout || (staged->rows->IsValid() && !staged->rows->Fits(*m_table))) {
+        // Rows moved or went meanwhile: the order no longer fits them.
+        ReleaseInBackground(std::move(staged->rows));
+        if (!replaced)
+            staged->again();
+        return;
+    }
+    CStagedRowOrder& rows = *staged->rows;
+    // A copy that a busy harvest keeps starting again is finished in one go.
+    constexpr int kMostRestarts = 3;
+    if (!replaced && (!rows.IsValid() || rows.Restarts() > kMostRestarts)) {
+        SSortResult result{rows.Order(), staged->column, {}};
+        result.values.swap(staged->values);
+        ReleaseInBackground(std::move(staged->rows));
+        m_sortPending = false;
+        ApplySort(result);
+        WorkEnded();
+        return;
+    }
+    // As the columns were copied: at most so many rows and about 20 ms per part.
+    QElapsedTimer spent;
+    spent.start();
+    constexpr int kRowsPerLook = 8192;
+    constexpr qint64 kPartMs = 20;
+    for (int budget = m_copyPartRows;;) {
+        if (budget <= 0 || spent.elapsed() >= kPartMs) {
+            QTimer::singleShot(0, this, [this, staged] { PutSortIn(staged); });
+            return;
+        }
+        const int part = std::min(budget, kRowsPerLook);
+        budget -= part;
+        if (staged->valuesStored < staged->values.size()) {
+            const std::size_t to = std::min(staged->values.size(), staged->valuesStored + std::size_t(part));
+            m_table->SetColumnValues(staged->column, staged->values, staged->valuesStored, to);
+            staged->valuesStored = to;
+        } else if (replaced) {
+            ReleaseInBackground(std::move(staged->rows));
+            return;
+        } else if (rows.CopyMore(*m_table, part) && rows.PutIn(*m_table)) {
+            break;
+        }
+    }
+    // The rows are in. When the user changed the filter or the selection meanwhile, the
+    // rows shown now are followed instead.
+    const SShownSelection now = ShownSelection();
+    const SShownSelection after
+        = now == staged->before ? std::move(staged->after) : FollowMovedRows(now, rows.NewPlace());
+    ++m_shownGeneration;
+    const int focusColumn = currentIndex().column();
+    selectionModel()->clearSelection();
+    ReleaseInBackground(std::move(staged->rows));
+    m_sortPending = false;
+    ShowFollowed(after, focusColumn);
+    WorkEnded();
 }
 
 void CXTListCtrlEx::RunColumnJob(const std::function<SColumnJob()>& prepare)
@@ -1008,63 +1180,58 @@ void CXTListCtrlEx::RunColumnJob(const std::function<SColumnJob()>& prepare)
 void CXTListCtrlEx::ApplySort(SSortResult& result)
 {
     ++m_shownGeneration;   // the rows move
-    if (result.storeFirst)
-        result.storeFirst();
-    const int sorted = int(result.order.size());
-    const int tableRows = m_table->GetRowCount();
+    if (!result.column.isEmpty())
+        m_table->SetColumnValues(result.column, result.values);
     // Where each row goes: the selection and the focus follow their rows through the order
     // itself, without looking a single keyword up.
-    std::vector<int> newPlace(std::size_t(std::max(sorted, tableRows)));
+    std::vector<int> newPlace(result.order.size());
     for (std::size_t r = 0; r < newPlace.size(); ++r)
         newPlace[r] = int(r);
-    for (int i = 0; i < sorted; ++i)
-        newPlace[std::size_t(result.order[std::size_t(i)])] = i;
-    std::vector<bool> selected(newPlace.size(), false);
-    bool anySelected = false;
-    for (const auto& run : SelectedRuns()) {
-        for (int r = run.first; r <= run.second; ++r)
-            selected[std::size_t(newPlace[std::size_t(SourceRow(r))])] = true;
-        anySelected = true;
+    for (std::size_t i = 0; i < result.order.size(); ++i) {
+        const int row = result.order[i];
+        if (row >= 0 && std::size_t(row) < newPlace.size())
+            newPlace[std::size_t(row)] = int(i);
     }
-    const QModelIndex focus = currentIndex();
-    const int focusRow = focus.isValid() ? newPlace[std::size_t(SourceRow(focus.row()))] : -1;
+    const SShownSelection after = FollowMovedRows(ShownSelection(), newPlace);
+    const int focusColumn = currentIndex().column();
     selectionModel()->clearSelection();
-
-    if (m_filter.IsActive()) {
-        // The rows shown stay the same rows: follow them to their new places
-        // instead of filtering the whole table again.
-        std::vector<int> moved;
-        moved.reserve(m_shown.size());
-        for (const int row : m_shown)
-            moved.push_back(newPlace[std::size_t(row)]);
-        std::sort(moved.begin(), moved.end());
-        m_shown = std::move(moved);
-    }
     m_table->ApplyOrder(std::move(result.order));
-    if (m_filter.IsActive())
+    ShowFollowed(after, focusColumn);
+}
+
+SShownSelection CXTListCtrlEx::ShownSelection() const
+{
+    SShownSelection shown;
+    shown.filtered = m_filter.IsActive();
+    if (shown.filtered)
+        shown.shown = m_shown;
+    shown.count = GetItemCount();
+    for (const auto& run : SelectedRuns())
+        shown.runs.emplace_back(run.first, run.second);
+    const QModelIndex focus = currentIndex();
+    shown.focus = focus.isValid() ? focus.row() : -1;
+    return shown;
+}
+
+void CXTListCtrlEx::ShowFollowed(const SShownSelection& after, int focusColumn)
+{
+    if (after.filtered && m_filter.IsActive()) {
+        // The rows shown stay the same rows, in their new places: no filtering again.
+        m_shown = after.shown;
         MarkShownFiltered();
+    }
     // Rows the table gained since the list last counted are filtered as they come.
     RefreshItemCount();
     m_model->Refresh();
-
-    int current = -1;
-    QList<std::pair<int, int>> runs;
-    const int shown = GetItemCount();
-    for (int r = 0; r < shown; ++r) {
-        const int row = SourceRow(r);
-        if (row == focusRow)
-            current = r;
-        if (!anySelected || !selected[std::size_t(row)])
-            continue;
-        if (!runs.isEmpty() && runs.back().second + 1 == r)
-            runs.back().second = r;
-        else
-            runs.append({r, r});
-    }
-    if (anySelected)
+    if (!after.runs.empty()) {
+        QList<std::pair<int, int>> runs;
+        runs.reserve(qsizetype(after.runs.size()));
+        for (const auto& run : after.runs)
+            runs.append(run);
         SelectRuns(runs);
-    if (current >= 0) {
-        const QModelIndex index = m_model->index(current, qMax(0, focus.column()));
+    }
+    if (after.focus >= 0) {
+        const QModelIndex index = m_model->index(after.focus, qMax(0, focusColumn));
         selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
         scrollTo(index);
     }

@@ -9,9 +9,10 @@
 #include <QTableView>
 #include <QTimer>
 
+#include "controls/SlicedColumnCopy.h"
 #include "data/GenericTableData.h"
 #include "data/KeywordFilter.h"
-#include "controls/SlicedColumnCopy.h"
+#include "data/ShownSelection.h"
 
 #include <cstdint>
 #include <functional>
@@ -118,6 +119,14 @@ public:
     {
         SetFilter(m_requestedFilter.RestrictedTo(std::move(keywords)));
     }
+    // Takes rows (ascending, no repeats, in range) out of the table for an undo, and shows
+    // the rest: under a filter, the rows shown are followed rather than filtered again.
+    CRowArray TakeTableRows(const std::vector<int>& rows);
+    // Puts rows back at (ascending) that TakeTableRows took. When the filter shown is the one
+    // that was shown then (see FilterGeneration), they pass it as they did.
+    void PutBackTableRows(const std::vector<int>& at, CRowArray rows, quint64 filterWhenTaken);
+    // Changes whenever another filter is shown.
+    quint64 FilterGeneration() const { return m_filterGeneration; }
     // The row of the list (of the table, when one is attached) that shown row row is.
     int SourceRow(int row) const { return m_filter.IsActive() ? m_shown[std::size_t(row)] : row; }
 
@@ -173,11 +182,12 @@ public:
     // True while a sort or filter runs on another thread.
     bool IsWorking() const { return m_sortPending || m_filterPending || m_jobsPending > 0; }
 
-    // What a sort made on another thread: the new order (see SortOrder) and,
-    // optionally, cells it worked out, stored on the window thread before the rows move.
+    // What a sort made on another thread: the new order (see SortOrder) and, optionally,
+    // a column of cells it worked out (values[r] for row r), stored before the rows move.
     struct SSortResult {
         std::vector<int> order;
-        std::function<void()> storeFirst;
+        QString column;
+        std::vector<CVariant> values;
     };
     // A sort: the table columns it reads and the work that orders the rows by copies of them.
     struct SSortJob {
@@ -186,9 +196,10 @@ public:
     };
     // Shows the arrow at arrowColumn, then runs the job over copies of its columns; a long
     // list's columns are copied between the window's events and its work runs on another
-    // thread. The result moves the rows in one step, keeping the selection; when rows moved
-    // or went meanwhile the sort starts again from a new copy. A newer sort replaces one
-    // still running.
+    // thread. The result's cells are stored and the rows copied into their new order a part
+    // at a time between the window's events, and the rows then move in one step, keeping
+    // the selection; when rows moved or went meanwhile the sort starts again from a new
+    // copy. A newer sort replaces one still running.
     void SortInBackground(int arrowColumn, bool ascending, SSortJob job);
     // Work over copies of table columns that ends in a change on the window thread,
     // done like a sort: while it runs the list is working (commands given meanwhile
@@ -302,7 +313,18 @@ private:
     void ApplyFilter(const CKeywordFilter& filter, std::optional<std::vector<int>> passing,
                      const QString& error = QString());
     void MarkShownFiltered();
+    // Whether the rows shown are the filter's answer for every row of the table, so that
+    // they can follow rows taken or put back.
+    bool ShownRowsFollowTable();
+    void ShowFollowedRows(std::vector<int> shown);
+    struct SStagedSort;
     void ApplySort(SSortResult& result);
+    // The background sort's end: stores its cells and copies its rows a part at a time, then
+    // puts them in.
+    void PutSortIn(const std::shared_ptr<SStagedSort>& staged);
+    SShownSelection ShownSelection() const;
+    // Shows and selects the rows after they moved (see FollowMovedRows).
+    void ShowFollowed(const SShownSelection& after, int focusColumn);
     // SetFilter's end: the rows passing filter out of the rows the list had then, ready.
     void FilterDone(const CKeywordFilter& filter, std::uint64_t layout, int rows, std::vector<int>& passing,
                     QString& error);
@@ -350,5 +372,6 @@ private:
     std::vector<int> m_shown;   // rows of the list that the view shows, while the filter is active
     int m_shownRows = -1;       // m_shown holds the answer for rows below this; -1: none
     quint64 m_shownGeneration = 0;
+    quint64 m_filterGeneration = 0;
     std::uint64_t m_shownLayout = 0;   // the table's layout m_shown was made for
 };

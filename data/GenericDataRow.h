@@ -57,6 +57,13 @@ public:
     }
     void RemoveAll();
 
+    // Makes this empty row a second holder of other's cells, for rows put into a new array
+    // while the old one is still read: before either array goes, the holders of one of
+    // them must Forget, so that every cell is freed once.
+    void ShareCellsOf(const CGenericDataRow& other) noexcept { m_repr = other.m_repr; }
+    // Lets go of the cells without freeing them (another holder frees them).
+    void Forget() noexcept { m_repr = SRepr(); }
+
     void Serialize(CArchive& ar);
     // Writes the row with its tag when both classes are known (see WriteTaggedRow).
     bool WriteTagged(CArchive& ar, std::uint16_t rowTag, std::uint16_t cellTag) const

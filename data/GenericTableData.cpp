@@ -169,35 +169,37 @@ CRowArray CGenericTableData::TakeRows(const std::vector<int>& rows)
 
 void CGenericTableData::PutBackRows(const std::vector<int>& at, CRowArray rows)
 {
-    CRowArray merged;
-    merged.reserve(m_elements.size() + rows.size());
+    // Merged from the back into the array itself, which kept its room when the rows were
+    // taken: no new array of a million rows to fill on the window thread. Row i lands at
+    // at[i], or after the rows kept when that is past them.
+    const std::size_t kept = m_elements.size();
+    const std::size_t total = kept + rows.size();
     const int indexed = m_finder->Column();
     std::vector<int> newPlace;
     if (indexed >= 0)
-        newPlace.resize(m_elements.size());
+        newPlace.resize(kept);
     std::vector<int> putAt;
-    putAt.reserve(rows.size());
-    std::size_t old = 0;
-    const auto keepOld = [&] {
-        if (!newPlace.empty())
-            newPlace[old] = int(merged.size());
-        merged.push_back(std::move(m_elements[old++]));
-    };
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        while (merged.size() < std::size_t(at[i]) && old < m_elements.size())
-            keepOld();
-        putAt.push_back(int(merged.size()));
-        merged.push_back(std::move(rows[i]));
+    m_elements.resize(total);
+    const auto lands = [&at, kept](std::size_t i) { return std::min(std::size_t(at[i]), kept + i); };
+    std::size_t old = kept;
+    std::size_t next = rows.size();
+    for (std::size_t to = total; to-- > 0;) {
+        if (next > 0 && lands(next - 1) == to) {
+            m_elements[to] = std::move(rows[--next]);
+            if (indexed >= 0)
+                putAt.push_back(int(to));
+        } else {
+            m_elements[to] = std::move(m_elements[--old]);
+            if (indexed >= 0)
+                newPlace[old] = int(to);
+        }
     }
-    while (old < m_elements.size())
-        keepOld();
-    m_elements.swap(merged);
     // The rows back in the table join the index where the others moved to.
     RowsMovedTo(newPlace);
     if (indexed >= 0 && m_finder->IsFor(indexed)) {
-        for (const int row : putAt) {
-            if (const CGenericData* cell = m_elements[std::size_t(row)].CellAt(indexed))
-                m_finder->Add(m_elements, row, cell->Value());
+        for (auto row = putAt.rbegin(); row != putAt.rend(); ++row) {
+            if (const CGenericData* cell = m_elements[std::size_t(*row)].CellAt(indexed))
+                m_finder->Add(m_elements, *row, cell->Value());
         }
     }
 }
@@ -255,15 +257,30 @@ void CGenericTableData::ApplyOrder(std::vector<int> order)
     m_finder->Renumber(newPlace);
 }
 
+void CGenericTableData::SwapInOrder(CRowArray& rows, const std::vector<int>& newPlace)
+{
+    for (std::size_t r = rows.size(); r < m_elements.size(); ++r)
+        rows.push_back(std::move(m_elements[r]));
+    m_elements.swap(rows);
+    ++m_layoutGeneration;
+    m_finder->Renumber(newPlace);
+}
+
 void CGenericTableData::SetColumnValues(const QString& column, const std::vector<CVariant>& values)
 {
+    SetColumnValues(column, values, 0, values.size());
+}
+
+void CGenericTableData::SetColumnValues(const QString& column, const std::vector<CVariant>& values, std::size_t from,
+                                        std::size_t to)
+{
     // As SetValue: no store, no new column.
-    if (values.empty() || m_elements.empty())
+    to = std::min({to, values.size(), m_elements.size()});
+    if (from >= to)
         return;
     AddColumn(column);
     const int c = FindHeading(column);
-    const std::size_t rows = std::min(values.size(), m_elements.size());
-    for (std::size_t r = 0; r < rows; ++r)
+    for (std::size_t r = from; r < to; ++r)
         m_elements[r].SetCell(c, values[r]);
     ++m_changeGeneration;
     if (m_finder->IsFor(c))

@@ -74,9 +74,15 @@ public:
     // Moves row order[i] to position i (an order SortOrder made); rows added
     // after the order was made keep their places after those.
     void ApplyOrder(std::vector<int> order);
+    // Takes rows in one step as its first rows.size() rows: they hold those rows in a new
+    // order (newPlace[r] is where row r went, see CStagedRowOrder). Rows past them keep
+    // their places after them; rows gets the old array, whose rows the new one now holds.
+    void SwapInOrder(CRowArray& rows, const std::vector<int>& newPlace);
     // Stores values[r] in row r of column (created when missing), for the
     // first values.size() rows; one pass, without a name lookup per row.
     void SetColumnValues(const QString& column, const std::vector<CVariant>& values);
+    // The same for rows from to to-1 only, so that a million values can be stored a part at a time.
+    void SetColumnValues(const QString& column, const std::vector<CVariant>& values, std::size_t from, std::size_t to);
     // Grows each time rows move or go (sorts, removals, loads, swaps), not when rows are
     // added or cells change: work made on a copy of the rows fits while it is unchanged.
     std::uint64_t LayoutGeneration() const { return m_layoutGeneration; }

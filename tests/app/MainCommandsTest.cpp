@@ -1,7 +1,7 @@
 #include "app/MainCommands.h"
 #include "CommandTestSupport.h"
-#include "app/CommandIds.h"
 #include "app/ActivityLog.h"
+#include "app/CommandIds.h"
 #include "app/ExportFiles.h"
 #include "app/ExportRun.h"
 #include "app/QuenbrookDlg.h"
@@ -13,10 +13,11 @@
 #include "controls/XTHeaderCtrlEx.h"
 #include "controls/XTKwListCtrl.h"
 #include "controls/XTTabCtrlEx.h"
+#include "data/KeywordFilter.h"
 #include "data/SettingsEntries.h"
+#include "data/SettingsStore.h"
 #include "data/TableExportTexts.h"
 #include "data/UnicodeTextFile.h"
-#include "data/SettingsStore.h"
 #include "tests/support/FailingDevice.h"
 #include "tests/support/SettingsFixture.h"
 #include "tests/support/SourcesTableFixture.h"
@@ -47,6 +48,14 @@
 namespace {
 const QString kKeyword = QStringLiteral("Keyword");
 const QString kBefore = QStringLiteral("clipboard before");
+
+QStringList TableKeywords(const CGenericTableData& table)
+{
+    QStringList keywords;
+    for (int r = 0; r < table.GetRowCount(); ++r)
+        keywords.append(table.GetText(r, QStringLiteral("Keyword")));
+    return keywords;
+}
 
 class MainCommandsTest : public SettingsTest {
 protected:
@@ -497,35 +506,56 @@ TEST_F(MainCommandsTest, SelectSortDeleteRemovesExactlyWhatWasSelected)
                            QStringLiteral("echo")}));
 }
 
+// A short list sorts at once; a long one on a worker, its rows put in a few at a time: the
+// rows, their strengths, the selection and the focus come out the same.
 TEST_F(MainCommandsTest, ResultsSelectionFollowsItsKeywordsThroughEverySort)
 {
-    AddResult(QStringLiteral("weak"), 0, 9);
-    AddResult(QStringLiteral("strong"), 1, 1);
-    AddResult(QStringLiteral("middle"), 3, 0);
-    AddResult(QStringLiteral("apple"), 0, 0);
     CXTKwListCtrl* list = dlg->ResultsList();
-    Select(list, {0, 2});
-    list->selectionModel()->setCurrentIndex(list->model()->index(2, 1), QItemSelectionModel::NoUpdate);
+    const QStringList expected{QStringLiteral("middle"), QStringLiteral("weak")};
     auto selected = [&] {
         QStringList texts;
         GetSelectedColumnTexts(*list, kKeyword, texts);
         texts.sort();
         return texts;
     };
-    const QStringList expected{QStringLiteral("middle"), QStringLiteral("weak")};
+    auto run = [&](int id) {
+        dlg->OnCommand(id);
+        EXPECT_TRUE(SpinUntil([&] { return !list->IsWorking(); }));
+    };
+    QStringList strengthsAtOnce;
+    for (const bool aside : {false, true}) {
+        SCOPED_TRACE(aside ? "aside" : "at once");
+        dlg->Results().RemoveAllRows(false);
+        list->SetBackgroundRows(aside ? 0 : CXTListCtrlEx::kBackgroundRows);
+        list->SetCopyPartRows(1);
+        AddResult(QStringLiteral("weak"), 0, 9);
+        AddResult(QStringLiteral("strong"), 1, 1);
+        AddResult(QStringLiteral("middle"), 3, 0);
+        AddResult(QStringLiteral("apple"), 0, 0);
+        Select(list, {0, 2});
+        list->selectionModel()->setCurrentIndex(list->model()->index(2, 1), QItemSelectionModel::NoUpdate);
 
-    dlg->OnCommand(kSort);   // strength, as at the end of a run
-    ASSERT_EQ(dlg->Results().GetText(0, kKeyword), QStringLiteral("strong"));
-    EXPECT_EQ(selected(), expected);
-    for (int column : {1, 0, 2}) {   // Keyword, # and Google headings
-        emit list->GetHeaderCtrl()->sectionClicked(column);
-        EXPECT_EQ(selected(), expected) << column;
-        EXPECT_EQ(dlg->Results().GetText(list->currentIndex().row(), kKeyword), QStringLiteral("middle"));
+        run(kSort);   // strength, as at the end of a run
+        ASSERT_EQ(TableKeywords(dlg->Results()), (QStringList{"strong", "middle", "weak", "apple"}));
+        EXPECT_EQ(selected(), expected);
+        QStringList strengths;
+        for (int r = 0; r < 4; ++r)
+            strengths.append(dlg->Results().GetText(r, QStringLiteral("Strength")));
+        if (aside)
+            EXPECT_EQ(strengths, strengthsAtOnce);
+        strengthsAtOnce = strengths;
+        for (int column : {1, 0, 2}) {   // Keyword, # and Google headings
+            emit list->GetHeaderCtrl()->sectionClicked(column);
+            EXPECT_TRUE(SpinUntil([&] { return !list->IsWorking(); }));
+            EXPECT_EQ(selected(), expected) << column;
+            EXPECT_EQ(dlg->Results().GetText(list->currentIndex().row(), kKeyword), QStringLiteral("middle"));
+        }
+        run(1029);   // To My Keywords takes the selected rows
+        QStringList mine = dlg->MyKeywordsList()->Keywords();
+        mine.sort();
+        EXPECT_EQ(mine, expected);
+        SetMyKeywords({});
     }
-    dlg->OnCommand(1029);   // To My Keywords takes the selected rows
-    QStringList mine = dlg->MyKeywordsList()->Keywords();
-    mine.sort();
-    EXPECT_EQ(mine, expected);
 }
 
 TEST_F(MainCommandsTest, CopyAndExportAreDisabledOnAnEmptyList)
@@ -966,14 +996,6 @@ TEST_F(MainCommandsTest, DeleteSelectedUnderAFilterDeletesTheRowsShownAndSelecte
     EXPECT_EQ(list->Keywords(), (QStringList{QStringLiteral("blue b"), QStringLiteral("red c")}));
 }
 
-QStringList TableKeywords(const CGenericTableData& table)
-{
-    QStringList keywords;
-    for (int r = 0; r < table.GetRowCount(); ++r)
-        keywords.append(table.GetText(r, QStringLiteral("Keyword")));
-    return keywords;
-}
-
 TEST_F(MainCommandsTest, DeleteKeyAndUndoOnBothListsPutRowsBackWhereTheyStood)
 {
     for (const char* keyword : {"a", "b", "c", "d"})
@@ -1016,6 +1038,43 @@ TEST_F(MainCommandsTest, DeleteKeyAndUndoOnBothListsPutRowsBackWhereTheyStood)
     EXPECT_EQ(dlg->MyKeywordsList()->Keywords().size(), 4);
     dlg->Undo();
     EXPECT_EQ(dlg->MyKeywordsList()->Keywords(), (QStringList{"x", "y", "z"}));
+}
+
+// Under a filter the rows shown follow a delete and its undo instead of being filtered
+// again: they must be the rows filtering again would show, also when the filter changed
+// in between.
+TEST_F(MainCommandsTest, DeleteAndUndoUnderAFilterShowWhatFilteringAgainShows)
+{
+    CXTKwListCtrl* list = dlg->ResultsList();
+    const auto filtered = [&](const QString& text) {
+        const CKeywordFilter filter(text);
+        QStringList passing;
+        for (const QString& keyword : TableKeywords(dlg->Results()))
+            if (filter.Matches(keyword))
+                passing.append(keyword);
+        return passing;
+    };
+    for (const char* between : {"", "blue"}) {
+        SCOPED_TRACE(between);
+        dlg->Results().RemoveAllRows(false);
+        for (const char* keyword : {"red a", "blue b", "red c", "green d", "red blue e", "blue f", "red g"})
+            AddResult(QString::fromLatin1(keyword), 1, 0);
+        ASSERT_TRUE(TypeFilter(dlg->ResultsFilterBox(), QStringLiteral("red")));
+        const QStringList before = ShownKeywords(list);
+        ASSERT_EQ(before, filtered(QStringLiteral("red")));
+
+        Select(list, {0, 2, 3});   // red a, red blue e, red g
+        dlg->OnCommand(kDeleteSelected);
+        EXPECT_EQ(TableKeywords(dlg->Results()), (QStringList{"blue b", "red c", "green d", "blue f"}));
+        EXPECT_EQ(ShownKeywords(list), QStringList{"red c"});
+        const QString text = *between ? QString::fromLatin1(between) : QStringLiteral("red");
+        if (*between)
+            ASSERT_TRUE(TypeFilter(dlg->ResultsFilterBox(), text));
+        dlg->OnCommand(kUndo);
+        EXPECT_EQ(TableKeywords(dlg->Results()),
+                  (QStringList{"red a", "blue b", "red c", "green d", "red blue e", "blue f", "red g"}));
+        EXPECT_EQ(ShownKeywords(list), filtered(text));
+    }
 }
 
 TEST_F(MainCommandsTest, WipeUnderAFilterAsksWhetherToWipeTheKeywordsShownOrAll)

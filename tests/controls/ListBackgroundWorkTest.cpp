@@ -4,6 +4,9 @@
 #include "data/KeywordFilter.h"
 #include "tests/support/SpinUntil.h"
 
+#include <chrono>
+#include <thread>
+
 namespace {
 const QString kSpec = QStringLiteral("#:w50f,Keyword,Google:w60f,Bing:w50f");
 
@@ -139,6 +142,72 @@ TEST_F(ListBackgroundWorkTest, RowsChangedWhileASortRunsAreSortedToo)
         inPlace.SortByColumn(QStringLiteral("Keyword"), false);
         EXPECT_EQ(Sids(background.table), Sids(inPlace));
     }
+}
+
+// A merge stores cells while a sort's rows are being put in, which starts their copy again
+// (and a copy started again too often is finished in one go): every stored cell stays.
+TEST_F(ListBackgroundWorkTest, CellsStoredWhileASortsRowsArePutInStayWithTheirRows)
+{
+    const auto bings = [](const CGenericTableData& table) {
+        QStringList texts;
+        for (int r = 0; r < table.GetRowCount(); ++r)
+            texts.append(table.GetText(r, QStringLiteral("SID")) + u'=' + table.GetText(r, QStringLiteral("Bing")));
+        return texts;
+    };
+    for (const int every : {1, 6}) {   // events between two stores
+        SCOPED_TRACE(every);
+        SBackgroundList background(500);
+        CGenericTableData inPlace;
+        FillMixed(inPlace, 500);
+        background.list.SortByColumn(1, true);
+        for (int event = 0; background.list.IsWorking() && event < 5000; ++event) {
+            if (event % every == 0) {
+                const int row = event / every % 500;
+                const CVariant bing = CVariant::UI1(std::uint8_t(1 + event % 200));
+                background.table.SetValue(row, QStringLiteral("Bing"), bing);
+                inPlace.SetValue(row, QStringLiteral("Bing"), bing);
+            }
+            QCoreApplication::processEvents();
+        }
+        ASSERT_TRUE(WorkEnds(background.list));
+        inPlace.SortByColumn(QStringLiteral("Keyword"), true);
+        EXPECT_EQ(Sids(background.table), Sids(inPlace));
+        EXPECT_EQ(bings(background.table), bings(inPlace));
+    }
+}
+
+// A sort's worked-out cells are stored a part at a time before its rows move; a newer sort
+// that replaces it meanwhile leaves none of them half stored.
+TEST_F(ListBackgroundWorkTest, ASortReplacedWhileItsCellsAreStoredStoresThemAll)
+{
+    SBackgroundList background(500);
+    CGenericTableData inPlace;
+    FillMixed(inPlace, 500);
+    const QString score = QStringLiteral("Score");
+    background.list.SortInBackground(-1, true, {{QStringLiteral("SID")}, [](const ColumnCopies& sids) {
+                                                    CXTListCtrlEx::SSortResult result;
+                                                    for (int r = 0; r < sids[0]->RowCount(); ++r) {
+                                                        result.order.push_back(sids[0]->RowCount() - 1 - r);
+                                                        result.values.push_back(CVariant::I4(2 * r));
+                                                    }
+                                                    result.column = QStringLiteral("Score");
+                                                    return result;
+                                                }});
+    // One event at a time, to stop between two parts.
+    for (int event = 0; event < 50000 && background.table.GetText(0, score).isEmpty(); ++event) {
+        QCoreApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    ASSERT_FALSE(background.table.GetText(0, score).isEmpty());
+    ASSERT_TRUE(background.table.GetText(499, score).isEmpty());
+    background.list.SortByColumn(1, false);
+    ASSERT_TRUE(WorkEnds(background.list));
+    inPlace.SortByColumn(QStringLiteral("Keyword"), false);
+    EXPECT_EQ(Sids(background.table), Sids(inPlace));
+    for (int r = 0; r < 500; ++r)
+        ASSERT_EQ(background.table.GetText(r, score).toInt(),
+                  2 * background.table.GetText(r, QStringLiteral("SID")).toInt())
+            << r;
 }
 
 TEST_F(ListBackgroundWorkTest, FiltersOnTheWorkerShowTheRowsOfAFilterInPlaceAndTheLatestWins)

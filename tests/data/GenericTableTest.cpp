@@ -561,3 +561,29 @@ TEST(GenericTableTest, EveryChangeGrowsTheChangeGenerationAndReadsDoNot)
         EXPECT_GT(table.ChangeGeneration(), before) << c.name;
     }
 }
+
+// An undo puts the rows a delete took back where they stood; where rows went meanwhile,
+// those that would land past the end follow the rows kept.
+TEST(GenericTableTest, RowsTakenArePutBackWhereTheyStood)
+{
+    const auto fill = [](CGenericTableData& table) {
+        Fill(table, kKeyword,
+             {CVariant::Text(u"k0"), CVariant::Text(u"k1"), CVariant::Text(u"k2"), CVariant::Text(u"k3"),
+              CVariant::Text(u"k4")});
+    };
+    for (const std::vector<int>& taken :
+         std::vector<std::vector<int>>{{}, {0}, {4}, {1, 2}, {0, 2, 4}, {0, 1, 2, 3, 4}}) {
+        CGenericTableData table;
+        fill(table);
+        CRowArray rows = table.TakeRows(taken);
+        ASSERT_EQ(table.GetRowCount(), 5 - int(taken.size()));
+        table.PutBackRows(taken, std::move(rows));
+        EXPECT_EQ(Texts(table, kKeyword), Q({"k0", "k1", "k2", "k3", "k4"})) << taken.size();
+    }
+    CGenericTableData table;
+    fill(table);
+    CRowArray rows = table.TakeRows({3, 4});
+    table.RemoveRows({1, 2});
+    table.PutBackRows({3, 4}, std::move(rows));
+    EXPECT_EQ(Texts(table, kKeyword), Q({"k0", "k3", "k4"}));
+}
