@@ -22,6 +22,7 @@
 
 #include <malloc.h>
 
+#include <chrono>
 #include <map>
 #include <memory>
 #include <random>
@@ -225,6 +226,44 @@ void BM_FindRowWhileMerging(benchmark::State& state)
     }
 }
 BENCHMARK(BM_FindRowWhileMerging)->Arg(1000)->Arg(1000000);
+
+// Delete Selected of every other row (or every 250th: 4,000 rows, few enough for the
+// index to follow them), its Undo, and the first find after each (a merge's): what the
+// find index costs the window thread around a delete.
+void BM_FindIndexThroughDeleteAndUndo(benchmark::State& state)
+{
+    auto table = MakeResults(int(state.range(0)));
+    std::vector<int> half;
+    for (int r = 0; r < table->GetRowCount(); r += int(state.range(1)))
+        half.push_back(r);
+    const CVariant probe = CVariant::Text(table->GetValue(1, kKeyword).TextValue());   // never taken
+    table->FindRow(kKeyword, probe);   // builds the index
+    double take = 0, findAfterTake = 0, putBack = 0, findAfterPutBack = 0;
+    const auto ms = [](auto since) {
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since).count();
+    };
+    for (auto _ : state) {
+        auto t = std::chrono::steady_clock::now();
+        CRowArray taken = table->TakeRows(half);
+        take += ms(t);
+        t = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(table->FindRow(kKeyword, probe));
+        findAfterTake += ms(t);
+        t = std::chrono::steady_clock::now();
+        table->PutBackRows(half, std::move(taken));
+        putBack += ms(t);
+        t = std::chrono::steady_clock::now();
+        if (table->FindRow(kKeyword, probe) != 1)
+            state.SkipWithError("wrong row");
+        findAfterPutBack += ms(t);
+    }
+    const double n = double(state.iterations());
+    state.counters["take_ms"] = take / n;
+    state.counters["find_after_take_ms"] = findAfterTake / n;
+    state.counters["put_back_ms"] = putBack / n;
+    state.counters["find_after_put_back_ms"] = findAfterPutBack / n;
+}
+BENCHMARK(BM_FindIndexThroughDeleteAndUndo)->Args({1000000, 2})->Args({1000000, 250})->Iterations(3)->Unit(benchmark::kMillisecond);
 
 void BM_SortByColumn(benchmark::State& state, const QString& column)
 {

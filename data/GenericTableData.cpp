@@ -110,9 +110,7 @@ int CGenericTableData::RemoveRows(std::vector<int> rows)
 {
     std::sort(rows.begin(), rows.end());
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
-    std::vector<int> newPlace;
-    if (m_finder->Column() >= 0)
-        newPlace.resize(m_elements.size());
+    std::vector<int> newPlace = FollowRemoval(rows);
     std::size_t next = 0;
     std::size_t kept = 0;
     int removed = 0;
@@ -143,9 +141,7 @@ CRowArray CGenericTableData::TakeRows(const std::vector<int>& rows)
 {
     CRowArray taken;
     taken.reserve(rows.size());
-    std::vector<int> newPlace;
-    if (m_finder->Column() >= 0)
-        newPlace.resize(m_elements.size());
+    std::vector<int> newPlace = FollowRemoval(rows);
     std::size_t next = 0;
     std::size_t kept = 0;
     for (std::size_t r = 0; r < m_elements.size(); ++r) {
@@ -174,7 +170,7 @@ void CGenericTableData::PutBackRows(const std::vector<int>& at, CRowArray rows)
     // at[i], or after the rows kept when that is past them.
     const std::size_t kept = m_elements.size();
     const std::size_t total = kept + rows.size();
-    const int indexed = m_finder->Column();
+    const int indexed = FollowsFewRows(rows.size()) ? m_finder->Column() : -1;
     std::vector<int> newPlace;
     if (indexed >= 0)
         newPlace.resize(kept);
@@ -305,6 +301,27 @@ void CGenericTableData::RowsMoved()
     ++m_layoutGeneration;
     ++m_changeGeneration;
     m_finder->Invalidate();
+}
+
+bool CGenericTableData::FollowsFewRows(std::size_t rows) const
+{
+    // Following the index costs a pass over it and a lookup per row removed or put back;
+    // dropping it costs hashing every keyword at the next find. A few rows are followed,
+    // many dropped, so that neither ever stalls the window for long.
+    return m_finder->Column() >= 0 && rows <= kFollowedRows;
+}
+
+std::vector<int> CGenericTableData::FollowRemoval(const std::vector<int>& rows)
+{
+    std::vector<int> newPlace;
+    if (!FollowsFewRows(rows.size()))
+        return newPlace;
+    for (const int row : rows) {
+        if (row >= 0 && std::size_t(row) < m_elements.size())
+            m_finder->LetGo(m_elements, row);
+    }
+    newPlace.resize(m_elements.size());
+    return newPlace;
 }
 
 void CGenericTableData::RowsMovedTo(const std::vector<int>& newPlace)

@@ -117,6 +117,12 @@ private:
     // As RowsMoved, but the find index follows the rows (row r to newPlace[r], -1: removed)
     // instead of being dropped; an empty newPlace drops it.
     void RowsMovedTo(const std::vector<int>& newPlace);
+    // The most rows removed or put back at once for which the find index follows.
+    static constexpr std::size_t kFollowedRows = 4096;
+    bool FollowsFewRows(std::size_t rows) const;
+    // Before rows go: with few of them, they leave the find index and the places the
+    // others move to are to be filled in; else empty (the index is dropped).
+    std::vector<int> FollowRemoval(const std::vector<int>& rows);
 
     CGenericHeadings m_headings;
     QString m_filePath;

@@ -6,8 +6,6 @@ namespace {
 constexpr std::size_t kNotFound = ~std::size_t(0);
 // The slot key of a value that is no text: it is checked against the row's cell.
 constexpr std::uint64_t kCheckRow = 0;
-// A slot whose row was removed, until the slots are placed anew.
-constexpr std::int32_t kGone = -2;
 
 std::uint32_t Hash32(const CVariant& value)
 {
@@ -68,7 +66,9 @@ void CRowFinder::Build(const CRowArray& rows, int column)
         if (const CGenericData* cell = row.CellAt(column))
             units += 2 + std::size_t(cell->Value().TextView().size());
     }
-    m_pool.reserve(units);
+    // Room to spare, so that the keywords a merge or an undo adds later are not what
+    // makes a pool of a million texts move to a bigger block.
+    m_pool.reserve(units + units / 4 + 4096);
     for (std::size_t r = 0; r < rows.size(); ++r) {
         if (const CVariant* value = CellValue(rows, int(r), column))
             Add(rows, int(r), *value);
@@ -161,56 +161,29 @@ bool CRowFinder::Renumber(const std::vector<int>& newPlace)
         Invalidate();
         return false;
     }
-    bool anyGone = false;
     for (SSlot& slot : m_slots) {
-        if (slot.row >= 0 && std::size_t(slot.row) < newPlace.size()) {
-            slot.row = newPlace[std::size_t(slot.row)];
-            // A removed row's value is held by no other row (no repeats): it goes.
-            if (slot.row < 0) {
-                slot.row = kGone;
-                if (slot.key != kCheckRow)
-                    m_poolLive -= 2 + std::size_t(Pooled(slot.key).size());
-                anyGone = true;
-            }
+        if (slot.row < 0 || std::size_t(slot.row) >= newPlace.size())
+            continue;
+        if (newPlace[std::size_t(slot.row)] < 0) {
+            // A removed row that was not let go first: only a new index is sure.
+            Invalidate();
+            return false;
         }
+        slot.row = newPlace[std::size_t(slot.row)];
     }
-    if (anyGone)
-        DropGone();
     return true;
 }
 
-void CRowFinder::DropGone()
+void CRowFinder::LetGo(const CRowArray& rows, int row)
 {
-    // Placed anew from the hashes kept in the slots, so no value is hashed again; the
-    // pool keeps only the texts still used once most of it has gone.
-    const bool compact = m_poolLive * 2 < m_pool.size();
-    decltype(m_pool) pool;
-    if (compact)
-        pool.reserve(m_poolLive);
-    decltype(m_slots) old;
-    old.swap(m_slots);
-    m_slots.assign(old.size(), SSlot{0, -1, 0});
-    const std::size_t mask = m_slots.size() - 1;
-    m_used = 0;
-    for (SSlot slot : old) {
-        if (slot.row < 0)
-            continue;   // free, or gone
-        if (compact && slot.key != kCheckRow) {
-            const char16_t* at = m_pool.data() + (slot.key - 1);
-            const std::size_t units = 2 + std::size_t(Pooled(slot.key).size());
-            slot.key = pool.size() + 1;
-            pool.insert(pool.end(), at, at + units);
-        }
-        std::size_t i = slot.hash & mask;
-        while (m_slots[i].row >= 0)
-            i = (i + 1) & mask;
-        m_slots[i] = slot;
-        ++m_used;
-    }
-    if (compact) {
-        m_pool.swap(pool);
-        m_poolLive = m_pool.size();
-    }
+    if (m_column < 0 || m_repeats)
+        return;   // with repeats the next renumbering drops the index anyway
+    const CVariant* value = CellValue(rows, row, m_column);
+    if (!value || !value->IsMatchable())
+        return;
+    const std::size_t at = Locate(rows, *value, Hash32(*value));
+    if (at != kNotFound && m_slots[at].row == row)
+        Erase(at);   // no other row holds the value: there are no repeats
 }
 
 void CRowFinder::Erase(std::size_t at)

@@ -9,8 +9,9 @@
 // of the distinct values with the first row holding each. Texts are copied
 // into a pool of the index's own, both on huge pages, so a lookup in a big
 // table touches the slot and the pooled text and nothing else. The table
-// keeps the index in step with stores, appends, sorts and removals of rows;
-// a load drops it, and the next find builds it again.
+// keeps the index in step with stores, appends, sorts and the removal or
+// return of a few rows; a load or a big removal drops it, and the next find
+// builds it again.
 class CRowFinder {
 public:
     CRowFinder();
@@ -28,9 +29,12 @@ public:
     void Remove(const CRowArray& rows, int row, const CVariant& old);
     void Add(const CRowArray& rows, int row, const CVariant& added);
     // The rows moved, row r to newPlace[r] (rows past its end stay; -1: the row was
-    // removed): the index follows them when no value is held by two rows, since then
-    // "first" cannot change. False when it cannot follow; it is then dropped.
+    // removed, and should have been let go first): the index follows them when no value
+    // is held by two rows, since then "first" cannot change. False when it cannot follow;
+    // it is then dropped.
     bool Renumber(const std::vector<int>& newPlace);
+    // Row `row` is about to be removed: its value leaves the index.
+    void LetGo(const CRowArray& rows, int row);
 
 private:
     struct SSlot {
@@ -43,7 +47,6 @@ private:
     std::size_t Locate(const CRowArray& rows, const CVariant& value, std::uint32_t hash) const;
     bool SlotMatches(const SSlot& slot, const CRowArray& rows, const CVariant& value) const;
     void Erase(std::size_t at);
-    void DropGone();
     void Grow();
 
     int m_column = -1;

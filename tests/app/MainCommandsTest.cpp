@@ -541,8 +541,9 @@ TEST_F(MainCommandsTest, ResultsSelectionFollowsItsKeywordsThroughEverySort)
         QStringList strengths;
         for (int r = 0; r < 4; ++r)
             strengths.append(dlg->Results().GetText(r, QStringLiteral("Strength")));
-        if (aside)
+        if (aside) {
             EXPECT_EQ(strengths, strengthsAtOnce);
+        }
         strengthsAtOnce = strengths;
         for (int column : {1, 0, 2}) {   // Keyword, # and Google headings
             emit list->GetHeaderCtrl()->sectionClicked(column);
@@ -1068,8 +1069,9 @@ TEST_F(MainCommandsTest, DeleteAndUndoUnderAFilterShowWhatFilteringAgainShows)
         EXPECT_EQ(TableKeywords(dlg->Results()), (QStringList{"blue b", "red c", "green d", "blue f"}));
         EXPECT_EQ(ShownKeywords(list), QStringList{"red c"});
         const QString text = *between ? QString::fromLatin1(between) : QStringLiteral("red");
-        if (*between)
+        if (*between) {
             ASSERT_TRUE(TypeFilter(dlg->ResultsFilterBox(), text));
+        }
         dlg->OnCommand(kUndo);
         EXPECT_EQ(TableKeywords(dlg->Results()),
                   (QStringList{"red a", "blue b", "red c", "green d", "red blue e", "blue f", "red g"}));

@@ -208,8 +208,9 @@ TEST_F(XTListCtrlExTest, HomeAndEndGoToTheFirstAndLastRow)
         QTest::keyClick(&list, key, modifiers);
         EXPECT_EQ(list.currentIndex().row(), row) << key << " " << modifiers;
         EXPECT_EQ(list.currentIndex().column(), 1);
-        if (modifiers == Qt::NoModifier)   // Ctrl moves the focus only
+        if (modifiers == Qt::NoModifier) {   // Ctrl moves the focus only
             EXPECT_EQ(Selected(list), QList<int>{row});
+        }
     }
 }
 

@@ -331,6 +331,31 @@ TEST_P(FindRowWalk, FindRowAgreesWithAScanThroughEveryChange)
 
 INSTANTIATE_TEST_SUITE_P(GenericTableTest, FindRowWalk, testing::Values(12, 100000));
 
+// A delete of a few rows and its undo keep the find index in step; a delete of many drops
+// it. Either way every keyword is found where it is, and a deleted one nowhere.
+TEST(GenericTableTest, FindRowAfterTakingAndPuttingBackFewAndManyRows)
+{
+    const int rows = 40000;
+    for (const int step : {400, 2}) {   // 100 rows taken, then 20,000 (more than the index follows)
+        CGenericTableData table;
+        for (int r = 0; r < rows; ++r)
+            table.SetValue(r, kKeyword, CVariant::Text(QString::number(r)));
+        ASSERT_EQ(table.FindRow(kKeyword, CVariant::Text(u"0")), 0);
+        std::vector<int> at;
+        for (int r = 1; r < rows; r += step)
+            at.push_back(r);
+        CRowArray taken = table.TakeRows(at);
+        for (const int r : {0, 1, 2, 3, rows - 1}) {
+            const bool gone = std::binary_search(at.begin(), at.end(), r);
+            const int expected = gone ? -1 : r - int(std::upper_bound(at.begin(), at.end(), r) - at.begin());
+            EXPECT_EQ(table.FindRow(kKeyword, CVariant::Text(QString::number(r))), expected) << step << " " << r;
+        }
+        table.PutBackRows(at, std::move(taken));
+        for (const int r : {0, 1, 2, 3, rows / 2 + 1, rows - 1})
+            EXPECT_EQ(table.FindRow(kKeyword, CVariant::Text(QString::number(r))), r) << step << " " << r;
+    }
+}
+
 // The index follows the rows through an order instead of being built again: each
 // keyword is found where it went, and with a value in two rows the new first one.
 TEST(GenericTableTest, FindRowFollowsTheRowsThroughAnOrder)

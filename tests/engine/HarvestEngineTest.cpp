@@ -91,14 +91,6 @@ QString BingAnswer(const QStringList& items)
     return QString::fromUtf8(QJsonDocument(QJsonArray{S("q"), QJsonArray::fromStringList(items)}).toJson());
 }
 
-QString BingQsmlAnswer(const QStringList& items)
-{
-    QString a = S("<SearchSuggestion><Section>");
-    for (const QString& i : items)
-        a += S("<Item><Text>") + i + S("</Text></Item>");
-    return a + S("</Section></SearchSuggestion>");
-}
-
 // The query text of an address (between "q=" or "query=" and the next "&"), its escapes
 // decoded; the walk's "+" between phrase and letter stays.
 QString QueryOf(const QString& address)
