@@ -108,29 +108,46 @@ void MakeKeys(CellSpan cells, SSortKey* keys, std::size_t begin, std::size_t end
               CFoldedUnits& units, UnitsSeen& seen)
 {
     seen.assign(0x10000, 0);
-    for (std::size_t r = begin; r < end; ++r) {
-        SSortKey& k = keys[r];
-        const CGenericData* cell = cells[r];
-        k.row = std::int32_t(r);
-        k.present = cell != nullptr;
-        k.vt = cell ? cell->Value().Type() : std::uint16_t(VT_EMPTY);
-        k.bits = cell ? cell->Value().AsUI8() : 0;
-        k.prefix = 0;
-        k.prefix2 = 0;
-        k.prefix3 = 0;
-        if (!IsText(k))
-            continue;
-        const QStringView text = cell->Value().TextView();
-        char16_t* out = units.Room(std::size_t(text.size()) + 1, (end - r) * 40);
-        k.bits = reinterpret_cast<std::uintptr_t>(out);
-        for (const QChar c : text) {
-            const char16_t folded = Fold(c.unicode());
-            if (folded == 0)
-                break;
-            seen[folded] = 1;
-            *out++ = folded;
+    // Rows go in batches: the texts of the next batch are fetched ahead and
+    // those of this one looked up first, so that their cache misses overlap
+    // instead of each waiting for the last.
+    constexpr std::size_t kBatch = 32;
+    QStringView texts[kBatch];
+    for (std::size_t from = begin; from < end; from += kBatch) {
+        const std::size_t to = std::min(end, from + kBatch);
+        for (std::size_t r = to; r < std::min(end, to + kBatch); ++r) {
+            if (cells[r] && cells[r]->Value().Type() == VT_BSTR)
+                __builtin_prefetch(cells[r]->Value().TextView().utf16());
         }
-        *out = 0;
+        for (std::size_t r = from; r < to; ++r) {
+            SSortKey& k = keys[r];
+            const CGenericData* cell = cells[r];
+            k.row = std::int32_t(r);
+            k.present = cell != nullptr;
+            k.vt = cell ? cell->Value().Type() : std::uint16_t(VT_EMPTY);
+            k.bits = cell ? cell->Value().AsUI8() : 0;
+            k.prefix = 0;
+            k.prefix2 = 0;
+            k.prefix3 = 0;
+            if (IsText(k))
+                texts[r - from] = cell->Value().TextView();
+        }
+        for (std::size_t r = from; r < to; ++r) {
+            SSortKey& k = keys[r];
+            if (!IsText(k))
+                continue;
+            const QStringView text = texts[r - from];
+            char16_t* out = units.Room(std::size_t(text.size()) + 1, (end - r) * 40);
+            k.bits = reinterpret_cast<std::uintptr_t>(out);
+            for (const QChar c : text) {
+                const char16_t folded = Fold(c.unicode());
+                if (folded == 0)
+                    break;
+                seen[folded] = 1;
+                *out++ = folded;
+            }
+            *out = 0;
+        }
     }
 }
 
