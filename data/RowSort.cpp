@@ -11,6 +11,10 @@
 
 namespace {
 struct SSortKey {
+    // Left unset: every key is filled in before it is read, and an array of
+    // a million keys then costs no pass that only clears it.
+    SSortKey() { }
+
     // The payload, as the cell comparison reads it; for a text in a column of
     // texts, where its folded units (ended by a zero unit) are kept.
     std::uint64_t bits;
@@ -427,16 +431,13 @@ void OrderTextsByBuckets(Keys& keys, std::vector<std::uint8_t>& startsRun, const
         at[1][b] = next + counts[0][b];
         next += size;
     }
-    SSortKey* dealt = CHugePageAllocator<SSortKey>().allocate(n);
+    Keys dealt(n);
     InHalves(n, [&](std::size_t begin, std::size_t end, int half) {
         std::vector<std::size_t>& to = at[half];
         for (std::size_t i = begin; i < end; ++i)
             dealt[to[std::size_t(keys[i].prefix >> shift)]++] = keys[i];
     });
-    InHalves(n, [&](std::size_t begin, std::size_t end, int) {
-        std::copy(dealt + begin, dealt + end, keys.data() + begin);
-    });
-    CHugePageAllocator<SSortKey>().deallocate(dealt, n);
+    keys.swap(dealt);
     OrderPartsInHalves(keys.data(), n, std::move(parts), startsRun.data(), coding, shallow);
 }
 
