@@ -224,10 +224,12 @@ template <typename Keys> qsizetype CommonPrefix(const Keys& keys)
 std::uint64_t Prefix(const char16_t* units, const STextCoding& coding)
 {
     std::uint64_t key = 0;
-    bool ended = false;
     for (int i = 0; i < coding.perWord; ++i) {
-        const std::uint32_t unit = ended ? 0 : coding.code[units[i]];
-        ended = ended || unit == 0;
+        const std::uint32_t unit = coding.code[units[i]];
+        // The text ends here: the remaining places stay zero. (Less than 64
+        // bits to shift, as at least one unit is in already.)
+        if (unit == 0)
+            return i == 0 ? 0 : key << (coding.bits * (coding.perWord - i));
         key = (key << coding.bits) | unit;
     }
     return key;
