@@ -4,17 +4,26 @@
 #include "text/AsciiCase.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <thread>
 
 namespace {
 struct SSortKey {
+    // Left unset: every key is filled in before it is read, and an array of
+    // a million keys then costs no pass that only clears it.
+    SSortKey() { }
+
     // The payload, as the cell comparison reads it; for a text in a column of
     // texts, where its folded units (ended by a zero unit) are kept.
     std::uint64_t bits;
-    std::uint64_t prefix;       // texts: four folded units from the first one that may differ
-    std::uint64_t prefix2;      // texts: the four folded units after those
+    // Texts: the codes of their folded units from the first one that may
+    // differ, as many as fit in each word, the words one after the other.
+    // Three words hold most keywords whole, so few are read a second time.
+    std::uint64_t prefix;
+    std::uint64_t prefix2;
+    std::uint64_t prefix3;
     std::int32_t row;           // where the row stood before the sort
     std::uint16_t vt;
     bool present;               // false: the row has no such cell
@@ -103,28 +112,46 @@ void MakeKeys(CellSpan cells, SSortKey* keys, std::size_t begin, std::size_t end
               CFoldedUnits& units, UnitsSeen& seen)
 {
     seen.assign(0x10000, 0);
-    for (std::size_t r = begin; r < end; ++r) {
-        SSortKey& k = keys[r];
-        const CGenericData* cell = cells[r];
-        k.row = std::int32_t(r);
-        k.present = cell != nullptr;
-        k.vt = cell ? cell->Value().Type() : std::uint16_t(VT_EMPTY);
-        k.bits = cell ? cell->Value().AsUI8() : 0;
-        k.prefix = 0;
-        k.prefix2 = 0;
-        if (!IsText(k))
-            continue;
-        const QStringView text = cell->Value().TextView();
-        char16_t* out = units.Room(std::size_t(text.size()) + 1, (end - r) * 40);
-        k.bits = reinterpret_cast<std::uintptr_t>(out);
-        for (const QChar c : text) {
-            const char16_t folded = Fold(c.unicode());
-            if (folded == 0)
-                break;
-            seen[folded] = 1;
-            *out++ = folded;
+    // Rows go in batches: the texts of the next batch are fetched ahead and
+    // those of this one looked up first, so that their cache misses overlap
+    // instead of each waiting for the last.
+    constexpr std::size_t kBatch = 32;
+    QStringView texts[kBatch];
+    for (std::size_t from = begin; from < end; from += kBatch) {
+        const std::size_t to = std::min(end, from + kBatch);
+        for (std::size_t r = to; r < std::min(end, to + kBatch); ++r) {
+            if (cells[r] && cells[r]->Value().Type() == VT_BSTR)
+                __builtin_prefetch(cells[r]->Value().TextView().utf16());
         }
-        *out = 0;
+        for (std::size_t r = from; r < to; ++r) {
+            SSortKey& k = keys[r];
+            const CGenericData* cell = cells[r];
+            k.row = std::int32_t(r);
+            k.present = cell != nullptr;
+            k.vt = cell ? cell->Value().Type() : std::uint16_t(VT_EMPTY);
+            k.bits = cell ? cell->Value().AsUI8() : 0;
+            k.prefix = 0;
+            k.prefix2 = 0;
+            k.prefix3 = 0;
+            if (IsText(k))
+                texts[r - from] = cell->Value().TextView();
+        }
+        for (std::size_t r = from; r < to; ++r) {
+            SSortKey& k = keys[r];
+            if (!IsText(k))
+                continue;
+            const QStringView text = texts[r - from];
+            char16_t* out = units.Room(std::size_t(text.size()) + 1, (end - r) * 40);
+            k.bits = reinterpret_cast<std::uintptr_t>(out);
+            for (const QChar c : text) {
+                const char16_t folded = Fold(c.unicode());
+                if (folded == 0)
+                    break;
+                seen[folded] = 1;
+                *out++ = folded;
+            }
+            *out = 0;
+        }
     }
 }
 
@@ -146,7 +173,7 @@ struct STextCoding {
     bool textsOnly = false;            // every row has a text: keys compare by their units alone
     bool descending = false;
 
-    int Stride() const { return 2 * perWord; }
+    int Stride() const { return 3 * perWord; }
 };
 
 STextCoding CodingOf(const UnitsSeen (&seen)[2], qsizetype skip)
@@ -197,10 +224,12 @@ template <typename Keys> qsizetype CommonPrefix(const Keys& keys)
 std::uint64_t Prefix(const char16_t* units, const STextCoding& coding)
 {
     std::uint64_t key = 0;
-    bool ended = false;
     for (int i = 0; i < coding.perWord; ++i) {
-        const std::uint32_t unit = ended ? 0 : coding.code[units[i]];
-        ended = ended || unit == 0;
+        const std::uint32_t unit = coding.code[units[i]];
+        // The text ends here: the remaining places stay zero. (Less than 64
+        // bits to shift, as at least one unit is in already.)
+        if (unit == 0)
+            return i == 0 ? 0 : key << (coding.bits * (coding.perWord - i));
         key = (key << coding.bits) | unit;
     }
     return key;
@@ -232,6 +261,8 @@ int CompareShallow(const SSortKey& x, const SSortKey& y, Cells cells)
                 return x.prefix < y.prefix ? -1 : 1;
             if (x.prefix2 != y.prefix2)
                 return x.prefix2 < y.prefix2 ? -1 : 1;
+            if (x.prefix3 != y.prefix3)
+                return x.prefix3 < y.prefix3 ? -1 : 1;
             return 0;
         }
         return cells[y.row]->CompareTo(cells[x.row]->Value(), false);
@@ -261,6 +292,7 @@ void SetPrefixes(SSortKey& k, qsizetype from, const STextCoding& coding)
     k.prefix = Prefix(units, coding);
     // Only when the first word's units did not end the text.
     k.prefix2 = (k.prefix & coding.lastUnit) != 0 ? Prefix(units + coding.perWord, coding) : 0;
+    k.prefix3 = (k.prefix2 & coding.lastUnit) != 0 ? Prefix(units + 2 * coding.perWord, coding) : 0;
 }
 
 // Whether Compare is a consistent order over these keys, so that a general
@@ -292,28 +324,34 @@ struct SRankedRow {
     std::int32_t row;
 };
 
-// Orders keys[begin, end) as Compare would and marks where each run of
-// equal keys starts. Texts are ordered eight units at a time: first by the
-// units the keys carry, then each run that agrees so far takes its next units
-// and is ordered again. Each text is then read once per eight units, not once
-// per comparison, which keeps keywords with long shared beginnings fast.
+// A range of keys still to be ordered, whose texts agree before unit from.
+struct SPart {
+    std::size_t begin, end;
+    qsizetype from;
+};
+
+// Orders each of the parts as Compare would and marks where each run of
+// equal keys starts. Texts are ordered a few words of units at a time: first
+// by the units the keys carry, then each run that agrees so far takes its
+// next units and is ordered again. Each text is then read once per key's
+// worth of units, not once per comparison, which keeps keywords with long
+// shared beginnings fast.
 template <typename Shallow>
-void OrderInParts(SSortKey* keys, std::size_t begin, std::size_t end, std::uint8_t* startsRun, const STextCoding& coding,
+void OrderInParts(SSortKey* keys, std::vector<SPart> parts, std::uint8_t* startsRun, const STextCoding& coding,
                   Shallow shallow)
 {
-    struct SPart {
-        std::size_t begin, end;
-        qsizetype from;
-    };
     const auto less = [&](const SSortKey& a, const SSortKey& b) { return shallow(a, b) < 0; };
     // Texts only (further on, every part): the same order without the cases of the general comparison.
     const auto unitsLess = [](const SSortKey& a, const SSortKey& b) {
-        return a.prefix != b.prefix ? a.prefix < b.prefix : a.prefix2 < b.prefix2;
+        if (a.prefix != b.prefix)
+            return a.prefix < b.prefix;
+        return a.prefix2 != b.prefix2 ? a.prefix2 < b.prefix2 : a.prefix3 < b.prefix3;
     };
     const auto unitsMore = [](const SSortKey& a, const SSortKey& b) {
-        return a.prefix != b.prefix ? a.prefix > b.prefix : a.prefix2 > b.prefix2;
+        if (a.prefix != b.prefix)
+            return a.prefix > b.prefix;
+        return a.prefix2 != b.prefix2 ? a.prefix2 > b.prefix2 : a.prefix3 > b.prefix3;
     };
-    std::vector<SPart> parts{{begin, end, coding.skip}};
     while (!parts.empty()) {
         const SPart part = parts.back();
         parts.pop_back();
@@ -333,11 +371,76 @@ void OrderInParts(SSortKey* keys, std::size_t begin, std::size_t end, std::uint8
                 ++j;
             startsRun[i] = 1;
             // Texts that agree so far and go on past these units: look further.
-            if (j - i > 1 && IsText(keys[i]) && (keys[i].prefix2 & coding.lastUnit) != 0)
+            if (j - i > 1 && IsText(keys[i]) && (keys[i].prefix3 & coding.lastUnit) != 0)
                 parts.push_back({i, j, part.from + coding.Stride()});
             i = j;
         }
     }
+}
+
+// Runs OrderInParts over parts, which together cover [0, n): for a long
+// column the first parts up to about half the keys on a thread of their own.
+template <typename Shallow>
+void OrderPartsInHalves(SSortKey* keys, std::size_t n, std::vector<SPart> parts, std::uint8_t* startsRun,
+                        const STextCoding& coding, Shallow shallow)
+{
+    std::size_t half = 0;
+    std::size_t taken = 0;
+    if (n >= std::size_t(kParallelSortRows)) {
+        for (; half < parts.size() && taken < n / 2; ++half)
+            taken += parts[half].end - parts[half].begin;
+    }
+    if (half == 0 || half == parts.size()) {
+        OrderInParts(keys, std::move(parts), startsRun, coding, shallow);
+        return;
+    }
+    std::vector<SPart> first(parts.begin(), parts.begin() + std::ptrdiff_t(half));
+    parts.erase(parts.begin(), parts.begin() + std::ptrdiff_t(half));
+    std::thread other([&] { OrderInParts(keys, std::move(first), startsRun, coding, shallow); });
+    OrderInParts(keys, std::move(parts), startsRun, coding, shallow);
+    other.join();
+}
+
+// A column of texts only: the keys are first dealt into buckets by the top
+// bits of their first word (the buckets follow each other in the order of
+// the sort, so no run of equal keys crosses two), and each bucket is then
+// ordered on its own, which is less work than ordering them all at once.
+template <typename Keys, typename Shallow>
+void OrderTextsByBuckets(Keys& keys, std::vector<std::uint8_t>& startsRun, const STextCoding& coding, Shallow shallow)
+{
+    const std::size_t n = keys.size();
+    const int wordBits = coding.perWord * coding.bits;
+    const int digitBits = std::clamp(int(std::bit_width(n)) - 4, 1, std::min(16, wordBits));
+    const int shift = wordBits - digitBits;
+    const std::size_t buckets = std::size_t(1) << digitBits;
+    std::vector<std::size_t> counts[2] = {std::vector<std::size_t>(buckets), std::vector<std::size_t>(buckets)};
+    InHalves(n, [&](std::size_t begin, std::size_t end, int half) {
+        std::vector<std::size_t>& count = counts[half];
+        for (std::size_t i = begin; i < end; ++i)
+            ++count[std::size_t(keys[i].prefix >> shift)];
+    });
+    // Where each half's keys of each bucket go.
+    std::vector<std::size_t> at[2] = {std::vector<std::size_t>(buckets), std::vector<std::size_t>(buckets)};
+    std::vector<SPart> parts;
+    std::size_t next = 0;
+    for (std::size_t d = 0; d < buckets; ++d) {
+        const std::size_t b = coding.descending ? buckets - 1 - d : d;
+        const std::size_t size = counts[0][b] + counts[1][b];
+        if (size == 0)
+            continue;
+        parts.push_back({next, next + size, coding.skip});
+        at[0][b] = next;
+        at[1][b] = next + counts[0][b];
+        next += size;
+    }
+    Keys dealt(n);
+    InHalves(n, [&](std::size_t begin, std::size_t end, int half) {
+        std::vector<std::size_t>& to = at[half];
+        for (std::size_t i = begin; i < end; ++i)
+            dealt[to[std::size_t(keys[i].prefix >> shift)]++] = keys[i];
+    });
+    keys.swap(dealt);
+    OrderPartsInHalves(keys.data(), n, std::move(parts), startsRun.data(), coding, shallow);
 }
 
 // OrderInParts over all keys; a long column is first split at a key from its
@@ -346,6 +449,10 @@ void OrderInParts(SSortKey* keys, std::size_t begin, std::size_t end, std::uint8
 template <typename Keys, typename Shallow>
 void OrderKeys(Keys& keys, std::vector<std::uint8_t>& startsRun, const STextCoding& coding, Shallow shallow)
 {
+    if (coding.textsOnly) {
+        OrderTextsByBuckets(keys, startsRun, coding, shallow);
+        return;
+    }
     const std::size_t n = keys.size();
     std::size_t split = 0;
     if (n >= std::size_t(kParallelSortRows)) {
@@ -366,12 +473,11 @@ void OrderKeys(Keys& keys, std::vector<std::uint8_t>& startsRun, const STextCodi
         }
     }
     if (split == 0 || split == n) {
-        OrderInParts(keys.data(), 0, n, startsRun.data(), coding, shallow);
+        OrderInParts(keys.data(), {{0, n, coding.skip}}, startsRun.data(), coding, shallow);
         return;
     }
-    std::thread other([&] { OrderInParts(keys.data(), split, n, startsRun.data(), coding, shallow); });
-    OrderInParts(keys.data(), 0, split, startsRun.data(), coding, shallow);
-    other.join();
+    OrderPartsInHalves(keys.data(), n, {{0, split, coding.skip}, {split, n, coding.skip}}, startsRun.data(), coding,
+                       shallow);
 }
 
 // Ranks the keys of a column of numbers that holds few distinct values

@@ -531,6 +531,37 @@ TEST(GenericTableTest, SortMatchesThePlainShellSortAtEverySize)
          }},
         {"positions with gaps",
          [](int, std::mt19937& random) { return CVariant::UI1(std::uint8_t(1 + random() % 10)); }},
+        // Columns of texts only, which are dealt into buckets before they are ordered.
+        {"texts only, all distinct, some agreeing past what a key holds",
+         [](int row, std::mt19937& random) {
+             QString stem = QStringLiteral("red shoes ");
+             if (random() % 4 == 0) {
+                 stem = QString(60, QLatin1Char('a'));
+                 stem[random() % 60] = QLatin1Char('b');
+             }
+             return CVariant::Text(stem + QString::number(random() % 1000) + QLatin1Char(' ') + QString::number(row));
+         },
+         false},
+        {"texts only, a few ties in other case",
+         [](int row, std::mt19937& random) {
+             const QString text = QStringLiteral("keyword ") + QString::number(random() % 64 == 0 ? 7 : row);
+             return CVariant::Text(random() % 2 ? text.toUpper() : text);
+         },
+         false},
+        {"texts only, all equal under the comparison",
+         [](int, std::mt19937& random) {
+             const char16_t* texts[] = {u"Red Shoes", u"red shoes", u"RED SHOES"};
+             return CVariant::Text(texts[random() % 3]);
+         },
+         false},
+        {"texts only, non-ASCII units and zero units",
+         [&nonAscii](int, std::mt19937& random) {
+             QString text = nonAscii[random() % 8];
+             if (random() % 4 == 0)
+                 text += QChar(char16_t(0)) + QString::number(random() % 10);
+             return CVariant::Text(text + QString::number(random() % 100));
+         },
+         false},
     };
     for (const int rows : {500, kParallelSortRows + 3}) {
         for (const auto& column : columns) {
