@@ -175,17 +175,33 @@ bool StoreChangeCounts(CHistoryDatabase& db, qint64 runId, int newCount, int los
 
 int PruneBefore(CHistoryDatabase& db, qint64 epochMs)
 {
-    if (!db.Exec("BEGIN IMMEDIATE"))
+    // No index orders the observations by keyword: with foreign keys on, SQLite would look
+    // through all of them for each keyword removed. The rows go children first instead.
+    if (!db.Exec("PRAGMA foreign_keys = OFF"))
         return -1;
-    CStatement runs(db.Handle(), "DELETE FROM runs WHERE started < ?1 AND status <> 0");
-    bool ok = runs.Bind(1, epochMs).Run();
-    const int removed = ok ? sqlite3_changes(db.Handle()) : 0;
-    ok = ok && db.Exec("DELETE FROM keywords WHERE id NOT IN (SELECT keyword_id FROM observations);"
-                       "DELETE FROM queries WHERE id NOT IN (SELECT query_id FROM lookups);");
-    if (!ok || !db.Exec("COMMIT")) {
-        db.Exec("ROLLBACK");
-        return -1;
+    int removed = -1;
+    if (db.Exec("BEGIN IMMEDIATE")) {
+        const char* const steps[] = {
+            "DELETE FROM observations WHERE lookup_id IN (SELECT l.id FROM lookups l JOIN runs r ON r.id = l.run_id"
+            " WHERE r.started < ?1 AND r.status <> 0)",
+            "DELETE FROM lookups WHERE run_id IN (SELECT id FROM runs WHERE started < ?1 AND status <> 0)",
+            "DELETE FROM run_sources WHERE run_id IN (SELECT id FROM runs WHERE started < ?1 AND status <> 0)",
+            "DELETE FROM runs WHERE started < ?1 AND status <> 0",
+        };
+        bool ok = true;
+        for (const char* sql : steps) {
+            CStatement s(db.Handle(), sql);
+            ok = ok && s.Bind(1, epochMs).Run();
+        }
+        const int runs = ok ? sqlite3_changes(db.Handle()) : 0;
+        ok = ok && db.Exec("DELETE FROM keywords WHERE id NOT IN (SELECT keyword_id FROM observations);"
+                           "DELETE FROM queries WHERE id NOT IN (SELECT query_id FROM lookups);");
+        if (ok && db.Exec("COMMIT"))
+            removed = runs;
+        else
+            db.Exec("ROLLBACK");
     }
+    db.Exec("PRAGMA foreign_keys = ON");
     return removed;
 }
 }
