@@ -91,7 +91,7 @@ std::optional<qint64> PreviousComparableRun(CHistoryDatabase& db, qint64 runId)
     return std::nullopt;
 }
 
-SRunSnapshot ReadSnapshot(CHistoryDatabase& db, qint64 runId)
+SRunSnapshot ReadSnapshot(CHistoryDatabase& db, qint64 runId, bool texts)
 {
     CReadTransaction transaction(db);
     SRunSnapshot snapshot;
@@ -102,14 +102,25 @@ SRunSnapshot ReadSnapshot(CHistoryDatabase& db, qint64 runId)
         while (s.Step())
             snapshot.sources[s.Text(0)].answered.insert(s.Int(1));
     }
-    CStatement s(db.Handle(), "SELECT l.source, l.query_id, o.keyword_id, o.position, k.text FROM lookups l"
-                              " JOIN observations o ON o.lookup_id = l.id JOIN keywords k ON k.id = o.keyword_id"
-                              " WHERE l.run_id = ?1 ORDER BY l.id, o.position");
+    CStatement s(db.Handle(), texts ? "SELECT l.source, l.query_id, o.keyword_id, o.position, k.text FROM lookups l"
+                                      " JOIN observations o ON o.lookup_id = l.id JOIN keywords k ON k.id = o.keyword_id"
+                                      " WHERE l.run_id = ?1 ORDER BY l.id, o.position"
+                                    : "SELECT l.source, l.query_id, o.keyword_id, o.position FROM lookups l"
+                                      " JOIN observations o ON o.lookup_id = l.id WHERE l.run_id = ?1"
+                                      " ORDER BY l.id, o.position");
     s.Bind(1, runId);
+    // The lookups of a run come source by source in turns: the source's name is looked up once per lookup.
+    QString source;
+    SSourceSnapshot* current = nullptr;
     while (s.Step()) {
+        const QString name = s.Text(0);
+        if (!current || name != source) {
+            source = name;
+            current = &snapshot.sources[source];
+        }
         const qint64 keyword = s.Int(2);
-        snapshot.sources[s.Text(0)].listings[keyword].append({s.Int(1), int(s.Int(3))});
-        if (!snapshot.keywords.contains(keyword))
+        current->listings[keyword].append({s.Int(1), int(s.Int(3))});
+        if (texts && !snapshot.keywords.contains(keyword))
             snapshot.keywords.insert(keyword, s.Text(4));
     }
     return snapshot;
