@@ -1,7 +1,7 @@
 // The run history at the size of a long-watched seed (bench/BigHistory.h). Measures
 // comparing two runs and listing the runs (each with opening the file, as
 // quenbrook-cli does), the file's bytes per observation, and what recording
-// adds to the CPU time of a harvest's answers.
+// adds to the CPU time of a harvest's answers and beside the big history.
 #include "bench/BenchMain.h"
 #include "bench/BigHistory.h"
 #include "data/GenericTableData.h"
@@ -58,6 +58,25 @@ void BM_HistoryOfAllRuns(benchmark::State& state)
 }
 BENCHMARK(BM_HistoryOfAllRuns)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// A keyword's positions over all the runs of its seed (the History tab's timeline, read on a worker).
+void BM_TimelineOfAKeyword(benchmark::State& state)
+{
+    const QString& path = BigHistory::Path();
+    std::size_t points = 0;
+    for (auto _ : state) {
+        CHistoryDatabase db;
+        if (!db.Open(path)) {
+            state.SkipWithError("no history");
+            return;
+        }
+        const std::vector<SRunRecord> runs = HistoryReader::ListRuns(db, kRun.seed);
+        points = HistoryReader::ReadTimeline(db, runs[0].id, Answer(0, 50).first()).size();
+        benchmark::DoNotOptimize(points);
+    }
+    state.counters["points"] = double(points);
+}
+BENCHMARK(BM_TimelineOfAKeyword)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 class CNoLookups : public ILookupStarter {
 public:
     bool StartLookup(const QString&, const QString&, const QString&, int, const QString&) override { return true; }
@@ -106,6 +125,30 @@ void BM_HarvestAnswers(benchmark::State& state)
     state.counters["runs"] = run;
 }
 BENCHMARK(BM_HarvestAnswers)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+
+// What recording one run of 1,000 observations costs beside the big history, as
+// quenbrook-cli records it: the file opened, the run written, its NEW and LOST
+// worked out against the run before it, the file closed. Process CPU time; a
+// harvest of that size takes some 60 ms, and recording should add at most 5% to it.
+void BM_RecordRunBesideBigHistory(benchmark::State& state)
+{
+    const QString& path = BigHistory::Path();
+    // A seed of its own, so the runs of the big history stay as the other benchmarks read them.
+    SRunDescription run = kRun;
+    run.seed = QStringLiteral("blue shoes");
+    int r = 0;
+    for (auto _ : state) {
+        CHistoryRecorder recorder(path, CHistoryRecorder::ProblemFn(), StoreRunChangeCounts);
+        recorder.RunStarted(run);
+        for (int l = 0; l < kLookupsPerRun; ++l)
+            recorder.LookupDone(l % 2 ? QStringLiteral("Bing") : QStringLiteral("Google"),
+                                QStringLiteral("blue shoes %1").arg(l), ELookupOutcome::kAnswered, Answer(r, l));
+        recorder.RunEnded(ERunStatus::kDone);
+        recorder.Flush();
+        ++r;
+    }
+}
+BENCHMARK(BM_RecordRunBesideBigHistory)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 }
 
 int main(int argc, char** argv)

@@ -38,6 +38,9 @@ const char* const kMigrations[] = {
     " PRIMARY KEY(lookup_id, position)) WITHOUT ROWID;",
     // 2: a keyword's timeline, and pruning, find its observations without a scan.
     "CREATE INDEX observations_keyword ON observations(keyword_id);",
+    // 3: that index had each run write one page of it per keyword listed again, most of what
+    // recording a long-watched seed cost; the timeline goes through the seed's runs instead.
+    "DROP INDEX observations_keyword;",
 };
 static_assert(std::size(kMigrations) == CHistoryDatabase::kSchemaVersion);
 

@@ -63,7 +63,7 @@ private:
 class CHistoryDatabase {
 public:
     static constexpr int kApplicationId = 0x51424831;   // "QBH1"
-    static constexpr int kSchemaVersion = 2;
+    static constexpr int kSchemaVersion = 3;
     static inline const QString kFileName = QStringLiteral("history.sqlite");
 
     CHistoryDatabase();

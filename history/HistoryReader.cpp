@@ -91,7 +91,7 @@ std::optional<qint64> PreviousComparableRun(CHistoryDatabase& db, qint64 runId)
     return std::nullopt;
 }
 
-SRunSnapshot ReadSnapshot(CHistoryDatabase& db, qint64 runId)
+SRunSnapshot ReadSnapshot(CHistoryDatabase& db, qint64 runId, bool texts)
 {
     CReadTransaction transaction(db);
     SRunSnapshot snapshot;
@@ -102,14 +102,25 @@ SRunSnapshot ReadSnapshot(CHistoryDatabase& db, qint64 runId)
         while (s.Step())
             snapshot.sources[s.Text(0)].answered.insert(s.Int(1));
     }
-    CStatement s(db.Handle(), "SELECT l.source, l.query_id, o.keyword_id, o.position, k.text FROM lookups l"
-                              " JOIN observations o ON o.lookup_id = l.id JOIN keywords k ON k.id = o.keyword_id"
-                              " WHERE l.run_id = ?1 ORDER BY l.id, o.position");
+    CStatement s(db.Handle(), texts ? "SELECT l.source, l.query_id, o.keyword_id, o.position, k.text FROM lookups l"
+                                      " JOIN observations o ON o.lookup_id = l.id JOIN keywords k ON k.id = o.keyword_id"
+                                      " WHERE l.run_id = ?1 ORDER BY l.id, o.position"
+                                    : "SELECT l.source, l.query_id, o.keyword_id, o.position FROM lookups l"
+                                      " JOIN observations o ON o.lookup_id = l.id WHERE l.run_id = ?1"
+                                      " ORDER BY l.id, o.position");
     s.Bind(1, runId);
+    // The lookups of a run come source by source in turns: the source's name is looked up once per lookup.
+    QString source;
+    SSourceSnapshot* current = nullptr;
     while (s.Step()) {
+        const QString name = s.Text(0);
+        if (!current || name != source) {
+            source = name;
+            current = &snapshot.sources[source];
+        }
         const qint64 keyword = s.Int(2);
-        snapshot.sources[s.Text(0)].listings[keyword].append({s.Int(1), int(s.Int(3))});
-        if (!snapshot.keywords.contains(keyword))
+        current->listings[keyword].append({s.Int(1), int(s.Int(3))});
+        if (texts && !snapshot.keywords.contains(keyword))
             snapshot.keywords.insert(keyword, s.Text(4));
     }
     return snapshot;
@@ -175,17 +186,33 @@ bool StoreChangeCounts(CHistoryDatabase& db, qint64 runId, int newCount, int los
 
 int PruneBefore(CHistoryDatabase& db, qint64 epochMs)
 {
-    if (!db.Exec("BEGIN IMMEDIATE"))
+    // No index orders the observations by keyword: with foreign keys on, SQLite would look
+    // through all of them for each keyword removed. The rows go children first instead.
+    if (!db.Exec("PRAGMA foreign_keys = OFF"))
         return -1;
-    CStatement runs(db.Handle(), "DELETE FROM runs WHERE started < ?1 AND status <> 0");
-    bool ok = runs.Bind(1, epochMs).Run();
-    const int removed = ok ? sqlite3_changes(db.Handle()) : 0;
-    ok = ok && db.Exec("DELETE FROM keywords WHERE id NOT IN (SELECT keyword_id FROM observations);"
-                       "DELETE FROM queries WHERE id NOT IN (SELECT query_id FROM lookups);");
-    if (!ok || !db.Exec("COMMIT")) {
-        db.Exec("ROLLBACK");
-        return -1;
+    int removed = -1;
+    if (db.Exec("BEGIN IMMEDIATE")) {
+        const char* const steps[] = {
+            "DELETE FROM observations WHERE lookup_id IN (SELECT l.id FROM lookups l JOIN runs r ON r.id = l.run_id"
+            " WHERE r.started < ?1 AND r.status <> 0)",
+            "DELETE FROM lookups WHERE run_id IN (SELECT id FROM runs WHERE started < ?1 AND status <> 0)",
+            "DELETE FROM run_sources WHERE run_id IN (SELECT id FROM runs WHERE started < ?1 AND status <> 0)",
+            "DELETE FROM runs WHERE started < ?1 AND status <> 0",
+        };
+        bool ok = true;
+        for (const char* sql : steps) {
+            CStatement s(db.Handle(), sql);
+            ok = ok && s.Bind(1, epochMs).Run();
+        }
+        const int runs = ok ? sqlite3_changes(db.Handle()) : 0;
+        ok = ok && db.Exec("DELETE FROM keywords WHERE id NOT IN (SELECT keyword_id FROM observations);"
+                           "DELETE FROM queries WHERE id NOT IN (SELECT query_id FROM lookups);");
+        if (ok && db.Exec("COMMIT"))
+            removed = runs;
+        else
+            db.Exec("ROLLBACK");
     }
+    db.Exec("PRAGMA foreign_keys = ON");
     return removed;
 }
 }

@@ -75,7 +75,8 @@ std::optional<SRunRecord> ReadRun(CHistoryDatabase& db, qint64 runId);
 std::vector<qint64> ComparableRunsUpTo(CHistoryDatabase& db, qint64 runId, int count);
 // The latest comparable run of the same seed, language and country before runId.
 std::optional<qint64> PreviousComparableRun(CHistoryDatabase& db, qint64 runId);
-SRunSnapshot ReadSnapshot(CHistoryDatabase& db, qint64 runId);
+// Without texts, the snapshot names its keywords by id only (enough to count changes).
+SRunSnapshot ReadSnapshot(CHistoryDatabase& db, qint64 runId, bool texts = true);
 std::vector<SRunRow> ReadRunRows(CHistoryDatabase& db, qint64 runId);
 // The keyword's position in each source over the runs of the seed, language and country of runId, oldest first.
 std::vector<STimelinePoint> ReadTimeline(CHistoryDatabase& db, qint64 runId, const QString& keyword);

@@ -86,10 +86,13 @@ std::vector<SRunChange> CompareSnapshots(const SRunSnapshot& before, const SRunS
     return changes;
 }
 
-std::vector<SRunChange> ChangesBetween(CHistoryDatabase& db, qint64 before, qint64 after, const SChangeOptions& options)
+namespace {
+// texts false: the changes name no keywords, only how many of each kind there are.
+std::vector<SRunChange> Changes(CHistoryDatabase& db, qint64 before, qint64 after, const SChangeOptions& options,
+                                bool texts)
 {
-    const SRunSnapshot old = HistoryReader::ReadSnapshot(db, before);
-    const SRunSnapshot now = HistoryReader::ReadSnapshot(db, after);
+    const SRunSnapshot old = HistoryReader::ReadSnapshot(db, before, texts);
+    const SRunSnapshot now = HistoryReader::ReadSnapshot(db, after, texts);
     const int confirm = std::max(options.confirm, 1);
     if (confirm == 1)
         return CompareSnapshots(old, now, &old, {&now}, options.minMove);
@@ -100,11 +103,17 @@ std::vector<SRunChange> ChangesBetween(CHistoryDatabase& db, qint64 before, qint
     std::vector<SRunSnapshot> runs;
     runs.reserve(ids.size());
     for (auto it = ids.rbegin(); it != ids.rend(); ++it)
-        runs.push_back(*it == before ? old : *it == after ? now : HistoryReader::ReadSnapshot(db, *it));
+        runs.push_back(*it == before ? old : *it == after ? now : HistoryReader::ReadSnapshot(db, *it, texts));
     std::vector<const SRunSnapshot*> streak;
     for (std::size_t i = 1; i < runs.size(); ++i)
         streak.push_back(&runs[i]);
     return CompareSnapshots(old, now, &runs.front(), streak, options.minMove);
+}
+}
+
+std::vector<SRunChange> ChangesBetween(CHistoryDatabase& db, qint64 before, qint64 after, const SChangeOptions& options)
+{
+    return Changes(db, before, after, options, true);
 }
 
 std::vector<SRunChange> ChangesSincePrevious(CHistoryDatabase& db, qint64 runId, const SChangeOptions& options)
@@ -123,7 +132,8 @@ void StoreRunChangeCounts(CHistoryDatabase& db, qint64 runId)
         return;
     int added = 0;
     int lost = 0;
-    for (const SRunChange& change : ChangesBetween(db, *previous, runId)) {
+    // Counted, not listed: the keywords' texts are not read.
+    for (const SRunChange& change : Changes(db, *previous, runId, {}, false)) {
         added += change.kind == EChangeKind::kNew;
         lost += change.kind == EChangeKind::kLost;
     }

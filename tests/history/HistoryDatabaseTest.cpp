@@ -93,21 +93,25 @@ TEST_F(HistoryDatabaseTest, AnOlderFileIsMigratedAndKeepsItsRuns)
     {
         sqlite3* raw = nullptr;
         ASSERT_EQ(sqlite3_open(QFile::encodeName(Path()).constData(), &raw), SQLITE_OK);
-        ASSERT_TRUE(CHistoryDatabase::MigrateTo(raw, 1));
+        // Version 2 had the observations ordered by keyword too.
+        ASSERT_TRUE(CHistoryDatabase::MigrateTo(raw, 2));
         ASSERT_EQ(sqlite3_exec(raw,
                                "INSERT INTO runs(seed, started, language, country, sources, letters, modifiers,"
-                               " status) VALUES('red shoes', 1, 'en:English', 'US', 'Google', 'a-z', '', 1)",
+                               " status) VALUES('red shoes', 1, 'en:English', 'US', 'Google', 'a-z', '', 1);"
+                               "INSERT INTO queries VALUES(1, 'red shoes'); INSERT INTO keywords VALUES(1, 'red shoes sale');"
+                               "INSERT INTO lookups VALUES(1, 1, 'Google', 1, 0); INSERT INTO observations VALUES(1, 1, 1);",
                                nullptr, nullptr, nullptr),
                   SQLITE_OK);
         sqlite3_close(raw);
     }
     CHistoryDatabase db;
     ASSERT_TRUE(db.Open(Path())) << db.Problem().toStdString();
-    EXPECT_EQ(db.UserVersion(), 2);
-    EXPECT_EQ(QueryNumber(db.Handle(), "SELECT count(*) FROM sqlite_schema WHERE name = 'observations_keyword'"), 1);
+    EXPECT_EQ(db.UserVersion(), CHistoryDatabase::kSchemaVersion);
+    EXPECT_EQ(QueryNumber(db.Handle(), "SELECT count(*) FROM sqlite_schema WHERE name = 'observations_keyword'"), 0);
     const std::vector<SRunRecord> runs = HistoryReader::ListRuns(db);
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_EQ(runs[0].seed, QStringLiteral("red shoes"));
+    ASSERT_EQ(HistoryReader::ReadTimeline(db, runs[0].id, QStringLiteral("red shoes sale")).size(), 1u);
     EXPECT_TRUE(KeptAside().isEmpty());
 }
 
@@ -197,13 +201,19 @@ TEST_F(HistoryDatabaseTest, PruneRemovesOldRunsAndWhatOnlyTheyUsed)
         "INSERT INTO queries VALUES(1, 's'), (2, 's a');"
         "INSERT INTO keywords VALUES(1, 'old only'), (2, 'both');"
         "INSERT INTO lookups VALUES(1, 1, 'Google', 1, 0), (2, 2, 'Google', 2, 0);"
-        "INSERT INTO observations VALUES(1, 1, 1), (1, 2, 2), (2, 1, 2);"));
+        "INSERT INTO observations VALUES(1, 1, 1), (1, 2, 2), (2, 1, 2);"
+        "INSERT INTO run_sources VALUES(1, 'Google', 1, 1, 0, 0), (2, 'Google', 1, 1, 0, 0);"));
     EXPECT_EQ(HistoryWriter::PruneBefore(db, 2000), 1);
     EXPECT_EQ(QueryNumber(db.Handle(), "SELECT group_concat(id) FROM runs"), 2);
+    EXPECT_EQ(QueryNumber(db.Handle(), "SELECT group_concat(run_id) FROM lookups"), 2);
+    EXPECT_EQ(QueryNumber(db.Handle(), "SELECT group_concat(run_id) FROM run_sources"), 2);
+    // Pruning sets the foreign keys aside only for itself.
+    EXPECT_EQ(QueryNumber(db.Handle(), "PRAGMA foreign_keys"), 1);
     EXPECT_EQ(QueryText(db.Handle(), "SELECT group_concat(text) FROM keywords"), QStringLiteral("both"));
     EXPECT_EQ(QueryText(db.Handle(), "SELECT group_concat(text) FROM queries"), QStringLiteral("s a"));
     EXPECT_EQ(QueryNumber(db.Handle(), "SELECT count(*) FROM observations"), 1);
     EXPECT_EQ(QueryText(db.Handle(), "PRAGMA integrity_check"), QStringLiteral("ok"));
+    EXPECT_EQ(QueryNumber(db.Handle(), "SELECT count(*) FROM pragma_foreign_key_check"), 0);
 }
 
 // The recording connection reads the whole file only when it is not as its last clean close left it.

@@ -1,4 +1,7 @@
+#include "history/HistoryRecorder.h"
 #include "insight/RunChanges.h"
+
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -134,4 +137,51 @@ TEST(RunChangesTest, ConfirmReportsLostOnlyAfterThatManyAnsweredRunsWithoutIt)
                                       [](const SRunChange& c) { return c.kind == EChangeKind::kLost; });
         EXPECT_EQ(lost, s.lost) << s.name;
     }
+}
+
+// The counts the runs list shows are worked out without the keywords' texts: they must
+// still be those of the changes read in full.
+TEST(RunChangesTest, StoredCountsAreThoseOfTheChangesBetweenTheRuns)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("history.sqlite"));
+    const SRunDescription run{QStringLiteral("red"), QStringLiteral("en:English"), QStringLiteral("US"),
+                              QStringLiteral("Google,Bing"), QStringLiteral("a-z"), QString()};
+    {
+        CHistoryRecorder recorder(path, {}, StoreRunChangeCounts);
+        const auto list = [](std::initializer_list<const char*> items) {
+            QStringList texts;
+            for (const char* i : items)
+                texts.append(QString::fromUtf8(i));
+            return texts;
+        };
+        recorder.RunStarted(run);
+        recorder.LookupDone(QStringLiteral("Google"), QStringLiteral("red"), ELookupOutcome::kAnswered,
+                            list({"red a", "red b", "red c"}));
+        recorder.LookupDone(QStringLiteral("Bing"), QStringLiteral("red"), ELookupOutcome::kAnswered,
+                            list({"red a", "red d"}));
+        recorder.LookupDone(QStringLiteral("Bing"), QStringLiteral("red x"), ELookupOutcome::kAnswered,
+                            list({"red x1"}));
+        recorder.RunEnded(ERunStatus::kDone);
+        recorder.RunStarted(run);
+        // Google: b lost, e new, a and c moved; Bing: d lost, f new; red x failed, so x1 is not lost.
+        recorder.LookupDone(QStringLiteral("Google"), QStringLiteral("red"), ELookupOutcome::kAnswered,
+                            list({"red c", "red e", "red a"}));
+        recorder.LookupDone(QStringLiteral("Bing"), QStringLiteral("red"), ELookupOutcome::kAnswered,
+                            list({"red a", "red f"}));
+        recorder.LookupDone(QStringLiteral("Bing"), QStringLiteral("red x"), ELookupOutcome::kFailed, {});
+        recorder.RunEnded(ERunStatus::kDone);
+        recorder.Flush();
+    }
+    CHistoryDatabase db;
+    ASSERT_TRUE(db.Open(path));
+    const std::vector<SRunRecord> runs = HistoryReader::ListRuns(db);
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_FALSE(runs[1].newCount.has_value());
+    EXPECT_EQ(runs[0].newCount, 2);
+    EXPECT_EQ(runs[0].lostCount, 2);
+    const std::vector<SRunChange> changes = ChangesBetween(db, runs[1].id, runs[0].id);
+    EXPECT_EQ(Texts(changes), (std::vector<std::string>{"NEW Bing red f - 2", "LOST Bing red d 2 -",
+                                                        "NEW Google red e - 2", "LOST Google red b 2 -",
+                                                        "MOVED Google red a 1 3", "MOVED Google red c 3 1"}));
 }
