@@ -18,6 +18,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QTest>
 
 namespace {
 const QString kKeyword = QStringLiteral("Keyword");
@@ -194,7 +195,12 @@ TEST_F(ColumnChoiceTest, ChoiceOrderAndWidthsAreKeptPerListAcrossARestart)
 
     // Dragged back narrower than the list leaves, Keyword fills it again and forgets the width.
     CXTKwListCtrl* results = dlg.ResultsList();
-    results->horizontalScrollBar()->setValue(results->horizontalScrollBar()->maximum());
+    // The scroll range comes with the list's delayed layout, which a busy machine holds back:
+    // scrolled before it, the edge stays out of sight and the drag misses it.
+    QScrollBar* scroll = results->horizontalScrollBar();
+    ASSERT_TRUE(QTest::qWaitFor([scroll] { return scroll->maximum() > 0; }, 5000));
+    scroll->setValue(scroll->maximum());
+    QApplication::processEvents();
     const QPoint edge = RightEdge(results, kKeyword);
     DragHeader(results, edge, edge - QPoint(keywordWidth - 60, 0));
     EXPECT_EQ(ReadSetting(Settings::kColumnOrder, Settings::kResultsListSection).section(QLatin1Char(','), 2, 2),
