@@ -66,6 +66,7 @@ public:
 bool ListsWork(CQuenbrookDlg& dlg)
 {
     return dlg.ResultsList()->IsWorking() || dlg.MyKeywordsList()->IsWorking()
+        || dlg.ResultsList()->IsBuildingFindIndex()
         || dlg.Commands().Exports().IsBuilding() || dlg.Commands().Exports().IsWriting()
         || dlg.ResultsSaver()->IsBusy();
 }

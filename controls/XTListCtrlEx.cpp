@@ -42,6 +42,9 @@ constexpr int kMaxColumnWidth = 1 << 20;
 constexpr int kMinColumnWidth = 50;
 constexpr int kCellMargin = 8;
 constexpr int kBusyShownAfterMs = 300;
+// The find index is built again in parts of this many rows, for about this long per event.
+constexpr std::size_t kIndexPartRows = 8192;
+constexpr qint64 kIndexPartMs = 10;
 
 // Appends the rows from..to-1 of table whose keyword passes filter. A row the
 // expression is too complex for passes, and error says so.
@@ -140,6 +143,19 @@ CXTListCtrlEx::CXTListCtrlEx(QWidget* parent)
         emit BusyChanged(m_sortPending     ? tr("Sorting...")
                          : m_filterPending ? tr("Filtering...")
                                            : tr("Working..."));
+    });
+
+    // A part of the find index each time the window is idle: a harvest's next merge finds
+    // it ready instead of hashing every keyword of a big table in one go.
+    m_indexTimer.setInterval(0);
+    connect(&m_indexTimer, &QTimer::timeout, this, [this] {
+        QElapsedTimer spent;
+        spent.start();
+        bool more = m_table != nullptr;
+        while (more && !spent.hasExpired(kIndexPartMs))
+            more = m_table->BuildFindIndexPart(kIndexPartRows);
+        if (!more)
+            m_indexTimer.stop();
     });
 
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
@@ -589,6 +605,8 @@ void CXTListCtrlEx::WorkStarted()
 
 void CXTListCtrlEx::WorkEnded()
 {
+    // A sort that moved rows while the index was built started the build again.
+    FollowFindIndexBuild();
     if (IsWorking())
         return;
     m_busyTimer.stop();
@@ -667,10 +685,17 @@ void CXTListCtrlEx::ShowFollowedRows(std::vector<int> shown)
     FitKeywordColumn();
 }
 
+void CXTListCtrlEx::FollowFindIndexBuild()
+{
+    if (m_table && m_table->IsFindIndexBuilding() && !m_indexTimer.isActive())
+        m_indexTimer.start();
+}
+
 CRowArray CXTListCtrlEx::TakeTableRows(const std::vector<int>& rows)
 {
     const bool follow = ShownRowsFollowTable();
     CRowArray taken = m_table->TakeRows(rows);
+    FollowFindIndexBuild();
     if (!follow) {
         RefreshItemCount();
         return taken;
@@ -695,6 +720,7 @@ void CXTListCtrlEx::PutBackTableRows(const std::vector<int>& at, CRowArray rows,
     const bool follow = ShownRowsFollowTable() && filterWhenTaken == m_filterGeneration;
     const int kept = m_table->GetRowCount();
     m_table->PutBackRows(at, std::move(rows));
+    FollowFindIndexBuild();
     if (!follow) {
         RefreshItemCount();
         return;

@@ -181,6 +181,9 @@ public:
     void SetCopyPartRows(int rows) { m_copyPartRows = rows; }
     // True while a sort or filter runs on another thread.
     bool IsWorking() const { return m_sortPending || m_filterPending || m_jobsPending > 0; }
+    // True while the table's find index, dropped by a big delete or undo, is built again a
+    // part at a time between the window's events (commands are not held up by it).
+    bool IsBuildingFindIndex() const { return m_indexTimer.isActive(); }
 
     // What a sort made on another thread: the new order (see SortOrder) and, optionally,
     // a column of cells it worked out (values[r] for row r), stored before the rows move.
@@ -353,6 +356,8 @@ private:
     int m_jobsPending = 0;
     bool m_busyShown = false;
     QTimer m_busyTimer;
+    QTimer m_indexTimer;
+    void FollowFindIndexBuild();
     CKeywordFilter m_requestedFilter;
     int m_rowNumberDigits = 0;   // of the row count "#" was last fitted to
 

@@ -91,6 +91,16 @@ int CGenericTableData::FindRow(const QString& column, const CVariant& value) con
     return m_finder->Find(m_elements, c, value);
 }
 
+bool CGenericTableData::BuildFindIndexPart(std::size_t rows)
+{
+    return !m_finder->BuildPart(m_elements, rows);
+}
+
+bool CGenericTableData::IsFindIndexBuilding() const
+{
+    return m_finder->IsBuilding();
+}
+
 bool CGenericTableData::RemoveRow(int row)
 {
     if (row < 0 || row >= GetSize())
@@ -331,7 +341,7 @@ void CGenericTableData::RowsMovedTo(const std::vector<int>& newPlace)
     // Following the rows costs a pass over the index; building it again at the next
     // find hashes every keyword of the table.
     if (newPlace.empty())
-        m_finder->Invalidate();
+        m_finder->Restart();
     else
         m_finder->Renumber(newPlace);
 }

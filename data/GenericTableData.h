@@ -49,6 +49,11 @@ public:
     // same payload, texts letter case included), or -1; an empty value gives -1.
     // Kept fast on large tables by an index over the column last searched.
     int FindRow(const QString& column, const CVariant& value) const;
+    // A big removal or return of rows leaves the find index to be built again; this builds
+    // up to rows more rows of it, so that it can be done between the window's events.
+    // True while more is left (a find meanwhile finishes it at once).
+    bool BuildFindIndexPart(std::size_t rows);
+    bool IsFindIndexBuilding() const;
 
     virtual bool RemoveRow(int row);
     // Removes the rows at the given indices (any order, repeats and
@@ -115,7 +120,7 @@ protected:
 private:
     void RowsMoved();
     // As RowsMoved, but the find index follows the rows (row r to newPlace[r], -1: removed)
-    // instead of being dropped; an empty newPlace drops it.
+    // instead of being dropped; an empty newPlace starts it again, to be built in parts.
     void RowsMovedTo(const std::vector<int>& newPlace);
     // The most rows removed or put back at once for which the find index follows.
     static constexpr std::size_t kFollowedRows = 4096;

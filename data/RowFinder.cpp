@@ -1,5 +1,6 @@
 #include "data/RowFinder.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -28,6 +29,9 @@ void CRowFinder::Invalidate()
     m_column = -1;
     m_used = 0;
     m_repeats = false;
+    m_building = false;
+    m_prepared = false;
+    m_built = 0;
     m_slots.clear();
     m_slots.shrink_to_fit();
     m_pool.clear();
@@ -53,26 +57,105 @@ QStringView CRowFinder::Pooled(std::uint64_t key) const
     return QStringView(at + 2, qsizetype(length));
 }
 
+void CRowFinder::Restart()
+{
+    if (m_column < 0)
+        return;
+    // The slots keep their block: the build's first part clears them.
+    m_used = 0;
+    m_repeats = false;
+    m_pool.clear();
+    m_poolLive = 0;
+    m_building = true;
+    m_prepared = false;
+    m_built = 0;
+}
+
 void CRowFinder::Build(const CRowArray& rows, int column)
 {
     Invalidate();
+    m_column = column;
+    m_building = true;
+    BuildPart(rows, rows.size());
+}
+
+void CRowFinder::Prepare(const CRowArray& rows)
+{
     std::size_t capacity = 16;
     while (capacity < rows.size() * 2)
         capacity *= 2;
     m_slots.assign(capacity, SSlot{0, -1, 0});
-    m_column = column;
+    // The pool's size from a sample of the texts, so that a part of the build reads no
+    // more than its own rows; room to spare, so that the keywords a merge or an undo adds
+    // later are not what makes a pool of a million texts move to a bigger block.
+    constexpr std::size_t kSample = 4096;
+    const std::size_t step = std::max<std::size_t>(1, rows.size() / kSample);
+    std::size_t sampled = 0;
     std::size_t units = 0;
-    for (const CGenericDataRow& row : rows) {
-        if (const CGenericData* cell = row.CellAt(column))
+    for (std::size_t r = 0; r < rows.size(); r += step, ++sampled) {
+        if (const CGenericData* cell = rows[r].CellAt(m_column))
             units += 2 + std::size_t(cell->Value().TextView().size());
     }
-    // Room to spare, so that the keywords a merge or an undo adds later are not what
-    // makes a pool of a million texts move to a bigger block.
-    m_pool.reserve(units + units / 4 + 4096);
-    for (std::size_t r = 0; r < rows.size(); ++r) {
-        if (const CVariant* value = CellValue(rows, int(r), column))
-            Add(rows, int(r), *value);
+    const std::size_t expected = sampled ? units * rows.size() / sampled : 0;
+    m_pool.reserve(expected + expected / 4 + 4096);
+}
+
+bool CRowFinder::BuildPart(const CRowArray& rows, std::size_t count)
+{
+    if (!IsBuilding())
+        return true;
+    if (!m_prepared) {
+        Prepare(rows);
+        m_prepared = true;
     }
+    const std::size_t end = m_built + std::min(count, rows.size() - std::min(m_built, rows.size()));
+    // Each row costs a cache miss for its cells, one for its text and one for its slot. They
+    // are fetched a few rows ahead so that they overlap instead of each waiting for the last:
+    // the cells kAhead * 2 rows ahead, the text kAhead rows ahead, and the slot once the text
+    // is hashed, kAhead rows before the row is added.
+    constexpr std::size_t kAhead = 8;
+    struct SHashed {
+        const CVariant* value;
+        std::uint32_t hash;
+    };
+    SHashed hashed[kAhead];
+    const int column = m_column;
+    auto matchable = [&rows, column](std::size_t r) -> const CVariant* {
+        const CVariant* value = CellValue(rows, int(r), column);
+        return value && value->IsMatchable() ? value : nullptr;
+    };
+    const std::size_t first = m_built;
+    for (std::size_t r = first; r < end + kAhead; ++r) {
+        if (r + 2 * kAhead < end) {
+            if (const CGenericData* cell = rows[r + 2 * kAhead].CellAt(column))
+                __builtin_prefetch(cell);
+        }
+        if (r + kAhead < end) {
+            if (const CVariant* value = matchable(r + kAhead); value && value->Type() == VT_BSTR)
+                __builtin_prefetch(value->TextView().utf16());
+        }
+        if (r >= first + kAhead) {
+            // The row hashed kAhead rows ago: its slot is in the cache by now.
+            const std::size_t done = r - kAhead;
+            const SHashed ready = hashed[done % kAhead];
+            m_built = done + 1;   // counted first: Add skips the rows not built yet
+            if (ready.value)
+                AddHashed(rows, int(done), *ready.value, ready.hash);
+        }
+        if (r < end) {
+            SHashed& next = hashed[r % kAhead];
+            next.value = matchable(r);
+            if (next.value) {
+                next.hash = Hash32(*next.value);
+                __builtin_prefetch(&m_slots[next.hash & (m_slots.size() - 1)]);
+            }
+        }
+    }
+    m_built = std::max(m_built, end);
+    if (m_built < rows.size())
+        return false;
+    m_building = false;
+    return true;
 }
 
 bool CRowFinder::SlotMatches(const SSlot& slot, const CRowArray& rows, const CVariant& value) const
@@ -107,13 +190,15 @@ int CRowFinder::Find(const CRowArray& rows, int column, const CVariant& value)
         return -1;
     if (!IsFor(column))
         Build(rows, column);
+    else if (m_building)
+        BuildPart(rows, rows.size());
     const std::size_t at = Locate(rows, value, Hash32(value));
     return at == kNotFound ? -1 : m_slots[at].row;
 }
 
 void CRowFinder::Remove(const CRowArray& rows, int row, const CVariant& old)
 {
-    if (m_column < 0 || !old.IsMatchable())
+    if (m_column < 0 || !old.IsMatchable() || NotYetBuilt(row))
         return;
     const std::size_t at = Locate(rows, old, Hash32(old));
     if (at == kNotFound) {
@@ -122,19 +207,23 @@ void CRowFinder::Remove(const CRowArray& rows, int row, const CVariant& old)
     }
     if (m_slots[at].row != row)
         return;   // an earlier row holds the value too and stays the first match
-    if (std::size_t(row) + 1 == rows.size())
-        Erase(at);   // no later row can hold it
+    if (std::size_t(row) + 1 == rows.size() || !m_repeats)
+        Erase(at);   // no later row holds it, or a build still to come takes such a row in
     else
-        Invalidate();   // a later row might: only a scan can tell
+        Restart();   // a later row might: only a new build can tell
     if (m_column >= 0 && m_poolLive * 2 < m_pool.size())
         Invalidate();   // mostly texts no slot uses: start afresh at the next find
 }
 
 void CRowFinder::Add(const CRowArray& rows, int row, const CVariant& added)
 {
-    if (m_column < 0 || !added.IsMatchable())
+    if (m_column < 0 || !added.IsMatchable() || NotYetBuilt(row))
         return;
-    const std::uint32_t hash = Hash32(added);
+    AddHashed(rows, row, added, Hash32(added));
+}
+
+void CRowFinder::AddHashed(const CRowArray& rows, int row, const CVariant& added, std::uint32_t hash)
+{
     const std::size_t at = Locate(rows, added, hash);
     if (at != kNotFound) {
         SSlot& slot = m_slots[at];
@@ -157,6 +246,10 @@ bool CRowFinder::Renumber(const std::vector<int>& newPlace)
 {
     if (m_column < 0)
         return true;
+    if (m_building) {
+        Restart();   // the rows built so far are not where they were
+        return true;
+    }
     if (m_repeats) {
         Invalidate();
         return false;
@@ -176,8 +269,8 @@ bool CRowFinder::Renumber(const std::vector<int>& newPlace)
 
 void CRowFinder::LetGo(const CRowArray& rows, int row)
 {
-    if (m_column < 0 || m_repeats)
-        return;   // with repeats the next renumbering drops the index anyway
+    if (m_column < 0 || m_repeats || m_building)
+        return;   // with repeats the next renumbering drops the index anyway, a build restarts
     const CVariant* value = CellValue(rows, row, m_column);
     if (!value || !value->IsMatchable())
         return;

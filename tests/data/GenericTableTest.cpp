@@ -251,13 +251,19 @@ TEST(GenericTableTest, RemoveRowsInOnePass)
 // The index behind FindRow must give the same first match as a plain scan,
 // whatever happens to the table in between: with a few keywords held by many rows,
 // and with keywords mostly held once (where the index follows removals and put-backs).
-class FindRowWalk : public testing::TestWithParam<int> { };
+// From a big table, deletes and undos take more rows than the index follows, and it is
+// built again in parts, with changes and finds between the parts.
+struct SFindWalk {
+    int keywords;
+    int startRows;
+};
+class FindRowWalk : public testing::TestWithParam<SFindWalk> { };
 
 TEST_P(FindRowWalk, FindRowAgreesWithAScanThroughEveryChange)
 {
     std::mt19937 random(7);
     auto pick = [&](int n) { return int(random() % unsigned(n)); };
-    const int keywords = GetParam();
+    const int keywords = GetParam().keywords;
     auto keyword = [&] { return CVariant::Text(QString::number(pick(keywords), 36)); };
     // Rows taken out as Delete Selected does, put back as its Undo does.
     std::vector<int> takenAt;
@@ -273,9 +279,12 @@ TEST_P(FindRowWalk, FindRowAgreesWithAScanThroughEveryChange)
     };
 
     CGenericTableData table;
+    for (int r = 0; r < GetParam().startRows; ++r)
+        table.SetValue(r, kKeyword, keyword());
+    int halfBuilt = 0;   // parts after which more of the index was left to build
     for (int step = 0; step < 4000; ++step) {
         const int rows = table.GetRowCount();
-        switch (pick(12)) {
+        switch (pick(13)) {
         case 0:
         case 1:
         case 2: table.SetValue(rows, kKeyword, keyword()); break;
@@ -295,7 +304,7 @@ TEST_P(FindRowWalk, FindRowAgreesWithAScanThroughEveryChange)
             break;
         case 8: table.SortByColumn(pick(2) ? kKeyword : kCount, pick(2)); break;
         case 9:
-            if (pick(40) == 0)
+            if (pick(40) == 0 && GetParam().startRows == 0)
                 table.RemoveAllRows(false);
             else
                 table.RemoveRows({pick(rows + 1), pick(rows + 1)});
@@ -322,14 +331,31 @@ TEST_P(FindRowWalk, FindRowAgreesWithAScanThroughEveryChange)
                 taken = CRowArray();
             }
             break;
+        case 12:
+            halfBuilt += table.BuildFindIndexPart(std::size_t(pick(3000))) ? 1 : 0;
+            break;
         }
-        const CVariant probe = pick(5) ? keyword() : CVariant::I4(pick(4));
+        // A find finishes a build; fewer of them leave changes to meet a build half done.
+        if (GetParam().startRows > 0 && pick(4) != 0)
+            continue;
+        CVariant probe = pick(5) ? keyword() : CVariant::I4(pick(4));
+        // Half the keywords looked for are some row's, wherever the changes put it.
+        if (probe.Type() == VT_BSTR && table.GetRowCount() > 0 && pick(2)) {
+            const CVariant held = table.GetValue(pick(table.GetRowCount()), kKeyword);
+            if (!held.IsEmpty())
+                probe = held;
+        }
         const QString column = probe.Type() == VT_BSTR ? kKeyword : kCount;
         ASSERT_EQ(table.FindRow(column, probe), scan(table, column, probe)) << "step " << step;
+        EXPECT_FALSE(table.IsFindIndexBuilding());
     }
+    // The big table's walk must have met builds half done.
+    EXPECT_TRUE(GetParam().startRows == 0 || halfBuilt > 10) << halfBuilt;
 }
 
-INSTANTIATE_TEST_SUITE_P(GenericTableTest, FindRowWalk, testing::Values(12, 100000));
+INSTANTIATE_TEST_SUITE_P(GenericTableTest, FindRowWalk,
+                         testing::Values(SFindWalk{12, 0}, SFindWalk{100000, 0}, SFindWalk{100000, 15000},
+                                         SFindWalk{12, 15000}));
 
 // A delete of a few rows and its undo keep the find index in step; a delete of many drops
 // it. Either way every keyword is found where it is, and a deleted one nowhere.
@@ -353,6 +379,48 @@ TEST(GenericTableTest, FindRowAfterTakingAndPuttingBackFewAndManyRows)
         table.PutBackRows(at, std::move(taken));
         for (const int r : {0, 1, 2, 3, rows / 2 + 1, rows - 1})
             EXPECT_EQ(table.FindRow(kKeyword, CVariant::Text(QString::number(r))), r) << step << " " << r;
+    }
+}
+
+// After a big delete or undo the index is built again in parts; stores, new rows and a
+// new order between the parts leave every keyword found where it is.
+TEST(GenericTableTest, FindRowThroughAnIndexBuiltInParts)
+{
+    const int rows = 20000;
+    CGenericTableData table;
+    for (int r = 0; r < rows; ++r)
+        table.SetValue(r, kKeyword, CVariant::Text(QStringLiteral("k%1").arg(r)));
+    ASSERT_EQ(table.FindRow(kKeyword, CVariant::Text(u"k0")), 0);
+    std::vector<int> at;
+    for (int r = 1; r < rows; r += 2)
+        at.push_back(r);
+    auto everyRowFound = [&table] {
+        for (int r = 0; r < table.GetRowCount(); ++r) {
+            if (table.FindRow(kKeyword, table.GetValue(r, kKeyword)) != r)
+                return r;
+        }
+        return -1;
+    };
+    CRowArray taken = table.TakeRows(at);
+    for (const bool putBack : {false, true}) {
+        if (putBack)
+            table.PutBackRows(at, std::move(taken));
+        ASSERT_TRUE(table.IsFindIndexBuilding());
+        EXPECT_TRUE(table.BuildFindIndexPart(3000));
+        table.SetValue(100, kKeyword, CVariant::Text(QStringLiteral("low %1").arg(putBack)));
+        table.SetValue(8000, kKeyword, CVariant::Text(QStringLiteral("high %1").arg(putBack)));
+        table.SetValue(table.GetRowCount(), kKeyword, CVariant::Text(QStringLiteral("new %1").arg(putBack)));
+        EXPECT_TRUE(table.BuildFindIndexPart(1000));
+        // Rows not built yet move below the rows built.
+        std::vector<int> order(6000);
+        for (int i = 0; i < 6000; ++i)
+            order[std::size_t(i)] = 5999 - i;
+        table.ApplyOrder(order);
+        EXPECT_TRUE(table.BuildFindIndexPart(4000));
+        EXPECT_EQ(everyRowFound(), -1) << putBack;
+        EXPECT_FALSE(table.IsFindIndexBuilding());
+        if (!putBack)
+            EXPECT_EQ(table.FindRow(kKeyword, CVariant::Text(u"k1")), -1);
     }
 }
 
