@@ -2,7 +2,12 @@
 
 #include <QPlainTextEdit>
 #include <QTime>
+#include <QTimer>
 #include <QVBoxLayout>
+
+namespace {
+constexpr int kShowEveryMs = 100;
+}
 
 CActivityLog::CActivityLog(QWidget* parent) : QWidget(parent, Qt::Tool)
 {
@@ -17,16 +22,40 @@ CActivityLog::CActivityLog(QWidget* parent) : QWidget(parent, Qt::Tool)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_view);
     resize(560, 260);
+    m_showTimer = new QTimer(this);
+    m_showTimer->setSingleShot(true);
+    m_showTimer->setInterval(kShowEveryMs);
+    connect(m_showTimer, &QTimer::timeout, this, [this] { ShowNewLines(); });
 }
 
 void CActivityLog::Add(const QString& source, const QString& text)
 {
-    m_view->appendPlainText(QTime::currentTime().toString(QStringLiteral("HH:mm:ss")) + QLatin1Char('\t') + source
-                            + QLatin1Char('\t') + text);
+    m_new.append(QTime::currentTime().toString(QStringLiteral("HH:mm:ss")) + QLatin1Char('\t') + source
+                 + QLatin1Char('\t') + text);
+    if (m_new.size() > kMaxLines)
+        m_new.remove(0, m_new.size() - kMaxLines);
+    if (isVisible() && !m_showTimer->isActive())
+        m_showTimer->start();
+}
+
+void CActivityLog::showEvent(QShowEvent* event)
+{
+    ShowNewLines();
+    QWidget::showEvent(event);
+}
+
+void CActivityLog::ShowNewLines() const
+{
+    if (m_new.isEmpty())
+        return;
+    // One block per line, as appending them one by one makes, in one edit.
+    m_view->appendPlainText(m_new.join(QLatin1Char('\n')));
+    m_new.clear();
 }
 
 QStringList CActivityLog::Lines() const
 {
+    ShowNewLines();
     QStringList lines = m_view->toPlainText().split(QLatin1Char('\n'));
     if (lines.size() == 1 && lines.first().isEmpty())
         lines.clear();

@@ -1,6 +1,8 @@
 #pragma once
+#include <QStringList>
 #include <QWidget>
 
+class QTimer;
 class QPlainTextEdit;
 
 // What the lookups are doing, one line each (time, source, text): the texts that would
@@ -18,6 +20,15 @@ public:
     QStringList Lines() const;
     QPlainTextEdit* View() const { return m_view; }
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
+    // Lines reach the view together: one layout for all that came since the last time
+    // (a fast harvest logs hundreds a second), and none while the log is hidden.
+    void ShowNewLines() const;
+
     QPlainTextEdit* m_view = nullptr;
+    mutable QStringList m_new;   // lines not yet in the view, at most kMaxLines
+    QTimer* m_showTimer = nullptr;
 };

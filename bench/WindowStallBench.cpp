@@ -18,11 +18,16 @@
 #include "app/UserPrompts.h"
 #include "bench/BenchMain.h"
 #include "bench/BenchTables.h"
+#include "bench/OfflineService.h"
 #include "controls/InputKeywordList.h"
+#include "controls/PersistentComboBox.h"
 #include "controls/ListFilterBox.h"
 #include "controls/XTKwListCtrl.h"
 #include "data/ListFiles.h"
 #include "data/MessageSink.h"
+#include "data/SettingsEntries.h"
+#include "data/SettingsStore.h"
+#include "engine/HarvestEngine.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -45,6 +50,8 @@ struct SAction {
     std::function<void(CQuenbrookDlg&)> prepare;   // not measured
     std::function<void(CQuenbrookDlg&)> act;       // the user's click or keystroke
     std::function<void(CQuenbrookDlg&)> restore = nullptr;   // not measured: the table as before
+    // Besides the lists' work, what the action's result waits for.
+    std::function<bool(CQuenbrookDlg&)> busy = nullptr;
 };
 
 // A file of the benchmark's own, replaced each time.
@@ -61,6 +68,10 @@ public:
     {
         return BenchFile(request.defaultExtension);
     }
+    // The stopped harvest before is not continued: each start is a new run.
+    QMessageBox::StandardButton AskYesNo(QWidget*, const QString&) override { return QMessageBox::No; }
+    int AskChoice(QWidget*, const QString&, const QStringList&) override { return 1; }
+    void ShowStopMessage(QWidget*, const QString& text) override { qWarning("%s", qPrintable(text)); }
 };
 
 bool ListsWork(CQuenbrookDlg& dlg)
@@ -94,6 +105,53 @@ void MergeAnswerAndTick(CQuenbrookDlg& dlg)
     dlg.Engine().SetSeedText(QStringLiteral("red shoes"));
     dlg.Engine().MergeSuggestions(items, QStringLiteral("Google"));
     dlg.OnTimer();
+}
+
+// A harvest of "red" from all six sources of the offline service, into the big table.
+constexpr qint64 kHarvestWatchMs = 3000;
+QElapsedTimer g_harvestClock;
+
+void StartHarvest(CQuenbrookDlg& dlg)
+{
+    static COfflineService service;
+    static bool pointed = false;
+    if (!pointed) {
+        if (service.Port() == 0)
+            qFatal("quenbrook-suggestd did not start");
+        // As the window smoke test asks it: Google and Bing by host and port, the others by address.
+        const QString host = QStringLiteral("127.0.0.1:%1").arg(service.Port());
+        WriteSetting(Settings::kGoogleSuggestHost, host);
+        WriteSetting(Settings::kBingSuggestHost, host);
+        for (const auto& setting : {Settings::kDuckDuckGoSuggestHost, Settings::kYouTubeSuggestHost,
+                                    Settings::kAmazonSuggestHost, Settings::kWikipediaSuggestHost})
+            WriteSetting(setting, QStringLiteral("http://") + host);
+        WriteSetting(Settings::kSources, QStringLiteral("Google,Bing,DuckDuckGo,YouTube,Amazon,Wikipedia"));
+        pointed = true;
+    }
+    dlg.KeywordBox()->setEditText(QStringLiteral("red"));
+    g_harvestClock.start();
+    dlg.OnCommand(kAnalyze);
+}
+
+// Until the run has ended, its end-of-run sort is in and its results are saved.
+bool HarvestGoesOn(CQuenbrookDlg& dlg)
+{
+    return dlg.Engine().IsBusy() || dlg.Engine().IsRunGoingOn();
+}
+
+void StopHarvest(CQuenbrookDlg& dlg)
+{
+    dlg.OnCommand(kStop);
+    do {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    } while (HarvestGoesOn(dlg) || ListsWork(dlg));
+}
+
+void StartHarvestAndWatch(CQuenbrookDlg& dlg)
+{
+    StartHarvest(dlg);
+    while (g_harvestClock.elapsed() < kHarvestWatchMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
 // Half the rows deleted and the table as it was again, outside the measured time.
@@ -182,6 +240,13 @@ const std::vector<SAction>& Actions()
              dlg.ThisRunToggle()->setChecked(false);
              WaitForLists(dlg);
          }},
+        // A real harvest from the offline service over loopback: the start and its first
+        // seconds (answers merged as they come, the timer's ticks, the Google pacing), then
+        // the user's Stop until the end-of-run sort is in and the results are saved.
+        {"harvest start and its first seconds", nullptr, StartHarvest, StopHarvest,
+         [](CQuenbrookDlg&) { return g_harvestClock.elapsed() < kHarvestWatchMs; }},
+        {"harvest stop", StartHarvestAndWatch, [](CQuenbrookDlg& dlg) { dlg.OnCommand(kStop); }, nullptr,
+         HarvestGoesOn},
     };
     return actions;
 }
@@ -302,7 +367,7 @@ void BM_WindowStall(benchmark::State& state)
         QCoreApplication::processEvents();
         state.ResumeTiming();
         const SMeasure measured = Measure(
-            dlg, [&] { action.act(dlg); }, [&] { return ListsWork(dlg); });
+            dlg, [&] { action.act(dlg); }, [&] { return ListsWork(dlg) || (action.busy && action.busy(dlg)); });
         stall = std::max(stall, measured.stallMs);
         stallCpu = std::max(stallCpu, measured.stallCpuMs);
         total += measured.totalMs;

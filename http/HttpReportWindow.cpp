@@ -2,6 +2,7 @@
 
 #include "http/HttpGet.h"
 
+#include <QElapsedTimer>
 #include <QMetaMethod>
 #include <QMetaObject>
 
@@ -59,7 +60,15 @@ void CHttpReportWindow::CloseReports()
 
 void CHttpReportWindow::DeliverReports()
 {
+    // Many answers can be waiting at once (a fast source, a busy window); they are handled
+    // some milliseconds' worth at a time, so that the window answers the user in between.
+    // Whenever reports are left, a wake is already posted for them.
+    constexpr qint64 kDeliverMs = 8;
+    QElapsedTimer spent;
+    spent.start();
     for (;;) {
+        if (spent.hasExpired(kDeliverMs))
+            return;
         SReport r;
         {
             std::lock_guard lock(m_channel->mutex);
