@@ -13,8 +13,10 @@ CColumnSnapshot::CColumnSnapshot(const CGenericTableData& table, const QString& 
 
 CColumnSnapshot::CColumnSnapshot(const QString& column, int rows) : m_column(column)
 {
-    m_cells.resize(std::size_t(std::max(rows, 0)));
-    m_present.assign(m_cells.size(), false);
+    // Room only: the cells are made as they are copied, so that a copy made between the
+    // window's events does not make a million empty cells in its first part.
+    m_cells.reserve(std::size_t(std::max(rows, 0)));
+    m_present.assign(std::size_t(std::max(rows, 0)), false);
 }
 
 bool CColumnSnapshot::CopyMore(const CGenericTableData& table, int count)
@@ -22,10 +24,14 @@ bool CColumnSnapshot::CopyMore(const CGenericTableData& table, int count)
     const int end = std::min(RowCount(), m_copied + std::max(count, 0));
     // A column that comes into being meanwhile is read from there on, as a store after the copy would be.
     const int c = table.FindHeading(m_column);
-    for (int r = m_copied; c >= 0 && r < end && r < table.GetRowCount(); ++r) {
-        if (const CGenericData* cell = table.GetRow(r).CellAt(c)) {
-            m_cells[std::size_t(r)] = CGenericData(cell->Value());
+    const int rows = table.GetRowCount();
+    for (int r = m_copied; r < end; ++r) {
+        const CGenericData* cell = c >= 0 && r < rows ? table.GetRow(r).CellAt(c) : nullptr;
+        if (cell) {
+            m_cells.emplace_back(cell->Value());
             m_present[std::size_t(r)] = true;
+        } else {
+            m_cells.emplace_back();
         }
     }
     m_copied = end;
