@@ -25,6 +25,7 @@
 #include <QAbstractButton>
 #include <QMenu>
 #include <QSet>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <memory>
@@ -231,7 +232,9 @@ std::vector<int> CMainCommands::ShownRows(const CXTListCtrlEx& list, bool select
     rows.reserve(std::size_t(shown.size()));
     for (const int row : shown)
         rows.push_back(tableRows ? list.SourceRow(row) : row);
-    std::sort(rows.begin(), rows.end());
+    // Mostly in order already: a look is cheaper than a sort of half a million rows.
+    if (!std::is_sorted(rows.begin(), rows.end()))
+        std::sort(rows.begin(), rows.end());
     return rows;
 }
 
@@ -241,7 +244,7 @@ void CMainCommands::DeleteRows(const std::vector<int>& rows)
     list.UnselectAllRows();
     if (OnMyKeywordsTab()) {
         QStringList& keywords = m_dlg.MyKeywordsList()->Keywords();
-        m_undo = SUndo{EUndo::kMyKeywords, keywords, {}, {}};
+        ReplaceUndo(SUndo{EUndo::kMyKeywords, keywords, {}, {}});
         // One pass over the list keeps deleting many rows of a long list fast.
         std::vector<bool> doomed(std::size_t(keywords.size()), false);
         for (const int row : rows) {
@@ -266,8 +269,16 @@ void CMainCommands::DeleteRows(const std::vector<int>& rows)
     CXTListCtrlEx& results = *m_dlg.ResultsList();
     const quint64 filter = results.FilterGeneration();
     CRowArray taken = results.TakeTableRows(valid);
-    m_undo = SUndo{EUndo::kResults, {}, std::move(valid), std::move(taken), filter};
+    ReplaceUndo(SUndo{EUndo::kResults, {}, std::move(valid), std::move(taken), filter});
     m_dlg.RefreshItemCount();
+}
+
+void CMainCommands::ReplaceUndo(SUndo undo)
+{
+    // The undo replaced can hold half a million rows or keywords: they are freed on a worker.
+    auto old = std::make_shared<SUndo>(std::exchange(m_undo, std::move(undo)));
+    if (old->kind != EUndo::kNothing)
+        QThreadPool::globalInstance()->start([old = std::move(old)]() mutable { old.reset(); });
 }
 
 void CMainCommands::OnUndo()
@@ -417,7 +428,7 @@ void CMainCommands::OnToMyKeywords()
                         QStringList& mine = m_dlg.MyKeywordsList()->Keywords();
                         if (!mine.isSharedWith(before))
                             return false;   // My Keywords changed meanwhile: sift again
-                        m_undo = SUndo{EUndo::kMyKeywords, mine, {}, {}};
+                        ReplaceUndo(SUndo{EUndo::kMyKeywords, mine, {}, {}});
                         if (appended > 0) {
                             mine = std::move(after);
                             m_dlg.MyKeywordsList()->RefreshItemCount();

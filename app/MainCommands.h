@@ -94,4 +94,5 @@ private:
         quint64 filter = 0;   // the results list's filter when the rows were taken
     };
     SUndo m_undo;
+    void ReplaceUndo(SUndo undo);
 };
