@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <functional>
 
 CGenericTableData::CGenericTableData() : m_finder(std::make_unique<CRowFinder>()) { }
 
@@ -120,43 +121,33 @@ int CGenericTableData::RemoveRows(std::vector<int> rows)
 {
     std::sort(rows.begin(), rows.end());
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
-    std::vector<int> newPlace = FollowRemoval(rows);
-    std::size_t next = 0;
-    std::size_t kept = 0;
-    int removed = 0;
-    for (std::size_t r = 0; r < m_elements.size(); ++r) {
-        while (next < rows.size() && rows[next] < int(r))
-            ++next;
-        if (next < rows.size() && rows[next] == int(r)) {
-            ++removed;
-            if (!newPlace.empty())
-                newPlace[r] = -1;
-            continue;
-        }
-        if (!newPlace.empty())
-            newPlace[r] = int(kept);
-        if (kept != r)
-            m_elements[kept] = std::move(m_elements[r]);
-        ++kept;
-    }
-    if (removed == 0)
+    while (!rows.empty() && rows.front() < 0)
+        rows.erase(rows.begin());
+    while (!rows.empty() && rows.back() >= GetSize())
+        rows.pop_back();
+    if (rows.empty())
         return 0;
-    while (m_elements.size() > kept)
-        m_elements.pop_back();
-    RowsMovedTo(newPlace);
-    return removed;
+    TakeOut(rows, [](CGenericDataRow&&) { });
+    return int(rows.size());
 }
 
 CRowArray CGenericTableData::TakeRows(const std::vector<int>& rows)
 {
     CRowArray taken;
     taken.reserve(rows.size());
+    TakeOut(rows, [&taken](CGenericDataRow&& row) { taken.push_back(std::move(row)); });
+    return taken;
+}
+
+void CGenericTableData::TakeOut(const std::vector<int>& rows, const std::function<void(CGenericDataRow&&)>& out)
+{
+    // One pass: each row that stays moves up over the rows taken before it.
     std::vector<int> newPlace = FollowRemoval(rows);
     std::size_t next = 0;
     std::size_t kept = 0;
     for (std::size_t r = 0; r < m_elements.size(); ++r) {
         if (next < rows.size() && std::size_t(rows[next]) == r) {
-            taken.push_back(std::move(m_elements[r]));
+            out(std::move(m_elements[r]));
             ++next;
             if (!newPlace.empty())
                 newPlace[r] = -1;
@@ -170,7 +161,6 @@ CRowArray CGenericTableData::TakeRows(const std::vector<int>& rows)
     }
     m_elements.resize(kept);
     RowsMovedTo(newPlace);
-    return taken;
 }
 
 void CGenericTableData::PutBackRows(const std::vector<int>& at, CRowArray rows)

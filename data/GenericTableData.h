@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -128,6 +129,8 @@ private:
     // Before rows go: with few of them, they leave the find index and the places the
     // others move to are to be filled in; else empty (the index is dropped).
     std::vector<int> FollowRemoval(const std::vector<int>& rows);
+    // Takes the rows at rows (ascending, no repeats, in range) out in one pass, each to out.
+    void TakeOut(const std::vector<int>& rows, const std::function<void(CGenericDataRow&&)>& out);
 
     CGenericHeadings m_headings;
     QString m_filePath;
