@@ -7,6 +7,7 @@
 #include <QMap>
 
 #include <sqlite3.h>
+#include <time.h>
 
 // Everything the recording thread keeps: the connection, the run being
 // recorded, and the ids of texts it has written lately.
@@ -260,12 +261,18 @@ CHistoryRecorder::CHistoryRecorder(const QString& path, ProblemFn problem, RunEn
 
 CHistoryRecorder::~CHistoryRecorder()
 {
+    Close();
+}
+
+void CHistoryRecorder::Close()
+{
     {
         std::lock_guard lock(m_mutex);
         m_quit = true;
     }
     m_wake.notify_one();
-    m_thread.join();
+    if (m_thread.joinable())
+        m_thread.join();
 }
 
 void CHistoryRecorder::Post(SEvent event)
@@ -273,6 +280,8 @@ void CHistoryRecorder::Post(SEvent event)
     bool wake = false;
     {
         std::lock_guard lock(m_mutex);
+        if (m_quit)
+            return;
         m_queue.push_back(std::move(event));
         if (m_queue.back().kind == EKind::kEnded)
             m_urgent = true;
@@ -311,11 +320,28 @@ void CHistoryRecorder::Flush()
     m_idle.wait(lock, [this] { return m_queue.empty() && !m_writing; });
 }
 
+namespace {
+qint64 ThreadCpuNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+}
+
 void CHistoryRecorder::ThreadMain()
+{
+    WriteUntilQuit();
+    // The file is closed by now: its last fold of the journal counts too.
+    m_threadCpuNs.store(ThreadCpuNs());
+}
+
+void CHistoryRecorder::WriteUntilQuit()
 {
     CWriter writer(m_path, m_problem);
     if (m_opened)
         m_opened();
+    m_threadCpuNs.store(ThreadCpuNs());
     std::unique_lock lock(m_mutex);
     m_writing = false;
     m_idle.notify_all();
@@ -338,6 +364,7 @@ void CHistoryRecorder::ThreadMain()
             if (m_runEnded && writer.Db().IsOpen())
                 m_runEnded(writer.Db(), run);
         writer.LeaveIfDamaged(writer.Db().LastError());
+        m_threadCpuNs.store(ThreadCpuNs());
         lock.lock();
         m_writing = false;
         m_idle.notify_all();

@@ -1,6 +1,8 @@
 #pragma once
 #include "history/RunRecorder.h"
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -37,6 +39,12 @@ public:
 
     // Waits until everything handed over so far is written (quenbrook-cli before it exits, and tests).
     void Flush();
+    // Writes everything handed over so far and closes the file; what is handed over later is
+    // dropped. The destructor closes it too.
+    void Close();
+    // The CPU time the recording thread has used so far: what recording costs the process
+    // beside the harvest (the benchmark reads it).
+    std::chrono::nanoseconds ThreadCpuTime() const { return std::chrono::nanoseconds(m_threadCpuNs.load()); }
 
     // A batch is written once this many facts have gathered, or after kBatchMs.
     static constexpr std::size_t kBatchSize = 256;
@@ -56,6 +64,7 @@ private:
     class CWriter;
     void Post(SEvent event);
     void ThreadMain();
+    void WriteUntilQuit();
 
     QString m_path;
     ProblemFn m_problem;
@@ -68,5 +77,6 @@ private:
     bool m_writing = false;
     bool m_quit = false;
     bool m_urgent = false;   // a run's end or a flush waits: write without waiting for the batch to fill
+    std::atomic<qint64> m_threadCpuNs{0};
     std::thread m_thread;
 };
