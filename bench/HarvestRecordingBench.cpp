@@ -133,9 +133,8 @@ void BM_HarvestOfSeeds(benchmark::State& state)
     int lookups = 0, failed = 0;
     // Each run's NEW and LOST counts are worked out on the recorder's thread, as the program does.
     const QString path = recording == 3 ? BigHistory::Path() : dir.filePath(QStringLiteral("history.sqlite"));
-    const auto open = [&] {
-        return std::make_unique<CHistoryRecorder>(path, CHistoryRecorder::ProblemFn(), StoreRunChangeCounts);
-    };
+    const auto open
+        = [&] { return std::make_unique<CHistoryRecorder>(path, CHistoryRecorder::ProblemFn(), CountRunChanges); };
     // The window's recorder is open before the harvests, as it is from the window's start.
     std::unique_ptr<CHistoryRecorder> window;
     if (recording == 2) {

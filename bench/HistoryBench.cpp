@@ -138,7 +138,7 @@ void BM_RecordRunBesideBigHistory(benchmark::State& state)
     run.seed = QStringLiteral("blue shoes");
     int r = 0;
     for (auto _ : state) {
-        CHistoryRecorder recorder(path, CHistoryRecorder::ProblemFn(), StoreRunChangeCounts);
+        CHistoryRecorder recorder(path, CHistoryRecorder::ProblemFn(), CountRunChanges);
         recorder.RunStarted(run);
         for (int l = 0; l < kLookupsPerRun; ++l)
             recorder.LookupDone(l % 2 ? QStringLiteral("Bing") : QStringLiteral("Google"),

@@ -335,7 +335,10 @@ bool CHistoryDatabase::MigrateTo(sqlite3* db, int version)
 int CHistoryDatabase::OpenAndCheck(const QString& path, bool thoroughCheck)
 {
     const QByteArray name = QFile::encodeName(path);
-    int rc = sqlite3_open_v2(name.constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    // A connection is used by one thread at a time (the recorder's, or one read's worker):
+    // SQLite need not lock it at every call.
+    int rc = sqlite3_open_v2(name.constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                             nullptr);
     // A handle of a connection closed before may be given again.
     ForgetDamage(m_db);
     if (rc != SQLITE_OK) {
@@ -346,21 +349,27 @@ int CHistoryDatabase::OpenAndCheck(const QString& path, bool thoroughCheck)
     // The window records while quenbrook-cli reads: a writer of the other kind waits a little, never fails at once.
     sqlite3_busy_timeout(m_db, 5000);
     qint64 appId = 0;
-    int version = 0;
+    qint64 version = 0;
     bool empty = true;
     {
         // Finished before the journal mode changes: a statement still open would keep the file in its old mode.
-        CStatement header(m_db, "SELECT (SELECT application_id FROM pragma_application_id),"
-                                " (SELECT user_version FROM pragma_user_version),"
-                                " (SELECT count(*) FROM sqlite_schema)");
-        if (!header.Step()) {
+        // Plain pragmas: their table-valued forms set up a virtual table per connection, which costs
+        // each quenbrook-cli harvest more than reading the header does.
+        qint64 tables = 0;
+        const auto read = [this](const char* sql, qint64& value) {
+            CStatement s(m_db, sql);
+            if (!s.Step())
+                return false;
+            value = s.Int(0);
+            return true;
+        };
+        if (!read("SELECT count(*) FROM sqlite_schema", tables) || !read("PRAGMA application_id", appId)
+            || !read("PRAGMA user_version", version)) {
             rc = sqlite3_errcode(m_db);
             m_problem = LastError();
             return IsDamageCode(rc) ? kDamaged : kUnusable;
         }
-        appId = header.Int(0);
-        version = int(header.Int(1));
-        empty = header.Int(2) == 0;
+        empty = tables == 0;
     }
     if (!empty && appId != kApplicationId) {
         m_problem = QStringLiteral("it is no run history of Quenbrook");

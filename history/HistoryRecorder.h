@@ -1,4 +1,5 @@
 #pragma once
+#include "history/HistoryReader.h"
 #include "history/RunRecorder.h"
 
 #include <atomic>
@@ -9,7 +10,11 @@
 #include <mutex>
 #include <thread>
 
-class CHistoryDatabase;
+// A run's NEW and LOST against the comparable run before it: what the runs list shows.
+struct SChangeCounts {
+    int added = 0;
+    int lost = 0;
+};
 
 // Records runs into the history on a thread of its own, which owns the
 // connection: the harvest hands each fact over and goes on; the thread writes
@@ -20,15 +25,19 @@ class CHistoryRecorder : public IRunRecorder {
 public:
     // Called on the recording thread.
     using ProblemFn = std::function<void(const QString& text)>;
-    // After a run's end is written: the connection and the run, to work out what follows from it.
+    // Works out a run's NEW and LOST from what the run before it and the run listed (keywords
+    // by id only), as the run's end is written. Both are at hand on the recording thread, and
+    // the counts go into the same transaction: nothing is read back or written again.
+    using CountChangesFn = std::function<SChangeCounts(const SRunSnapshot& previous, const SRunSnapshot& run)>;
+    // After a run's end is written: the connection and the run.
     using RunEndedFn = std::function<void(CHistoryDatabase& db, qint64 runId)>;
 
     // Once the file is open (or found unusable): readers may start then, and never race it to a damaged file.
     using OpenedFn = std::function<void()>;
 
     // path: the history file (CHistoryDatabase::DefaultPath() in the program).
-    explicit CHistoryRecorder(const QString& path, ProblemFn problem = {}, RunEndedFn runEnded = {},
-                              OpenedFn opened = {});
+    explicit CHistoryRecorder(const QString& path, ProblemFn problem = {}, CountChangesFn countChanges = {},
+                              RunEndedFn runEnded = {}, OpenedFn opened = {});
     ~CHistoryRecorder() override;
 
     void RunStarted(const SRunDescription& run) override;
@@ -68,6 +77,7 @@ private:
 
     QString m_path;
     ProblemFn m_problem;
+    CountChangesFn m_countChanges;
     RunEndedFn m_runEnded;
     OpenedFn m_opened;
     std::mutex m_mutex;
