@@ -12,8 +12,8 @@
 // process's in the same harvests. Interleave the arms, repeat them and read the medians:
 //   build/bench/harvest_recording_bench --benchmark_repetitions=15
 //     --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true
-// (one command line; --benchmark_filter='recording:[01]$' keeps the quenbrook-cli arm and
-// the one without history).
+// (one command line; --benchmark_filter='recording:[01]/delay:0' keeps the quenbrook-cli
+// arm and the one without history).
 #include "bench/BenchMain.h"
 #include "bench/BigHistory.h"
 #include "data/GenericTableData.h"
@@ -51,13 +51,14 @@ std::chrono::nanoseconds ProcessCpuTime()
     return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
 }
 
-// The offline service on a free port, for as long as the object lives.
+// The offline service on a free port, for as long as the object lives; each answer after delayMs.
 class CService {
 public:
-    CService()
+    explicit CService(int delayMs)
     {
         m_process.setProgram(QStringLiteral(QB_SUGGESTD_PATH));
-        m_process.setArguments({QStringLiteral("--port"), QStringLiteral("0")});
+        m_process.setArguments(
+            {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--delay"), QString::number(delayMs)});
         m_process.start();
         QByteArray line;
         while (m_process.waitForStarted(5000) && !line.contains('\n') && m_process.waitForReadyRead(5000))
@@ -118,7 +119,7 @@ void BM_HarvestOfSeeds(benchmark::State& state)
     // all of them, as the window does; 3: as 1, in a history that already holds 1,000,000
     // observations (opening, closing and NEW/LOST must not grow with it).
     const int recording = int(state.range(0));
-    CService service;
+    CService service(int(state.range(1)));
     if (service.Port() == 0) {
         state.SkipWithError("quenbrook-suggestd did not start");
         return;
@@ -175,12 +176,16 @@ void BM_HarvestOfSeeds(benchmark::State& state)
 }
 }
 
+// A service that answers at once shows what recording costs a harvest's own work; one that
+// takes a while per answer, as the real ones do, spreads a run over many of the recorder's batches.
 BENCHMARK(BM_HarvestOfSeeds)
-    ->ArgName("recording")
-    ->Arg(0)
-    ->Arg(1)
-    ->Arg(2)
-    ->Arg(3)
+    ->ArgNames({"recording", "delay"})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({2, 0})
+    ->Args({3, 0})
+    ->Args({0, 40})
+    ->Args({1, 40})
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime()
     ->Iterations(1);

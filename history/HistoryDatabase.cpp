@@ -396,7 +396,7 @@ int CHistoryDatabase::OpenAndCheck(const QString& path, bool thoroughCheck)
     }
     Exec("PRAGMA foreign_keys = ON");
     Exec("PRAGMA synchronous = NORMAL");
-    if (!MigrateTo(m_db, kSchemaVersion)) {
+    if (version < kSchemaVersion && !MigrateTo(m_db, kSchemaVersion)) {
         rc = sqlite3_extended_errcode(m_db);
         m_problem = QStringLiteral("its tables could not be set up: ") + LastError();
         return IsDamageCode(rc) ? kDamaged : kUnusable;

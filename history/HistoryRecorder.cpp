@@ -7,8 +7,8 @@
 #include <QMap>
 #include <QSet>
 
-#include <algorithm>
 #include <array>
+#include <bit>
 
 #include <sqlite3.h>
 #include <time.h>
@@ -107,6 +107,7 @@ public:
                            " whole when it is next opened (kept aside if so, and a new one started)")
                 .arg(m_db.Path(), why));
         m_addLookup.reset();
+        m_dataVersionStatement.reset();
         for (std::unique_ptr<CStatement>& statement : m_addObservations)
             statement.reset();
         m_queryStatements.findStatement.reset();
@@ -139,8 +140,11 @@ private:
 
     qint64 DataVersion()
     {
-        CStatement s(m_db.Handle(), "PRAGMA data_version");
-        return s.Step() ? s.Int(0) : -1;
+        if (!m_dataVersionStatement)
+            m_dataVersionStatement = std::make_unique<CStatement>(m_db.Handle(), "PRAGMA data_version");
+        const qint64 version = m_dataVersionStatement->Step() ? m_dataVersionStatement->Int(0) : -1;
+        m_dataVersionStatement->Reset();
+        return version;
     }
 
     void BeginRun()
@@ -168,6 +172,7 @@ private:
     bool ReadPrevious()
     {
         m_previous.reset();
+        m_previousAsOf = m_dataVersion;
         const std::optional<qint64> previous = HistoryReader::PreviousComparableRun(m_db, m_runId);
         if (!previous)
             return true;
@@ -283,8 +288,10 @@ private:
         if (answered)
             seen->answered.insert(query);
         const qsizetype count = event.suggestions.size();
-        for (qsizetype first = 0; first < count; first += kRowsPerInsert) {
-            const int rows = int(std::min<qsizetype>(count - first, kRowsPerInsert));
+        for (qsizetype first = 0; first < count;) {
+            int rows = kMaxRowsPerInsert;
+            while (rows > count - first)
+                rows /= 2;
             CStatement& add = AddObservations(rows);
             add.Bind(1, lookup);
             for (int row = 0; row < rows; ++row) {
@@ -297,16 +304,18 @@ private:
             }
             if (!add.Run())
                 return false;
+            first += rows;
         }
         return true;
     }
 
     // The suggestions of a lookup go in a few statements of many rows rather than one each:
-    // most of what a row cost was the statement's own start and end.
-    static constexpr int kRowsPerInsert = 16;
+    // most of what a row cost was the statement's own start and end. Statements of 16, 8, 4,
+    // 2 and 1 rows: few to prepare for a connection that records one run, few to run.
+    static constexpr int kMaxRowsPerInsert = 16;
     CStatement& AddObservations(int rows)
     {
-        std::unique_ptr<CStatement>& statement = m_addObservations[rows - 1];
+        std::unique_ptr<CStatement>& statement = m_addObservations[std::countr_zero(unsigned(rows))];
         if (!statement) {
             QByteArray sql = "INSERT OR IGNORE INTO observations(lookup_id, position, keyword_id) VALUES";
             for (int row = 0; row < rows; ++row)
@@ -349,10 +358,12 @@ private:
         s.Bind(4, DistinctKeywords(m_run)).BindNull(5).BindNull(6);
         if (m_countChanges) {
             // Another process may have recorded a run of the seed since this one began.
-            const std::optional<qint64> previous = HistoryReader::PreviousComparableRun(m_db, m_runId);
-            if (previous != (m_previous ? std::optional(m_previous->runId) : std::nullopt))
-                m_previous
-                    = previous ? std::optional(HistoryReader::ReadSnapshot(m_db, *previous, false)) : std::nullopt;
+            if (m_dataVersion != m_previousAsOf) {
+                const std::optional<qint64> previous = HistoryReader::PreviousComparableRun(m_db, m_runId);
+                if (previous != (m_previous ? std::optional(m_previous->runId) : std::nullopt))
+                    m_previous
+                        = previous ? std::optional(HistoryReader::ReadSnapshot(m_db, *previous, false)) : std::nullopt;
+            }
             // The first run of a seed has nothing to be new against.
             if (m_previous) {
                 const SChangeCounts counts = m_countChanges(*m_previous, m_run);
@@ -379,6 +390,7 @@ private:
     SRunSnapshot m_run;
     bool m_runWhole = false;   // m_run holds all the run has listed: no batch of it was lost
     std::optional<SRunSnapshot> m_previous;
+    qint64 m_previousAsOf = 0;   // the data version it was read at
     QMap<QString, SCounts> m_counts;
     QHash<QString, qint64> m_queryIds;
     QHash<QString, qint64> m_keywordIds;
@@ -389,7 +401,8 @@ private:
     STextStatements m_keywordStatements{"SELECT id FROM keywords WHERE text = ?1",
                                         "INSERT INTO keywords(text) VALUES(?1)", nullptr, nullptr};
     std::unique_ptr<CStatement> m_addLookup;
-    std::array<std::unique_ptr<CStatement>, kRowsPerInsert> m_addObservations;
+    std::unique_ptr<CStatement> m_dataVersionStatement;
+    std::array<std::unique_ptr<CStatement>, std::bit_width(unsigned(kMaxRowsPerInsert))> m_addObservations;
 };
 
 CHistoryRecorder::CHistoryRecorder(const QString& path, ProblemFn problem, CountChangesFn countChanges,

@@ -57,7 +57,7 @@ public:
 
     // A batch is written once this many facts have gathered, or after kBatchMs.
     static constexpr std::size_t kBatchSize = 256;
-    static constexpr int kBatchMs = 250;
+    static constexpr int kBatchMs = 2000;
 
 private:
     enum class EKind { kStarted, kResumed, kLookup, kEnded };
