@@ -8,13 +8,15 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <utility>
 #include <vector>
 
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 // One step per schema version: step i brings a file of version i to version i + 1.
@@ -113,11 +115,20 @@ QByteArray FilesState(const QString& path)
     return "quenbrook history closed 1\n" + db + '\n' + wal + '\n';
 }
 
+// With the system's own calls: this is on the path of every quenbrook-cli harvest.
 bool IsAsLeftAtCleanClose(const QString& path)
 {
     const QByteArray state = FilesState(path);
-    QFile note(CHistoryDatabase::CleanCloseNotePath(path));
-    return !state.isEmpty() && note.open(QIODevice::ReadOnly) && note.read(4096) == state;
+    if (state.isEmpty())
+        return false;
+    const int note
+        = ::open(QFile::encodeName(CHistoryDatabase::CleanCloseNotePath(path)).constData(), O_RDONLY | O_CLOEXEC);
+    if (note < 0)
+        return false;
+    char text[4096];
+    const ssize_t size = ::read(note, text, sizeof text);
+    ::close(note);
+    return size == state.size() && std::memcmp(text, state.constData(), std::size_t(size)) == 0;
 }
 }
 
@@ -264,17 +275,17 @@ bool CHistoryDatabase::NoteCleanClose(const QString& path)
     const QByteArray state = FilesState(path);
     if (state.isEmpty())
         return false;
-    // Written whole and renamed over the old note, never half. Not synced: a note
-    // lost in a crash only costs the next open its whole-file check.
-    const QString note = CleanCloseNotePath(path);
-    const QString temporary = note + QStringLiteral(".new");
-    QFile file(temporary);
-    bool ok = file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(state) == state.size();
-    file.close();
-    ok = ok && file.error() == QFileDevice::NoError
-        && std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(note).constData()) == 0;
+    // Rewritten in place, the file the recording open emptied: making a new one and renaming
+    // it cost each harvest more than the rest of its close. A note cut short or lost in a crash
+    // matches no file and only costs the next open its whole-file check; so it is not synced either.
+    const QByteArray note = QFile::encodeName(CleanCloseNotePath(path));
+    const int file = ::open(note.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (file < 0)
+        return false;
+    bool ok = ::write(file, state.constData(), std::size_t(state.size())) == state.size();
+    ok = ::close(file) == 0 && ok;
     if (!ok)
-        QFile::remove(temporary);
+        ::unlink(note.constData());
     return ok;
 }
 
@@ -443,8 +454,9 @@ bool CHistoryDatabase::Open(const QString& path, EUse use)
     bool thoroughCheck = false;
     if (use == EUse::kRecording) {
         thoroughCheck = !IsAsLeftAtCleanClose(path);
-        // Until this connection's clean close the file is in use: a kill -9 leaves no note behind.
-        QFile::remove(CleanCloseNotePath(path));
+        // Until this connection's clean close the file is in use: a kill -9 leaves an empty note
+        // behind, which matches no file. Emptied, not removed, so the close writes it again in place.
+        ::truncate(QFile::encodeName(CleanCloseNotePath(path)).constData(), 0);
     }
     int state = OpenAndCheck(path, thoroughCheck);
     if (state == kDamaged) {

@@ -55,7 +55,9 @@ public:
     // beside the harvest (the benchmark reads it).
     std::chrono::nanoseconds ThreadCpuTime() const { return std::chrono::nanoseconds(m_threadCpuNs.load()); }
 
-    // A batch is written once this many facts have gathered, or after kBatchMs.
+    // A batch is written once this many facts have gathered, or after kBatchMs. Each commit
+    // writes the run's unfilled pages again, so a run that waits seconds per answer is better
+    // written seldom; what a kill takes with it belongs to a run that is never compared.
     static constexpr std::size_t kBatchSize = 256;
     static constexpr int kBatchMs = 2000;
 
