@@ -475,8 +475,8 @@ void CQuenbrookDlg::StartHistory()
         [this](const QString& text) {
             QMetaObject::invokeMethod(this, [this, text] { SetStatusText(text); }, Qt::QueuedConnection);
         },
-        [view](CHistoryDatabase& db, qint64 run) {
-            StoreRunChangeCounts(db, run);
+        CountRunChanges,
+        [view](CHistoryDatabase&, qint64) {
             QMetaObject::invokeMethod(view, &CHistoryView::Reload, Qt::QueuedConnection);
         },
         [view] { QMetaObject::invokeMethod(view, &CHistoryView::Reload, Qt::QueuedConnection); });

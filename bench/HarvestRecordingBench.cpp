@@ -5,11 +5,15 @@
 // CPU time (every thread: the HTTP jobs' and the recorder's included); the
 // service runs in a process of its own and is not counted.
 //
-// The machine's load moves the figures by several percent from run to run: interleave
-// the two and repeat them, and compare the medians:
-//   build/bench/harvest_recording_bench --benchmark_repetitions=20
+// The machine's load moves the whole process's figures by several percent from run to
+// run, more than recording costs. Two counters read the cost where it is spent instead:
+// recorder_ms_per_run is the recording thread's own CPU time per harvest (opening,
+// writing, NEW/LOST, closing), and recorder_pct is that time against the rest of the
+// process's in the same harvests. Interleave the arms, repeat them and read the medians:
+//   build/bench/harvest_recording_bench --benchmark_repetitions=15
 //     --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true
-// (one command line)
+// (one command line; --benchmark_filter='recording:[01]/delay:0' keeps the quenbrook-cli
+// arm and the one without history).
 #include "bench/BenchMain.h"
 #include "bench/BigHistory.h"
 #include "data/GenericTableData.h"
@@ -27,8 +31,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <memory>
 #include <utility>
+
+#include <time.h>
 
 namespace {
 // Seeds of the service's phrase list, each a harvest of some hundred lookups per source.
@@ -37,13 +44,21 @@ const QStringList kSeeds = {QStringLiteral("red"),   QStringLiteral("garden"),  
                             QStringLiteral("phone"), QStringLiteral("running")};
 constexpr int kTickMs = 50;
 
-// The offline service on a free port, for as long as the object lives.
+std::chrono::nanoseconds ProcessCpuTime()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
+
+// The offline service on a free port, for as long as the object lives; each answer after delayMs.
 class CService {
 public:
-    CService()
+    explicit CService(int delayMs)
     {
         m_process.setProgram(QStringLiteral(QB_SUGGESTD_PATH));
-        m_process.setArguments({QStringLiteral("--port"), QStringLiteral("0")});
+        m_process.setArguments(
+            {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--delay"), QString::number(delayMs)});
         m_process.start();
         QByteArray line;
         while (m_process.waitForStarted(5000) && !line.contains('\n') && m_process.waitForReadyRead(5000))
@@ -104,7 +119,7 @@ void BM_HarvestOfSeeds(benchmark::State& state)
     // all of them, as the window does; 3: as 1, in a history that already holds 1,000,000
     // observations (opening, closing and NEW/LOST must not grow with it).
     const int recording = int(state.range(0));
-    CService service;
+    CService service(int(state.range(1)));
     if (service.Port() == 0) {
         state.SkipWithError("quenbrook-suggestd did not start");
         return;
@@ -119,13 +134,19 @@ void BM_HarvestOfSeeds(benchmark::State& state)
     int lookups = 0, failed = 0;
     // Each run's NEW and LOST counts are worked out on the recorder's thread, as the program does.
     const QString path = recording == 3 ? BigHistory::Path() : dir.filePath(QStringLiteral("history.sqlite"));
-    const auto open = [&] {
-        return std::make_unique<CHistoryRecorder>(path, CHistoryRecorder::ProblemFn(), StoreRunChangeCounts);
-    };
+    const auto open
+        = [&] { return std::make_unique<CHistoryRecorder>(path, CHistoryRecorder::ProblemFn(), CountRunChanges); };
+    // The window's recorder is open before the harvests, as it is from the window's start.
     std::unique_ptr<CHistoryRecorder> window;
+    if (recording == 2) {
+        window = open();
+        window->Flush();
+    }
+    std::chrono::nanoseconds recorderCpu{0};
+    std::chrono::nanoseconds processCpu{0};
     for (auto _ : state) {
-        if (recording == 2 && !window)
-            window = open();
+        const std::chrono::nanoseconds processStart = ProcessCpuTime();
+        const std::chrono::nanoseconds windowStart = window ? window->ThreadCpuTime() : std::chrono::nanoseconds(0);
         lookups = failed = 0;
         for (const QString& seed : kSeeds) {
             std::unique_ptr<CHistoryRecorder> cli;
@@ -133,23 +154,38 @@ void BM_HarvestOfSeeds(benchmark::State& state)
                 cli = open();
             CHistoryRecorder* recorder = cli ? cli.get() : window.get();
             const auto [done, failures] = Harvest(seed, recorder);
-            if (recorder)
-                recorder->Flush();
+            if (cli) {
+                cli->Close();
+                recorderCpu += cli->ThreadCpuTime();
+            } else if (window) {
+                window->Flush();
+            }
             lookups += done;
             failed += failures;
         }
+        if (window)
+            recorderCpu += window->ThreadCpuTime() - windowStart;
+        processCpu += ProcessCpuTime() - processStart;
     }
+    const double runs = double(state.iterations()) * double(kSeeds.size());
+    state.counters["recorder_ms_per_run"] = std::chrono::duration<double, std::milli>(recorderCpu).count() / runs;
+    const auto rest = processCpu - recorderCpu;
+    state.counters["recorder_pct"] = rest.count() > 0 ? 100.0 * double(recorderCpu.count()) / double(rest.count()) : 0.0;
     state.counters["lookups"] = lookups;
     state.counters["failed"] = failed;
 }
 }
 
+// A service that answers at once shows what recording costs a harvest's own work; one that
+// takes a while per answer, as the real ones do, spreads a run over many of the recorder's batches.
 BENCHMARK(BM_HarvestOfSeeds)
-    ->ArgName("recording")
-    ->Arg(0)
-    ->Arg(1)
-    ->Arg(2)
-    ->Arg(3)
+    ->ArgNames({"recording", "delay"})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({2, 0})
+    ->Args({3, 0})
+    ->Args({0, 40})
+    ->Args({1, 40})
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime()
     ->Iterations(1);

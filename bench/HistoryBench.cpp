@@ -16,6 +16,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
+
 namespace {
 using namespace BigHistory;
 
@@ -137,16 +140,20 @@ void BM_RecordRunBesideBigHistory(benchmark::State& state)
     SRunDescription run = kRun;
     run.seed = QStringLiteral("blue shoes");
     int r = 0;
+    std::chrono::nanoseconds recorderCpu{0};
     for (auto _ : state) {
-        CHistoryRecorder recorder(path, CHistoryRecorder::ProblemFn(), StoreRunChangeCounts);
+        CHistoryRecorder recorder(path, CHistoryRecorder::ProblemFn(), CountRunChanges);
         recorder.RunStarted(run);
         for (int l = 0; l < kLookupsPerRun; ++l)
             recorder.LookupDone(l % 2 ? QStringLiteral("Bing") : QStringLiteral("Google"),
                                 QStringLiteral("blue shoes %1").arg(l), ELookupOutcome::kAnswered, Answer(r, l));
         recorder.RunEnded(ERunStatus::kDone);
-        recorder.Flush();
+        recorder.Close();
+        recorderCpu += recorder.ThreadCpuTime();
         ++r;
     }
+    // The recording thread's own part, without the answers this loop makes up.
+    state.counters["recorder_ms_per_run"] = std::chrono::duration<double, std::milli>(recorderCpu).count() / std::max(r, 1);
 }
 BENCHMARK(BM_RecordRunBesideBigHistory)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 }

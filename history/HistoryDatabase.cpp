@@ -8,13 +8,15 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <utility>
 #include <vector>
 
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 // One step per schema version: step i brings a file of version i to version i + 1.
@@ -113,11 +115,20 @@ QByteArray FilesState(const QString& path)
     return "quenbrook history closed 1\n" + db + '\n' + wal + '\n';
 }
 
+// With the system's own calls: this is on the path of every quenbrook-cli harvest.
 bool IsAsLeftAtCleanClose(const QString& path)
 {
     const QByteArray state = FilesState(path);
-    QFile note(CHistoryDatabase::CleanCloseNotePath(path));
-    return !state.isEmpty() && note.open(QIODevice::ReadOnly) && note.read(4096) == state;
+    if (state.isEmpty())
+        return false;
+    const int note
+        = ::open(QFile::encodeName(CHistoryDatabase::CleanCloseNotePath(path)).constData(), O_RDONLY | O_CLOEXEC);
+    if (note < 0)
+        return false;
+    char text[4096];
+    const ssize_t size = ::read(note, text, sizeof text);
+    ::close(note);
+    return size == state.size() && std::memcmp(text, state.constData(), std::size_t(size)) == 0;
 }
 }
 
@@ -264,17 +275,17 @@ bool CHistoryDatabase::NoteCleanClose(const QString& path)
     const QByteArray state = FilesState(path);
     if (state.isEmpty())
         return false;
-    // Written whole and renamed over the old note, never half. Not synced: a note
-    // lost in a crash only costs the next open its whole-file check.
-    const QString note = CleanCloseNotePath(path);
-    const QString temporary = note + QStringLiteral(".new");
-    QFile file(temporary);
-    bool ok = file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(state) == state.size();
-    file.close();
-    ok = ok && file.error() == QFileDevice::NoError
-        && std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(note).constData()) == 0;
+    // Rewritten in place, the file the recording open emptied: making a new one and renaming
+    // it cost each harvest more than the rest of its close. A note cut short or lost in a crash
+    // matches no file and only costs the next open its whole-file check; so it is not synced either.
+    const QByteArray note = QFile::encodeName(CleanCloseNotePath(path));
+    const int file = ::open(note.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (file < 0)
+        return false;
+    bool ok = ::write(file, state.constData(), std::size_t(state.size())) == state.size();
+    ok = ::close(file) == 0 && ok;
     if (!ok)
-        QFile::remove(temporary);
+        ::unlink(note.constData());
     return ok;
 }
 
@@ -335,7 +346,10 @@ bool CHistoryDatabase::MigrateTo(sqlite3* db, int version)
 int CHistoryDatabase::OpenAndCheck(const QString& path, bool thoroughCheck)
 {
     const QByteArray name = QFile::encodeName(path);
-    int rc = sqlite3_open_v2(name.constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    // A connection is used by one thread at a time (the recorder's, or one read's worker):
+    // SQLite need not lock it at every call.
+    int rc = sqlite3_open_v2(name.constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                             nullptr);
     // A handle of a connection closed before may be given again.
     ForgetDamage(m_db);
     if (rc != SQLITE_OK) {
@@ -346,21 +360,27 @@ int CHistoryDatabase::OpenAndCheck(const QString& path, bool thoroughCheck)
     // The window records while quenbrook-cli reads: a writer of the other kind waits a little, never fails at once.
     sqlite3_busy_timeout(m_db, 5000);
     qint64 appId = 0;
-    int version = 0;
+    qint64 version = 0;
     bool empty = true;
     {
         // Finished before the journal mode changes: a statement still open would keep the file in its old mode.
-        CStatement header(m_db, "SELECT (SELECT application_id FROM pragma_application_id),"
-                                " (SELECT user_version FROM pragma_user_version),"
-                                " (SELECT count(*) FROM sqlite_schema)");
-        if (!header.Step()) {
+        // Plain pragmas: their table-valued forms set up a virtual table per connection, which costs
+        // each quenbrook-cli harvest more than reading the header does.
+        qint64 tables = 0;
+        const auto read = [this](const char* sql, qint64& value) {
+            CStatement s(m_db, sql);
+            if (!s.Step())
+                return false;
+            value = s.Int(0);
+            return true;
+        };
+        if (!read("SELECT count(*) FROM sqlite_schema", tables) || !read("PRAGMA application_id", appId)
+            || !read("PRAGMA user_version", version)) {
             rc = sqlite3_errcode(m_db);
             m_problem = LastError();
             return IsDamageCode(rc) ? kDamaged : kUnusable;
         }
-        appId = header.Int(0);
-        version = int(header.Int(1));
-        empty = header.Int(2) == 0;
+        empty = tables == 0;
     }
     if (!empty && appId != kApplicationId) {
         m_problem = QStringLiteral("it is no run history of Quenbrook");
@@ -387,7 +407,7 @@ int CHistoryDatabase::OpenAndCheck(const QString& path, bool thoroughCheck)
     }
     Exec("PRAGMA foreign_keys = ON");
     Exec("PRAGMA synchronous = NORMAL");
-    if (!MigrateTo(m_db, kSchemaVersion)) {
+    if (version < kSchemaVersion && !MigrateTo(m_db, kSchemaVersion)) {
         rc = sqlite3_extended_errcode(m_db);
         m_problem = QStringLiteral("its tables could not be set up: ") + LastError();
         return IsDamageCode(rc) ? kDamaged : kUnusable;
@@ -434,8 +454,9 @@ bool CHistoryDatabase::Open(const QString& path, EUse use)
     bool thoroughCheck = false;
     if (use == EUse::kRecording) {
         thoroughCheck = !IsAsLeftAtCleanClose(path);
-        // Until this connection's clean close the file is in use: a kill -9 leaves no note behind.
-        QFile::remove(CleanCloseNotePath(path));
+        // Until this connection's clean close the file is in use: a kill -9 leaves an empty note
+        // behind, which matches no file. Emptied, not removed, so the close writes it again in place.
+        ::truncate(QFile::encodeName(CleanCloseNotePath(path)).constData(), 0);
     }
     int state = OpenAndCheck(path, thoroughCheck);
     if (state == kDamaged) {

@@ -42,7 +42,7 @@ private:
     bool m_failed = false;
 };
 
-// One connection to the run history. The file lives beside the results table
+// One connection to the run history, used by one thread at a time. The file lives beside the results table
 // (history.sqlite in the data folder); the schema carries our application id
 // and a version, and an older file is brought up to date when it is opened.
 // A file that is damaged or is no history of ours is kept aside under a new

@@ -33,17 +33,31 @@ QByteArray RunQuery(const char* tail)
     return QByteArray("SELECT ") + kRunColumns + tail;
 }
 
-// Several statements read as of one moment, while the window may be writing.
+// Several statements read as of one moment, while the window may be writing. Inside a
+// transaction of the caller's (the recorder's batch) they read in that one, which must
+// not end here.
 class CReadTransaction {
 public:
-    explicit CReadTransaction(CHistoryDatabase& db) : m_db(db) { m_db.Exec("BEGIN"); }
-    ~CReadTransaction() { m_db.Exec("COMMIT"); }
+    explicit CReadTransaction(CHistoryDatabase& db)
+        : m_db(db), m_own(db.IsOpen() && sqlite3_get_autocommit(db.Handle()) != 0)
+    {
+        if (m_own)
+            m_db.Exec("BEGIN");
+    }
+    ~CReadTransaction()
+    {
+        if (m_own)
+            m_db.Exec("COMMIT");
+    }
 
 private:
     CHistoryDatabase& m_db;
+    bool m_own;
 };
 
-constexpr const char* kComparableStatuses = "(1, 2, 4)";
+// Spelled out rather than "IN (1, 2, 4)": SQLite builds a temporary table for a list of more
+// than two values, which costs the recorder's look-up of the run before more than the rest of it.
+constexpr const char* kComparableStatus = "(b.status = 1 OR b.status = 2 OR b.status = 4)";
 }
 
 namespace HistoryReader {
@@ -73,9 +87,10 @@ std::vector<qint64> ComparableRunsUpTo(CHistoryDatabase& db, qint64 runId, int c
     std::vector<qint64> ids;
     if (count <= 0)
         return ids;
-    const QByteArray sql = QByteArray("SELECT b.id FROM runs a JOIN runs b ON b.seed = a.seed AND b.language = a.language"
-                                      " AND b.country = a.country WHERE a.id = ?1 AND b.id <= ?1 AND (b.id = ?1 OR b.status IN ")
-        + kComparableStatuses + ") ORDER BY b.id DESC LIMIT ?2";
+    const QByteArray sql
+        = QByteArray("SELECT b.id FROM runs a JOIN runs b ON b.seed = a.seed AND b.language = a.language"
+                     " AND b.country = a.country WHERE a.id = ?1 AND b.id <= ?1 AND (b.id = ?1 OR ")
+        + kComparableStatus + ") ORDER BY b.id DESC LIMIT ?2";
     CStatement s(db.Handle(), sql.constData());
     s.Bind(1, runId).Bind(2, count);
     while (s.Step())
@@ -178,12 +193,6 @@ std::vector<SSourceCounts> ReadSourceCounts(CHistoryDatabase& db, qint64 runId)
 }
 
 namespace HistoryWriter {
-bool StoreChangeCounts(CHistoryDatabase& db, qint64 runId, int newCount, int lostCount)
-{
-    CStatement s(db.Handle(), "UPDATE runs SET new_count = ?2, lost_count = ?3 WHERE id = ?1");
-    return s.Bind(1, runId).Bind(2, newCount).Bind(3, lostCount).Run();
-}
-
 int PruneBefore(CHistoryDatabase& db, qint64 epochMs)
 {
     // No index orders the observations by keyword: with foreign keys on, SQLite would look

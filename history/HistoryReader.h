@@ -90,8 +90,6 @@ std::vector<SSourceCounts> ReadSourceCounts(CHistoryDatabase& db, qint64 runId);
 
 // Writes that are not part of recording a run.
 namespace HistoryWriter {
-// Keeps the NEW and LOST counts of a run against the run before it.
-bool StoreChangeCounts(CHistoryDatabase& db, qint64 runId, int newCount, int lostCount);
 // Removes the runs started before epochMs and what only they used. The number of runs removed, or -1.
 int PruneBefore(CHistoryDatabase& db, qint64 epochMs);
 }

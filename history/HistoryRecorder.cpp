@@ -5,14 +5,38 @@
 #include <QDateTime>
 #include <QHash>
 #include <QMap>
+#include <QSet>
+
+#include <array>
+#include <bit>
 
 #include <sqlite3.h>
+#include <time.h>
 
-// Everything the recording thread keeps: the connection, the run being
-// recorded, and the ids of texts it has written lately.
+namespace {
+// Kept across runs, so that a seed list or the window's next run finds its texts at
+// hand; dropped at a run's start beyond this, so the window's memory stays bounded.
+constexpr qsizetype kMaxCachedTexts = 100000;
+
+int DistinctKeywords(const SRunSnapshot& run)
+{
+    if (run.sources.size() == 1)
+        return int(run.sources.first().listings.size());
+    QSet<qint64> keywords;
+    for (const SSourceSnapshot& source : run.sources)
+        for (auto it = source.listings.cbegin(); it != source.listings.cend(); ++it)
+            keywords.insert(it.key());
+    return int(keywords.size());
+}
+}
+
+// Everything the recording thread keeps: the connection, the run being recorded
+// (what it has listed so far, and what the run before it listed), and the ids of
+// texts it has written or read lately.
 class CHistoryRecorder::CWriter {
 public:
-    CWriter(const QString& path, const ProblemFn& problem) : m_problem(problem)
+    CWriter(const QString& path, const ProblemFn& problem, const CountChangesFn& countChanges)
+        : m_problem(problem), m_countChanges(countChanges)
     {
         if (!m_db.Open(path, CHistoryDatabase::EUse::kRecording)) {
             Report(m_db.Problem());
@@ -34,6 +58,13 @@ public:
             Report(m_db.LastError());
             return false;
         }
+        // Another connection's commit may have pruned texts whose ids are kept here.
+        const qint64 version = DataVersion();
+        if (version != m_dataVersion) {
+            ForgetTexts();
+            m_dataVersion = version;
+        }
+        const qint64 runBefore = m_runId;
         bool ok = true;
         std::vector<qint64> ended;
         for (SEvent& event : events) {
@@ -41,13 +72,7 @@ public:
             case EKind::kStarted: ok = Start(event.run); break;
             case EKind::kResumed: ok = Resume(event.run); break;
             case EKind::kLookup: ok = Lookup(event); break;
-            case EKind::kEnded:
-                ok = End(event.status);
-                if (ok && m_runId)
-                    ended.push_back(m_runId);
-                if (ok)
-                    m_runId = 0;
-                break;
+            case EKind::kEnded: ok = End(event.status, ended); break;
             }
             if (!ok)
                 break;
@@ -56,9 +81,12 @@ public:
         if (!ok) {
             const QString error = m_db.LastError();
             m_db.Exec("ROLLBACK");
-            // What the transaction held is gone; the texts' ids may be too.
-            m_queryIds.clear();
-            m_keywordIds.clear();
+            // What the transaction held is gone; the texts' ids may be too. A run begun in
+            // it is not there to be recorded on; one begun before has lost some lookups.
+            ForgetTexts();
+            if (m_runId != runBefore)
+                m_runId = 0;
+            m_runWhole = false;
             if (!LeaveIfDamaged(error))
                 Report(error);
             return false;
@@ -70,7 +98,7 @@ public:
     CHistoryDatabase& Db() { return m_db; }
 
     // A file SQLite found damaged is written no more: the run goes on without it, and
-    // the next open reads it whole and keeps it aside.
+    // the next open reads it whole and keeps it aside if so.
     bool LeaveIfDamaged(const QString& why)
     {
         if (!m_db.SawDamage())
@@ -79,7 +107,9 @@ public:
                            " whole when it is next opened (kept aside if so, and a new one started)")
                 .arg(m_db.Path(), why));
         m_addLookup.reset();
-        m_addObservation.reset();
+        m_dataVersionStatement.reset();
+        for (std::unique_ptr<CStatement>& statement : m_addObservations)
+            statement.reset();
         m_queryStatements.findStatement.reset();
         m_queryStatements.addStatement.reset();
         m_keywordStatements.findStatement.reset();
@@ -108,11 +138,64 @@ private:
         Say(QStringLiteral("The run history could not be written (%1); runs go on without it").arg(why));
     }
 
-    bool Start(const SRunDescription& run)
+    qint64 DataVersion()
+    {
+        if (!m_dataVersionStatement)
+            m_dataVersionStatement = std::make_unique<CStatement>(m_db.Handle(), "PRAGMA data_version");
+        const qint64 version = m_dataVersionStatement->Step() ? m_dataVersionStatement->Int(0) : -1;
+        m_dataVersionStatement->Reset();
+        return version;
+    }
+
+    void BeginRun()
+    {
+        m_counts.clear();
+        m_run = SRunSnapshot();
+        m_run.runId = m_runId;
+        m_runWhole = true;
+        m_runTextsKnown = true;
+        if (m_queryIds.size() > kMaxCachedTexts || m_keywordIds.size() > kMaxCachedTexts)
+            ForgetTexts();
+    }
+
+    void ForgetTexts()
     {
         m_queryIds.clear();
         m_keywordIds.clear();
-        m_counts.clear();
+        m_runsKnown.clear();
+        m_runTextsKnown = false;
+    }
+
+    // What the comparable run before this one listed: its NEW and LOST at the end are
+    // worked out against it, and a harvest of the same seed mostly lists its keywords and
+    // asks its queries again, whose ids are read here in one go rather than one by one.
+    bool ReadPrevious()
+    {
+        m_previous.reset();
+        m_previousAsOf = m_dataVersion;
+        const std::optional<qint64> previous = HistoryReader::PreviousComparableRun(m_db, m_runId);
+        if (!previous)
+            return true;
+        // The window's run of a seed it has just run finds the texts known already.
+        const bool known = m_runsKnown.contains(*previous);
+        m_previous = HistoryReader::ReadSnapshot(m_db, *previous, !known);
+        if (known)
+            return true;
+        m_runsKnown.insert(*previous);
+        for (auto it = m_previous->keywords.cbegin(); it != m_previous->keywords.cend(); ++it)
+            m_keywordIds.insert(*it, it.key());
+        m_previous->keywords.clear();
+        CStatement queries(m_db.Handle(),
+                           "SELECT DISTINCT q.id, q.text FROM lookups l JOIN queries q"
+                           " ON q.id = l.query_id WHERE l.run_id = ?1");
+        queries.Bind(1, *previous);
+        while (queries.Step())
+            m_queryIds.insert(queries.Text(1), queries.Int(0));
+        return !queries.Failed();
+    }
+
+    bool Start(const SRunDescription& run)
+    {
         CStatement s(m_db.Handle(), "INSERT INTO runs(seed, started, language, country, sources, letters, modifiers,"
                                     " status) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, 0)");
         s.Bind(1, run.seed).Bind(2, QDateTime::currentMSecsSinceEpoch()).Bind(3, run.language).Bind(4, run.country);
@@ -120,20 +203,20 @@ private:
         if (!s.Run())
             return false;
         m_runId = sqlite3_last_insert_rowid(m_db.Handle());
-        return true;
+        BeginRun();
+        return ReadPrevious();
     }
 
     bool Resume(const SRunDescription& run)
     {
-        CStatement find(m_db.Handle(), "SELECT id FROM runs WHERE seed = ?1 AND language = ?2 AND country = ?3"
-                                       " AND status IN (2, 3, 4) ORDER BY id DESC LIMIT 1");
+        CStatement find(m_db.Handle(),
+                        "SELECT id FROM runs WHERE seed = ?1 AND language = ?2 AND country = ?3"
+                        " AND (status = 2 OR status = 3 OR status = 4) ORDER BY id DESC LIMIT 1");
         find.Bind(1, run.seed).Bind(2, run.language).Bind(3, run.country);
         if (!find.Step())
             return !find.Failed() && Start(run);
-        m_queryIds.clear();
-        m_keywordIds.clear();
-        m_counts.clear();
         m_runId = find.Int(0);
+        BeginRun();
         CStatement reopen(m_db.Handle(), "UPDATE runs SET status = 0, ended = NULL WHERE id = ?1");
         if (!reopen.Bind(1, m_runId).Run())
             return false;
@@ -143,7 +226,12 @@ private:
         while (counts.Step())
             m_counts[counts.Text(0)]
                 = {int(counts.Int(1)), int(counts.Int(2)), int(counts.Int(3)), int(counts.Int(4))};
-        return !counts.Failed();
+        if (counts.Failed())
+            return false;
+        // The run goes on from what its first part listed.
+        m_run = HistoryReader::ReadSnapshot(m_db, m_runId, false);
+        m_run.runId = m_runId;
+        return ReadPrevious();
     }
 
     // Prepared once for the connection: finding and adding the texts of queries and keywords.
@@ -183,9 +271,8 @@ private:
             return true;   // its run could not be recorded
         SCounts& counts = m_counts[event.source];
         ++counts.asked;
-        ++(event.outcome == ELookupOutcome::kAnswered ? counts.answered
-           : event.outcome == ELookupOutcome::kFailed ? counts.failed
-                                                      : counts.refused);
+        const bool answered = event.outcome == ELookupOutcome::kAnswered;
+        ++(answered ? counts.answered : event.outcome == ELookupOutcome::kFailed ? counts.failed : counts.refused);
         const qint64 query = TextId(m_queryIds, m_queryStatements, event.query);
         if (!query)
             return false;
@@ -196,18 +283,47 @@ private:
         if (!m_addLookup->Run())
             return false;
         const qint64 lookup = sqlite3_last_insert_rowid(m_db.Handle());
-        if (!m_addObservation)
-            m_addObservation = std::make_unique<CStatement>(
-                m_db.Handle(), "INSERT OR IGNORE INTO observations(lookup_id, position, keyword_id) VALUES(?1, ?2, ?3)");
-        for (qsizetype i = 0; i < event.suggestions.size(); ++i) {
-            const qint64 keyword = TextId(m_keywordIds, m_keywordStatements, event.suggestions[i]);
-            if (!keyword)
+        // What the run has listed is kept as it is written, as a read of the run would give it.
+        SSourceSnapshot* seen = answered || !event.suggestions.isEmpty() ? &m_run.sources[event.source] : nullptr;
+        if (answered)
+            seen->answered.insert(query);
+        const qsizetype count = event.suggestions.size();
+        for (qsizetype first = 0; first < count;) {
+            int rows = kMaxRowsPerInsert;
+            while (rows > count - first)
+                rows /= 2;
+            CStatement& add = AddObservations(rows);
+            add.Bind(1, lookup);
+            for (int row = 0; row < rows; ++row) {
+                const int position = int(first) + row + 1;
+                const qint64 keyword = TextId(m_keywordIds, m_keywordStatements, event.suggestions[position - 1]);
+                if (!keyword)
+                    return false;
+                add.Bind(2 + 2 * row, position).Bind(3 + 2 * row, keyword);
+                seen->listings[keyword].append({query, position});
+            }
+            if (!add.Run())
                 return false;
-            m_addObservation->Bind(1, lookup).Bind(2, i + 1).Bind(3, keyword);
-            if (!m_addObservation->Run())
-                return false;
+            first += rows;
         }
         return true;
+    }
+
+    // The suggestions of a lookup go in a few statements of many rows rather than one each:
+    // most of what a row cost was the statement's own start and end. Statements of 16, 8, 4,
+    // 2 and 1 rows: few to prepare for a connection that records one run, few to run.
+    static constexpr int kMaxRowsPerInsert = 16;
+    CStatement& AddObservations(int rows)
+    {
+        std::unique_ptr<CStatement>& statement = m_addObservations[std::countr_zero(unsigned(rows))];
+        if (!statement) {
+            QByteArray sql = "INSERT OR IGNORE INTO observations(lookup_id, position, keyword_id) VALUES";
+            for (int row = 0; row < rows; ++row)
+                sql += (row ? ", (?1, ?" : "(?1, ?") + QByteArray::number(2 + 2 * row) + ", ?"
+                    + QByteArray::number(3 + 2 * row) + ')';
+            statement = std::make_unique<CStatement>(m_db.Handle(), sql.constData());
+        }
+        return *statement;
     }
 
     bool StoreCounts()
@@ -224,35 +340,75 @@ private:
         return true;
     }
 
-    bool End(ERunStatus status)
+    bool End(ERunStatus status, std::vector<qint64>& ended)
     {
         if (!m_runId)
             return true;
         if (!StoreCounts())
             return false;
+        // A batch of the run was lost: what it listed is what the file holds.
+        if (!m_runWhole) {
+            m_run = HistoryReader::ReadSnapshot(m_db, m_runId, false);
+            m_run.runId = m_runId;
+        }
         CStatement s(m_db.Handle(),
-                     "UPDATE runs SET status = ?2, ended = ?3, found = (SELECT count(DISTINCT o.keyword_id)"
-                     " FROM lookups l JOIN observations o ON o.lookup_id = l.id WHERE l.run_id = ?1) WHERE id = ?1");
-        return s.Bind(1, m_runId).Bind(2, int(status)).Bind(3, QDateTime::currentMSecsSinceEpoch()).Run();
+                     "UPDATE runs SET status = ?2, ended = ?3, found = ?4, new_count = ?5,"
+                     " lost_count = ?6 WHERE id = ?1");
+        s.Bind(1, m_runId).Bind(2, int(status)).Bind(3, QDateTime::currentMSecsSinceEpoch());
+        s.Bind(4, DistinctKeywords(m_run)).BindNull(5).BindNull(6);
+        if (m_countChanges) {
+            // Another process may have recorded a run of the seed since this one began.
+            if (m_dataVersion != m_previousAsOf) {
+                const std::optional<qint64> previous = HistoryReader::PreviousComparableRun(m_db, m_runId);
+                if (previous != (m_previous ? std::optional(m_previous->runId) : std::nullopt))
+                    m_previous
+                        = previous ? std::optional(HistoryReader::ReadSnapshot(m_db, *previous, false)) : std::nullopt;
+            }
+            // The first run of a seed has nothing to be new against.
+            if (m_previous) {
+                const SChangeCounts counts = m_countChanges(*m_previous, m_run);
+                s.Bind(5, counts.added).Bind(6, counts.lost);
+            }
+        }
+        if (!s.Run())
+            return false;
+        ended.push_back(m_runId);
+        if (m_runTextsKnown)
+            m_runsKnown.insert(m_runId);
+        m_run = SRunSnapshot();
+        m_previous.reset();
+        m_runId = 0;
+        return true;
     }
 
     CHistoryDatabase m_db;
     ProblemFn m_problem;
+    CountChangesFn m_countChanges;
     bool m_reported = false;
+    qint64 m_dataVersion = 0;   // as of this connection's last batch
     qint64 m_runId = 0;
+    SRunSnapshot m_run;
+    bool m_runWhole = false;   // m_run holds all the run has listed: no batch of it was lost
+    std::optional<SRunSnapshot> m_previous;
+    qint64 m_previousAsOf = 0;   // the data version it was read at
     QMap<QString, SCounts> m_counts;
     QHash<QString, qint64> m_queryIds;
     QHash<QString, qint64> m_keywordIds;
+    QSet<qint64> m_runsKnown;       // runs whose queries and keywords the two above hold
+    bool m_runTextsKnown = false;   // and the run being recorded, when it ends
     STextStatements m_queryStatements{"SELECT id FROM queries WHERE text = ?1", "INSERT INTO queries(text) VALUES(?1)",
                                       nullptr, nullptr};
     STextStatements m_keywordStatements{"SELECT id FROM keywords WHERE text = ?1",
                                         "INSERT INTO keywords(text) VALUES(?1)", nullptr, nullptr};
     std::unique_ptr<CStatement> m_addLookup;
-    std::unique_ptr<CStatement> m_addObservation;
+    std::unique_ptr<CStatement> m_dataVersionStatement;
+    std::array<std::unique_ptr<CStatement>, std::bit_width(unsigned(kMaxRowsPerInsert))> m_addObservations;
 };
 
-CHistoryRecorder::CHistoryRecorder(const QString& path, ProblemFn problem, RunEndedFn runEnded, OpenedFn opened)
-    : m_path(path), m_problem(std::move(problem)), m_runEnded(std::move(runEnded)), m_opened(std::move(opened))
+CHistoryRecorder::CHistoryRecorder(const QString& path, ProblemFn problem, CountChangesFn countChanges,
+                                   RunEndedFn runEnded, OpenedFn opened)
+    : m_path(path), m_problem(std::move(problem)), m_countChanges(std::move(countChanges)),
+      m_runEnded(std::move(runEnded)), m_opened(std::move(opened))
 {
     m_writing = true;   // until the thread has opened the file
     m_thread = std::thread([this] { ThreadMain(); });
@@ -260,12 +416,18 @@ CHistoryRecorder::CHistoryRecorder(const QString& path, ProblemFn problem, RunEn
 
 CHistoryRecorder::~CHistoryRecorder()
 {
+    Close();
+}
+
+void CHistoryRecorder::Close()
+{
     {
         std::lock_guard lock(m_mutex);
         m_quit = true;
     }
     m_wake.notify_one();
-    m_thread.join();
+    if (m_thread.joinable())
+        m_thread.join();
 }
 
 void CHistoryRecorder::Post(SEvent event)
@@ -273,6 +435,8 @@ void CHistoryRecorder::Post(SEvent event)
     bool wake = false;
     {
         std::lock_guard lock(m_mutex);
+        if (m_quit)
+            return;
         m_queue.push_back(std::move(event));
         if (m_queue.back().kind == EKind::kEnded)
             m_urgent = true;
@@ -311,11 +475,28 @@ void CHistoryRecorder::Flush()
     m_idle.wait(lock, [this] { return m_queue.empty() && !m_writing; });
 }
 
+namespace {
+qint64 ThreadCpuNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+}
+
 void CHistoryRecorder::ThreadMain()
 {
-    CWriter writer(m_path, m_problem);
+    WriteUntilQuit();
+    // The file is closed by now: its last fold of the journal counts too.
+    m_threadCpuNs.store(ThreadCpuNs());
+}
+
+void CHistoryRecorder::WriteUntilQuit()
+{
+    CWriter writer(m_path, m_problem, m_countChanges);
     if (m_opened)
         m_opened();
+    m_threadCpuNs.store(ThreadCpuNs());
     std::unique_lock lock(m_mutex);
     m_writing = false;
     m_idle.notify_all();
@@ -338,6 +519,7 @@ void CHistoryRecorder::ThreadMain()
             if (m_runEnded && writer.Db().IsOpen())
                 m_runEnded(writer.Db(), run);
         writer.LeaveIfDamaged(writer.Db().LastError());
+        m_threadCpuNs.store(ThreadCpuNs());
         lock.lock();
         m_writing = false;
         m_idle.notify_all();

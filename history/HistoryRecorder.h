@@ -1,13 +1,20 @@
 #pragma once
+#include "history/HistoryReader.h"
 #include "history/RunRecorder.h"
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
 #include <mutex>
 #include <thread>
 
-class CHistoryDatabase;
+// A run's NEW and LOST against the comparable run before it: what the runs list shows.
+struct SChangeCounts {
+    int added = 0;
+    int lost = 0;
+};
 
 // Records runs into the history on a thread of its own, which owns the
 // connection: the harvest hands each fact over and goes on; the thread writes
@@ -18,15 +25,19 @@ class CHistoryRecorder : public IRunRecorder {
 public:
     // Called on the recording thread.
     using ProblemFn = std::function<void(const QString& text)>;
-    // After a run's end is written: the connection and the run, to work out what follows from it.
+    // Works out a run's NEW and LOST from what the run before it and the run listed (keywords
+    // by id only), as the run's end is written. Both are at hand on the recording thread, and
+    // the counts go into the same transaction: nothing is read back or written again.
+    using CountChangesFn = std::function<SChangeCounts(const SRunSnapshot& previous, const SRunSnapshot& run)>;
+    // After a run's end is written: the connection and the run.
     using RunEndedFn = std::function<void(CHistoryDatabase& db, qint64 runId)>;
 
     // Once the file is open (or found unusable): readers may start then, and never race it to a damaged file.
     using OpenedFn = std::function<void()>;
 
     // path: the history file (CHistoryDatabase::DefaultPath() in the program).
-    explicit CHistoryRecorder(const QString& path, ProblemFn problem = {}, RunEndedFn runEnded = {},
-                              OpenedFn opened = {});
+    explicit CHistoryRecorder(const QString& path, ProblemFn problem = {}, CountChangesFn countChanges = {},
+                              RunEndedFn runEnded = {}, OpenedFn opened = {});
     ~CHistoryRecorder() override;
 
     void RunStarted(const SRunDescription& run) override;
@@ -37,10 +48,18 @@ public:
 
     // Waits until everything handed over so far is written (quenbrook-cli before it exits, and tests).
     void Flush();
+    // Writes everything handed over so far and closes the file; what is handed over later is
+    // dropped. The destructor closes it too.
+    void Close();
+    // The CPU time the recording thread has used so far: what recording costs the process
+    // beside the harvest (the benchmark reads it).
+    std::chrono::nanoseconds ThreadCpuTime() const { return std::chrono::nanoseconds(m_threadCpuNs.load()); }
 
-    // A batch is written once this many facts have gathered, or after kBatchMs.
+    // A batch is written once this many facts have gathered, or after kBatchMs. Each commit
+    // writes the run's unfilled pages again, so a run that waits seconds per answer is better
+    // written seldom; what a kill takes with it belongs to a run that is never compared.
     static constexpr std::size_t kBatchSize = 256;
-    static constexpr int kBatchMs = 250;
+    static constexpr int kBatchMs = 2000;
 
 private:
     enum class EKind { kStarted, kResumed, kLookup, kEnded };
@@ -56,9 +75,11 @@ private:
     class CWriter;
     void Post(SEvent event);
     void ThreadMain();
+    void WriteUntilQuit();
 
     QString m_path;
     ProblemFn m_problem;
+    CountChangesFn m_countChanges;
     RunEndedFn m_runEnded;
     OpenedFn m_opened;
     std::mutex m_mutex;
@@ -68,5 +89,6 @@ private:
     bool m_writing = false;
     bool m_quit = false;
     bool m_urgent = false;   // a run's end or a flush waits: write without waiting for the batch to fill
+    std::atomic<qint64> m_threadCpuNs{0};
     std::thread m_thread;
 };

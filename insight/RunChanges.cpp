@@ -86,13 +86,10 @@ std::vector<SRunChange> CompareSnapshots(const SRunSnapshot& before, const SRunS
     return changes;
 }
 
-namespace {
-// texts false: the changes name no keywords, only how many of each kind there are.
-std::vector<SRunChange> Changes(CHistoryDatabase& db, qint64 before, qint64 after, const SChangeOptions& options,
-                                bool texts)
+std::vector<SRunChange> ChangesBetween(CHistoryDatabase& db, qint64 before, qint64 after, const SChangeOptions& options)
 {
-    const SRunSnapshot old = HistoryReader::ReadSnapshot(db, before, texts);
-    const SRunSnapshot now = HistoryReader::ReadSnapshot(db, after, texts);
+    const SRunSnapshot old = HistoryReader::ReadSnapshot(db, before);
+    const SRunSnapshot now = HistoryReader::ReadSnapshot(db, after);
     const int confirm = std::max(options.confirm, 1);
     if (confirm == 1)
         return CompareSnapshots(old, now, &old, {&now}, options.minMove);
@@ -103,17 +100,11 @@ std::vector<SRunChange> Changes(CHistoryDatabase& db, qint64 before, qint64 afte
     std::vector<SRunSnapshot> runs;
     runs.reserve(ids.size());
     for (auto it = ids.rbegin(); it != ids.rend(); ++it)
-        runs.push_back(*it == before ? old : *it == after ? now : HistoryReader::ReadSnapshot(db, *it, texts));
+        runs.push_back(*it == before ? old : *it == after ? now : HistoryReader::ReadSnapshot(db, *it));
     std::vector<const SRunSnapshot*> streak;
     for (std::size_t i = 1; i < runs.size(); ++i)
         streak.push_back(&runs[i]);
     return CompareSnapshots(old, now, &runs.front(), streak, options.minMove);
-}
-}
-
-std::vector<SRunChange> ChangesBetween(CHistoryDatabase& db, qint64 before, qint64 after, const SChangeOptions& options)
-{
-    return Changes(db, before, after, options, true);
 }
 
 std::vector<SRunChange> ChangesSincePrevious(CHistoryDatabase& db, qint64 runId, const SChangeOptions& options)
@@ -124,18 +115,12 @@ std::vector<SRunChange> ChangesSincePrevious(CHistoryDatabase& db, qint64 runId,
     return ChangesBetween(db, *previous, runId, options);
 }
 
-void StoreRunChangeCounts(CHistoryDatabase& db, qint64 runId)
+SChangeCounts CountRunChanges(const SRunSnapshot& previous, const SRunSnapshot& run)
 {
-    // The first run of a seed has nothing to be new against.
-    const std::optional<qint64> previous = HistoryReader::PreviousComparableRun(db, runId);
-    if (!previous)
-        return;
-    int added = 0;
-    int lost = 0;
-    // Counted, not listed: the keywords' texts are not read.
-    for (const SRunChange& change : Changes(db, *previous, runId, {}, false)) {
-        added += change.kind == EChangeKind::kNew;
-        lost += change.kind == EChangeKind::kLost;
+    SChangeCounts counts;
+    for (const SRunChange& change : CompareSnapshots(previous, run, &previous, {&run}, SChangeOptions().minMove)) {
+        counts.added += change.kind == EChangeKind::kNew;
+        counts.lost += change.kind == EChangeKind::kLost;
     }
-    HistoryWriter::StoreChangeCounts(db, runId, added, lost);
+    return counts;
 }

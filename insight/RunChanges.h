@@ -1,5 +1,6 @@
 #pragma once
 #include "history/HistoryReader.h"
+#include "history/HistoryRecorder.h"
 
 #include <QString>
 
@@ -47,6 +48,6 @@ std::vector<SRunChange> ChangesBetween(CHistoryDatabase& db, qint64 before, qint
 // The changes of a run against the comparable run before it (none for the first).
 std::vector<SRunChange> ChangesSincePrevious(CHistoryDatabase& db, qint64 runId, const SChangeOptions& options = {});
 
-// Works out and keeps the NEW and LOST counts of a run against the run before it:
-// what the runs list shows. For the recording thread, after a run's end is written.
-void StoreRunChangeCounts(CHistoryDatabase& db, qint64 runId);
+// The NEW and LOST counts of a run against the run before it: what the runs list
+// shows. The recorder works them out as it writes a run's end.
+SChangeCounts CountRunChanges(const SRunSnapshot& previous, const SRunSnapshot& run);

@@ -315,8 +315,8 @@ int Harvest(QStringList args)
     engine.SetStopAtCount(stopAt ? *stopAt : ReadSetting(Settings::kStopLookupsAtCount));
     // Every run goes into the history beside the table; a history that cannot be written never stops the run.
     CHistoryRecorder history(
-        CHistoryDatabase::DefaultPath(), [](const QString& text) { PrintLine(stderr, QStringLiteral("quenbrook-cli: ") + text); },
-        StoreRunChangeCounts);
+        CHistoryDatabase::DefaultPath(),
+        [](const QString& text) { PrintLine(stderr, QStringLiteral("quenbrook-cli: ") + text); }, CountRunChanges);
     engine.SetRecorder(&history);
 
     CHarvestRun run(engine, scheduler, table, TickMs(), isatty(STDERR_FILENO) == 1);

@@ -21,7 +21,7 @@ QString S(const char* utf8)
 // Two runs of "red shoes" (one new, one lost, one moved keyword) and one of "garden tools".
 void RecordRuns(const QString& path)
 {
-    CHistoryRecorder recorder(path, {}, StoreRunChangeCounts);
+    CHistoryRecorder recorder(path, {}, CountRunChanges);
     const SRunDescription red{S("red shoes"), S("en:English"), S("US"), S("Google"), S("a-z"), QString()};
     const QStringList answers[] = {
         {S("red shoes a"), S("red shoes b"), S("red shoes c"), S("red shoes d")},

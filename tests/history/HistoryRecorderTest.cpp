@@ -2,11 +2,13 @@
 #include "history/HistoryRecorder.h"
 #include "tests/history/HistoryTestSupport.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <mutex>
@@ -60,7 +62,7 @@ TEST_F(HistoryRecorderTest, RecordsEachLookupWithItsSuggestionsAndEachSourcesCou
     QStringList problems;
     {
         CHistoryRecorder recorder(
-            Path(), [&](const QString& text) { problems.append(text); },
+            Path(), [&](const QString& text) { problems.append(text); }, {},
             [&](CHistoryDatabase&, qint64 run) { ended.push_back(run); });
         recorder.RunStarted(kRun);
         recorder.LookupDone(QStringLiteral("Google"), QStringLiteral("red shoes"), ELookupOutcome::kAnswered,
@@ -100,6 +102,105 @@ TEST_F(HistoryRecorderTest, RecordsEachLookupWithItsSuggestionsAndEachSourcesCou
               QStringLiteral("Bing|red shoes women|1"));
     // A keyword is stored once, however many lookups list it.
     EXPECT_EQ(QueryNumber(db.Handle(), "SELECT count(*) FROM keywords"), 2);
+}
+
+// What a snapshot holds, in an order of its own, so that two can be compared and a difference read.
+std::string Describe(const SRunSnapshot& run)
+{
+    std::string text;
+    for (auto source = run.sources.cbegin(); source != run.sources.cend(); ++source) {
+        QList<qint64> answered(source->answered.cbegin(), source->answered.cend());
+        std::sort(answered.begin(), answered.end());
+        text += source.key().toStdString() + " answered";
+        for (const qint64 query : answered)
+            text += ' ' + std::to_string(query);
+        QList<qint64> keywords = source->listings.keys();
+        std::sort(keywords.begin(), keywords.end());
+        for (const qint64 keyword : keywords) {
+            text += "; " + std::to_string(keyword) + ':';
+            for (const SListing& listing : source->listings[keyword])
+                text += ' ' + std::to_string(listing.query) + '@' + std::to_string(listing.position);
+        }
+        text += '\n';
+    }
+    return text;
+}
+
+// The recorder works out NEW and LOST from what it wrote, not from a read of the file:
+// what it hands over must be what a read would give, through a resume too.
+TEST_F(HistoryRecorderTest, TheChangeCountsAreWorkedOutFromTheRunsAsTheFileHoldsThem)
+{
+    std::vector<std::pair<SRunSnapshot, SRunSnapshot>> counted;   // the previous run and the run
+    {
+        CHistoryRecorder recorder(Path(), {}, [&](const SRunSnapshot& previous, const SRunSnapshot& run) {
+            counted.emplace_back(previous, run);
+            return SChangeCounts{int(counted.size()), 7};
+        });
+        recorder.RunStarted(kRun);
+        // A keyword listed twice in one answer, a failure, a refusal and more suggestions than one statement adds.
+        recorder.LookupDone(
+            QStringLiteral("Google"), QStringLiteral("red shoes"), ELookupOutcome::kAnswered,
+            {QStringLiteral("red shoes a"), QStringLiteral("red shoes b"), QStringLiteral("red shoes a")});
+        recorder.LookupDone(QStringLiteral("Bing"), QStringLiteral("red shoes"), ELookupOutcome::kFailed, {});
+        recorder.LookupDone(QStringLiteral("Bing"), QStringLiteral("red shoes x"), ELookupOutcome::kRefused, {});
+        recorder.LookupDone(QStringLiteral("Google"), QStringLiteral("red shoes b"), ELookupOutcome::kAnswered,
+                            Suggestions(40));
+        recorder.RunEnded(ERunStatus::kDone);
+        recorder.RunStarted(kRun);
+        recorder.LookupDone(QStringLiteral("Google"), QStringLiteral("red shoes"), ELookupOutcome::kAnswered,
+                            {QStringLiteral("red shoes b"), QStringLiteral("red shoes c")});
+        recorder.RunEnded(ERunStatus::kStopped);
+        recorder.RunResumed(kRun);
+        recorder.LookupDone(QStringLiteral("Bing"), QStringLiteral("red shoes"), ELookupOutcome::kAnswered,
+                            {QStringLiteral("red shoes c"), QStringLiteral("red shoes d")});
+        recorder.RunEnded(ERunStatus::kDone);
+    }
+    CHistoryDatabase db;
+    ASSERT_TRUE(db.Open(Path()));
+    const std::vector<SRunRecord> runs = HistoryReader::ListRuns(db);
+    ASSERT_EQ(runs.size(), 2u);
+    // The first run has nothing before it; the second is counted at its stop and again at its end.
+    ASSERT_EQ(counted.size(), 2u);
+    const std::string first = Describe(HistoryReader::ReadSnapshot(db, runs[1].id, false));
+    EXPECT_EQ(Describe(counted[0].first), first);
+    EXPECT_EQ(Describe(counted[1].first), first);
+    EXPECT_EQ(Describe(counted[1].second), Describe(HistoryReader::ReadSnapshot(db, runs[0].id, false)));
+    EXPECT_EQ(runs[1].found, 42);
+    EXPECT_FALSE(runs[1].newCount.has_value());
+    EXPECT_EQ(runs[0].found, 3);
+    EXPECT_EQ(runs[0].newCount, 2);
+    EXPECT_EQ(runs[0].lostCount, 7);
+}
+
+// The recorder keeps the ids of the texts it has written from run to run: a prune by
+// another process, which may remove them, must not leave it writing ids that are gone.
+TEST_F(HistoryRecorderTest, TextsThatAnotherProcessPrunedAreWrittenAgain)
+{
+    QStringList problems;
+    CHistoryRecorder recorder(Path(), [&](const QString& text) { problems.append(text); });
+    const auto run = [&] {
+        recorder.RunStarted(kRun);
+        recorder.LookupDone(QStringLiteral("Google"), QStringLiteral("red shoes"), ELookupOutcome::kAnswered,
+                            Suggestions(3));
+        recorder.RunEnded(ERunStatus::kDone);
+        recorder.Flush();
+    };
+    run();
+    {
+        CHistoryDatabase other;
+        ASSERT_TRUE(other.Open(Path()));
+        ASSERT_EQ(HistoryWriter::PruneBefore(other, QDateTime::currentMSecsSinceEpoch() + 60000), 1);
+        ASSERT_EQ(QueryNumber(other.Handle(), "SELECT count(*) FROM keywords"), 0);
+    }
+    run();
+    EXPECT_TRUE(problems.isEmpty()) << problems.join(u'\n').toStdString();
+    CHistoryDatabase db;
+    ASSERT_TRUE(db.Open(Path()));
+    const std::vector<SRunRecord> runs = HistoryReader::ListRuns(db);
+    ASSERT_EQ(runs.size(), 1u);
+    const std::vector<SRunRow> rows = HistoryReader::ReadRunRows(db, runs[0].id);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[2].keyword + u'|' + rows[2].query, QStringLiteral("red shoes 2|red shoes"));
 }
 
 TEST_F(HistoryRecorderTest, AHistoryThatCannotBeWrittenIsReportedOnceAndNeverHoldsTheRunUp)
@@ -207,7 +308,7 @@ TEST_F(HistoryRecorderTest, ARunKilledWhileRecordingLeavesASoundFileAndShowsInte
     qint64 next = 0;
     {
         // The next recording process finds the run cut short.
-        CHistoryRecorder recorder(Path(), {}, [&](CHistoryDatabase&, qint64 run) { next = run; });
+        CHistoryRecorder recorder(Path(), {}, {}, [&](CHistoryDatabase&, qint64 run) { next = run; });
         recorder.RunStarted(kRun);
         recorder.LookupDone(QStringLiteral("Google"), QStringLiteral("q 0"), ELookupOutcome::kAnswered, Suggestions(3));
         recorder.RunEnded(ERunStatus::kDone);

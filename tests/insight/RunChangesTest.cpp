@@ -148,7 +148,7 @@ TEST(RunChangesTest, StoredCountsAreThoseOfTheChangesBetweenTheRuns)
     const SRunDescription run{QStringLiteral("red"), QStringLiteral("en:English"), QStringLiteral("US"),
                               QStringLiteral("Google,Bing"), QStringLiteral("a-z"), QString()};
     {
-        CHistoryRecorder recorder(path, {}, StoreRunChangeCounts);
+        CHistoryRecorder recorder(path, {}, CountRunChanges);
         const auto list = [](std::initializer_list<const char*> items) {
             QStringList texts;
             for (const char* i : items)
