@@ -16,6 +16,7 @@
 // arm and the one without history).
 #include "bench/BenchMain.h"
 #include "bench/BigHistory.h"
+#include "bench/OfflineService.h"
 #include "data/GenericTableData.h"
 #include "data/SettingsEntries.h"
 #include "data/SettingsStore.h"
@@ -26,7 +27,6 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QProcess>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
@@ -50,34 +50,6 @@ std::chrono::nanoseconds ProcessCpuTime()
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
     return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
 }
-
-// The offline service on a free port, for as long as the object lives; each answer after delayMs.
-class CService {
-public:
-    explicit CService(int delayMs)
-    {
-        m_process.setProgram(QStringLiteral(QB_SUGGESTD_PATH));
-        m_process.setArguments(
-            {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--delay"), QString::number(delayMs)});
-        m_process.start();
-        QByteArray line;
-        while (m_process.waitForStarted(5000) && !line.contains('\n') && m_process.waitForReadyRead(5000))
-            line += m_process.readAllStandardOutput();
-        m_port = quint16(line.trimmed().toUInt());
-    }
-    ~CService()
-    {
-        m_process.terminate();
-        if (!m_process.waitForFinished(3000))
-            m_process.kill();
-        m_process.waitForFinished(3000);
-    }
-    quint16 Port() const { return m_port; }
-
-private:
-    QProcess m_process;
-    quint16 m_port = 0;
-};
 
 // One harvest of seed as quenbrook-cli runs it: the timer applies the stop rule and
 // starts the deferred lookups until the run is idle. Its lookups and their failures.
@@ -119,7 +91,7 @@ void BM_HarvestOfSeeds(benchmark::State& state)
     // all of them, as the window does; 3: as 1, in a history that already holds 1,000,000
     // observations (opening, closing and NEW/LOST must not grow with it).
     const int recording = int(state.range(0));
-    CService service(int(state.range(1)));
+    COfflineService service(int(state.range(1)));
     if (service.Port() == 0) {
         state.SkipWithError("quenbrook-suggestd did not start");
         return;

@@ -3,13 +3,15 @@
 #include <QString>
 
 // The offline suggestion service (quenbrook-suggestd, whose path the benchmark's build
-// gives as QB_SUGGESTD_PATH) on a free port of 127.0.0.1, for as long as the object lives.
+// gives as QB_SUGGESTD_PATH) on a free port of 127.0.0.1, for as long as the object lives;
+// each answer after delayMs.
 class COfflineService {
 public:
-    COfflineService()
+    explicit COfflineService(int delayMs = 0)
     {
         m_process.setProgram(QStringLiteral(QB_SUGGESTD_PATH));
-        m_process.setArguments({QStringLiteral("--port"), QStringLiteral("0")});
+        m_process.setArguments(
+            {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--delay"), QString::number(delayMs)});
         m_process.start();
         QByteArray line;
         while (m_process.waitForStarted(5000) && !line.contains('\n') && m_process.waitForReadyRead(5000))
