@@ -328,17 +328,99 @@ struct SRankedRow {
 struct SPart {
     std::size_t begin, end;
     qsizetype from;
+    bool keyed = true;   // false: its keys still carry the units before from
 };
+
+// Parts larger than this are dealt by their units instead of sorted.
+constexpr std::size_t kDealtPart = 256;
+
+std::uint64_t UnitWord(const SSortKey& k, int w)
+{
+    return w == 0 ? k.prefix : (w == 1 ? k.prefix2 : k.prefix3);
+}
+
+// Where two keys' carried units first differ, in bits from the top of the
+// first word (the words one after the other, each wordBits long); -1 where
+// they agree in all three.
+int FirstDifferentBit(const SSortKey& a, const SSortKey& b, int wordBits)
+{
+    for (int w = 0; w < 3; ++w) {
+        const std::uint64_t differ = UnitWord(a, w) ^ UnitWord(b, w);
+        if (differ != 0)
+            return w * wordBits + std::countl_zero(differ) - (64 - wordBits);
+    }
+    return -1;
+}
+
+// digitBits of a key's carried units from bit at on (zeros past the third word).
+class CDigit {
+public:
+    CDigit(int at, int digitBits, int wordBits) : m_word(at / wordBits), m_digitBits(digitBits), m_wordBits(wordBits)
+    {
+        m_left = wordBits - at % wordBits;
+        m_mask = m_left == 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << m_left) - 1;
+    }
+    std::size_t operator()(const SSortKey& k) const
+    {
+        const std::uint64_t low = UnitWord(k, m_word) & m_mask;
+        if (m_left >= m_digitBits)
+            return std::size_t(low >> (m_left - m_digitBits));
+        const int more = m_digitBits - m_left;
+        const std::uint64_t next = m_word < 2 ? UnitWord(k, m_word + 1) : 0;
+        return std::size_t((low << more) | (next >> (m_wordBits - more)));
+    }
+
+private:
+    int m_word;
+    int m_digitBits;
+    int m_wordBits;
+    int m_left;   // bits of the digit's first word from the digit on
+    std::uint64_t m_mask;
+};
+
+// Deals the keys of a part whose texts differ somewhere in the units they
+// carry into parts by the digit that starts where the first and last of them
+// differ: the units before it are the same in all. Each part ahead of the
+// bits it skips splits at least in two, so texts with long shared
+// beginnings take a few passes instead of a comparison sort's many.
+void DealPart(SSortKey* keys, SSortKey* scratch, const SPart& part, int at, const STextCoding& coding,
+              std::vector<SPart>& parts)
+{
+    const std::size_t size = part.end - part.begin;
+    const int wordBits = coding.perWord * coding.bits;
+    const int digitBits = std::clamp(int(std::bit_width(size)) - 4, 1, 16);
+    const CDigit digit(at, digitBits, wordBits);
+    const std::size_t buckets = std::size_t(1) << digitBits;
+    std::vector<std::uint32_t> to(buckets);
+    SSortKey* from = keys + part.begin;
+    for (std::size_t i = 0; i < size; ++i)
+        ++to[digit(from[i])];
+    std::uint32_t next = 0;
+    for (std::size_t d = 0; d < buckets; ++d) {
+        const std::size_t b = coding.descending ? buckets - 1 - d : d;
+        const std::uint32_t count = to[b];
+        if (count == 0)
+            continue;
+        parts.push_back({part.begin + next, part.begin + next + count, part.from});
+        to[b] = next;
+        next += count;
+    }
+    for (std::size_t i = 0; i < size; ++i)
+        scratch[to[digit(from[i])]++] = from[i];
+    std::copy(scratch, scratch + size, from);
+}
 
 // Orders each of the parts as Compare would and marks where each run of
 // equal keys starts. Texts are ordered a few words of units at a time: first
 // by the units the keys carry, then each run that agrees so far takes its
 // next units and is ordered again. Each text is then read once per key's
 // worth of units, not once per comparison, which keeps keywords with long
-// shared beginnings fast.
+// shared beginnings fast. Large parts of texts are dealt by their units first.
+// scratch, when given, has room at the parts' places; otherwise this thread
+// keeps its own.
 template <typename Shallow>
-void OrderInParts(SSortKey* keys, std::vector<SPart> parts, std::uint8_t* startsRun, const STextCoding& coding,
-                  Shallow shallow)
+void OrderInParts(SSortKey* keys, SSortKey* scratch, std::vector<SPart> parts, std::uint8_t* startsRun,
+                  const STextCoding& coding, Shallow shallow)
 {
     const auto less = [&](const SSortKey& a, const SSortKey& b) { return shallow(a, b) < 0; };
     // Texts only (further on, every part): the same order without the cases of the general comparison.
@@ -352,14 +434,35 @@ void OrderInParts(SSortKey* keys, std::vector<SPart> parts, std::uint8_t* starts
             return a.prefix > b.prefix;
         return a.prefix2 != b.prefix2 ? a.prefix2 > b.prefix2 : a.prefix3 > b.prefix3;
     };
+    std::vector<SSortKey, CHugePageAllocator<SSortKey>> own;
     while (!parts.empty()) {
         const SPart part = parts.back();
         parts.pop_back();
-        if (part.from != coding.skip) {
+        if (!part.keyed) {
             for (std::size_t i = part.begin; i < part.end; ++i)
                 SetPrefixes(keys[i], part.from, coding);
         }
-        if (!coding.textsOnly && part.from == coding.skip)
+        const bool textsOnly = coding.textsOnly || part.from != coding.skip;
+        if (textsOnly && part.end - part.begin > kDealtPart) {
+            const auto [low, high] = std::minmax_element(keys + part.begin, keys + part.end, unitsLess);
+            const int at = FirstDifferentBit(*low, *high, coding.perWord * coding.bits);
+            if (at < 0) {
+                // All agree so far: one run, unless the texts go on.
+                if ((low->prefix3 & coding.lastUnit) != 0)
+                    parts.push_back({part.begin, part.end, part.from + coding.Stride(), false});
+                else
+                    startsRun[part.begin] = 1;
+                continue;
+            }
+            SSortKey* room = scratch ? scratch + part.begin : nullptr;
+            if (!room) {
+                own.resize(std::max(own.size(), part.end - part.begin));
+                room = own.data();
+            }
+            DealPart(keys, room, part, at, coding, parts);
+            continue;
+        }
+        if (!textsOnly)
             std::sort(keys + part.begin, keys + part.end, less);
         else if (coding.descending)
             std::sort(keys + part.begin, keys + part.end, unitsMore);
@@ -372,7 +475,7 @@ void OrderInParts(SSortKey* keys, std::vector<SPart> parts, std::uint8_t* starts
             startsRun[i] = 1;
             // Texts that agree so far and go on past these units: look further.
             if (j - i > 1 && IsText(keys[i]) && (keys[i].prefix3 & coding.lastUnit) != 0)
-                parts.push_back({i, j, part.from + coding.Stride()});
+                parts.push_back({i, j, part.from + coding.Stride(), false});
             i = j;
         }
     }
@@ -381,8 +484,8 @@ void OrderInParts(SSortKey* keys, std::vector<SPart> parts, std::uint8_t* starts
 // Runs OrderInParts over parts, which together cover [0, n): for a long
 // column the first parts up to about half the keys on a thread of their own.
 template <typename Shallow>
-void OrderPartsInHalves(SSortKey* keys, std::size_t n, std::vector<SPart> parts, std::uint8_t* startsRun,
-                        const STextCoding& coding, Shallow shallow)
+void OrderPartsInHalves(SSortKey* keys, SSortKey* scratch, std::size_t n, std::vector<SPart> parts,
+                        std::uint8_t* startsRun, const STextCoding& coding, Shallow shallow)
 {
     std::size_t half = 0;
     std::size_t taken = 0;
@@ -391,13 +494,13 @@ void OrderPartsInHalves(SSortKey* keys, std::size_t n, std::vector<SPart> parts,
             taken += parts[half].end - parts[half].begin;
     }
     if (half == 0 || half == parts.size()) {
-        OrderInParts(keys, std::move(parts), startsRun, coding, shallow);
+        OrderInParts(keys, scratch, std::move(parts), startsRun, coding, shallow);
         return;
     }
     std::vector<SPart> first(parts.begin(), parts.begin() + std::ptrdiff_t(half));
     parts.erase(parts.begin(), parts.begin() + std::ptrdiff_t(half));
-    std::thread other([&] { OrderInParts(keys, std::move(first), startsRun, coding, shallow); });
-    OrderInParts(keys, std::move(parts), startsRun, coding, shallow);
+    std::thread other([&] { OrderInParts(keys, scratch, std::move(first), startsRun, coding, shallow); });
+    OrderInParts(keys, scratch, std::move(parts), startsRun, coding, shallow);
     other.join();
 }
 
@@ -440,7 +543,8 @@ void OrderTextsByBuckets(Keys& keys, std::vector<std::uint8_t>& startsRun, const
             dealt[to[std::size_t(keys[i].prefix >> shift)]++] = keys[i];
     });
     keys.swap(dealt);
-    OrderPartsInHalves(keys.data(), n, std::move(parts), startsRun.data(), coding, shallow);
+    // The keys' old places are free: large buckets are dealt again through them.
+    OrderPartsInHalves(keys.data(), dealt.data(), n, std::move(parts), startsRun.data(), coding, shallow);
 }
 
 // OrderInParts over all keys; a long column is first split at a key from its
@@ -473,11 +577,11 @@ void OrderKeys(Keys& keys, std::vector<std::uint8_t>& startsRun, const STextCodi
         }
     }
     if (split == 0 || split == n) {
-        OrderInParts(keys.data(), {{0, n, coding.skip}}, startsRun.data(), coding, shallow);
+        OrderInParts(keys.data(), nullptr, {{0, n, coding.skip}}, startsRun.data(), coding, shallow);
         return;
     }
-    OrderPartsInHalves(keys.data(), n, {{0, split, coding.skip}, {split, n, coding.skip}}, startsRun.data(), coding,
-                       shallow);
+    OrderPartsInHalves(keys.data(), nullptr, n, {{0, split, coding.skip}, {split, n, coding.skip}}, startsRun.data(),
+                       coding, shallow);
 }
 
 // Ranks the keys of a column of numbers that holds few distinct values
