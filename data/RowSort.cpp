@@ -384,14 +384,14 @@ private:
 // bits it skips splits at least in two, so texts with long shared
 // beginnings take a few passes instead of a comparison sort's many.
 void DealPart(SSortKey* keys, SSortKey* scratch, const SPart& part, int at, const STextCoding& coding,
-              std::vector<SPart>& parts)
+              std::vector<SPart>& parts, std::vector<std::uint32_t>& to)
 {
     const std::size_t size = part.end - part.begin;
     const int wordBits = coding.perWord * coding.bits;
     const int digitBits = std::clamp(int(std::bit_width(size)) - 4, 1, 16);
     const CDigit digit(at, digitBits, wordBits);
     const std::size_t buckets = std::size_t(1) << digitBits;
-    std::vector<std::uint32_t> to(buckets);
+    to.assign(buckets, 0);
     SSortKey* from = keys + part.begin;
     for (std::size_t i = 0; i < size; ++i)
         ++to[digit(from[i])];
@@ -435,6 +435,7 @@ void OrderInParts(SSortKey* keys, SSortKey* scratch, std::vector<SPart> parts, s
         return a.prefix2 != b.prefix2 ? a.prefix2 > b.prefix2 : a.prefix3 > b.prefix3;
     };
     std::vector<SSortKey, CHugePageAllocator<SSortKey>> own;
+    std::vector<std::uint32_t> counts;
     while (!parts.empty()) {
         const SPart part = parts.back();
         parts.pop_back();
@@ -459,7 +460,7 @@ void OrderInParts(SSortKey* keys, SSortKey* scratch, std::vector<SPart> parts, s
                 own.resize(std::max(own.size(), part.end - part.begin));
                 room = own.data();
             }
-            DealPart(keys, room, part, at, coding, parts);
+            DealPart(keys, room, part, at, coding, parts, counts);
             continue;
         }
         if (!textsOnly)
@@ -468,9 +469,14 @@ void OrderInParts(SSortKey* keys, SSortKey* scratch, std::vector<SPart> parts, s
             std::sort(keys + part.begin, keys + part.end, unitsMore);
         else
             std::sort(keys + part.begin, keys + part.end, unitsLess);
+        const auto same = [&](const SSortKey& a, const SSortKey& b) {
+            if (textsOnly)
+                return a.prefix == b.prefix && a.prefix2 == b.prefix2 && a.prefix3 == b.prefix3;
+            return shallow(a, b) == 0;
+        };
         for (std::size_t i = part.begin; i < part.end;) {
             std::size_t j = i + 1;
-            while (j < part.end && shallow(keys[j], keys[i]) == 0)
+            while (j < part.end && same(keys[j], keys[i]))
                 ++j;
             startsRun[i] = 1;
             // Texts that agree so far and go on past these units: look further.
