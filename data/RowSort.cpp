@@ -112,6 +112,7 @@ void MakeKeys(CellSpan cells, SSortKey* keys, std::size_t begin, std::size_t end
               CFoldedUnits& units, UnitsSeen& seen)
 {
     seen.assign(0x10000, 0);
+    std::uint8_t* const seenAt = seen.data();
     // Rows go in batches: the texts of the next batch are fetched ahead and
     // those of this one looked up first, so that their cache misses overlap
     // instead of each waiting for the last.
@@ -120,8 +121,13 @@ void MakeKeys(CellSpan cells, SSortKey* keys, std::size_t begin, std::size_t end
     for (std::size_t from = begin; from < end; from += kBatch) {
         const std::size_t to = std::min(end, from + kBatch);
         for (std::size_t r = to; r < std::min(end, to + kBatch); ++r) {
-            if (cells[r] && cells[r]->Value().Type() == VT_BSTR)
-                __builtin_prefetch(cells[r]->Value().TextView().utf16());
+            if (cells[r] && cells[r]->Value().Type() == VT_BSTR) {
+                // Every line of the text: keywords often run past the first.
+                const QStringView text = cells[r]->Value().TextView();
+                for (qsizetype at = 0; at < text.size(); at += 32)
+                    __builtin_prefetch(text.utf16() + at);
+                __builtin_prefetch(text.utf16() + text.size());
+            }
         }
         for (std::size_t r = from; r < to; ++r) {
             SSortKey& k = keys[r];
@@ -143,14 +149,16 @@ void MakeKeys(CellSpan cells, SSortKey* keys, std::size_t begin, std::size_t end
             const QStringView text = texts[r - from];
             char16_t* out = units.Room(std::size_t(text.size()) + 1, (end - r) * 40);
             k.bits = reinterpret_cast<std::uintptr_t>(out);
-            for (const QChar c : text) {
-                const char16_t folded = Fold(c.unicode());
+            const char16_t* in = text.utf16();
+            qsizetype i = 0;
+            for (; i < text.size(); ++i) {
+                const char16_t folded = char16_t(Fold(in[i]));
                 if (folded == 0)
                     break;
-                seen[folded] = 1;
-                *out++ = folded;
+                seenAt[folded] = 1;
+                out[i] = folded;
             }
-            *out = 0;
+            out[i] = 0;
         }
     }
 }
