@@ -600,8 +600,8 @@ void OrderKeys(Keys& keys, std::vector<std::uint8_t>& startsRun, const STextCodi
 
 // Ranks the keys of a column of numbers that holds few distinct values
 // (positions, counts, strengths) by ordering one key of each value, without
-// ordering all keys; ranked[row] gets the row's rank. False, doing nothing
-// more, for texts or for many values.
+// ordering all keys; ranked, sized to the keys, gets the row's rank at
+// [row]. False, doing nothing more, for texts or for many values.
 template <typename Keys, typename Shallow, typename Ranked>
 bool RankFewValues(const Keys& keys, Shallow shallow, Ranked& ranked)
 {
@@ -649,6 +649,7 @@ bool RankFewValues(const Keys& keys, Shallow shallow, Ranked& ranked)
             ++rank;
         rankOf[std::size_t(byOrder[i])] = rank;
     }
+    ranked.resize(keys.size());
     for (const SSortKey& k : keys)
         ranked[std::size_t(k.row)] = SRankedRow{rankOf[std::size_t(valueOf(k).value)], k.row};
     return true;
@@ -663,23 +664,20 @@ bool RankFewValues(const Keys& keys, Shallow shallow, Ranked& ranked)
 // independent), which leaves every comparison and swap as it was.
 template <typename Keys, typename Shallow> void SortByRanks(Keys& keys, const STextCoding& coding, Shallow shallow)
 {
-    std::vector<SRankedRow, CHugePageAllocator<SRankedRow>> ranked(keys.size());
+    std::vector<SRankedRow, CHugePageAllocator<SRankedRow>> ranked;
     if (!RankFewValues(keys, shallow, ranked)) {
         std::vector<std::uint8_t> startsRun(keys.size());
         OrderKeys(keys, startsRun, coding, shallow);
+        // Without ties (distinct keywords) the keys are in their final order.
+        if (std::find(startsRun.begin() + 1, startsRun.end(), 0) == startsRun.end())
+            return;
+        ranked.resize(keys.size());
         std::uint32_t rank = 0;
-        bool ties = false;
         for (std::size_t i = 0; i < keys.size(); ++i) {
-            if (i > 0) {
-                if (startsRun[i])
-                    ++rank;
-                else
-                    ties = true;
-            }
+            if (i > 0 && startsRun[i])
+                ++rank;
             ranked[std::size_t(keys[i].row)] = SRankedRow{rank, keys[i].row};
         }
-        if (!ties)
-            return;
     }
     auto byRank = [](const SRankedRow& x, const SRankedRow& y) {
         return x.rank < y.rank ? -1 : (y.rank < x.rank ? 1 : 0);
