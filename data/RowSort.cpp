@@ -337,6 +337,7 @@ struct SPart {
     std::size_t begin, end;
     qsizetype from;
     bool keyed = true;   // false: its keys still carry the units before from
+    bool inScratch = false;   // its keys stand in the scratch array, not in the keys
 };
 
 // Parts larger than this are dealt by their units instead of sorted.
@@ -390,9 +391,11 @@ private:
 // carry into parts by the digit that starts where the first and last of them
 // differ: the units before it are the same in all. Each part ahead of the
 // bits it skips splits at least in two, so texts with long shared
-// beginnings take a few passes instead of a comparison sort's many.
-void DealPart(SSortKey* keys, SSortKey* scratch, const SPart& part, int at, const STextCoding& coding,
-              std::vector<SPart>& parts, std::vector<std::uint32_t>& to)
+// beginnings take a few passes instead of a comparison sort's many. from
+// and into hold the part's keys from its first one on; the parts it makes
+// stand in the scratch array or not as toScratch says.
+void DealPart(const SSortKey* from, SSortKey* into, bool toScratch, const SPart& part, int at,
+              const STextCoding& coding, std::vector<SPart>& parts, std::vector<std::uint32_t>& to)
 {
     const std::size_t size = part.end - part.begin;
     const int wordBits = coding.perWord * coding.bits;
@@ -400,7 +403,6 @@ void DealPart(SSortKey* keys, SSortKey* scratch, const SPart& part, int at, cons
     const CDigit digit(at, digitBits, wordBits);
     const std::size_t buckets = std::size_t(1) << digitBits;
     to.assign(buckets, 0);
-    SSortKey* from = keys + part.begin;
     for (std::size_t i = 0; i < size; ++i)
         ++to[digit(from[i])];
     std::uint32_t next = 0;
@@ -409,13 +411,12 @@ void DealPart(SSortKey* keys, SSortKey* scratch, const SPart& part, int at, cons
         const std::uint32_t count = to[b];
         if (count == 0)
             continue;
-        parts.push_back({part.begin + next, part.begin + next + count, part.from});
+        parts.push_back({part.begin + next, part.begin + next + count, part.from, true, toScratch});
         to[b] = next;
         next += count;
     }
     for (std::size_t i = 0; i < size; ++i)
-        scratch[to[digit(from[i])]++] = from[i];
-    std::copy(scratch, scratch + size, from);
+        into[to[digit(from[i])]++] = from[i];
 }
 
 // Orders each of the parts as Compare would and marks where each run of
@@ -447,36 +448,47 @@ void OrderInParts(SSortKey* keys, SSortKey* scratch, std::vector<SPart> parts, s
     while (!parts.empty()) {
         const SPart part = parts.back();
         parts.pop_back();
+        // Dealt parts go back and forth between the keys and the scratch
+        // array, and only those that are ordered move back to the keys.
+        SSortKey* const first = (part.inScratch ? scratch : keys) + part.begin;
+        SSortKey* const last = first + (part.end - part.begin);
         if (!part.keyed) {
-            for (std::size_t i = part.begin; i < part.end; ++i)
-                SetPrefixes(keys[i], part.from, coding);
+            for (SSortKey* k = first; k != last; ++k)
+                SetPrefixes(*k, part.from, coding);
         }
         const bool textsOnly = coding.textsOnly || part.from != coding.skip;
         if (textsOnly && part.end - part.begin > kDealtPart) {
-            const auto [low, high] = std::minmax_element(keys + part.begin, keys + part.end, unitsLess);
+            const auto [low, high] = std::minmax_element(first, last, unitsLess);
             const int at = FirstDifferentBit(*low, *high, coding.perWord * coding.bits);
             if (at < 0) {
                 // All agree so far: one run, unless the texts go on.
-                if ((low->prefix3 & coding.lastUnit) != 0)
-                    parts.push_back({part.begin, part.end, part.from + coding.Stride(), false});
-                else
+                if ((low->prefix3 & coding.lastUnit) != 0) {
+                    parts.push_back({part.begin, part.end, part.from + coding.Stride(), false, part.inScratch});
+                } else {
+                    if (part.inScratch)
+                        std::copy(first, last, keys + part.begin);
                     startsRun[part.begin] = 1;
+                }
                 continue;
             }
-            SSortKey* room = scratch ? scratch + part.begin : nullptr;
-            if (!room) {
+            if (scratch) {
+                DealPart(first, (part.inScratch ? keys : scratch) + part.begin, !part.inScratch, part, at, coding,
+                         parts, counts);
+            } else {
                 own.resize(std::max(own.size(), part.end - part.begin));
-                room = own.data();
+                DealPart(first, own.data(), false, part, at, coding, parts, counts);
+                std::copy(own.data(), own.data() + (part.end - part.begin), first);
             }
-            DealPart(keys, room, part, at, coding, parts, counts);
             continue;
         }
         if (!textsOnly)
-            std::sort(keys + part.begin, keys + part.end, less);
+            std::sort(first, last, less);
         else if (coding.descending)
-            std::sort(keys + part.begin, keys + part.end, unitsMore);
+            std::sort(first, last, unitsMore);
         else
-            std::sort(keys + part.begin, keys + part.end, unitsLess);
+            std::sort(first, last, unitsLess);
+        if (part.inScratch)
+            std::copy(first, last, keys + part.begin);
         const auto same = [&](const SSortKey& a, const SSortKey& b) {
             if (textsOnly)
                 return a.prefix == b.prefix && a.prefix2 == b.prefix2 && a.prefix3 == b.prefix3;
