@@ -336,7 +336,7 @@ struct SRankedRow {
 struct SPart {
     std::size_t begin, end;
     qsizetype from;
-    bool keyed = true;   // false: its keys still carry the units before from
+    bool keyed = true;        // false: its keys still carry the units before from
     bool inScratch = false;   // its keys stand in the scratch array, not in the keys
 };
 
@@ -388,12 +388,13 @@ private:
 };
 
 // Deals the keys of a part whose texts differ somewhere in the units they
-// carry into parts by the digit that starts where the first and last of them
-// differ: the units before it are the same in all. Each part ahead of the
-// bits it skips splits at least in two, so texts with long shared
-// beginnings take a few passes instead of a comparison sort's many. from
-// and into hold the part's keys from its first one on; the parts it makes
-// stand in the scratch array or not as toScratch says.
+// carry into parts by the digit that starts at the first bit where the
+// smallest and largest of them differ: the bits before it are the same in
+// all. Every deal so splits the part at least in two and skips what its keys
+// share, so texts with long shared beginnings take a few passes instead of a
+// comparison sort's many. from and into hold the part's keys from its first
+// one on; the parts it makes stand in the scratch array or not as toScratch
+// says.
 void DealPart(const SSortKey* from, SSortKey* into, bool toScratch, const SPart& part, int at,
               const STextCoding& coding, std::vector<SPart>& parts, std::vector<std::uint32_t>& to)
 {

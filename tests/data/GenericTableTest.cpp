@@ -504,8 +504,8 @@ TEST(GenericTableTest, SortMatchesThePlainShellSortAtEverySize)
     // beginnings of each other, repeated in other letter case: large parts of
     // equal keys that read on, and ties among them.
     const auto longBeginnings = [](int, std::mt19937& random) {
-        const QString text = QChar(random() % 10 == 0 ? u'b' : u'a') + QString(50, QLatin1Char('x'))
-            + QString::number(random() % 300);
+        const QString text
+            = QChar(random() % 10 == 0 ? u'b' : u'a') + QString(50, QLatin1Char('x')) + QString::number(random() % 300);
         return CVariant::Text(random() % 3 == 0 ? text.toUpper() : text);
     };
     const struct {
