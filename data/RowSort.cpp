@@ -112,6 +112,7 @@ void MakeKeys(CellSpan cells, SSortKey* keys, std::size_t begin, std::size_t end
               CFoldedUnits& units, UnitsSeen& seen)
 {
     seen.assign(0x10000, 0);
+    std::uint8_t* const seenAt = seen.data();
     // Rows go in batches: the texts of the next batch are fetched ahead and
     // those of this one looked up first, so that their cache misses overlap
     // instead of each waiting for the last.
@@ -120,8 +121,13 @@ void MakeKeys(CellSpan cells, SSortKey* keys, std::size_t begin, std::size_t end
     for (std::size_t from = begin; from < end; from += kBatch) {
         const std::size_t to = std::min(end, from + kBatch);
         for (std::size_t r = to; r < std::min(end, to + kBatch); ++r) {
-            if (cells[r] && cells[r]->Value().Type() == VT_BSTR)
-                __builtin_prefetch(cells[r]->Value().TextView().utf16());
+            if (cells[r] && cells[r]->Value().Type() == VT_BSTR) {
+                // Every line of the text: keywords often run past the first.
+                const QStringView text = cells[r]->Value().TextView();
+                for (qsizetype at = 0; at < text.size(); at += 32)
+                    __builtin_prefetch(text.utf16() + at);
+                __builtin_prefetch(text.utf16() + text.size());
+            }
         }
         for (std::size_t r = from; r < to; ++r) {
             SSortKey& k = keys[r];
@@ -143,14 +149,16 @@ void MakeKeys(CellSpan cells, SSortKey* keys, std::size_t begin, std::size_t end
             const QStringView text = texts[r - from];
             char16_t* out = units.Room(std::size_t(text.size()) + 1, (end - r) * 40);
             k.bits = reinterpret_cast<std::uintptr_t>(out);
-            for (const QChar c : text) {
-                const char16_t folded = Fold(c.unicode());
+            const char16_t* in = text.utf16();
+            qsizetype i = 0;
+            for (; i < text.size(); ++i) {
+                const char16_t folded = char16_t(Fold(in[i]));
                 if (folded == 0)
                     break;
-                seen[folded] = 1;
-                *out++ = folded;
+                seenAt[folded] = 1;
+                out[i] = folded;
             }
-            *out = 0;
+            out[i] = 0;
         }
     }
 }
@@ -328,17 +336,101 @@ struct SRankedRow {
 struct SPart {
     std::size_t begin, end;
     qsizetype from;
+    bool keyed = true;        // false: its keys still carry the units before from
+    bool inScratch = false;   // its keys stand in the scratch array, not in the keys
 };
+
+// Parts larger than this are dealt by their units instead of sorted.
+constexpr std::size_t kDealtPart = 256;
+
+std::uint64_t UnitWord(const SSortKey& k, int w)
+{
+    return w == 0 ? k.prefix : (w == 1 ? k.prefix2 : k.prefix3);
+}
+
+// Where two keys' carried units first differ, in bits from the top of the
+// first word (the words one after the other, each wordBits long); -1 where
+// they agree in all three.
+int FirstDifferentBit(const SSortKey& a, const SSortKey& b, int wordBits)
+{
+    for (int w = 0; w < 3; ++w) {
+        const std::uint64_t differ = UnitWord(a, w) ^ UnitWord(b, w);
+        if (differ != 0)
+            return w * wordBits + std::countl_zero(differ) - (64 - wordBits);
+    }
+    return -1;
+}
+
+// digitBits of a key's carried units from bit at on (zeros past the third word).
+class CDigit {
+public:
+    CDigit(int at, int digitBits, int wordBits) : m_word(at / wordBits), m_digitBits(digitBits), m_wordBits(wordBits)
+    {
+        m_left = wordBits - at % wordBits;
+        m_mask = m_left == 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << m_left) - 1;
+    }
+    std::size_t operator()(const SSortKey& k) const
+    {
+        const std::uint64_t low = UnitWord(k, m_word) & m_mask;
+        if (m_left >= m_digitBits)
+            return std::size_t(low >> (m_left - m_digitBits));
+        const int more = m_digitBits - m_left;
+        const std::uint64_t next = m_word < 2 ? UnitWord(k, m_word + 1) : 0;
+        return std::size_t((low << more) | (next >> (m_wordBits - more)));
+    }
+
+private:
+    int m_word;
+    int m_digitBits;
+    int m_wordBits;
+    int m_left;   // bits of the digit's first word from the digit on
+    std::uint64_t m_mask;
+};
+
+// Deals the keys of a part whose texts differ somewhere in the units they
+// carry into parts by the digit that starts at the first bit where the
+// smallest and largest of them differ: the bits before it are the same in
+// all. Every deal so splits the part at least in two and skips what its keys
+// share, so texts with long shared beginnings take a few passes instead of a
+// comparison sort's many. from and into hold the part's keys from its first
+// one on; the parts it makes stand in the scratch array or not as toScratch
+// says.
+void DealPart(const SSortKey* from, SSortKey* into, bool toScratch, const SPart& part, int at,
+              const STextCoding& coding, std::vector<SPart>& parts, std::vector<std::uint32_t>& to)
+{
+    const std::size_t size = part.end - part.begin;
+    const int wordBits = coding.perWord * coding.bits;
+    const int digitBits = std::clamp(int(std::bit_width(size)) - 4, 1, 16);
+    const CDigit digit(at, digitBits, wordBits);
+    const std::size_t buckets = std::size_t(1) << digitBits;
+    to.assign(buckets, 0);
+    for (std::size_t i = 0; i < size; ++i)
+        ++to[digit(from[i])];
+    std::uint32_t next = 0;
+    for (std::size_t d = 0; d < buckets; ++d) {
+        const std::size_t b = coding.descending ? buckets - 1 - d : d;
+        const std::uint32_t count = to[b];
+        if (count == 0)
+            continue;
+        parts.push_back({part.begin + next, part.begin + next + count, part.from, true, toScratch});
+        to[b] = next;
+        next += count;
+    }
+    for (std::size_t i = 0; i < size; ++i)
+        into[to[digit(from[i])]++] = from[i];
+}
 
 // Orders each of the parts as Compare would and marks where each run of
 // equal keys starts. Texts are ordered a few words of units at a time: first
 // by the units the keys carry, then each run that agrees so far takes its
 // next units and is ordered again. Each text is then read once per key's
 // worth of units, not once per comparison, which keeps keywords with long
-// shared beginnings fast.
+// shared beginnings fast. Large parts of texts are dealt by their units first.
+// scratch, when given, has room at the parts' places; otherwise this thread
+// keeps its own.
 template <typename Shallow>
-void OrderInParts(SSortKey* keys, std::vector<SPart> parts, std::uint8_t* startsRun, const STextCoding& coding,
-                  Shallow shallow)
+void OrderInParts(SSortKey* keys, SSortKey* scratch, std::vector<SPart> parts, std::uint8_t* startsRun,
+                  const STextCoding& coding, Shallow shallow)
 {
     const auto less = [&](const SSortKey& a, const SSortKey& b) { return shallow(a, b) < 0; };
     // Texts only (further on, every part): the same order without the cases of the general comparison.
@@ -352,27 +444,65 @@ void OrderInParts(SSortKey* keys, std::vector<SPart> parts, std::uint8_t* starts
             return a.prefix > b.prefix;
         return a.prefix2 != b.prefix2 ? a.prefix2 > b.prefix2 : a.prefix3 > b.prefix3;
     };
+    std::vector<SSortKey, CHugePageAllocator<SSortKey>> own;
+    std::vector<std::uint32_t> counts;
     while (!parts.empty()) {
         const SPart part = parts.back();
         parts.pop_back();
-        if (part.from != coding.skip) {
-            for (std::size_t i = part.begin; i < part.end; ++i)
-                SetPrefixes(keys[i], part.from, coding);
+        // Dealt parts go back and forth between the keys and the scratch
+        // array, and only those that are ordered move back to the keys.
+        SSortKey* const first = (part.inScratch ? scratch : keys) + part.begin;
+        SSortKey* const last = first + (part.end - part.begin);
+        if (!part.keyed) {
+            for (SSortKey* k = first; k != last; ++k)
+                SetPrefixes(*k, part.from, coding);
         }
-        if (!coding.textsOnly && part.from == coding.skip)
-            std::sort(keys + part.begin, keys + part.end, less);
+        const bool textsOnly = coding.textsOnly || part.from != coding.skip;
+        if (textsOnly && part.end - part.begin > kDealtPart) {
+            const auto [low, high] = std::minmax_element(first, last, unitsLess);
+            const int at = FirstDifferentBit(*low, *high, coding.perWord * coding.bits);
+            if (at < 0) {
+                // All agree so far: one run, unless the texts go on.
+                if ((low->prefix3 & coding.lastUnit) != 0) {
+                    parts.push_back({part.begin, part.end, part.from + coding.Stride(), false, part.inScratch});
+                } else {
+                    if (part.inScratch)
+                        std::copy(first, last, keys + part.begin);
+                    startsRun[part.begin] = 1;
+                }
+                continue;
+            }
+            if (scratch) {
+                DealPart(first, (part.inScratch ? keys : scratch) + part.begin, !part.inScratch, part, at, coding,
+                         parts, counts);
+            } else {
+                own.resize(std::max(own.size(), part.end - part.begin));
+                DealPart(first, own.data(), false, part, at, coding, parts, counts);
+                std::copy(own.data(), own.data() + (part.end - part.begin), first);
+            }
+            continue;
+        }
+        if (!textsOnly)
+            std::sort(first, last, less);
         else if (coding.descending)
-            std::sort(keys + part.begin, keys + part.end, unitsMore);
+            std::sort(first, last, unitsMore);
         else
-            std::sort(keys + part.begin, keys + part.end, unitsLess);
+            std::sort(first, last, unitsLess);
+        if (part.inScratch)
+            std::copy(first, last, keys + part.begin);
+        const auto same = [&](const SSortKey& a, const SSortKey& b) {
+            if (textsOnly)
+                return a.prefix == b.prefix && a.prefix2 == b.prefix2 && a.prefix3 == b.prefix3;
+            return shallow(a, b) == 0;
+        };
         for (std::size_t i = part.begin; i < part.end;) {
             std::size_t j = i + 1;
-            while (j < part.end && shallow(keys[j], keys[i]) == 0)
+            while (j < part.end && same(keys[j], keys[i]))
                 ++j;
             startsRun[i] = 1;
             // Texts that agree so far and go on past these units: look further.
             if (j - i > 1 && IsText(keys[i]) && (keys[i].prefix3 & coding.lastUnit) != 0)
-                parts.push_back({i, j, part.from + coding.Stride()});
+                parts.push_back({i, j, part.from + coding.Stride(), false});
             i = j;
         }
     }
@@ -381,8 +511,8 @@ void OrderInParts(SSortKey* keys, std::vector<SPart> parts, std::uint8_t* starts
 // Runs OrderInParts over parts, which together cover [0, n): for a long
 // column the first parts up to about half the keys on a thread of their own.
 template <typename Shallow>
-void OrderPartsInHalves(SSortKey* keys, std::size_t n, std::vector<SPart> parts, std::uint8_t* startsRun,
-                        const STextCoding& coding, Shallow shallow)
+void OrderPartsInHalves(SSortKey* keys, SSortKey* scratch, std::size_t n, std::vector<SPart> parts,
+                        std::uint8_t* startsRun, const STextCoding& coding, Shallow shallow)
 {
     std::size_t half = 0;
     std::size_t taken = 0;
@@ -391,13 +521,13 @@ void OrderPartsInHalves(SSortKey* keys, std::size_t n, std::vector<SPart> parts,
             taken += parts[half].end - parts[half].begin;
     }
     if (half == 0 || half == parts.size()) {
-        OrderInParts(keys, std::move(parts), startsRun, coding, shallow);
+        OrderInParts(keys, scratch, std::move(parts), startsRun, coding, shallow);
         return;
     }
     std::vector<SPart> first(parts.begin(), parts.begin() + std::ptrdiff_t(half));
     parts.erase(parts.begin(), parts.begin() + std::ptrdiff_t(half));
-    std::thread other([&] { OrderInParts(keys, std::move(first), startsRun, coding, shallow); });
-    OrderInParts(keys, std::move(parts), startsRun, coding, shallow);
+    std::thread other([&] { OrderInParts(keys, scratch, std::move(first), startsRun, coding, shallow); });
+    OrderInParts(keys, scratch, std::move(parts), startsRun, coding, shallow);
     other.join();
 }
 
@@ -440,7 +570,8 @@ void OrderTextsByBuckets(Keys& keys, std::vector<std::uint8_t>& startsRun, const
             dealt[to[std::size_t(keys[i].prefix >> shift)]++] = keys[i];
     });
     keys.swap(dealt);
-    OrderPartsInHalves(keys.data(), n, std::move(parts), startsRun.data(), coding, shallow);
+    // The keys' old places are free: large buckets are dealt again through them.
+    OrderPartsInHalves(keys.data(), dealt.data(), n, std::move(parts), startsRun.data(), coding, shallow);
 }
 
 // OrderInParts over all keys; a long column is first split at a key from its
@@ -473,17 +604,17 @@ void OrderKeys(Keys& keys, std::vector<std::uint8_t>& startsRun, const STextCodi
         }
     }
     if (split == 0 || split == n) {
-        OrderInParts(keys.data(), {{0, n, coding.skip}}, startsRun.data(), coding, shallow);
+        OrderInParts(keys.data(), nullptr, {{0, n, coding.skip}}, startsRun.data(), coding, shallow);
         return;
     }
-    OrderPartsInHalves(keys.data(), n, {{0, split, coding.skip}, {split, n, coding.skip}}, startsRun.data(), coding,
-                       shallow);
+    OrderPartsInHalves(keys.data(), nullptr, n, {{0, split, coding.skip}, {split, n, coding.skip}}, startsRun.data(),
+                       coding, shallow);
 }
 
 // Ranks the keys of a column of numbers that holds few distinct values
 // (positions, counts, strengths) by ordering one key of each value, without
-// ordering all keys; ranked[row] gets the row's rank. False, doing nothing
-// more, for texts or for many values.
+// ordering all keys; ranked, sized to the keys, gets the row's rank at
+// [row]. False, doing nothing more, for texts or for many values.
 template <typename Keys, typename Shallow, typename Ranked>
 bool RankFewValues(const Keys& keys, Shallow shallow, Ranked& ranked)
 {
@@ -531,6 +662,7 @@ bool RankFewValues(const Keys& keys, Shallow shallow, Ranked& ranked)
             ++rank;
         rankOf[std::size_t(byOrder[i])] = rank;
     }
+    ranked.resize(keys.size());
     for (const SSortKey& k : keys)
         ranked[std::size_t(k.row)] = SRankedRow{rankOf[std::size_t(valueOf(k).value)], k.row};
     return true;
@@ -545,23 +677,20 @@ bool RankFewValues(const Keys& keys, Shallow shallow, Ranked& ranked)
 // independent), which leaves every comparison and swap as it was.
 template <typename Keys, typename Shallow> void SortByRanks(Keys& keys, const STextCoding& coding, Shallow shallow)
 {
-    std::vector<SRankedRow, CHugePageAllocator<SRankedRow>> ranked(keys.size());
+    std::vector<SRankedRow, CHugePageAllocator<SRankedRow>> ranked;
     if (!RankFewValues(keys, shallow, ranked)) {
         std::vector<std::uint8_t> startsRun(keys.size());
         OrderKeys(keys, startsRun, coding, shallow);
+        // Without ties (distinct keywords) the keys are in their final order.
+        if (std::find(startsRun.begin() + 1, startsRun.end(), 0) == startsRun.end())
+            return;
+        ranked.resize(keys.size());
         std::uint32_t rank = 0;
-        bool ties = false;
         for (std::size_t i = 0; i < keys.size(); ++i) {
-            if (i > 0) {
-                if (startsRun[i])
-                    ++rank;
-                else
-                    ties = true;
-            }
+            if (i > 0 && startsRun[i])
+                ++rank;
             ranked[std::size_t(keys[i].row)] = SRankedRow{rank, keys[i].row};
         }
-        if (!ties)
-            return;
     }
     auto byRank = [](const SRankedRow& x, const SRankedRow& y) {
         return x.rank < y.rank ? -1 : (y.rank < x.rank ? 1 : 0);

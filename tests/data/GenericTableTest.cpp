@@ -568,11 +568,20 @@ TEST(GenericTableTest, SortMatchesThePlainShellSortAtEverySize)
                                 QStringLiteral("caf\u00c9"), QStringLiteral("cafe"),
                                 QStringLiteral("caf\u4e2d"), QStringLiteral("caf\U0001F600"),
                                 QStringLiteral("caf\uFFFD"), QStringLiteral("\u0130stanbul")};
+    // Most texts agree past what a key holds, then end in numbers that are
+    // beginnings of each other, repeated in other letter case: large parts of
+    // equal keys that read on, and ties among them.
+    const auto longBeginnings = [](int, std::mt19937& random) {
+        const QString text
+            = QChar(random() % 10 == 0 ? u'b' : u'a') + QString(50, QLatin1Char('x')) + QString::number(random() % 300);
+        return CVariant::Text(random() % 3 == 0 ? text.toUpper() : text);
+    };
     const struct {
         const char* name;
         std::function<CVariant(int row, std::mt19937& random)> value;
         bool someRowsWithout = true;   // some rows have no such cell
     } columns[] = {
+        {"long beginnings in most texts, ties and beginnings of each other after them", longBeginnings},
         {"few texts in mixed case, empty cells and empty texts",
          [](int, std::mt19937& random) {
              const char16_t* texts[] = {u"Red", u"red", u"RED", u"blue", u"Blue", u""};
@@ -609,6 +618,8 @@ TEST(GenericTableTest, SortMatchesThePlainShellSortAtEverySize)
              }
              return CVariant::Text(stem + QString::number(random() % 1000) + QLatin1Char(' ') + QString::number(row));
          },
+         false},
+        {"texts only, long beginnings in most texts, ties and beginnings of each other after them", longBeginnings,
          false},
         {"texts only, a few ties in other case",
          [](int row, std::mt19937& random) {
