@@ -1106,6 +1106,11 @@ void CQuenbrookDlg::RefreshItemCount()
     UpdateListButtons();
 }
 
+void CQuenbrookDlg::RowsStamped(const std::vector<int>& rows)
+{
+    m_resultsList->FollowStampedRows(rows);
+}
+
 // The engine has sorted the table by strength: the list shows that order.
 void CQuenbrookDlg::OnResultsSorted()
 {

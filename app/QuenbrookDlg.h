@@ -66,6 +66,7 @@ public:
     // IHarvestView: what the harvest shows in the window.
     void SetStatusText(const QString& text) override;
     void RefreshItemCount() override;
+    void RowsStamped(const std::vector<int>& rows) override;
     void EnableStop(bool enable) override;
     void OnResultsSorted() override;
     void AddActivity(const QString& source, const QString& text) override;

@@ -45,6 +45,8 @@ constexpr int kBusyShownAfterMs = 300;
 // The find index is built again in parts of this many rows, for about this long per event.
 constexpr std::size_t kIndexPartRows = 8192;
 constexpr qint64 kIndexPartMs = 10;
+// Stamped rows followed at most between two counts; past so many, looking at every row again is as quick.
+constexpr std::size_t kMostStamped = 100000;
 
 // Appends the rows from..to-1 of table whose keyword passes filter. A row the
 // expression is too complex for passes, and error says so.
@@ -643,6 +645,9 @@ void CXTListCtrlEx::SetItemCount(int rows)
         // Only rows were added (a merge): the rows already filtered keep their answer.
         AppendPassingRows(*m_table, m_filter, m_shownRows, m_totalRows, m_shown, m_filterError);
         MarkShownFiltered();
+    } else if (AddStampedRows()) {
+        ++m_shownGeneration;   // rows joined between the rows shown
+        MarkShownFiltered();
     } else {
         m_filterError.clear();
         m_shown = RowsPassing(m_filter, &m_filterError);
@@ -660,6 +665,59 @@ void CXTListCtrlEx::MarkShownFiltered()
 {
     m_shownRows = m_totalRows;
     m_shownLayout = m_table ? m_table->LayoutGeneration() : 0;
+    m_stamped.clear();
+}
+
+void CXTListCtrlEx::FollowStampedRows(const std::vector<int>& rows)
+{
+    if (m_filter.LatestRunOnly() && m_stamped.size() <= kMostStamped)
+        m_stamped.insert(m_stamped.end(), rows.begin(), rows.end());
+}
+
+bool CXTListCtrlEx::AddStampedRows()
+{
+    if (!m_table || !m_filter.LatestRunOnly() || !m_filterError.isEmpty() || m_shownRows < 0
+        || m_shownRows > m_totalRows || m_shownLayout != m_table->LayoutGeneration() || m_shown.empty()
+        || m_stamped.size() > kMostStamped)
+        return false;
+    const int seen = m_table->FindHeading(QString::fromLatin1(ResultColumns::kLastSeen));
+    const int keyword = m_table->FindHeading(QString::fromLatin1(ResultColumns::kKeyword));
+    auto stampOf = [&](int row) -> std::optional<double> {
+        const CGenericData* cell = seen >= 0 ? m_table->GetRow(row).CellAt(seen) : nullptr;
+        return cell && cell->Value().Type() == VT_DATE ? std::optional<double>(cell->Value().AsR8()) : std::nullopt;
+    };
+    // Every row shown carries the latest stamp.
+    const std::optional<double> latest = stampOf(m_shown.front());
+    if (!latest)
+        return false;
+    std::vector<int> candidates = std::move(m_stamped);
+    for (int r = m_shownRows; r < m_totalRows; ++r)
+        candidates.push_back(r);
+    std::sort(candidates.begin(), candidates.end());
+    candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+    std::vector<int> joining;
+    bool tooComplex = false;
+    for (const int row : candidates) {
+        if (row < 0 || row >= m_totalRows || row >= m_table->GetRowCount())
+            continue;
+        const std::optional<double> stamp = stampOf(row);
+        if (stamp && *stamp > *latest)
+            return false;   // a newer run: its rows alone are shown now
+        if (stamp != latest || std::binary_search(m_shown.begin(), m_shown.end(), row))
+            continue;
+        const CGenericData* cell = m_table->GetRow(row).CellAt(keyword);
+        if (m_filter.Matches(cell && cell->Value().Type() == VT_BSTR ? cell->Value().TextView() : QStringView(),
+                             &tooComplex))
+            joining.push_back(row);
+    }
+    if (tooComplex)
+        return false;
+    if (!joining.empty()) {
+        const std::size_t before = m_shown.size();
+        m_shown.insert(m_shown.end(), joining.begin(), joining.end());
+        std::inplace_merge(m_shown.begin(), m_shown.begin() + std::ptrdiff_t(before), m_shown.end());
+    }
+    return true;
 }
 
 bool CXTListCtrlEx::ShownRowsFollowTable()

@@ -241,6 +241,10 @@ public:
     // Tells the view the row count again (the table's, when one is attached)
     // and asks again for every cell shown.
     virtual void RefreshItemCount();
+    // Rows a harvest's merge stamped with its run (found again or new), told before the count
+    // is refreshed: with only the latest run's rows shown, those rows are looked at instead
+    // of every row of the table.
+    void FollowStampedRows(const std::vector<int>& rows);
     virtual void OnRowSelected(int row);
     // Cell text of a list without a table: the row number under "#", else empty.
     virtual QString GetRowText(int row, int column) const;
@@ -316,6 +320,11 @@ private:
     void ApplyFilter(const CKeywordFilter& filter, std::optional<std::vector<int>> passing,
                      const QString& error = QString());
     void MarkShownFiltered();
+    // With only the latest run's rows shown: the rows stamped since the rows shown were made
+    // (and rows added since) join them when they carry the latest stamp and pass the filter.
+    // False when that cannot be told from them (a newer run began, no row is shown yet).
+    bool AddStampedRows();
+    std::vector<int> m_stamped;   // rows a merge stamped since the rows shown were made
     // Whether the rows shown are the filter's answer for every row of the table, so that
     // they can follow rows taken or put back.
     bool ShownRowsFollowTable();

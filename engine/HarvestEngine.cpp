@@ -466,6 +466,7 @@ int CHarvestEngine::MergeItems(const QStringList& items, const QString& column, 
     const QStringView prefix = QStringView(seed).first(n);
     const bool keepSources = m_runOptions.AsksMoreSources() || m_results.FindHeading(kSourcesColumn) >= 0;
     int merged = 0;
+    std::vector<int> stamped;
     for (qsizetype i = 0; i < items.size(); ++i) {
         const QString item = ControlsToSpaces(items[i]);
         const QString t = AsciiLower(item.trimmed());
@@ -501,11 +502,15 @@ int CHarvestEngine::MergeItems(const QStringList& items, const QString& column, 
         if (lastSeen.Type() != VT_DATE || lastSeen.AsR8() != m_runStartDate) {
             ++m_foundInRun;
             m_results.SetValue(row, kLastSeen, CVariant::Date(m_runStartDate));
+            stamped.push_back(row);
         }
         ++merged;
     }
-    if (merged > 0 && m_view)
+    if (merged > 0 && m_view) {
+        if (!stamped.empty())
+            m_view->RowsStamped(stamped);
         m_view->RefreshItemCount();
+    }
     return merged;
 }
 

@@ -29,6 +29,9 @@ public:
     virtual void SetStatusText(const QString& text) = 0;
     // Rows were added to the results table.
     virtual void RefreshItemCount() { }
+    // Rows a merge stamped with the run (its "Last Seen"), new ones included; told just
+    // before RefreshItemCount.
+    virtual void RowsStamped(const std::vector<int>& /*rows*/) { }
     // The "Stop" button's state: enabled when a run starts, disabled by Stop.
     virtual void EnableStop(bool /*enable*/) { }
     // The results table was sorted by "Strength", strongest first.

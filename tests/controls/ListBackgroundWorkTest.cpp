@@ -243,3 +243,52 @@ TEST_F(ListBackgroundWorkTest, FiltersOnTheWorkerShowTheRowsOfAFilterInPlaceAndT
     EXPECT_FALSE(background.list.IsWorking());
     EXPECT_EQ(background.list.GetItemCount(), 1002);
 }
+
+// With only the latest run's rows shown, a harvest's merges say which rows they stamped:
+// the rows shown after each merge are those that filtering every row again shows, when a
+// merge finds rows again, adds rows, or begins a newer run.
+TEST_F(ListBackgroundWorkTest, TheLatestRunsRowsFollowTheRowsAMergeStamps)
+{
+    CGenericTableData table;
+    const QString seen = QStringLiteral("Last Seen");
+    auto stamp = [&](int row, double date) { table.SetValue(row, seen, CVariant::Date(date)); };
+    for (int r = 0; r < 300; ++r) {
+        table.SetValue(r, QStringLiteral("Keyword"),
+                       CVariant::Text(QStringLiteral("k%1 %2").arg(r).arg(r % 2 ? QStringLiteral("b") : QStringLiteral("a"))));
+        stamp(r, r % 3 == 0 ? 5.0 : 2.0 + r % 3);
+    }
+    CXTKwListCtrl list;
+    list.AttachTable(&table, kSpec);
+    const CKeywordFilter filter(QStringLiteral("a"), true);
+    list.SetFilter(filter);
+    ASSERT_GT(list.GetItemCount(), 0);
+
+    const struct {
+        const char* name;
+        std::vector<std::pair<int, double>> stamps;   // row (-1: a new row) and its stamp
+        std::vector<int> told;                          // the rows the merge tells of (-1: the new rows)
+    } merges[] = {
+        {"found again, shown already, not passing, new rows", {{2, 5}, {4, 5}, {6, 5}, {7, 5}, {-1, 5}, {-1, 5}},
+         {2, 4, 6, 7, -1}},
+        {"a new row nobody told of", {{-1, 5}, {8, 5}}, {8}},
+        {"a newer run begins", {{10, 6}, {11, 6}, {-1, 6}}, {10, 11, -1}},
+        {"the newer run finds more", {{12, 6}, {0, 6}, {-1, 6}}, {12, 0, -1}},
+    };
+    for (const auto& merge : merges) {
+        std::vector<int> told;
+        for (const auto& [row, date] : merge.stamps) {
+            const int at = row >= 0 ? row : table.GetRowCount();
+            if (row < 0)
+                table.SetValue(at, QStringLiteral("Keyword"), CVariant::Text(QStringLiteral("new %1 a").arg(at)));
+            stamp(at, date);
+            if (std::find(merge.told.begin(), merge.told.end(), row) != merge.told.end())
+                told.push_back(at);
+        }
+        list.FollowStampedRows(told);
+        list.RefreshItemCount();
+        CXTKwListCtrl again;
+        again.AttachTable(&table, kSpec);
+        again.SetFilter(filter);
+        EXPECT_EQ(ShownKeywords(list), ShownKeywords(again)) << merge.name;
+    }
+}
