@@ -14,7 +14,7 @@
 
 namespace {
 constexpr qsizetype kStepRows = 1000;
-constexpr qint64 kSliceMs = 30;
+constexpr qint64 kSliceMs = 20;
 }
 
 CExportRun::CExportRun(QWidget* window) : m_window(window)
@@ -89,7 +89,9 @@ void CExportRun::NextSlice()
             return;
     }
     if (m_next < m_rows.size()) {
-        QTimer::singleShot(0, this, &CExportRun::NextSlice);
+        // A timer, not a posted call: parts posted one by the other run back to back before
+        // the window reads the user's input; a timer's part waits for the next round of events.
+        QTimer::singleShot(1, this, &CExportRun::NextSlice);
         return;
     }
     QStringList parts = std::exchange(m_parts, QStringList());

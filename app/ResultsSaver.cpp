@@ -78,7 +78,8 @@ void CResultsSaver::MakeMore()
     while (!m_maker->MakeMore(std::min(kStepRows, end - m_maker->RowsMade())) && m_maker->RowsMade() < end
            && spent.elapsed() < kPartMs) { }
     if (!m_maker->IsComplete()) {
-        QTimer::singleShot(0, this, [this, making = m_makings] {
+        // A timer, so that the user's input is read between the parts (see CExportRun).
+        QTimer::singleShot(1, this, [this, making = m_makings] {
             if (making == m_makings)
                 MakeMore();
         });

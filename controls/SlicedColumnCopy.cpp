@@ -58,7 +58,9 @@ void CopyPart(const std::shared_ptr<SCopyRun>& run)
             break;
     }
     if (!complete) {
-        QTimer::singleShot(0, run->context, [run] { CopyPart(run); });
+        // A timer, not a posted call: posted parts run back to back before the user's input
+        // is read; a timer's part waits for the next round of events.
+        QTimer::singleShot(1, run->context, [run] { CopyPart(run); });
         return;
     }
     // The copies leave the run: the last holder frees them, which is the worker.

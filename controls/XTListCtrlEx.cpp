@@ -1203,7 +1203,8 @@ void CXTListCtrlEx::PutSortIn(const std::shared_ptr<SStagedSort>& staged)
     constexpr qint64 kPartMs = 20;
     for (int budget = m_copyPartRows;;) {
         if (budget <= 0 || spent.elapsed() >= kPartMs) {
-            QTimer::singleShot(0, this, [this, staged] { PutSortIn(staged); });
+            // A timer, so that the user's input is read between the parts.
+            QTimer::singleShot(1, this, [this, staged] { PutSortIn(staged); });
             return;
         }
         const int part = std::min(budget, kRowsPerLook);

@@ -3,6 +3,7 @@
 #include "http/HttpGet.h"
 
 #include <QElapsedTimer>
+#include <QTimer>
 #include <QMetaMethod>
 #include <QMetaObject>
 
@@ -61,14 +62,22 @@ void CHttpReportWindow::CloseReports()
 void CHttpReportWindow::DeliverReports()
 {
     // Many answers can be waiting at once (a fast source, a busy window); they are handled
-    // some milliseconds' worth at a time, so that the window answers the user in between.
-    // Whenever reports are left, a wake is already posted for them.
+    // some milliseconds' worth at a time, and the rest after the window has read the user's
+    // input: by a timer, since the wakes posted meanwhile would run back to back.
+    if (m_resting)
+        return;   // the timer comes back for the rest
     constexpr qint64 kDeliverMs = 8;
     QElapsedTimer spent;
     spent.start();
     for (;;) {
-        if (spent.hasExpired(kDeliverMs))
+        if (spent.hasExpired(kDeliverMs)) {
+            m_resting = true;
+            QTimer::singleShot(1, this, [this] {
+                m_resting = false;
+                DeliverReports();
+            });
             return;
+        }
         SReport r;
         {
             std::lock_guard lock(m_channel->mutex);

@@ -37,6 +37,7 @@ private:
     Q_INVOKABLE void DeliverReports();
 
     std::shared_ptr<SChannel> m_channel;
+    bool m_resting = false;   // reports wait for a timer, so that the window's input comes first
 };
 
 // One job's line to its report window, shared by the job, its worker and the
