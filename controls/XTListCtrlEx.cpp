@@ -682,10 +682,7 @@ bool CXTListCtrlEx::AddStampedRows()
         return false;
     const int seen = m_table->FindHeading(QString::fromLatin1(ResultColumns::kLastSeen));
     const int keyword = m_table->FindHeading(QString::fromLatin1(ResultColumns::kKeyword));
-    auto stampOf = [&](int row) -> std::optional<double> {
-        const CGenericData* cell = seen >= 0 ? m_table->GetRow(row).CellAt(seen) : nullptr;
-        return cell && cell->Value().Type() == VT_DATE ? std::optional<double>(cell->Value().AsR8()) : std::nullopt;
-    };
+    auto stampOf = [&](int row) { return RunStampOf(*m_table, row, seen); };
     // Every row shown carries the latest stamp.
     const std::optional<double> latest = stampOf(m_shown.front());
     if (!latest)

@@ -189,16 +189,19 @@ std::vector<int> FilteredRows(const CGenericTableData& table, const CKeywordFilt
         return rows;
     // Every run stamps the rows it finds with its start, so the latest stamp marks its rows.
     const int seen = table.FindHeading(QString::fromLatin1(ResultColumns::kLastSeen));
-    auto stampOf = [&](int r) {
-        const CGenericData* cell = seen >= 0 ? table.GetRow(r).CellAt(seen) : nullptr;
-        return cell && cell->Value().Type() == VT_DATE ? std::optional<double>(cell->Value().AsR8()) : std::nullopt;
-    };
+    auto stampOf = [&](int r) { return RunStampOf(table, r, seen); };
     std::optional<double> latest;
     for (int r = 0, n = table.GetRowCount(); r < n; ++r)
         if (const std::optional<double> stamp = stampOf(r); stamp && (!latest || *stamp > *latest))
             latest = stamp;
     std::erase_if(rows, [&](int r) { return !latest || stampOf(r) != latest; });
     return rows;
+}
+
+std::optional<double> RunStampOf(const CGenericTableData& table, int row, int lastSeen)
+{
+    const CGenericData* cell = lastSeen >= 0 ? table.GetRow(row).CellAt(lastSeen) : nullptr;
+    return cell && cell->Value().Type() == VT_DATE ? std::optional<double>(cell->Value().AsR8()) : std::nullopt;
 }
 
 std::vector<int> FilteredRows(const QStringList& keywords, const CKeywordFilter& filter, QString* error)
