@@ -23,6 +23,17 @@ inline QStringList Answer(int run, int lookup)
     return items;
 }
 
+// Run number r of the shape the big history's runs have, under run's seed: every lookup
+// answered, half by Google and half by Bing.
+inline void RecordRun(CHistoryRecorder& recorder, const SRunDescription& run, int r)
+{
+    recorder.RunStarted(run);
+    for (int l = 0; l < kLookupsPerRun; ++l)
+        recorder.LookupDone(l % 2 ? QStringLiteral("Bing") : QStringLiteral("Google"),
+                            run.seed + QStringLiteral(" %1").arg(l), ELookupOutcome::kAnswered, Answer(r, l));
+    recorder.RunEnded(ERunStatus::kDone);
+}
+
 // Built once for the whole program, in a folder of its own.
 inline const QString& Path()
 {
@@ -30,13 +41,8 @@ inline const QString& Path()
     static const QString path = [] {
         const QString p = dir.filePath(QStringLiteral("history.sqlite"));
         CHistoryRecorder recorder(p);
-        for (int r = 0; r < kRuns; ++r) {
-            recorder.RunStarted(kRun);
-            for (int l = 0; l < kLookupsPerRun; ++l)
-                recorder.LookupDone(l % 2 ? QStringLiteral("Bing") : QStringLiteral("Google"),
-                                    QStringLiteral("red shoes %1").arg(l), ELookupOutcome::kAnswered, Answer(r, l));
-            recorder.RunEnded(ERunStatus::kDone);
-        }
+        for (int r = 0; r < kRuns; ++r)
+            RecordRun(recorder, kRun, r);
         recorder.Flush();
         return p;
     }();

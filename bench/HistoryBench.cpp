@@ -22,17 +22,27 @@
 namespace {
 using namespace BigHistory;
 
+// The history at path opened and the runs of the big history's seed, newest first; false
+// (the benchmark skipped) when it cannot be opened.
+bool OpenWithRuns(benchmark::State& state, const QString& path, CHistoryDatabase& db, std::vector<SRunRecord>& runs)
+{
+    if (!db.Open(path)) {
+        state.SkipWithError("no history");
+        return false;
+    }
+    runs = HistoryReader::ListRuns(db, kRun.seed);
+    return true;
+}
+
 void BM_DiffOfTwoRuns(benchmark::State& state)
 {
-    const QString& path = BigHistory::Path();
+    const QString& path = BigHistory::Path();   // built before the timing
     std::size_t changes = 0;
     for (auto _ : state) {
         CHistoryDatabase db;
-        if (!db.Open(path)) {
-            state.SkipWithError("no history");
+        std::vector<SRunRecord> runs;
+        if (!OpenWithRuns(state, path, db, runs))
             return;
-        }
-        const std::vector<SRunRecord> runs = HistoryReader::ListRuns(db, kRun.seed);
         changes = ChangesBetween(db, runs[1].id, runs[0].id).size();
         benchmark::DoNotOptimize(changes);
     }
@@ -68,11 +78,9 @@ void BM_TimelineOfAKeyword(benchmark::State& state)
     std::size_t points = 0;
     for (auto _ : state) {
         CHistoryDatabase db;
-        if (!db.Open(path)) {
-            state.SkipWithError("no history");
+        std::vector<SRunRecord> runs;
+        if (!OpenWithRuns(state, path, db, runs))
             return;
-        }
-        const std::vector<SRunRecord> runs = HistoryReader::ListRuns(db, kRun.seed);
         points = HistoryReader::ReadTimeline(db, runs[0].id, Answer(0, 50).first()).size();
         benchmark::DoNotOptimize(points);
     }
@@ -143,11 +151,7 @@ void BM_RecordRunBesideBigHistory(benchmark::State& state)
     std::chrono::nanoseconds recorderCpu{0};
     for (auto _ : state) {
         CHistoryRecorder recorder(path, CHistoryRecorder::ProblemFn(), CountRunChanges);
-        recorder.RunStarted(run);
-        for (int l = 0; l < kLookupsPerRun; ++l)
-            recorder.LookupDone(l % 2 ? QStringLiteral("Bing") : QStringLiteral("Google"),
-                                QStringLiteral("blue shoes %1").arg(l), ELookupOutcome::kAnswered, Answer(r, l));
-        recorder.RunEnded(ERunStatus::kDone);
+        RecordRun(recorder, run, r);
         recorder.Close();
         recorderCpu += recorder.ThreadCpuTime();
         ++r;

@@ -88,6 +88,14 @@ void ClickHeading(CQuenbrookDlg& dlg, const char* heading)
     emit list.horizontalHeader()->sectionClicked(list.FindColumn(QString::fromLatin1(heading)));
 }
 
+// Runs the window's events at least once and then for as long as busy holds.
+void RunEventsWhile(const std::function<bool()>& busy)
+{
+    do {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    } while (busy());
+}
+
 void WaitForLists(CQuenbrookDlg& dlg);
 
 // One answer of a harvest as the engine merges it (half of its suggestions new rows, half
@@ -142,16 +150,13 @@ bool HarvestGoesOn(CQuenbrookDlg& dlg)
 void StopHarvest(CQuenbrookDlg& dlg)
 {
     dlg.OnCommand(kStop);
-    do {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    } while (HarvestGoesOn(dlg) || ListsWork(dlg));
+    RunEventsWhile([&dlg] { return HarvestGoesOn(dlg) || ListsWork(dlg); });
 }
 
 void StartHarvestAndWatch(CQuenbrookDlg& dlg)
 {
     StartHarvest(dlg);
-    while (g_harvestClock.elapsed() < kHarvestWatchMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    RunEventsWhile([] { return g_harvestClock.elapsed() < kHarvestWatchMs; });
 }
 
 // Half the rows deleted and the table as it was again, outside the measured time.
@@ -253,9 +258,7 @@ const std::vector<SAction>& Actions()
 
 void WaitForLists(CQuenbrookDlg& dlg)
 {
-    do {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    } while (ListsWork(dlg));
+    RunEventsWhile([&dlg] { return ListsWork(dlg); });
 }
 
 void DeleteHalf(CQuenbrookDlg& dlg)
@@ -307,9 +310,7 @@ SMeasure Measure(CQuenbrookDlg& dlg, const std::function<void()>& act, const std
     lastCpu = ThreadCpuNs();
     longestCpu = 0;
     act();
-    do {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    } while (busy());
+    RunEventsWhile(busy);
     // The swap-in and the repaint after it.
     dlg.ResultsList()->viewport()->repaint();
     QCoreApplication::processEvents();

@@ -576,6 +576,13 @@ TEST(GenericTableTest, SortMatchesThePlainShellSortAtEverySize)
             = QChar(random() % 10 == 0 ? u'b' : u'a') + QString(50, QLatin1Char('x')) + QString::number(random() % 300);
         return CVariant::Text(random() % 3 == 0 ? text.toUpper() : text);
     };
+    // One of them, and now and then a zero unit and a digit after it.
+    auto nonAsciiOrZero = [&nonAscii](std::mt19937& random) {
+        QString text = nonAscii[random() % 8];
+        if (random() % 4 == 0)
+            text += QChar(char16_t(0)) + QString::number(random() % 10);
+        return text;
+    };
     const struct {
         const char* name;
         std::function<CVariant(int row, std::mt19937& random)> value;
@@ -596,10 +603,8 @@ TEST(GenericTableTest, SortMatchesThePlainShellSortAtEverySize)
          },
          false},
         {"non-ASCII units and zero units",
-         [&nonAscii](int, std::mt19937& random) {
-             QString text = nonAscii[random() % 8];
-             if (random() % 4 == 0)
-                 text += QChar(char16_t(0)) + QString::number(random() % 10);
+         [&nonAsciiOrZero](int, std::mt19937& random) {
+             const QString text = nonAsciiOrZero(random);
              return CVariant::Text(text + QChar(char16_t(0x41 + random() % 3)));
          }},
         {"strengths: few floats, many ties",
@@ -634,10 +639,8 @@ TEST(GenericTableTest, SortMatchesThePlainShellSortAtEverySize)
          },
          false},
         {"texts only, non-ASCII units and zero units",
-         [&nonAscii](int, std::mt19937& random) {
-             QString text = nonAscii[random() % 8];
-             if (random() % 4 == 0)
-                 text += QChar(char16_t(0)) + QString::number(random() % 10);
+         [&nonAsciiOrZero](int, std::mt19937& random) {
+             const QString text = nonAsciiOrZero(random);
              return CVariant::Text(text + QString::number(random() % 100));
          },
          false},
