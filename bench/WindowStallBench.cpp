@@ -6,9 +6,14 @@
 // time until the action's result is in the list. "stall_cpu_ms" is the longest
 // stretch counted in the window thread's own processor time, the fairer figure on
 // a machine that other work keeps busy (there a short stretch of work can take
-// many times as long on the clock). BM_StartupStall and BM_CloseStall measure the same
-// for a window that starts with a results file and for the user's close of a window
-// whose results are then saved.
+// many times as long on the clock). On a virtual machine the host now and then
+// holds a virtual processor for about 100 ms while the window thread is on it, and
+// the guest charges that time to the thread as if it had worked: "host_pause_ms" is
+// the time so held during the action, found as jumps in the thread's processor clock
+// between two of its scheduler ticks, and "stall_work_ms" the longest stretch in
+// processor time less those pauses, the window's own work. BM_StartupStall and
+// BM_CloseStall measure the same for a window that starts with a results file and
+// for the user's close of a window whose results are then saved.
 #include "app/CommandIds.h"
 #include "app/ExportRun.h"
 #include "app/MainCommands.h"
@@ -40,9 +45,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
+#include <csignal>
 #include <ctime>
 #include <functional>
 #include <memory>
+
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace {
 struct SAction {
@@ -275,15 +285,60 @@ qint64 ThreadCpuNs()
     return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
+// Notices the host holding the window thread's virtual processor: a timer on the thread's
+// own processor clock rings at each scheduler tick the thread works through (every few ms),
+// so a jump of its clock between two rings of more than kPauseNs is time the guest charged
+// without the thread running. Of each jump, all but kTicksWorkNs (the most that two ticks'
+// worth of real work could be) counts as paused, so the pauses are never overstated.
+class CHostPauseWatch {
+public:
+    static constexpr qint64 kPauseNs = 20000000;
+    static constexpr qint64 kTicksWorkNs = 8000000;
+
+    // On the window thread, once.
+    static void Start()
+    {
+        struct sigaction action{};
+        action.sa_handler = &OnTick;
+        action.sa_flags = SA_RESTART;
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGRTMIN, &action, nullptr);
+        sigevent event{};
+        event.sigev_notify = SIGEV_THREAD_ID;
+        event.sigev_signo = SIGRTMIN;
+        event._sigev_un._tid = pid_t(syscall(SYS_gettid));
+        timer_t timer{};
+        if (timer_create(CLOCK_THREAD_CPUTIME_ID, &event, &timer) != 0)
+            return;   // no figure for pauses: none are taken off
+        const itimerspec everyMs{{0, 1000000}, {0, 1000000}};
+        timer_settime(timer, 0, &everyMs, nullptr);
+    }
+    static qint64 PausedNs() { return s_pausedNs.load(std::memory_order_relaxed); }
+
+private:
+    static void OnTick(int)
+    {
+        const qint64 cpu = ThreadCpuNs();
+        if (s_lastTickNs != 0 && cpu - s_lastTickNs > kPauseNs)
+            s_pausedNs.fetch_add(cpu - s_lastTickNs - kTicksWorkNs, std::memory_order_relaxed);
+        s_lastTickNs = cpu;
+    }
+
+    static inline qint64 s_lastTickNs = 0;   // only the handler, on the window thread
+    static inline std::atomic<qint64> s_pausedNs{0};
+};
+
 struct SMeasure {
     double stallMs;
     double totalMs;
     double stallCpuMs;
+    double stallWorkMs;
+    double pausedMs;
 };
 
 // Runs the action and the event loop until its result is in; the longest time the
-// window thread stayed away from its event loop (on the clock and in its own
-// processor time) and the whole time, in ms.
+// window thread stayed away from its event loop (on the clock, in its own processor
+// time, and in that time less the host's pauses) and the whole time, in ms.
 SMeasure Measure(CQuenbrookDlg& dlg, const std::function<void()>& act, const std::function<bool()>& busy)
 {
     QElapsedTimer clock;
@@ -291,16 +346,22 @@ SMeasure Measure(CQuenbrookDlg& dlg, const std::function<void()>& act, const std
     qint64 longest = 0;
     qint64 lastCpu = 0;
     qint64 longestCpu = 0;
-    QTimer probe;
-    probe.setInterval(0);
-    QObject::connect(&probe, &QTimer::timeout, [&] {
+    qint64 lastPaused = 0;
+    qint64 longestWork = 0;
+    const auto stretch = [&] {
         const qint64 now = clock.nsecsElapsed();
         longest = std::max(longest, now - last);
         last = now;
         const qint64 cpu = ThreadCpuNs();
+        const qint64 paused = CHostPauseWatch::PausedNs();
         longestCpu = std::max(longestCpu, cpu - lastCpu);
+        longestWork = std::max(longestWork, cpu - lastCpu - (paused - lastPaused));
         lastCpu = cpu;
-    });
+        lastPaused = paused;
+    };
+    QTimer probe;
+    probe.setInterval(0);
+    QObject::connect(&probe, &QTimer::timeout, stretch);
     probe.start();
     QCoreApplication::processEvents();
     // What the probe saw before the action started is not the action's.
@@ -309,16 +370,47 @@ SMeasure Measure(CQuenbrookDlg& dlg, const std::function<void()>& act, const std
     longest = 0;
     lastCpu = ThreadCpuNs();
     longestCpu = 0;
+    const qint64 pausedBefore = CHostPauseWatch::PausedNs();
+    lastPaused = pausedBefore;
+    longestWork = 0;
     act();
     RunEventsWhile(busy);
     // The swap-in and the repaint after it.
     dlg.ResultsList()->viewport()->repaint();
     QCoreApplication::processEvents();
     const qint64 total = clock.nsecsElapsed();
-    longest = std::max(longest, total - last);
-    longestCpu = std::max(longestCpu, ThreadCpuNs() - lastCpu);
-    return {double(longest) / 1e6, double(total) / 1e6, double(longestCpu) / 1e6};
+    stretch();
+    return {double(longest) / 1e6, double(total) / 1e6, double(longestCpu) / 1e6, double(longestWork) / 1e6,
+        double(lastPaused - pausedBefore) / 1e6};
 }
+
+// The worst of an action's runs.
+struct SWorst {
+    double stall = 0;
+    double stallCpu = 0;
+    double stallWork = 0;
+    double paused = 0;
+    double total = 0;
+    int runs = 0;
+
+    void Add(const SMeasure& measured)
+    {
+        stall = std::max(stall, measured.stallMs);
+        stallCpu = std::max(stallCpu, measured.stallCpuMs);
+        stallWork = std::max(stallWork, measured.stallWorkMs);
+        paused = std::max(paused, measured.pausedMs);
+        total += measured.totalMs;
+        ++runs;
+    }
+    void Report(benchmark::State& state) const
+    {
+        state.counters["stall_ms"] = stall;
+        state.counters["stall_cpu_ms"] = stallCpu;
+        state.counters["stall_work_ms"] = stallWork;
+        state.counters["host_pause_ms"] = paused;
+        state.counters["total_ms"] = total / std::max(runs, 1);
+    }
+};
 
 // The window the actions run in; it goes before the application does.
 std::unique_ptr<CQuenbrookDlg> g_window;
@@ -357,9 +449,7 @@ void BM_WindowStall(benchmark::State& state)
     const int rows = int(state.range(0));
     const SAction& action = Actions()[std::size_t(state.range(1))];
     state.SetLabel(action.name);
-    double stall = 0;
-    double stallCpu = 0;
-    double total = 0;
+    SWorst worst;
     for (auto _ : state) {
         state.PauseTiming();
         CQuenbrookDlg& dlg = WindowWith(rows);
@@ -367,19 +457,14 @@ void BM_WindowStall(benchmark::State& state)
             action.prepare(dlg);
         QCoreApplication::processEvents();
         state.ResumeTiming();
-        const SMeasure measured = Measure(
-            dlg, [&] { action.act(dlg); }, [&] { return ListsWork(dlg) || (action.busy && action.busy(dlg)); });
-        stall = std::max(stall, measured.stallMs);
-        stallCpu = std::max(stallCpu, measured.stallCpuMs);
-        total += measured.totalMs;
+        worst.Add(Measure(
+            dlg, [&] { action.act(dlg); }, [&] { return ListsWork(dlg) || (action.busy && action.busy(dlg)); }));
         state.PauseTiming();
         if (action.restore)
             action.restore(dlg);
         state.ResumeTiming();
     }
-    state.counters["stall_ms"] = stall;
-    state.counters["stall_cpu_ms"] = stallCpu;
-    state.counters["total_ms"] = total / double(state.iterations());
+    worst.Report(state);
 }
 
 void AllActions(benchmark::internal::Benchmark* bench)
@@ -411,27 +496,6 @@ public:
 private:
     QTemporaryDir m_data;
     QByteArray m_before;
-};
-
-struct SWorst {
-    double stall = 0;
-    double stallCpu = 0;
-    double total = 0;
-    int runs = 0;
-
-    void Add(const SMeasure& measured)
-    {
-        stall = std::max(stall, measured.stallMs);
-        stallCpu = std::max(stallCpu, measured.stallCpuMs);
-        total += measured.totalMs;
-        ++runs;
-    }
-    void Report(benchmark::State& state) const
-    {
-        state.counters["stall_ms"] = stall;
-        state.counters["stall_cpu_ms"] = stallCpu;
-        state.counters["total_ms"] = total / std::max(runs, 1);
-    }
 };
 
 // Start-up with a results file: from the window on screen (its construction is "init_ms")
@@ -495,6 +559,7 @@ int main(int argc, char** argv)
     UseOffscreenUnlessSet();
     const CBenchHome home;
     QApplication app(argc, argv);
+    CHostPauseWatch::Start();
     const int result = RunBenchmarks(argc, argv);
     g_window.reset();
     return result;
