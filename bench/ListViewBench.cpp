@@ -4,6 +4,7 @@
 // sort of a million rows by "Keyword" and a change of the filter box's text
 // over a million rows (at most 150 ms) and the "This run" toggle (at most 100 ms) are timed whole.
 #include "bench/BenchMain.h"
+#include "data/FreedMemory.h"
 #include "bench/BenchTables.h"
 #include "controls/ListFilterBox.h"
 #include "controls/XTHeaderCtrlEx.h"
@@ -214,6 +215,7 @@ BENCHMARK(BM_ThisRunToggle)->Arg(1000)->Arg(1000000)->UseRealTime()->Unit(benchm
 int main(int argc, char** argv)
 {
     UseOffscreenUnlessSet();
+    KeepFreedMemoryForReuse();   // as the program does
     const CBenchHome home;   // the lists read and write their sections here
     QApplication app(argc, argv);
     return RunBenchmarks(argc, argv);

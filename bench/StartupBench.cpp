@@ -4,6 +4,7 @@
 // thread, so the CPU time is that of the whole process.
 #include "app/QuenbrookDlg.h"
 #include "bench/BenchMain.h"
+#include "data/FreedMemory.h"
 #include "controls/XTKwListCtrl.h"
 #include "data/GenericTableData.h"
 #include "data/ListFiles.h"
@@ -76,6 +77,7 @@ BENCHMARK(BM_StartToFirstPaintedList)
 int main(int argc, char** argv)
 {
     UseOffscreenUnlessSet();
+    KeepFreedMemoryForReuse();   // as the program does
     const CBenchHome home;   // the window's settings go here
     QApplication app(argc, argv);
     return RunBenchmarks(argc, argv);

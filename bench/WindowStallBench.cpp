@@ -22,6 +22,7 @@
 #include "app/ResultsSaver.h"
 #include "app/UserPrompts.h"
 #include "bench/BenchMain.h"
+#include "data/FreedMemory.h"
 #include "bench/BenchTables.h"
 #include "bench/OfflineService.h"
 #include "controls/InputKeywordList.h"
@@ -557,6 +558,7 @@ BENCHMARK(BM_CloseStall)->Arg(1000)->Arg(1000000)->Iterations(3)->UseRealTime()-
 int main(int argc, char** argv)
 {
     UseOffscreenUnlessSet();
+    KeepFreedMemoryForReuse();   // as the program does
     const CBenchHome home;
     QApplication app(argc, argv);
     CHostPauseWatch::Start();
