@@ -2,7 +2,10 @@
 // results file against plainly reading its bytes, the loaded table's memory,
 // finding rows by keyword, sorting, and printing it as quenbrook-cli show does.
 #include "bench/BenchFill.h"
+#include "bench/BenchMain.h"
+#include "bench/HostPauses.h"
 #include "data/ColumnSnapshot.h"
+#include "data/FreedMemory.h"
 #include "data/GenericTableData.h"
 #include "data/KeywordFilter.h"
 #include "data/ListFiles.h"
@@ -23,6 +26,7 @@
 #include <malloc.h>
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
 #include <random>
@@ -284,6 +288,30 @@ BENCHMARK_CAPTURE(BM_SortByColumn, Keyword, QStringLiteral("Keyword"))
     ->Iterations(2)
     ->Unit(benchmark::kMillisecond);
 
+// The process's processor time of the sorts below, and of it the host's pauses
+// (bench/HostPauses.h): "work_ms" per sort is the first less the second.
+class CSortWork {
+public:
+    void Measure(const std::function<void()>& sort)
+    {
+        const qint64 cpu = CHostPauseWatch::CpuNs();
+        const qint64 paused = CHostPauseWatch::PausedNs();
+        sort();
+        m_cpuNs += CHostPauseWatch::CpuNs() - cpu;
+        m_pausedNs += CHostPauseWatch::PausedNs() - paused;
+    }
+    void Report(benchmark::State& state) const
+    {
+        const double sorts = double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+        state.counters["work_ms"] = double(m_cpuNs - m_pausedNs) / 1e6 / sorts;
+        state.counters["host_pause_ms"] = double(m_pausedNs) / 1e6 / sorts;
+    }
+
+private:
+    qint64 m_cpuNs = 0;
+    qint64 m_pausedNs = 0;
+};
+
 // The sorts a heading click and "Sort" hand to a worker, over the column
 // copies the list takes first: CPU is the work of every thread together,
 // Time the wall time. range(0): rows; range(1): keywords with long shared
@@ -293,8 +321,10 @@ void BM_KeywordSortOrder(benchmark::State& state)
     CGenericTableData table;
     Fill(table, int(state.range(0)), state.range(1) != 0);
     const CColumnSnapshot column(table, kKeyword);
+    CSortWork work;
     for (auto _ : state)
-        benchmark::DoNotOptimize(SortOrder(column.Cells(), state.range(2) != 0));
+        work.Measure([&] { benchmark::DoNotOptimize(SortOrder(column.Cells(), state.range(2) != 0)); });
+    work.Report(state);
 }
 BENCHMARK(BM_KeywordSortOrder)
     ->ArgNames({"rows", "shared", "desc"})
@@ -315,8 +345,10 @@ void BM_StrengthSortOf(benchmark::State& state)
     const CColumnSnapshot google(table, columns[0]);
     const CColumnSnapshot bing(table, columns[1]);
     const CColumnSnapshot yahoo(table, columns[2]);
+    CSortWork work;
     for (auto _ : state)
-        benchmark::DoNotOptimize(CHarvestEngine::StrengthSortOf(google, bing, yahoo));
+        work.Measure([&] { benchmark::DoNotOptimize(CHarvestEngine::StrengthSortOf(google, bing, yahoo)); });
+    work.Report(state);
 }
 BENCHMARK(BM_StrengthSortOf)
     ->Arg(1000000)
@@ -363,4 +395,9 @@ BENCHMARK_CAPTURE(BM_FilterTooComplex, nested, "/(a+)+$/")->Arg(1000)->Unit(benc
 BENCHMARK_CAPTURE(BM_FilterTooComplex, repeated, "/(.*a){25}/")->Arg(1000)->Unit(benchmark::kMillisecond);
 }
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    KeepFreedMemoryForReuse();   // the table's memory as the program has it
+    CHostPauseWatch::Start(true);
+    return RunBenchmarks(argc, argv);
+}

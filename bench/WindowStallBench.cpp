@@ -7,13 +7,12 @@
 // stretch counted in the window thread's own processor time, the fairer figure on
 // a machine that other work keeps busy (there a short stretch of work can take
 // many times as long on the clock). On a virtual machine the host now and then
-// holds a virtual processor for about 100 ms while the window thread is on it, and
-// the guest charges that time to the thread as if it had worked: "host_pause_ms" is
-// the time so held during the action, found as jumps in the thread's processor clock
-// between two of its scheduler ticks, and "stall_work_ms" the longest stretch in
-// processor time less those pauses, the window's own work. BM_StartupStall and
-// BM_CloseStall measure the same for a window that starts with a results file and
-// for the user's close of a window whose results are then saved.
+// holds a virtual processor for about 100 ms, charged to the window thread if it was
+// on it (bench/HostPauses.h): "host_pause_ms" is the time so held during the action,
+// and "stall_work_ms" the longest stretch in processor time less those pauses, the
+// window's own work. BM_StartupStall and BM_CloseStall measure the same for a
+// window that starts with a results file and for the user's close of a window
+// whose results are then saved.
 #include "app/CommandIds.h"
 #include "app/ExportRun.h"
 #include "app/MainCommands.h"
@@ -24,6 +23,7 @@
 #include "bench/BenchMain.h"
 #include "data/FreedMemory.h"
 #include "bench/BenchTables.h"
+#include "bench/HostPauses.h"
 #include "bench/OfflineService.h"
 #include "controls/InputKeywordList.h"
 #include "controls/PersistentComboBox.h"
@@ -46,14 +46,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <csignal>
 #include <ctime>
 #include <functional>
 #include <memory>
-
-#include <sys/syscall.h>
-#include <unistd.h>
 
 namespace {
 struct SAction {
@@ -281,53 +276,8 @@ void DeleteHalf(CQuenbrookDlg& dlg)
 
 qint64 ThreadCpuNs()
 {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+    return CHostPauseWatch::ClockNs(CLOCK_THREAD_CPUTIME_ID);
 }
-
-// Notices the host holding the window thread's virtual processor: a timer on the thread's
-// own processor clock rings at each scheduler tick the thread works through (every few ms),
-// so a jump of its clock between two rings of more than kPauseNs is time the guest charged
-// without the thread running. Of each jump, all but kTicksWorkNs (the most that two ticks'
-// worth of real work could be) counts as paused, so the pauses are never overstated.
-class CHostPauseWatch {
-public:
-    static constexpr qint64 kPauseNs = 20000000;
-    static constexpr qint64 kTicksWorkNs = 8000000;
-
-    // On the window thread, once.
-    static void Start()
-    {
-        struct sigaction action{};
-        action.sa_handler = &OnTick;
-        action.sa_flags = SA_RESTART;
-        sigemptyset(&action.sa_mask);
-        sigaction(SIGRTMIN, &action, nullptr);
-        sigevent event{};
-        event.sigev_notify = SIGEV_THREAD_ID;
-        event.sigev_signo = SIGRTMIN;
-        event._sigev_un._tid = pid_t(syscall(SYS_gettid));
-        timer_t timer{};
-        if (timer_create(CLOCK_THREAD_CPUTIME_ID, &event, &timer) != 0)
-            return;   // no figure for pauses: none are taken off
-        const itimerspec everyMs{{0, 1000000}, {0, 1000000}};
-        timer_settime(timer, 0, &everyMs, nullptr);
-    }
-    static qint64 PausedNs() { return s_pausedNs.load(std::memory_order_relaxed); }
-
-private:
-    static void OnTick(int)
-    {
-        const qint64 cpu = ThreadCpuNs();
-        if (s_lastTickNs != 0 && cpu - s_lastTickNs > kPauseNs)
-            s_pausedNs.fetch_add(cpu - s_lastTickNs - kTicksWorkNs, std::memory_order_relaxed);
-        s_lastTickNs = cpu;
-    }
-
-    static inline qint64 s_lastTickNs = 0;   // only the handler, on the window thread
-    static inline std::atomic<qint64> s_pausedNs{0};
-};
 
 struct SMeasure {
     double stallMs;
