@@ -134,9 +134,32 @@ int CGenericTableData::RemoveRows(std::vector<int> rows)
 CRowArray CGenericTableData::TakeRows(const std::vector<int>& rows)
 {
     CRowArray taken;
-    taken.reserve(rows.size());
-    TakeOut(rows, [&taken](CGenericDataRow&& row) { taken.push_back(std::move(row)); });
-    return taken;
+    if ((m_elements.size() - rows.size()) * 4 > rows.size() || FollowsFewRows(rows.size())) {
+        taken.reserve(rows.size());
+        TakeOut(rows, [&taken](CGenericDataRow&& row) { taken.push_back(std::move(row)); });
+        return taken;
+    }
+    // Four rows go for each that stays, or more: those that stay move to an array of their
+    // own and those taken keep the table's, which PutBackRows fills again. A delete of
+    // every row then fills no new array at all: memory not touched before costs the window
+    // thread dearly at first touch. The new array has the old one's room, so that rows
+    // merged in later do not move the table (its room is only touched as it fills).
+    CRowArray kept;
+    kept.reserve(m_elements.capacity());
+    std::size_t next = 0;
+    for (std::size_t r = 0; r < m_elements.size(); ++r) {
+        if (next < rows.size() && std::size_t(rows[next]) == r) {
+            if (next != r)
+                m_elements[next] = std::move(m_elements[r]);
+            ++next;
+        } else {
+            kept.push_back(std::move(m_elements[r]));
+        }
+    }
+    m_elements.resize(next);
+    m_elements.swap(kept);
+    RowsMovedTo({});
+    return kept;
 }
 
 void CGenericTableData::TakeOut(const std::vector<int>& rows, const std::function<void(CGenericDataRow&&)>& out)
@@ -171,12 +194,31 @@ void CGenericTableData::PutBackRows(const std::vector<int>& at, CRowArray rows)
     const std::size_t kept = m_elements.size();
     const std::size_t total = kept + rows.size();
     const int indexed = FollowsFewRows(rows.size()) ? m_finder->Column() : -1;
+    const auto lands = [&at, kept](std::size_t i) { return std::min(std::size_t(at[i]), kept + i); };
+    if (indexed < 0 && rows.capacity() >= total) {
+        // The rows kept the table's room when they were taken (TakeRows): the table's rows
+        // join them there, merged from the back. Row i never lands before index i, so no
+        // row is written over before it moved.
+        std::size_t old = kept;
+        std::size_t next = rows.size();
+        rows.resize(total);
+        for (std::size_t to = total; to-- > 0 && old > 0;) {
+            if (next > 0 && lands(next - 1) == to) {
+                if (--next != to)
+                    rows[to] = std::move(rows[next]);
+            } else {
+                rows[to] = std::move(m_elements[--old]);
+            }
+        }
+        m_elements.swap(rows);
+        RowsMovedTo({});
+        return;
+    }
     std::vector<int> newPlace;
     if (indexed >= 0)
         newPlace.resize(kept);
     std::vector<int> putAt;
     m_elements.resize(total);
-    const auto lands = [&at, kept](std::size_t i) { return std::min(std::size_t(at[i]), kept + i); };
     std::size_t old = kept;
     std::size_t next = rows.size();
     for (std::size_t to = total; to-- > 0;) {

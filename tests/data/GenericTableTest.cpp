@@ -321,8 +321,11 @@ TEST_P(FindRowWalk, FindRowAgreesWithAScanThroughEveryChange)
         case 11:
             if (taken.empty()) {
                 takenAt.clear();
+                // A third of the rows or nine in ten: with most rows gone the taken keep the
+                // table's array.
+                const int share = pick(2) ? 3 : 9;
                 for (int r = 0; r < rows; ++r) {
-                    if (pick(3) == 0)
+                    if (pick(10) < share)
                         takenAt.push_back(r);
                 }
                 taken = table.TakeRows(takenAt);
@@ -724,4 +727,19 @@ TEST(GenericTableTest, RowsTakenArePutBackWhereTheyStood)
     table.RemoveRows({1, 2});
     table.PutBackRows({3, 4}, std::move(rows));
     EXPECT_EQ(Texts(table, kKeyword), Q({"k0", "k3", "k4"}));
+    // Most rows taken, so they keep the table's array: a row merged in meanwhile, then the
+    // undo; and a row merged in and one removed.
+    CGenericTableData grown;
+    fill(grown);
+    rows = grown.TakeRows({0, 1, 2, 4});
+    grown.SetValue(1, kKeyword, CVariant::Text(u"k5"));
+    grown.PutBackRows({0, 1, 2, 4}, std::move(rows));
+    EXPECT_EQ(Texts(grown, kKeyword), Q({"k0", "k1", "k2", "k3", "k4", "k5"}));
+    CGenericTableData changed;
+    fill(changed);
+    rows = changed.TakeRows({0, 2, 3, 4});
+    changed.SetValue(1, kKeyword, CVariant::Text(u"k5"));
+    changed.RemoveRows({0});
+    changed.PutBackRows({0, 2, 3, 4}, std::move(rows));
+    EXPECT_EQ(Texts(changed, kKeyword), Q({"k0", "k5", "k2", "k3", "k4"}));
 }
