@@ -258,6 +258,16 @@ const std::vector<SAction>& Actions()
          [](CQuenbrookDlg&) { return g_harvestClock.elapsed() < kHarvestWatchMs; }},
         {"harvest stop", StartHarvestAndWatch, [](CQuenbrookDlg& dlg) { dlg.OnCommand(kStop); }, nullptr,
          HarvestGoesOn},
+        // Select all and Delete, then its undo: the whole table's rows go and come back.
+        {"Delete Selected (all)", [](CQuenbrookDlg& dlg) { dlg.ResultsList()->SelectAllRows(); },
+         [](CQuenbrookDlg& dlg) { dlg.OnCommand(kDeleteSelected); }, UndoDelete},
+        {"Undo (all)",
+         [](CQuenbrookDlg& dlg) {
+             dlg.ResultsList()->SelectAllRows();
+             dlg.OnCommand(kDeleteSelected);
+             WaitForLists(dlg);
+         },
+         [](CQuenbrookDlg& dlg) { dlg.OnCommand(kUndo); }},
     };
     return actions;
 }
