@@ -121,10 +121,8 @@ int CGenericTableData::RemoveRows(std::vector<int> rows)
 {
     std::sort(rows.begin(), rows.end());
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
-    while (!rows.empty() && rows.front() < 0)
-        rows.erase(rows.begin());
-    while (!rows.empty() && rows.back() >= GetSize())
-        rows.pop_back();
+    rows.erase(std::lower_bound(rows.begin(), rows.end(), GetSize()), rows.end());
+    rows.erase(rows.begin(), std::lower_bound(rows.begin(), rows.end(), 0));
     if (rows.empty())
         return 0;
     TakeOut(rows, [](CGenericDataRow&&) { });
