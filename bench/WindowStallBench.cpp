@@ -21,7 +21,6 @@
 #include "app/ResultsSaver.h"
 #include "app/UserPrompts.h"
 #include "bench/BenchMain.h"
-#include "data/FreedMemory.h"
 #include "bench/BenchTables.h"
 #include "bench/HostPauses.h"
 #include "bench/OfflineService.h"
@@ -29,6 +28,7 @@
 #include "controls/PersistentComboBox.h"
 #include "controls/ListFilterBox.h"
 #include "controls/XTKwListCtrl.h"
+#include "data/FreedMemory.h"
 #include "data/ListFiles.h"
 #include "data/MessageSink.h"
 #include "data/SettingsEntries.h"
@@ -302,23 +302,23 @@ struct SMeasure {
 // time, and in that time less the host's pauses) and the whole time, in ms.
 SMeasure Measure(CQuenbrookDlg& dlg, const std::function<void()>& act, const std::function<bool()>& busy)
 {
+    // Where the last stretch ended (clock, processor time, pauses) and the longest ones.
+    struct SStretches {
+        qint64 last = 0, longest = 0;
+        qint64 lastCpu = ThreadCpuNs(), longestCpu = 0;
+        qint64 lastPaused = CHostPauseWatch::PausedNs(), longestWork = 0;
+    } s;
     QElapsedTimer clock;
-    qint64 last = 0;
-    qint64 longest = 0;
-    qint64 lastCpu = 0;
-    qint64 longestCpu = 0;
-    qint64 lastPaused = 0;
-    qint64 longestWork = 0;
     const auto stretch = [&] {
         const qint64 now = clock.nsecsElapsed();
-        longest = std::max(longest, now - last);
-        last = now;
+        s.longest = std::max(s.longest, now - s.last);
+        s.last = now;
         const qint64 cpu = ThreadCpuNs();
         const qint64 paused = CHostPauseWatch::PausedNs();
-        longestCpu = std::max(longestCpu, cpu - lastCpu);
-        longestWork = std::max(longestWork, cpu - lastCpu - (paused - lastPaused));
-        lastCpu = cpu;
-        lastPaused = paused;
+        s.longestCpu = std::max(s.longestCpu, cpu - s.lastCpu);
+        s.longestWork = std::max(s.longestWork, cpu - s.lastCpu - (paused - s.lastPaused));
+        s.lastCpu = cpu;
+        s.lastPaused = paused;
     };
     QTimer probe;
     probe.setInterval(0);
@@ -326,14 +326,9 @@ SMeasure Measure(CQuenbrookDlg& dlg, const std::function<void()>& act, const std
     probe.start();
     QCoreApplication::processEvents();
     // What the probe saw before the action started is not the action's.
+    s = SStretches();
+    const qint64 pausedBefore = s.lastPaused;
     clock.start();
-    last = 0;
-    longest = 0;
-    lastCpu = ThreadCpuNs();
-    longestCpu = 0;
-    const qint64 pausedBefore = CHostPauseWatch::PausedNs();
-    lastPaused = pausedBefore;
-    longestWork = 0;
     act();
     RunEventsWhile(busy);
     // The swap-in and the repaint after it.
@@ -341,8 +336,8 @@ SMeasure Measure(CQuenbrookDlg& dlg, const std::function<void()>& act, const std
     QCoreApplication::processEvents();
     const qint64 total = clock.nsecsElapsed();
     stretch();
-    return {double(longest) / 1e6, double(total) / 1e6, double(longestCpu) / 1e6, double(longestWork) / 1e6,
-        double(lastPaused - pausedBefore) / 1e6};
+    return {double(s.longest) / 1e6, double(total) / 1e6, double(s.longestCpu) / 1e6, double(s.longestWork) / 1e6,
+        double(s.lastPaused - pausedBefore) / 1e6};
 }
 
 // The worst of an action's runs.
