@@ -1,5 +1,6 @@
 #include "app/ExportRun.h"
 
+#include "data/NextPart.h"
 #include "data/SafeWrite.h"
 #include "data/UnicodeTextFile.h"
 
@@ -89,9 +90,7 @@ void CExportRun::NextSlice()
             return;
     }
     if (m_next < m_rows.size()) {
-        // A timer, not a posted call: parts posted one by the other run back to back before
-        // the window reads the user's input; a timer's part waits for the next round of events.
-        QTimer::singleShot(1, this, &CExportRun::NextSlice);
+        RunNextPart(this, &CExportRun::NextSlice);
         return;
     }
     QStringList parts = std::exchange(m_parts, QStringList());

@@ -1,5 +1,6 @@
 #include "app/ResultsSaver.h"
 
+#include "data/NextPart.h"
 #include "data/SafeWrite.h"
 #include "data/TableFileMaker.h"
 
@@ -78,8 +79,7 @@ void CResultsSaver::MakeMore()
     while (!m_maker->MakeMore(std::min(kStepRows, end - m_maker->RowsMade())) && m_maker->RowsMade() < end
            && spent.elapsed() < kPartMs) { }
     if (!m_maker->IsComplete()) {
-        // A timer, so that the user's input is read between the parts (see CExportRun).
-        QTimer::singleShot(1, this, [this, making = m_makings] {
+        RunNextPart(this, [this, making = m_makings] {
             if (making == m_makings)
                 MakeMore();
         });

@@ -1,6 +1,7 @@
 #include "controls/SlicedColumnCopy.h"
 
 #include "data/GenericTableData.h"
+#include "data/NextPart.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -58,9 +59,7 @@ void CopyPart(const std::shared_ptr<SCopyRun>& run)
             break;
     }
     if (!complete) {
-        // A timer, not a posted call: posted parts run back to back before the user's input
-        // is read; a timer's part waits for the next round of events.
-        QTimer::singleShot(1, run->context, [run] { CopyPart(run); });
+        RunNextPart(run->context.data(), [run] { CopyPart(run); });
         return;
     }
     // The copies leave the run: the last holder frees them, which is the worker.

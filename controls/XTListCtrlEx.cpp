@@ -13,6 +13,7 @@
 #include "data/GenericHeadings.h"
 #include "data/GenericTableData.h"
 #include "data/KeyedRowSelection.h"
+#include "data/NextPart.h"
 #include "data/ResultColumns.h"
 #include "data/RowSort.h"
 #include "data/SettingsEntries.h"
@@ -56,9 +57,7 @@ void AppendPassingRows(const CGenericTableData& table, const CKeywordFilter& fil
     const int column = table.FindHeading(QString::fromLatin1(ResultColumns::kKeyword));
     bool tooComplex = false;
     for (int r = from; r < to && r < table.GetRowCount(); ++r) {
-        const CGenericData* cell = table.GetRow(r).CellAt(column);
-        if (filter.Matches(cell && cell->Value().Type() == VT_BSTR ? cell->Value().TextView() : QStringView(),
-                           &tooComplex))
+        if (filter.Matches(KeywordTextOf(table, r, column), &tooComplex))
             shown.push_back(r);
     }
     if (tooComplex)
@@ -702,9 +701,7 @@ bool CXTListCtrlEx::AddStampedRows()
             return false;   // a newer run: its rows alone are shown now
         if (stamp != latest || std::binary_search(m_shown.begin(), m_shown.end(), row))
             continue;
-        const CGenericData* cell = m_table->GetRow(row).CellAt(keyword);
-        if (m_filter.Matches(cell && cell->Value().Type() == VT_BSTR ? cell->Value().TextView() : QStringView(),
-                             &tooComplex))
+        if (m_filter.Matches(KeywordTextOf(*m_table, row, keyword), &tooComplex))
             joining.push_back(row);
     }
     if (tooComplex)
@@ -1200,8 +1197,7 @@ void CXTListCtrlEx::PutSortIn(const std::shared_ptr<SStagedSort>& staged)
     constexpr qint64 kPartMs = 20;
     for (int budget = m_copyPartRows;;) {
         if (budget <= 0 || spent.elapsed() >= kPartMs) {
-            // A timer, so that the user's input is read between the parts.
-            QTimer::singleShot(1, this, [this, staged] { PutSortIn(staged); });
+            RunNextPart(this, [this, staged] { PutSortIn(staged); });
             return;
         }
         const int part = std::min(budget, kRowsPerLook);

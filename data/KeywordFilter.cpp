@@ -180,11 +180,7 @@ std::vector<int> FilteredRows(const CGenericTableData& table, const CKeywordFilt
     const int column = table.FindHeading(kKeyword);
     std::vector<int> rows = RowsPassing(
         table.GetRowCount(), filter,
-        [&](int r) {
-            const CGenericData* cell = table.GetRow(r).CellAt(column);
-            return cell && cell->Value().Type() == VT_BSTR ? cell->Value().TextView() : QStringView();
-        },
-        error);
+        [&](int r) { return KeywordTextOf(table, r, column); }, error);
     if (!filter.LatestRunOnly())
         return rows;
     // Every run stamps the rows it finds with its start, so the latest stamp marks its rows.
@@ -196,6 +192,12 @@ std::vector<int> FilteredRows(const CGenericTableData& table, const CKeywordFilt
             latest = stamp;
     std::erase_if(rows, [&](int r) { return !latest || stampOf(r) != latest; });
     return rows;
+}
+
+QStringView KeywordTextOf(const CGenericTableData& table, int row, int keyword)
+{
+    const CGenericData* cell = table.GetRow(row).CellAt(keyword);
+    return cell && cell->Value().Type() == VT_BSTR ? cell->Value().TextView() : QStringView();
 }
 
 std::optional<double> RunStampOf(const CGenericTableData& table, int row, int lastSeen)

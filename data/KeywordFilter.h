@@ -73,6 +73,9 @@ std::vector<int> FilteredRows(const QStringList& keywords, const CKeywordFilter&
 // The same over rows 0..rows-1 whose keyword textOf gives (a copy of a column, say).
 std::vector<int> FilteredRows(int rows, const std::function<QStringView(int)>& textOf, const CKeywordFilter& filter,
                               QString* error = nullptr);
+// The text of row's keyword, in the column keyword (its index); empty when the row holds
+// no text there. What the filter is matched against.
+QStringView KeywordTextOf(const CGenericTableData& table, int row, int keyword);
 // The run that last found row, by its stamp in the "Last Seen" column lastSeen (its index,
 // -1: no such column); empty when the row holds no date there.
 std::optional<double> RunStampOf(const CGenericTableData& table, int row, int lastSeen);

@@ -1,5 +1,6 @@
 #include "http/HttpReportWindow.h"
 
+#include "data/NextPart.h"
 #include "http/HttpGet.h"
 
 #include <QElapsedTimer>
@@ -63,7 +64,7 @@ void CHttpReportWindow::DeliverReports()
 {
     // Many answers can be waiting at once (a fast source, a busy window); they are handled
     // some milliseconds' worth at a time, and the rest after the window has read the user's
-    // input: by a timer, since the wakes posted meanwhile would run back to back.
+    // input (the wakes posted meanwhile would run back to back).
     if (m_resting)
         return;   // the timer comes back for the rest
     constexpr qint64 kDeliverMs = 8;
@@ -72,7 +73,7 @@ void CHttpReportWindow::DeliverReports()
     for (;;) {
         if (spent.hasExpired(kDeliverMs)) {
             m_resting = true;
-            QTimer::singleShot(1, this, [this] {
+            RunNextPart(this, [this] {
                 m_resting = false;
                 DeliverReports();
             });
