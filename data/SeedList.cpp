@@ -99,14 +99,48 @@ bool IsHeader(const QString& field)
         || name.compare(QLatin1String("keyword"), Qt::CaseInsensitive) == 0;
 }
 
+// A surrogate that is not half of a pair is no character; toUtf8 would send it as "?".
+bool HasBrokenSurrogate(QStringView text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            ++i;
+        else if (text[i].isSurrogate())
+            return true;
+    }
+    return false;
+}
+
 // UTF-16 with its byte order mark (the CSV exports), else UTF-8 (a mark of its own skipped).
 bool DecodeText(const QByteArray& bytes, QString& text)
 {
     const auto encoding = QStringConverter::encodingForData(bytes);
     QStringDecoder decoder(encoding.value_or(QStringConverter::Utf8));
     text = decoder.decode(bytes);
-    return !decoder.hasError();
+    // The UTF-32 decoder passes code points of the surrogate range through as halves of a pair.
+    return !decoder.hasError() && !HasBrokenSurrogate(text);
 }
+}
+
+QString SeedCharacterProblem(QStringView seed)
+{
+    const auto code = [](char32_t c) { return QString::number(c, 16).toUpper().rightJustified(4, u'0'); };
+    if (HasBrokenSurrogate(seed))
+        return QStringLiteral("holds a broken character (half of a UTF-16 pair)");
+    const QList<uint> points = seed.toUcs4();
+    for (qsizetype i = 0; i < points.size(); ++i) {
+        const char32_t c = points[i];
+        if (c < 0x10000 && IsControlCharacter(char16_t(c)))
+            return QStringLiteral("holds a control character (U+%1)").arg(code(c));
+        if (QChar::category(c) != QChar::Other_Format)
+            continue;
+        const bool joiner = c == 0x200C || c == 0x200D;
+        const bool inside = i > 0 && i + 1 < points.size() && !QChar::isSpace(points[i - 1])
+            && !QChar::isSpace(points[i + 1]) && QChar::category(points[i + 1]) != QChar::Other_Format;
+        if (!(joiner && inside))
+            return QStringLiteral("holds an invisible format character (U+%1)").arg(code(c));
+    }
+    return QString();
 }
 
 bool IsCsvSeedListPath(const QString& path)
@@ -119,7 +153,7 @@ SSeedList ParseSeedList(const QByteArray& bytes, bool csv)
     SSeedList list;
     QString text;
     if (!DecodeText(bytes, text)) {
-        list.error = QStringLiteral("The seed list is not UTF-8 text");
+        list.error = QStringLiteral("The seed list is not UTF-8 or UTF-16 text");
         return list;
     }
     const QList<SRecord> records = csv ? CsvRecords(text) : PlainRecords(text);
@@ -138,12 +172,9 @@ SSeedList ParseSeedList(const QByteArray& bytes, bool csv)
             list.error = LineError(record.line, QStringLiteral("is longer than %1 characters").arg(kLongestSeed));
             return list;
         }
-        for (const QChar c : trimmed) {
-            if (IsControlCharacter(c.unicode())) {
-                const QString code = QString::number(c.unicode(), 16).toUpper().rightJustified(4, u'0');
-                list.error = LineError(record.line, QStringLiteral("holds a control character (U+%1)").arg(code));
-                return list;
-            }
+        if (const QString problem = SeedCharacterProblem(trimmed); !problem.isEmpty()) {
+            list.error = LineError(record.line, problem);
+            return list;
         }
         const QString seed = trimmed.simplified();
         const QString key = SeedComparisonKey(seed);
@@ -176,11 +207,19 @@ SSeedList ReadSeedList(const QString& path)
         list.error = QStringLiteral("The seed list %1 cannot be read: %2").arg(name, file.errorString());
         return list;
     }
-    // One byte past the limit tells a file that is too large from one that just fits.
-    const QByteArray bytes = file.read(kLargestSeedListBytes + 1);
-    if (file.error() != QFileDevice::NoError) {
-        list.error = QStringLiteral("The seed list %1 cannot be read: %2").arg(name, file.errorString());
-        return list;
+    // A pipe hands its bytes over in pieces, as the writer makes them: read to the end,
+    // or one byte past the limit, which tells a list that is too large from one that just fits.
+    QByteArray bytes;
+    char piece[65536];
+    while (bytes.size() <= kLargestSeedListBytes) {
+        const qint64 got = file.read(piece, qMin<qint64>(sizeof piece, kLargestSeedListBytes + 1 - bytes.size()));
+        if (got < 0) {
+            list.error = QStringLiteral("The seed list %1 cannot be read: %2").arg(name, file.errorString());
+            return list;
+        }
+        if (got == 0)
+            break;
+        bytes.append(piece, got);
     }
     if (bytes.size() > kLargestSeedListBytes) {
         list.error = QStringLiteral("The seed list %1 is larger than %2 MB")

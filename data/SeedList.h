@@ -20,6 +20,13 @@ struct SSeedList {
 inline constexpr int kLongestSeed = 1000;
 inline constexpr qint64 kLargestSeedListBytes = 64 * 1024 * 1024;
 
+// Why a seed's characters make it no seed ("holds a control character (U+0009)", "holds an
+// invisible format character (U+202E)"); empty when they do not. Format characters show nothing
+// yet make a seed another text than the one the user reads, or reorder what follows them on screen;
+// only the zero-width non-joiner and joiner are kept between two letters, where some scripts and
+// emoji need them.
+QString SeedCharacterProblem(QStringView seed);
+
 // The text of a list (a file's bytes: UTF-8, or UTF-16 with its byte order
 // mark, as the CSV exports write it). csv: take each line's first field.
 SSeedList ParseSeedList(const QByteArray& bytes, bool csv);

@@ -32,6 +32,7 @@
 #include <QCoreApplication>
 #include <QRegularExpression>
 
+#include <csignal>
 #include <cstdio>
 #include <optional>
 #include <unistd.h>
@@ -244,6 +245,8 @@ int Harvest(QStringList args)
     const QString seed = seedsPath ? QString() : seedWords.first().trimmed();
     if (!seedsPath && seed.isEmpty())
         return Usage(QStringLiteral("the seed keyword is empty"));
+    if (const QString problem = SeedCharacterProblem(seed); !problem.isEmpty())
+        return Usage(QStringLiteral("the seed keyword ") + problem);
     if (!seedsPath && seed.compare(QLatin1String("<clear>"), Qt::CaseInsensitive) == 0)
         return Usage(QStringLiteral("\"<clear>\" clears the window's keyword history; it is no seed"));
     if (resume && languageOrCountry)
@@ -842,6 +845,9 @@ int Run(QStringList args)
 
 int main(int argc, char** argv)
 {
+    // Under a file-size limit a write fails with a message and the lock is let go, instead
+    // of the kernel ending the process mid-save.
+    std::signal(SIGXFSZ, SIG_IGN);
 #ifdef QB_WITH_MAP
     const auto app = MakeToolApplication(argc, argv);
 #else

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QTextStream>
 
+#include <csignal>
 #include <cstdio>
 
 namespace {
@@ -58,6 +59,8 @@ int IntOption(const QCommandLineParser& parser, const QString& name, int fallbac
 
 int main(int argc, char** argv)
 {
+    // A request log that outgrows a file-size limit stops growing; the service goes on answering.
+    std::signal(SIGXFSZ, SIG_IGN);
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("quenbrook-suggestd"));
 

@@ -66,9 +66,23 @@ const SListCase kCases[] = {
     {"only duplicates", "shoes\nShoes\n SHOES\n", false, {}, 0, "only \"shoes\", 3 times"},
     {"control character", "fine\nbad\x01seed\n", false, {}, 0, "Line 2 of the seed list holds a control character (U+0001)"},
     {"tab", "fine\nbad\tseed\n", false, {}, 0, "Line 2"},
+    // Invisible format characters make a seed another text than the one shown, or reorder it.
+    {"right-to-left override first", "fine\n\xe2\x80\xaeseohs der\n", false, {}, 0,
+     "Line 2 of the seed list holds an invisible format character (U+202E)"},
+    {"zero-width space first", "\xe2\x80\x8bred shoes\n", false, {}, 0, "Line 1 of the seed list holds an invisible"},
+    {"zero-width space inside", "red\xe2\x80\x8bshoes\n", false, {}, 0, "(U+200B)"},
+    {"word joiner last", "red shoes\xe2\x81\xa0\n", false, {}, 0, "(U+2060)"},
+    {"a joiner alone at the start", "\xe2\x80\x8dred\n", false, {}, 0, "(U+200D)"},
+    {"tag character beyond the BMP", "red \xf3\xa0\x80\x81shoes\n", false, {}, 0, "(U+E0001)"},
+    // Between letters the joiners shape Persian words and emoji.
+    {"joiners inside a word", "\xd9\x85\xdb\x8c\xe2\x80\x8c\xd8\xae\xd9\x88\xd8\xa7\xd9\x87\xd9\x85\n"
+     "\xf0\x9f\x91\xa9\xe2\x80\x8d\xf0\x9f\x92\xbb laptop\n", false,
+     {S("\u0645\u06cc\u200c\u062e\u0648\u0627\u0647\u0645"), S("\U0001F469\u200d\U0001F4BB laptop")}, 0, nullptr},
     {"line break in a quoted csv field", "a\n\"two\nlines\"\n", true, {}, 0, "Line 2 of the seed list holds a control"},
     {"long line", QByteArray("ok\n") + QByteArray(1024 * 1024, 'x'), false, {}, 0,
      "Line 2 of the seed list is longer than 1000 characters"},
+    // UTF-32 as the byte order mark says, holding a surrogate's code point: no character.
+    {"utf-32 surrogate", QByteArray("\xff\xfe\x00\x00\x00\xd8\x00\x00", 8), false, {}, 0, "not UTF-8"},
     {"not utf-8", "ok\n\xff\xfe\xfd\x80zz\n", false, {}, 0, "not UTF-8"},
 };
 

@@ -183,3 +183,28 @@ TEST_F(CliSeedList, BadInputIsAUsageErrorThatAsksNothing)
     EXPECT_EQ(noList.exitCode, 1);
     EXPECT_TRUE(noList.err.contains("there is no unfinished run for this seed list")) << noList.err.toStdString();
 }
+
+// "--seeds -" reads a pipe to its end: through the writer's pauses, and past the
+// pieces a pipe hands over at a time.
+TEST_F(CliSeedList, StandardInputIsReadToItsEnd)
+{
+    const std::unique_ptr<QProcess> cli = home.Start({S("harvest"), S("--dry-run"), S("--seeds"), S("-")}, true);
+    ASSERT_TRUE(cli->waitForStarted());
+    cli->write("red shoes\n");
+    ASSERT_TRUE(cli->waitForBytesWritten(5000));
+    QThread::msleep(300);
+    QByteArray rest = "garden tools\ncoffee maker\n";
+    constexpr int kMany = 50000;
+    for (int i = 0; i < kMany; ++i)
+        rest += "seed number " + QByteArray::number(i) + '\n';
+    cli->write(rest);
+    cli->closeWriteChannel();
+    ASSERT_TRUE(cli->waitForFinished(60000));
+    const QString err = QString::fromUtf8(cli->readAllStandardError());
+    ASSERT_EQ(cli->exitCode(), 0) << err.toStdString();
+    const QStringList planned = Lines(cli->readAllStandardOutput());
+    ASSERT_EQ(planned.size(), kMany + 4);
+    EXPECT_EQ(planned.mid(0, 3), (QStringList{S("red shoes"), S("garden tools"), S("coffee maker")}));
+    EXPECT_EQ(planned[kMany + 2], S("seed number %1").arg(kMany - 1));
+    EXPECT_TRUE(planned.last().startsWith(S("%1 seeds, 0 duplicates dropped").arg(kMany + 3))) << planned.last().toStdString();
+}

@@ -99,13 +99,14 @@ QProcessEnvironment CCliHome::Environment() const
     return env;
 }
 
-std::unique_ptr<QProcess> CCliHome::Start(const QStringList& args) const
+std::unique_ptr<QProcess> CCliHome::Start(const QStringList& args, bool pipedInput) const
 {
     auto process = std::make_unique<QProcess>();
     process->setProcessEnvironment(Environment());
     process->setProgram(CliPath());
     process->setArguments(args);
-    process->setStandardInputFile(QProcess::nullDevice());
+    if (!pipedInput)
+        process->setStandardInputFile(QProcess::nullDevice());
     process->start();
     return process;
 }
@@ -119,7 +120,7 @@ SCliResult CCliHome::RunWithFileSizeLimit(int fileSizeBlocks, const QStringList&
         process.setProgram(QStringLiteral("/bin/bash"));
         process.setArguments(
             QStringList{QStringLiteral("-c"),
-                        QStringLiteral("trap '' XFSZ; ulimit -f %1; exec \"$0\" \"$@\"").arg(fileSizeBlocks), CliPath()}
+                        QStringLiteral("trap - XFSZ; ulimit -f %1; exec \"$0\" \"$@\"").arg(fileSizeBlocks), CliPath()}
             + args);
     } else {
         process.setProgram(CliPath());

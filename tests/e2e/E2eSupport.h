@@ -54,11 +54,13 @@ public:
     QString Path(const QString& name) const { return m_dir.filePath(name); }
     // Runs quenbrook-cli with args (at most timeoutMs); stdin is closed.
     SCliResult Run(const QStringList& args, int timeoutMs = 60000) const;
-    // The same with files limited to fileSizeBlocks blocks of 1024 bytes (ulimit -f,
-    // the signal ignored), so that writing runs out of room as on a full disk.
+    // The same with files limited to fileSizeBlocks blocks of 1024 bytes (ulimit -f), so that
+    // writing runs out of room as on a full disk. SIGXFSZ is left at its default, which kills
+    // the process: the program itself must ignore it.
     SCliResult RunWithFileSizeLimit(int fileSizeBlocks, const QStringList& args, int timeoutMs = 60000) const;
-    // Starts quenbrook-cli with args in this home without waiting for it.
-    std::unique_ptr<QProcess> Start(const QStringList& args) const;
+    // Starts quenbrook-cli with args in this home without waiting for it; its standard
+    // input is closed, or with pipedInput a pipe the caller writes to.
+    std::unique_ptr<QProcess> Start(const QStringList& args, bool pipedInput = false) const;
     // The data folder of the program in this home.
     QString DataFolder() const;
     // Points both services at 127.0.0.1:port through the settings.
