@@ -8,7 +8,9 @@
 // window holds this lock for its lifetime, quenbrook-cli's harvest for its run;
 // the lock of a process that died is taken over, and so is a lock file that names
 // no live process of this host once it has gone 10 s without the refresh that its
-// holder gives it every few seconds (from the event loop of its thread).
+// holder gives it every few seconds (from the event loop of its thread). A stale lock
+// that cannot be opened (no permissions, another user's, a folder) is taken over
+// too, where the data folder lets it be removed.
 class CDataFolderLock {
 public:
     // folder: the data folder, ending in "/".
@@ -24,9 +26,13 @@ public:
 
 private:
     void Refresh() const;
+    bool IsStale() const;
+    bool TakeOverStaleLock();
+    QString FailureReason() const;
 
     QString m_folder;
     QString m_path;
     QLockFile m_lock;
     QTimer m_refresh;
+    int m_takeOverError = 0;   // errno of a stale lock that could not be removed
 };
