@@ -120,6 +120,8 @@ bool WriteAll(QIODevice& device, const char* data, qint64 size, QString& reason)
 
 QString SWriteFailure::Message() const
 {
+    if (path.isEmpty())
+        return reason;
     return QStringLiteral("Could not write %1: %2").arg(QDir::toNativeSeparators(path), reason);
 }
 

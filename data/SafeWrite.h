@@ -19,7 +19,8 @@ struct SWriteFailure {
     QString reason;
     // The temporary file was made: the failure came while writing or renaming it.
     bool created = false;
-    // "Could not write PATH: REASON"
+    // "Could not write PATH: REASON"; REASON alone when nothing was written (path empty), as
+    // when the content was refused before any file was touched.
     QString Message() const;
 };
 

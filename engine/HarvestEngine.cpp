@@ -177,6 +177,9 @@ bool CHarvestEngine::ResumeRun(const SRunState& state)
     for (const EHarvestService service : kAllServices)
         Chain(service).RestoreCursor(state.Chain(service));
     ResetRunState();
+    // The seed goes on as one run: a row its stopped part found is not found anew.
+    if (m_carriedSummary && state.seedStartDate > 0)
+        m_runStartDate = state.seedStartDate;
     if (m_recorder)
         m_recorder->RunResumed(DescribeRun());
     // A pause that the service asked for still holds after a restart, in wall time.
@@ -266,8 +269,10 @@ SRunState CHarvestEngine::CurrentRunState() const
     state.options = m_runOptions;
     state.seedList = m_seedList;
     state.seedIndex = IsListRun() ? m_seedIndex : 0;
-    if (IsListRun())
+    if (IsListRun()) {
         state.seedSummaries = m_seedSummaries;
+        state.seedStartDate = m_runStartDate;
+    }
     state.letterCount = m_walk.LetterCount();
     state.modifierCount = m_walk.ModifierCount();
     const CClock& clock = CClock::Instance();
@@ -534,7 +539,7 @@ void CHarvestEngine::ExtendBasePhrases(const QStringList& items)
                 break;
             }
         }
-        if (known)
+        if (known || item.size() > kLongestBasePhrase)
             continue;
         m_basePhrases.append(item);
         if (words == 1)

@@ -176,6 +176,8 @@ QByteArray RunStateJson(const SRunState& state)
                                          {QStringLiteral("timeMs"), double(summary.timeMs)},
                                          {QStringLiteral("status"), int(summary.status)}});
         o.insert(QStringLiteral("seedSummaries"), summaries);
+        if (state.seedStartDate > 0)
+            o.insert(QStringLiteral("seedStartDate"), state.seedStartDate);
     }
     return QJsonDocument(o).toJson();
 }
@@ -183,7 +185,6 @@ QByteArray RunStateJson(const SRunState& state)
 namespace {
 // Sizes far beyond any run the program makes: a file past them is not one of ours.
 constexpr int kMostPhrases = 10000;
-constexpr int kLongestPhrase = 1000;
 constexpr int kMostLetters = 1000;
 constexpr int kMostModifiers = 100000;
 constexpr int kMostRuns = 1000;
@@ -213,8 +214,12 @@ std::optional<SRunState> RunFromObject(const QJsonObject& o, QString& problem)
         return std::nullopt;
     }
     for (const QJsonValue& p : phraseArray) {
-        if (!p.isString() || p.toString().size() > kLongestPhrase) {
+        if (!p.isString()) {
             problem = QStringLiteral("a base phrase is not a text");
+            return std::nullopt;
+        }
+        if (p.toString().size() > kLongestBasePhrase) {
+            problem = QStringLiteral("a base phrase is longer than %1 characters").arg(kLongestBasePhrase);
             return std::nullopt;
         }
         state.basePhrases.append(p.toString());
@@ -251,8 +256,12 @@ std::optional<SRunState> RunFromObject(const QJsonObject& o, QString& problem)
         return std::nullopt;
     }
     for (const QJsonValue& s : seeds) {
-        if (!s.isString() || s.toString().isEmpty() || s.toString().size() > kLongestPhrase) {
+        if (!s.isString() || s.toString().isEmpty()) {
             problem = QStringLiteral("a seed of its list is not a text");
+            return std::nullopt;
+        }
+        if (s.toString().size() > kLongestBasePhrase) {
+            problem = QStringLiteral("a seed of its list is longer than %1 characters").arg(kLongestBasePhrase);
             return std::nullopt;
         }
         state.seedList.append(s.toString());
@@ -297,6 +306,14 @@ std::optional<SRunState> RunFromObject(const QJsonObject& o, QString& problem)
         summary.timeMs = qint64(time);
         state.seedSummaries.push_back(summary);
     }
+    // An OLE date from 1900 to 9999, or none.
+    const QJsonValue startDate = o.value(QStringLiteral("seedStartDate"));
+    const double date = startDate.toDouble(-1);
+    if (!startDate.isUndefined() && !(date > 0 && date < 2958466)) {
+        problem = QStringLiteral("its seed's start date is out of range");
+        return std::nullopt;
+    }
+    state.seedStartDate = startDate.isUndefined() ? 0 : date;
     return state;
 }
 
@@ -466,7 +483,7 @@ bool SaveRunState(const SRunState& state, SWriteFailure* failure, QString* damag
     QString invalid;
     if (!RunStateFromJson(RunStateJson(state), &invalid)) {
         if (failure)
-            *failure = SWriteFailure{folder + kRunStateFileName, QStringLiteral("the run cannot be kept: ") + invalid};
+            *failure = SWriteFailure{QString(), QStringLiteral("the run cannot be kept: ") + invalid};
         return false;
     }
     // The other seeds' runs stay; this seed's place is replaced.

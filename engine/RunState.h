@@ -37,6 +37,9 @@ struct SRunState {
     // The summaries of its seeds that have ended, so the list's summary covers them
     // after a resume; the last may be the stopped seed's, which the resume goes on with.
     std::vector<SSeedSummary> seedSummaries;
+    // The "Last Seen" date (OLE, local time) that seed's rows carry from its stopped part, so that
+    // a resume counts a row both parts found once; 0 when unknown (files written before it was kept).
+    double seedStartDate = 0;
     // One chain per source; those of the sources that the run does not ask stay unused.
     SChain chains[kServiceCount];
 
@@ -55,6 +58,9 @@ struct SRunState {
     // country, whatever seed of it each stands at, or the same run of one seed.
     bool SameEntry(const SRunState& other) const;
 };
+
+// A kept run holds no longer phrase; a longer suggestion stays a row but is never asked again.
+inline constexpr int kLongestBasePhrase = 1000;
 
 inline const QString kRunStateFileName = QStringLiteral("unfinished-run.json");
 

@@ -1241,6 +1241,35 @@ TEST_F(HarvestEngineTest, UnfinishedRunThatCannotBeWrittenSaysWhy)
     EXPECT_FALSE(failure.reason.isEmpty());
 }
 
+// A suggestion longer than a kept run's phrase may be stays a row and is never a base
+// phrase, so the stopped run is kept and found again; a run that cannot be kept for what
+// it holds says so, and does not blame a write.
+TEST_F(HarvestEngineTest, AnOverLongSuggestionIsARowButNoBasePhrase)
+{
+    ASSERT_TRUE(Analyze("red shoes"));
+    const QString longOne = S("red shoes ") + QString(kLongestBasePhrase, u'x');
+    AnswerGoogle({S("red shoes"), longOne, S("red shoes sale")});
+    EXPECT_EQ(engine.BasePhrases(), (QStringList{S("red shoes"), S("shoes red"), S("red shoes sale")}));
+    EXPECT_GE(table.FindRow(S("Keyword"), CVariant::Text(longOne)), 0);
+    engine.StopLookups();
+    AnswerBing({});
+    const SSavedRuns saved = LoadSavedRuns();
+    ASSERT_NE(saved.FindSeed(S("red shoes")), nullptr) << view.statuses.join(S(" | ")).toStdString();
+    EXPECT_FALSE(engine.UnfinishedRunLost());
+
+    CFakeStarter otherStarter;
+    CGenericTableData rows;
+    CHarvestEngine other(otherStarter, rows, &view);
+    other.SetSeedText(QString(kLongestBasePhrase + 1, u'y'));
+    ASSERT_TRUE(other.StartAnalysis());
+    other.StopLookups();
+    ASSERT_FALSE(otherStarter.started.isEmpty());
+    other.OnLookupResult(otherStarter.started[0].context, otherStarter.started[0].tag, BingAnswer({}), QString(), true);
+    EXPECT_TRUE(view.statuses.contains(S("The unfinished run could not be kept in the data folder: the run cannot be "
+                                         "kept: a base phrase is longer than 1000 characters")))
+        << view.statuses.join(S(" | ")).toStdString();
+}
+
 namespace {
 QString OpenSearchAnswer(const QStringList& items)
 {
@@ -1703,6 +1732,8 @@ TEST_F(SeedListEngineTest, StopInTheSecondSeedResumesAtItsSeedAndCursors)
     EXPECT_EQ(engine.SeedListProgress().seed, 2);
     ASSERT_EQ(starter.started.size(), before + 1);
     EXPECT_EQ(BingQueries().last(), S("beta+c"));
+    // A row the first part found, found again, counts once for the seed; a new one adds to it.
+    AnswerBing({S("beta one"), S("beta c")});
     // The rest of beta's letters, then gamma.
     while (BingQueries().last() != S("gamma"))
         AnswerBing({});
@@ -1713,7 +1744,8 @@ TEST_F(SeedListEngineTest, StopInTheSecondSeedResumesAtItsSeedAndCursors)
     ASSERT_EQ(engine.SeedSummaries().size(), 3u);
     EXPECT_EQ(engine.SeedSummaries()[1].seed, S("beta"));
     EXPECT_EQ(engine.SeedSummaries()[1].lookups, 3 + 24);   // then "beta+c" to "beta+z"
-    EXPECT_EQ(engine.SeedSummaries()[1].keywords, 3);
+    EXPECT_EQ(engine.SeedSummaries()[1].keywords, 4);
+    EXPECT_EQ(engine.SeedSummaries()[1].newRows, 4);
     EXPECT_EQ(engine.SeedSummaries()[1].status, ERunStatus::kDone);
     EXPECT_EQ(recorder.calls.mid(4), (QStringList{S("resume beta"), S("end done"), S("start gamma"), S("end done")}));
     EXPECT_EQ(LoadSavedRuns().FindList(seeds), nullptr);
