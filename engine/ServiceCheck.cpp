@@ -93,9 +93,12 @@ void CServiceCheck::Finish()
         QStringList items;
         const bool refused = IsRefusal(c.service, c.content, c.success, c.reply);
         const bool shaped = c.success && !refused && format.parse(c.content, items);
-        const QString status
-            = c.reply.status ? QString::number(c.reply.status) : QStringLiteral("none (%1)").arg(c.content);
-        m_lines.append(QStringLiteral("%1 %2 %3: status %4, format %5, %6 suggestions, %7")
+        // A lookup that ran out of time may have had its status line first: it is no answer.
+        const bool timedOut = !c.success && c.content.contains(QLatin1String("timed out"), Qt::CaseInsensitive);
+        const QString status = timedOut ? QStringLiteral("timed out (%1)").arg(c.content)
+            : c.reply.status            ? QStringLiteral("status %1").arg(c.reply.status)
+                                        : QStringLiteral("status none (%1)").arg(c.content);
+        m_lines.append(QStringLiteral("%1 %2 %3: %4, format %5, %6 suggestions, %7")
                            .arg(ServiceName(c.service), QLatin1String(format.name), c.address, status,
                                 shaped ? QStringLiteral("recognised") : QStringLiteral("not recognised"))
                            .arg(items.size())

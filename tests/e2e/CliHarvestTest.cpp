@@ -1,4 +1,5 @@
 #include "tests/e2e/CliFixture.h"
+#include "tests/support/LoopbackHttpServer.h"
 
 #include "data/GenericTableData.h"
 #include "data/ListFiles.h"
@@ -211,6 +212,31 @@ TEST_F(CliHarvest, CheckAsksEveryFormatOnceAndTellsWhichWork)
     EXPECT_TRUE(Lines(check.out)[1].endsWith(S("status 200, format recognised, 1 suggestions, no refusal")));
     // A seed with a space goes out encoded.
     EXPECT_TRUE(Lines(check.out)[1].contains(S("&q=test%20d&"))) << check.out.toStdString();
+}
+
+// A server that answers "200" and then drips its body a byte at a time: check gives up at the
+// "HTTP Timeout" and says "timed out", never "status 200"; a timeout below a second is the default.
+TEST(Cli, CheckObeysTheTimeoutAgainstADrippingServer)
+{
+    CCliHome home;
+    CLoopbackHttpServer dripping([](const CLoopbackHttpServer::SRequest&) {
+        CLoopbackHttpServer::CReply reply;
+        reply.Send("HTTP/1.0 200 OK\r\nContent-Type: text/xml\r\n\r\n<");
+        for (int i = 0; i < 150; ++i)
+            reply.Pause(200).Send(" ");
+        return reply;
+    });
+    ASSERT_EQ(home.Run({S("config"), S("Settings"), S("Google Suggest Host"),
+                        S("127.0.0.1:%1").arg(dripping.Port())}).exitCode, 0);
+    ASSERT_EQ(home.Run({S("config"), S("Settings"), S("HTTP Timeout"), S("1")}).exitCode, 0);
+    const SCliResult check = home.Run({S("check"), S("--sources"), S("google")}, 20000);
+    EXPECT_EQ(check.exitCode, 1) << check.err.toStdString();
+    const QStringList lines = Lines(check.out);
+    ASSERT_FALSE(lines.isEmpty()) << check.err.toStdString();
+    for (const QString& line : lines) {
+        EXPECT_TRUE(line.contains(S(": timed out ("))) << line.toStdString();
+        EXPECT_FALSE(line.contains(S("status 200"))) << line.toStdString();
+    }
 }
 
 TEST(Cli, BadUsageExitsWithTwo)
