@@ -1,18 +1,23 @@
 #include "tools/HistoryCommands.h"
 
 #include "data/SafeWrite.h"
+#include "data/SeedList.h"
 #include "history/HistoryDatabase.h"
 #include "history/HistoryReader.h"
 #include "insight/RunChanges.h"
 #include "tools/DesktopNotice.h"
+#include "text/ControlCharacters.h"
 #include "tools/RecordOutput.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <optional>
@@ -46,17 +51,21 @@ const char* const kDiffHelp
       "                  keyword, old and new\n"
       "Exits with 0 when nothing changed, 3 when something did.\n";
 
-const char* const kWatchSynopsis = "watch --every DAYS [--print] SEED";
+const char* const kWatchSynopsis = "watch --every DAYS [--print] [--force] SEED";
 const char* const kWatchHelp
     = "Writes a systemd user service and timer (in the user's systemd folder,\n"
       "~/.config/systemd/user) that harvest SEED every DAYS days and then compare the\n"
       "run with the one before it (diff --notify: a desktop notification when\n"
       "something changed). Start the timer with the commands it prints.\n"
       "  --every DAYS  days between two runs (1 to 365)\n"
-      "  --print       prints the two files instead of writing them\n";
+      "  --print       prints the two files instead of writing them\n"
+      "  --force       replaces units of the seed that watch did not write, or that\n"
+      "                were changed since (kept otherwise)\n";
 
 namespace {
 constexpr int kChangedExit = 3;
+// The folders that the timer's runs share with the command that wrote it.
+constexpr const char* kWatchedEnvironment[] = {"XDG_CONFIG_HOME", "XDG_DATA_HOME"};
 
 void PrintLine(std::FILE* to, const QString& text)
 {
@@ -319,14 +328,43 @@ int DiffCommand(QStringList args, UsageFn usage)
 }
 
 namespace {
-// A word of a unit file's command line: quoted, with systemd's specifiers and variables kept literal.
-QString UnitWord(QString text)
+// systemd's quoting of a unit file's values: a double-quoted word with C escapes, "%" doubled
+// (specifiers are expanded everywhere), and "$" doubled only where the value is a command line's
+// argument (ExecStart= expands variables there; the program's path and Environment= do not).
+enum class EUnitValue { kArgument, kPath, kAssignment };
+
+QString UnitWord(QString text, EUnitValue kind)
 {
     text.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
     text.replace(QLatin1Char('"'), QStringLiteral("\\\""));
     text.replace(QLatin1Char('%'), QStringLiteral("%%"));
-    text.replace(QLatin1Char('$'), QStringLiteral("$$"));
+    if (kind == EUnitValue::kArgument)
+        text.replace(QLatin1Char('$'), QStringLiteral("$$"));
     return QLatin1Char('"') + text + QLatin1Char('"');
+}
+
+// The first line of each unit that watch writes: its check of the rest, so that watch replaces
+// only a unit that it wrote and nobody has changed since.
+const QString kUnitMarkPrefix = QStringLiteral("# Written by quenbrook-cli watch (check ");
+
+QString UnitCheck(const QString& body)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(body.toUtf8(), QCryptographicHash::Sha1).toHex().left(16));
+}
+
+QString MarkedUnit(const QString& body)
+{
+    return kUnitMarkPrefix + UnitCheck(body) + QStringLiteral("); it replaces the file only while it is unchanged\n")
+        + body;
+}
+
+// True for a unit that watch wrote and that is as it wrote it.
+bool IsUnchangedWatchUnit(const QString& text)
+{
+    if (!text.startsWith(kUnitMarkPrefix))
+        return false;
+    const qsizetype lineEnd = text.indexOf(QLatin1Char('\n'));
+    return lineEnd > 0 && MarkedUnit(text.mid(lineEnd + 1)) == text;
 }
 
 QString UnitName(const QString& seed)
@@ -356,12 +394,13 @@ SWatchUnits MakeWatchUnits(const QString& seed, int days, const QString& cliPath
     units.name = UnitName(seed);
     QString environment;
     // The timer's runs use the same settings and data folders as the command that wrote it.
-    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME"}) {
+    for (const char* name : kWatchedEnvironment) {
         const QString value = qEnvironmentVariable(name);
         if (!value.isEmpty())
-            environment += QStringLiteral("Environment=") + UnitWord(QString::fromLatin1(name) + u'=' + value) + u'\n';
+            environment += QStringLiteral("Environment=")
+                + UnitWord(QString::fromLatin1(name) + u'=' + value, EUnitValue::kAssignment) + u'\n';
     }
-    const QString cli = UnitWord(cliPath);
+    const QString cli = UnitWord(cliPath, EUnitValue::kPath);
     units.service = QStringLiteral("[Unit]\n"
                                    "Description=Quenbrook: harvest and compare \"%1\"\n"
                                    "\n"
@@ -373,7 +412,7 @@ SWatchUnits MakeWatchUnits(const QString& seed, int days, const QString& cliPath
                                    "# diff exits with 3 when something changed\n"
                                    "SuccessExitStatus=3\n")
                         .arg(QString(seed).replace(QLatin1Char('%'), QStringLiteral("%%")), environment, cli,
-                             UnitWord(seed));
+                             UnitWord(seed, EUnitValue::kArgument));
     units.timer = QStringLiteral("[Unit]\n"
                                  "Description=Quenbrook: harvest \"%1\" every %2 days\n"
                                  "\n"
@@ -388,6 +427,8 @@ SWatchUnits MakeWatchUnits(const QString& seed, int days, const QString& cliPath
                       .arg(QString(seed).replace(QLatin1Char('%'), QStringLiteral("%%")))
                       .arg(days)
                       .arg(units.name);
+    units.service = MarkedUnit(units.service);
+    units.timer = MarkedUnit(units.timer);
     return units;
 }
 
@@ -395,6 +436,7 @@ int WatchCommand(QStringList args, UsageFn usage)
 {
     std::optional<int> days;
     bool print = false;
+    bool force = false;
     QString seed;
     const QString bad = ReadNeededSeed(QStringLiteral("watch"), args, seed, [&](const QString& arg, QStringList& rest, QString& problem) {
         if (arg == QLatin1String("--every")) {
@@ -410,6 +452,8 @@ int WatchCommand(QStringList args, UsageFn usage)
                 problem = QStringLiteral("--every wants a number of days from 1 to 365, not \"%1\"").arg(value);
         } else if (arg == QLatin1String("--print")) {
             print = true;
+        } else if (arg == QLatin1String("--force")) {
+            force = true;
         } else {
             return false;
         }
@@ -421,10 +465,23 @@ int WatchCommand(QStringList args, UsageFn usage)
         return usage(QStringLiteral("watch needs --every DAYS"));
     if (seed.isEmpty())
         return usage(QStringLiteral("the seed keyword is empty"));
-    for (const QChar c : seed)
-        if (c.category() == QChar::Other_Control)
-            return usage(QStringLiteral("the seed keyword holds a control character"));
-    const SWatchUnits units = MakeWatchUnits(seed, *days, QCoreApplication::applicationFilePath());
+    if (const QString problem = SeedCharacterProblem(seed); !problem.isEmpty())
+        return usage(QStringLiteral("the seed keyword ") + problem);
+    // A line end in a path would start a line of the unit's own; no quoting keeps it out.
+    const QString cliPath = QCoreApplication::applicationFilePath();
+    const auto holdsControl = [](const QString& text) {
+        return std::any_of(text.cbegin(), text.cend(), [](QChar c) { return IsControlCharacter(c.unicode()); });
+    };
+    // systemd refuses a program's path holding quotes or backslashes, however they are escaped.
+    if (holdsControl(cliPath) || cliPath.contains(u'"') || cliPath.contains(u'\'') || cliPath.contains(u'\\'))
+        return Fail(QStringLiteral("the program's path \"%1\" holds a control character, a quote or a backslash, "
+                                   "which systemd does not take in a unit's program")
+                        .arg(EscapeControls(cliPath)));
+    for (const char* name : kWatchedEnvironment)
+        if (const QString value = qEnvironmentVariable(name); holdsControl(value))
+            return Fail(QStringLiteral("%1 (\"%2\") holds a control character; a unit cannot carry it")
+                            .arg(QString::fromLatin1(name), EscapeControls(value)));
+    const SWatchUnits units = MakeWatchUnits(seed, *days, cliPath);
     if (print) {
         std::fprintf(stdout, "# %s.service\n%s\n# %s.timer\n%s", units.name.toUtf8().constData(),
                      units.service.toUtf8().constData(), units.name.toUtf8().constData(),
@@ -435,9 +492,23 @@ int WatchCommand(QStringList args, UsageFn usage)
         + QStringLiteral("/systemd/user");
     if (!QDir().mkpath(folder))
         return Fail(QStringLiteral("cannot create the folder ") + folder);
-    for (const auto& [suffix, text] : {std::pair{".service", units.service}, std::pair{".timer", units.timer}}) {
+    const std::pair<QString, QString> files[] = {{folder + u'/' + units.name + QStringLiteral(".service"), units.service},
+                                                 {folder + u'/' + units.name + QStringLiteral(".timer"), units.timer}};
+    // A unit that someone else wrote, or that was edited since, is kept unless --force says otherwise.
+    for (const auto& [path, text] : files) {
+        if (force || !QFileInfo::exists(path))
+            continue;
+        QFile existing(path);
+        if (!existing.open(QIODevice::ReadOnly))
+            return Fail(QStringLiteral("cannot read %1: %2").arg(path, existing.errorString()));
+        if (!IsUnchangedWatchUnit(QString::fromUtf8(existing.readAll())))
+            return Fail(QStringLiteral("%1 was not written by watch or was changed since; it is kept. "
+                                       "Give --force to replace it.")
+                            .arg(path));
+    }
+    for (const auto& [path, text] : files) {
         SWriteFailure failure;
-        if (!WriteFileSafely(folder + u'/' + units.name + QLatin1String(suffix), text.toUtf8(), &failure))
+        if (!WriteFileSafely(path, text.toUtf8(), &failure))
             return Fail(failure.Message());
     }
     PrintLine(stdout, QStringLiteral("Wrote %1/%2.service and %2.timer; start the timer with:").arg(folder, units.name));
