@@ -1,6 +1,7 @@
 #include "controls/KeywordMapScene.h"
 
 #include "data/SafeWrite.h"
+#include "text/ControlCharacters.h"
 
 #include <QBuffer>
 #include <QCursor>
@@ -189,7 +190,8 @@ QByteArray MapSvgBytes(QGraphicsScene& scene)
         QPainter painter(&svg);
         scene.render(&painter, QRectF(QPointF(0, 0), source.size()), source);
     }
-    return bytes;
+    // A label may hold what an answer carried (U+FFFE, ESC), which would leave the file no XML.
+    return WithoutXmlForbiddenCharacters(std::move(bytes));
 }
 
 QString ExportMapPng(QGraphicsScene& scene, const QString& path, int scale, bool transparent)

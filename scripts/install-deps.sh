@@ -23,6 +23,8 @@ PACKAGES=(
   libpng-dev
   # A private session bus for the test of the desktop notification.
   dbus-daemon
+  # xmllint, which checks that the map's SVG is well-formed XML.
+  libxml2-utils
 )
 
 missing=()

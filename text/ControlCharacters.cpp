@@ -38,3 +38,24 @@ QString EscapeControls(const QString& text)
     }
     return escaped;
 }
+
+QByteArray WithoutXmlForbiddenCharacters(QByteArray utf8)
+{
+    // Bytes below 0x80 never occur inside a multi-byte sequence, so each is a character of its
+    // own; U+FFFE and U+FFFF are EF BF BE and EF BF BF.
+    const qsizetype n = utf8.size();
+    const auto at = [&](qsizetype i) { return static_cast<unsigned char>(utf8[i]); };
+    qsizetype kept = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const unsigned char c = at(i);
+        if (c < 0x20 && c != '\t' && c != '\n' && c != '\r')
+            continue;
+        if (c == 0xEF && i + 2 < n && at(i + 1) == 0xBF && (at(i + 2) == 0xBE || at(i + 2) == 0xBF)) {
+            i += 2;
+            continue;
+        }
+        utf8[kept++] = char(c);
+    }
+    utf8.truncate(kept);
+    return utf8;
+}

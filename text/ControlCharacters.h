@@ -16,3 +16,8 @@ QString ControlsToSpaces(const QString& text);
 
 // Text for a terminal: each control character written as "\t", "\n", "\r" or "\xHH".
 QString EscapeControls(const QString& text);
+
+// UTF-8 text that XML 1.0 allows: the C0 controls other than tab and line ends, and the
+// non-characters U+FFFE and U+FFFF, are dropped (a document holding them is not well-formed,
+// and no escape can carry them). Everything else comes back unchanged.
+QByteArray WithoutXmlForbiddenCharacters(QByteArray utf8);

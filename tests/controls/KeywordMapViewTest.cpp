@@ -6,8 +6,12 @@
 #include "tests/support/SpinUntil.h"
 
 #include <QGraphicsItem>
+#include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QRegularExpression>
 #include <QSpinBox>
 
@@ -18,10 +22,12 @@
 namespace {
 // "tea" with questions and comparisons, the sources listing some keywords twice.
 struct SMapTab {
-    SMapTab()
+    explicit SMapTab(std::initializer_list<const char*> keywords = {"how to brew tea", "what is tea", "tea vs coffee",
+                                                                     "tea for sleep", "how much tea", "green tea",
+                                                                     "tea vs tisane", "iced tea"},
+                     const QString& seed = QStringLiteral("tea"))
     {
-        FillKeywords(table, {"how to brew tea", "what is tea", "tea vs coffee", "tea for sleep", "how much tea",
-                             "green tea", "tea vs tisane", "iced tea"});
+        FillKeywords(table, keywords);
         for (int r = 0; r < table.GetRowCount(); ++r) {
             table.SetValue(r, QStringLiteral("Google"), CVariant::UI1(std::uint8_t(r + 1)));
             if (r % 2 == 0)
@@ -31,8 +37,8 @@ struct SMapTab {
         }
         list.AttachTable(&table, QStringLiteral("#:w50f,Keyword"));
         tabs.AddTab(QStringLiteral("Analyzer"), &list, 0, -1);
-        view = CKeywordMapView::AddToTabs(&tabs, &list, &table, [] {
-            return GroupingOptionsFor(QStringLiteral("en:English"), QStringLiteral("tea"), {"how", "what", "for", "vs"});
+        view = CKeywordMapView::AddToTabs(&tabs, &list, &table, [seed] {
+            return GroupingOptionsFor(QStringLiteral("en:English"), seed, {"how", "what", "for", "vs"});
         });
         tabs.resize(900, 700);
         tabs.show();
@@ -151,4 +157,34 @@ TEST(KeywordMapViewTest, SvgHoldsTheLabelsAsTextAndPngFollowsScaleAndBackground)
     ASSERT_TRUE(tab.Redrawn());
     const QString limited = QString::fromUtf8(MapSvgBytes(*tab.view->Scene()));
     EXPECT_TRUE(limited.contains("5 weaker keywords left out")) << limited.left(300).toStdString();
+}
+
+// Characters that XML forbids, as a service's answer or a seed may carry them, are dropped
+// from the SVG's text, which stays a well-formed document; the rest of each label is kept.
+TEST(KeywordMapViewTest, SvgDropsWhatXmlForbidsAndStaysWellFormed)
+{
+    SMapTab tab({"how to brew tea\xef\xbf\xbe", "what is tea\xef\xbf\xbf", "tea vs caf\xc3\xa9\x01", "tea for \x1b[31msleep",
+                 "tea \x07\x0bvs \xef\xbf\xbdtisane", "green tea"},
+                QStringLiteral("te\x1b" "a"));
+    tab.tabs.setCurrentWidget(tab.view);
+    ASSERT_TRUE(tab.Redrawn());
+    const QByteArray svg = MapSvgBytes(*tab.view->Scene());
+    for (const char* forbidden : {"\xef\xbf\xbe", "\xef\xbf\xbf", "\x1b", "\x01", "\x07", "\x0b"})
+        EXPECT_FALSE(svg.contains(forbidden)) << int(static_cast<unsigned char>(forbidden[0]));
+    for (const char* kept : {"how to brew tea<", "tea vs caf\xc3\xa9<", "tea for [31msleep<", "vs \xef\xbf\xbdtisane<"})
+        EXPECT_TRUE(svg.contains(kept)) << kept;
+
+    const QString xmllint = QStandardPaths::findExecutable(QStringLiteral("xmllint"));
+    if (xmllint.isEmpty())
+        GTEST_SKIP() << "xmllint is not installed (libxml2-utils)";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile file(dir.filePath(QStringLiteral("map.svg")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(svg), svg.size());
+    file.close();
+    QProcess lint;
+    lint.start(xmllint, {QStringLiteral("--noout"), file.fileName()});
+    ASSERT_TRUE(lint.waitForFinished(30000));
+    EXPECT_EQ(lint.exitCode(), 0) << lint.readAllStandardError().toStdString();
 }
