@@ -442,7 +442,8 @@ bool CQuenbrookDlg::OnInitDialog()
                                                  {QKeySequence(Qt::CTRL | Qt::Key_E), kExport}};
     for (const auto& [key, command] : keys) {
         auto* shortcut = new QShortcut(key, this);
-        connect(shortcut, &QShortcut::activated, this, [this, command] { PostCommand(command); });
+        // A named copy: clang before 16 cannot capture a structured binding.
+        connect(shortcut, &QShortcut::activated, this, [this, id = command] { PostCommand(id); });
     }
     connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), this), &QShortcut::activated, this,
             &CQuenbrookDlg::FocusFilterBox);
