@@ -7,6 +7,7 @@
 #include "engine/AnswerFormats.h"
 #include "tests/app/CommandTestSupport.h"
 #include "tests/e2e/E2eSupport.h"
+#include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/SettingsFixture.h"
 #include "tests/support/SpinUntil.h"
 
@@ -121,4 +122,26 @@ TEST_F(SettingsDlgTest, CheckAsksEverySourceAtTheHostsShownWithoutStoringThem)
     }
     EXPECT_EQ(lines.size(), formats);
     EXPECT_EQ(ReadSetting(Settings::kGoogleSuggestHost), Settings::kGoogleSuggestHost.Default());
+}
+
+// A server that says "200" and then drips its answer: the check ends at "HTTP Timeout" with each
+// line saying "timed out", and the button comes back.
+TEST_F(SettingsDlgTest, CheckEndsAtTheTimeoutAgainstADrippingServer)
+{
+    CLoopbackHttpServer dripping([](const CLoopbackHttpServer::SRequest&) {
+        CLoopbackHttpServer::CReply reply;
+        reply.Send("HTTP/1.0 200 OK\r\nContent-Type: application/json\r\n\r\n[");
+        for (int i = 0; i < 150; ++i)
+            reply.Pause(200).Send(" ");
+        return reply;
+    });
+    WriteSetting(Settings::kHttpTimeout, 1);
+    CSettingsDlg dialog(QStringLiteral("en:English"), list);
+    for (const EHarvestService s : kAllServices)
+        dialog.HostBox(s)->setText(QStringLiteral("127.0.0.1:%1").arg(dripping.Port()));
+    dialog.CheckButton()->click();
+    ASSERT_TRUE(SpinUntil([&] { return dialog.CheckButton()->isEnabled(); }, 10000));
+    const QStringList lines = dialog.CheckAnswers()->toPlainText().split(QLatin1Char('\n'));
+    for (const QString& line : lines)
+        EXPECT_TRUE(line.contains(QStringLiteral(": timed out ("))) << line.toStdString();
 }
