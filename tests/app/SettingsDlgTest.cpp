@@ -130,10 +130,7 @@ TEST_F(SettingsDlgTest, CheckEndsAtTheTimeoutAgainstADrippingServer)
 {
     CLoopbackHttpServer dripping([](const CLoopbackHttpServer::SRequest&) {
         CLoopbackHttpServer::CReply reply;
-        reply.Send("HTTP/1.0 200 OK\r\nContent-Type: application/json\r\n\r\n[");
-        for (int i = 0; i < 150; ++i)
-            reply.Pause(200).Send(" ");
-        return reply;
+        return reply.Send("HTTP/1.0 200 OK\r\nContent-Type: application/json\r\n\r\n[").Drip(" ", 200, 150);
     });
     WriteSetting(Settings::kHttpTimeout, 1);
     CSettingsDlg dialog(QStringLiteral("en:English"), list);

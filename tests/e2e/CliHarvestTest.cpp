@@ -221,10 +221,7 @@ TEST(Cli, CheckObeysTheTimeoutAgainstADrippingServer)
     CCliHome home;
     CLoopbackHttpServer dripping([](const CLoopbackHttpServer::SRequest&) {
         CLoopbackHttpServer::CReply reply;
-        reply.Send("HTTP/1.0 200 OK\r\nContent-Type: text/xml\r\n\r\n<");
-        for (int i = 0; i < 150; ++i)
-            reply.Pause(200).Send(" ");
-        return reply;
+        return reply.Send("HTTP/1.0 200 OK\r\nContent-Type: text/xml\r\n\r\n<").Drip(" ", 200, 150);
     });
     ASSERT_EQ(home.Run({S("config"), S("Settings"), S("Google Suggest Host"),
                         S("127.0.0.1:%1").arg(dripping.Port())}).exitCode, 0);

@@ -83,6 +83,13 @@ CLoopbackHttpServer::CReply& CLoopbackHttpServer::CReply::Pause(int ms)
     return *this;
 }
 
+CLoopbackHttpServer::CReply& CLoopbackHttpServer::CReply::Drip(const QByteArray& bytes, int everyMs, int times)
+{
+    for (int i = 0; i < times; ++i)
+        Pause(everyMs).Send(bytes);
+    return *this;
+}
+
 CLoopbackHttpServer::CReply& CLoopbackHttpServer::CReply::SendForever(const QByteArray& chunk)
 {
     m_steps.push_back(SStep{kForever, chunk, 0});

@@ -32,6 +32,8 @@ public:
                            const QByteArray& reason = "X");
         CReply& Send(const QByteArray& bytes);
         CReply& Pause(int ms);
+        // Sends bytes after each pause of everyMs, times times: an answer that comes too slowly to finish.
+        CReply& Drip(const QByteArray& bytes, int everyMs, int times);
         // Sends the chunk again and again until the client goes away (at most 256 MiB or 60 s).
         CReply& SendForever(const QByteArray& chunk);
         // Keeps the connection open and silent until the client goes away (at most 60 s).
