@@ -8,6 +8,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 
 namespace {
 const QString kDroppedSuggestion = QStringLiteral("See how Live Search has evolved");
@@ -40,9 +41,19 @@ bool AppendTextsOf(const QJsonArray& list, QLatin1String key, QStringList& items
     return true;
 }
 
+// An answer cut short on the way lacks its root's end (or an empty root's "/>"): it is unreadable,
+// not an answer with fewer suggestions.
 bool ParseXml(const QString& answer, const char* root, const char* start, const char* end, QStringList& items)
 {
-    if (!ContainsNoCase(answer, QLatin1String(root)))
+    const QString rootStart = QLatin1Char('<') + QLatin1String(root);
+    const QString lower = AsciiLower(answer);
+    const qsizetype at = lower.indexOf(AsciiLower(rootStart));
+    if (at < 0)
+        return false;
+    const QString rest = lower.mid(at + rootStart.size());
+    const bool whole = rest.contains(AsciiLower(QLatin1String("</") + QLatin1String(root)))
+        || QRegularExpression(QStringLiteral("^\\s*/>")).match(rest).hasMatch();
+    if (!whole)
         return false;
     QStringList found;
     ExtractBetween(answer, QLatin1String(start), QLatin1String(end), found);
@@ -52,12 +63,12 @@ bool ParseXml(const QString& answer, const char* root, const char* start, const 
 
 bool ParseToolbar(const QString& answer, QStringList& items)
 {
-    return ParseXml(answer, "<toplevel", kGoogleItemStart, kGoogleItemEnd, items);
+    return ParseXml(answer, "toplevel", kGoogleItemStart, kGoogleItemEnd, items);
 }
 
 bool ParseQsml(const QString& answer, QStringList& items)
 {
-    return ParseXml(answer, "<SearchSuggestion", kBingItemStart, kBingItemEnd, items);
+    return ParseXml(answer, "SearchSuggestion", kBingItemStart, kBingItemEnd, items);
 }
 
 // ["query", ["s1", "s2", ...], ...]: the open-search form that both services know.
@@ -71,6 +82,30 @@ bool ParseOpenSearch(const QString& answer, QStringList& items)
     if (top.size() < 2 || !top[0].isString() || !top[1].isArray())
         return false;
     return AppendTexts(top[1].toArray(), items);
+}
+
+// window.google.ac.h(["query",[["s1",0,[512]],["s2",0],...],{...}]): the video client's answer, a
+// script call around an array whose second member lists each suggestion as an array led by its text.
+bool ParseYouTubeClient(const QString& answer, QStringList& items)
+{
+    QString json = answer.trimmed();
+    const qsizetype open = json.indexOf(QLatin1Char('('));
+    if (!json.startsWith(QLatin1Char('[')) && open > 0 && json.endsWith(QLatin1Char(')')))
+        json = json.mid(open + 1, json.size() - open - 2);
+    const QJsonDocument doc = QJsonDocument::fromJson(json.toUtf8());
+    const QJsonArray top = doc.array();
+    if (!doc.isArray() || top.size() < 2 || !top[0].isString() || !top[1].isArray())
+        return false;
+    QStringList found;
+    for (const QJsonValue& entry : top[1].toArray()) {
+        const QJsonArray fields = entry.toArray();
+        if (fields.isEmpty() || !fields[0].isString())
+            return false;
+        found.append(fields[0].toString());
+    }
+    for (QString& text : found)
+        Append(std::move(text), items);
+    return true;
 }
 
 // {"s":[{"q":"s1"},...]}; the texts carry highlight marks U+E000 and U+E001 around the typed part.
@@ -192,6 +227,34 @@ bool ParseNaver(const QString& answer, QStringList& items)
         Append(std::move(text), items);
     return true;
 }
+
+using ESignal = SRefusalSignal::EKind;
+
+// The ways every service refuses, then the source's own.
+QList<SRefusalSignal> Refusing(std::initializer_list<SRefusalSignal> own)
+{
+    QList<SRefusalSignal> all{
+        {"429", ESignal::kStatus, 429},
+        {"503", ESignal::kStatus, 503},
+        // How today's services turn away a caller they take for a robot; it lifts after a while, as 429 does.
+        {"403", ESignal::kStatus, 403},
+    };
+    all += own;
+    return all;
+}
+
+// Google's host refuses Google and YouTube alike: by a redirect to its "sorry" pages, its
+// "Sorry..." page, or a short HTML page that points to a "sorry" address or holds a CAPTCHA form.
+QList<SRefusalSignal> GoogleRefusals()
+{
+    return Refusing({
+        {"sorry-redirect", ESignal::kRedirectPath, 0, "/sorry/"},
+        {"sorry-host", ESignal::kRedirectHost, 0, "sorry."},
+        {"title", ESignal::kBody, 0, "<title>Sorry...</title>"},
+        {"captcha", ESignal::kShortHtmlBody, 0, "id=\"captcha-form\""},
+        {"sorry-link", ESignal::kShortHtmlBody, 0, "/sorry/index"},
+    });
+}
 }   // namespace
 
 const QList<SSuggestSource>& SuggestSources()
@@ -202,43 +265,68 @@ const QList<SSuggestSource>& SuggestSources()
         {S::kGoogle, ResultColumns::kGoogle, kEngineGoogle, Settings::kGoogleSuggestHost, &Settings::kGoogleSuggestFormat,
          {{"toolbar", S::kGoogle, Settings::kGoogleSuggestHost.defaultValue, &BuildGoogleAddress, &ParseToolbar},
           {"firefox", S::kGoogle, Settings::kGoogleSuggestHost.defaultValue, &BuildGoogleFirefoxAddress,
-           &ParseOpenSearch}}},
+           &ParseOpenSearch}},
+         GoogleRefusals()},
         {S::kBing, ResultColumns::kBing, kEngineBing, Settings::kBingSuggestHost, &Settings::kBingSuggestFormat,
          {{"osjson", S::kBing, "www.bing.com", &BuildBingOsjsonAddress, &ParseOpenSearch},
           {"as", S::kBing, "www.bing.com", &BuildBingAsAddress, &ParseBingAs},
-          {"qsml", S::kBing, Settings::kBingSuggestHost.defaultValue, &BuildBingAddress, &ParseQsml}}},
+          {"qsml", S::kBing, Settings::kBingSuggestHost.defaultValue, &BuildBingAddress, &ParseQsml}},
+         Refusing({})},
         {S::kDuckDuckGo, ResultColumns::kDuckDuckGo, kEngineDuckDuckGo, Settings::kDuckDuckGoSuggestHost, nullptr,
          {{"ac", S::kDuckDuckGo, Settings::kDuckDuckGoSuggestHost.defaultValue, &BuildDuckDuckGoAddress,
-           &ParseOpenSearch}}},
+           &ParseOpenSearch}},
+         // 202 with no suggestions and 418 mean "not now"; so does its page asking to prove one is no robot.
+         Refusing({{"202", ESignal::kStatus, 202},
+                   {"418", ESignal::kStatus, 418},
+                   {"not-a-robot", ESignal::kHtmlBody, 0, "not a robot"}})},
         {S::kYouTube, ResultColumns::kYouTube, kEngineYouTube, Settings::kYouTubeSuggestHost, nullptr,
          {{"firefox-yt", S::kYouTube, Settings::kYouTubeSuggestHost.defaultValue, &BuildYouTubeAddress,
-           &ParseOpenSearch}}},
+           &ParseOpenSearch},
+          {"youtube", S::kYouTube, "suggestqueries-clients6.youtube.com", &BuildYouTubeClientAddress,
+           &ParseYouTubeClient}},
+         GoogleRefusals()},
         {S::kAmazon, ResultColumns::kAmazon, kEngineAmazon, Settings::kAmazonSuggestHost, nullptr,
-         {{"api2017", S::kAmazon, Settings::kAmazonSuggestHost.defaultValue, &BuildAmazonAddress, &ParseAmazon}}},
+         {{"api2017", S::kAmazon, Settings::kAmazonSuggestHost.defaultValue, &BuildAmazonAddress, &ParseAmazon}},
+         Refusing({})},
         {S::kWikipedia, ResultColumns::kWikipedia, kEngineWikipedia, Settings::kWikipediaSuggestHost, nullptr,
          {{"opensearch", S::kWikipedia, Settings::kWikipediaSuggestHost.defaultValue, &BuildWikipediaAddress,
-           &ParseOpenSearch}}},
+           &ParseOpenSearch}},
+         Refusing({})},
         {S::kBrave, ResultColumns::kBrave, kEngineBrave, Settings::kBraveSuggestHost, nullptr,
-         {{"suggest", S::kBrave, Settings::kBraveSuggestHost.defaultValue, &BuildBraveAddress, &ParseOpenSearch}}},
+         {{"suggest", S::kBrave, Settings::kBraveSuggestHost.defaultValue, &BuildBraveAddress, &ParseOpenSearch}},
+         Refusing({})},
         {S::kYandex, ResultColumns::kYandex, kEngineYandex, Settings::kYandexSuggestHost, nullptr,
          {{"suggest-ff", S::kYandex, Settings::kYandexSuggestHost.defaultValue, &BuildYandexAddress,
-           &ParseOpenSearch}}},
+           &ParseOpenSearch}},
+         Refusing({{"yandex-captcha", ESignal::kHeader, 0, "X-Yandex-Captcha", "captcha"}})},
         {S::kEcosia, ResultColumns::kEcosia, kEngineEcosia, Settings::kEcosiaSuggestHost, nullptr,
          {{"autocomplete", S::kEcosia, Settings::kEcosiaSuggestHost.defaultValue, &BuildEcosiaAddress,
-           &ParseOpenSearch}}},
+           &ParseOpenSearch}},
+         Refusing({})},
         {S::kQwant, ResultColumns::kQwant, kEngineQwant, Settings::kQwantSuggestHost, nullptr,
-         {{"v3", S::kQwant, Settings::kQwantSuggestHost.defaultValue, &BuildQwantAddress, &ParseQwant}}},
+         {{"v3", S::kQwant, Settings::kQwantSuggestHost.defaultValue, &BuildQwantAddress, &ParseQwant}},
+         // Its bot manager (DataDome) answers 403; the API itself answers an error object.
+         Refusing({{"datadome", ESignal::kStatus, 403}, {"error-object", ESignal::kErrorObject}})},
         {S::kStartpage, ResultColumns::kStartpage, kEngineStartpage, Settings::kStartpageSuggestHost, nullptr,
          {{"opensearch", S::kStartpage, Settings::kStartpageSuggestHost.defaultValue, &BuildStartpageAddress,
-           &ParseOpenSearch}}},
+           &ParseOpenSearch},
+          {"osuggestions", S::kStartpage, Settings::kStartpageSuggestHost.defaultValue,
+           &BuildStartpageOsuggestionsAddress, &ParseOpenSearch}},
+         Refusing({{"sp-captcha", ESignal::kRedirectPath, 0, "/sp/captcha"}})},
         {S::kYahoo, ResultColumns::kYahoo, kEngineYahoo, Settings::kYahooSuggestHost, nullptr,
-         {{"fxjson", S::kYahoo, Settings::kYahooSuggestHost.defaultValue, &BuildYahooAddress, &ParseOpenSearch}}},
+         {{"fxjson", S::kYahoo, Settings::kYahooSuggestHost.defaultValue, &BuildYahooAddress, &ParseOpenSearch}},
+         Refusing({})},
         {S::kEbay, ResultColumns::kEbay, kEngineEbay, Settings::kEbaySuggestHost, nullptr,
-         {{"osr", S::kEbay, Settings::kEbaySuggestHost.defaultValue, &BuildEbayAddress, &ParseEbay}}},
+         {{"osr", S::kEbay, Settings::kEbaySuggestHost.defaultValue, &BuildEbayAddress, &ParseEbay}},
+         Refusing({})},
         {S::kBaidu, ResultColumns::kBaidu, kEngineBaidu, Settings::kBaiduSuggestHost, nullptr,
-         {{"sugrec", S::kBaidu, Settings::kBaiduSuggestHost.defaultValue, &BuildBaiduAddress, &ParseBaidu}}},
+         {{"sugrec", S::kBaidu, Settings::kBaiduSuggestHost.defaultValue, &BuildBaiduAddress, &ParseBaidu}},
+         // Its CAPTCHA lives at wappass.baidu.com/static/captcha; the path alone tells it from a moved endpoint.
+         Refusing({{"wappass", ESignal::kRedirectPath, 0, "/static/captcha"},
+                   {"forbid-spider", ESignal::kBody, 0, "Forbid spider access"}})},
         {S::kNaver, ResultColumns::kNaver, kEngineNaver, Settings::kNaverSuggestHost, nullptr,
-         {{"ac", S::kNaver, Settings::kNaverSuggestHost.defaultValue, &BuildNaverAddress, &ParseNaver}}},
+         {{"ac", S::kNaver, Settings::kNaverSuggestHost.defaultValue, &BuildNaverAddress, &ParseNaver}},
+         Refusing({})},
     };
     return sources;
 }

@@ -21,6 +21,25 @@ struct SAnswerFormat {
     bool (*parse)(const QString& answer, QStringList& items);
 };
 
+// One way in which a service says "not now" instead of answering. Each pauses the source as 429 does.
+struct SRefusalSignal {
+    enum class EKind {
+        kStatus,          // the answer's status is status
+        kRedirectPath,    // a redirect led to an address whose path starts with text
+        kRedirectHost,    // a redirect led to an address whose host starts with text
+        kHeader,          // the header named text holds value (A-Z letter case ignored), whatever the status
+        kBody,            // a 200 answer holds text (A-Z letter case ignored)
+        kHtmlBody,        // a 200 HTML answer holds text
+        kShortHtmlBody,   // a 200 HTML answer under 4 KB holds text
+        kErrorObject,     // a 200 JSON object whose "status" is not "success" names a captcha or a limit
+    };
+    const char* style;   // its name, as the offline service's "--refuse-style" takes it
+    EKind kind;
+    int status = 0;
+    const char* text = nullptr;
+    const char* value = nullptr;
+};
+
 // One source: the one table that names it, where it is asked and in which formats. The
 // window's lists of sources, quenbrook-cli's "--sources" and the results columns all read it.
 struct SSuggestSource {
@@ -30,6 +49,7 @@ struct SSuggestSource {
     const STextSetting& hostSetting;     // "... Suggest Host"
     const STextSetting* formatSetting;   // "... Suggest Format"; none for a source of one format
     QList<SAnswerFormat> formats;        // in the order "auto" tries them
+    QList<SRefusalSignal> refusals;      // every way it refuses, the ways all sources share first
 };
 // Every source, in the order of EHarvestService.
 const QList<SSuggestSource>& SuggestSources();

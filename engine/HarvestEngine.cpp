@@ -587,8 +587,14 @@ bool CHarvestEngine::HandleLookupReply(const QString& runContext, const QString&
     const bool automatic = chain.IsAutomatic();
     if (!success) {
         // In "auto" an endpoint that has gone (404, 410, 400, ...) gives way to the next format.
-        if (automatic && format >= 0 && reply.status >= 400) {
+        const bool oneFormat = AnswerFormats(service).size() == 1;
+        if (automatic && format >= 0 && reply.status >= 400 && !oneFormat) {
             DropFormat(service, format, runContext);
+        } else if (automatic && format >= 0 && reply.status >= 400) {
+            // A source of one format has no other endpoint to give way to: one error answer is a
+            // hiccup like an unreadable one, and only three in a row end the source's lookups.
+            Record(service, ELookupOutcome::kFailed);
+            OnUnreadableAnswer(service, format, runContext, content);
         } else {
             // A failed lookup is done with: the chain has nothing more in flight.
             Record(service, ELookupOutcome::kFailed);
@@ -603,7 +609,9 @@ bool CHarvestEngine::HandleLookupReply(const QString& runContext, const QString&
     const bool shaped = format >= 0 && AnswerFormats(service)[format].parse(content, items);
     if (!shaped) {
         if (automatic && format >= 0) {
-            OnUnreadableAnswer(service, format, runContext);
+            OnUnreadableAnswer(service, format, runContext,
+                               QStringLiteral("%1 sent an answer that the %2 format cannot read")
+                                   .arg(ServiceName(service), QLatin1String(AnswerFormats(service)[format].name)));
             return true;
         }
         // A fixed format keeps the old rule: an answer of another shape counts as an empty one.
@@ -653,11 +661,10 @@ void CHarvestEngine::OnRefusal(EHarvestService service, const QString& runContex
     ShowStatus(PauseStatusText(service));
 }
 
-void CHarvestEngine::OnUnreadableAnswer(EHarvestService service, int format, const QString& runContext)
+void CHarvestEngine::OnUnreadableAnswer(EHarvestService service, int format, const QString& runContext,
+                                        const QString& failure)
 {
     CSourceChain& chain = Chain(service);
-    const QString name = ServiceName(service);
-    const QString formatName = QLatin1String(AnswerFormats(service)[format].name);
     const bool gone = chain.NoteUnreadable();
     chain.SetInFlight(false);
     if (gone && !chain.IsLastFormat(format)) {
@@ -666,7 +673,7 @@ void CHarvestEngine::OnUnreadableAnswer(EHarvestService service, int format, con
         return;
     }
     chain.CountFailed();
-    m_lastFailure = QStringLiteral("%1 sent an answer that the %2 format cannot read").arg(name, formatName);
+    m_lastFailure = failure;
     if (gone) {
         DropFormat(service, format, runContext);
         return;

@@ -245,8 +245,9 @@ private:
     int MergeItems(const QStringList& items, const QString& column, const QString* modifier);
     void HandleAnswer(EHarvestService service, const QString& runContext, const QStringList& items);
     void OnRefusal(EHarvestService service, const QString& runContext, const SLookupReply& reply);
-    // An answer that arrived but that format cannot read: a failed lookup, until too many in a row.
-    void OnUnreadableAnswer(EHarvestService service, int format, const QString& runContext);
+    // An answer that arrived but that format cannot read (or an error status from a source's last
+    // format): a failed lookup told by failure, until too many in a row.
+    void OnUnreadableAnswer(EHarvestService service, int format, const QString& runContext, const QString& failure);
     void DropFormat(EHarvestService service, int format, const QString& runContext);
     void EndChain(EHarvestService service, const QString& why);
     QString AddressOf(EHarvestService service, int format, const QString& query) const;

@@ -62,7 +62,33 @@ struct SSiteId {
     int id;
 };
 constexpr SSiteId kEbaySites[] = {
-    {"US", 0}, {"UK", 3}, {"DE", 77}, {"FR", 71}, {"IT", 101}, {"ES", 186}, {"AU", 15}, {"CA", 2}, {"IN", 203}, {"NL", 146},
+    // India's site closed; it is in no list eBay keeps, so India is asked at the US site like any other country.
+    {"US", 0}, {"UK", 3}, {"DE", 77}, {"FR", 71}, {"IT", 101}, {"ES", 186}, {"AU", 15}, {"CA", 2}, {"NL", 146},
+};
+
+// The locales Qwant lists for its regions; a pair outside them gets Qwant's default answers or none.
+constexpr const char* kQwantLocales[] = {
+    "bg_BG", "ca_ES", "cs_CZ", "da_DK", "de_AT", "de_CH", "de_DE", "el_GR", "en_AU", "en_CA", "en_GB",
+    "en_IE", "en_MY", "en_NZ", "en_US", "es_AR", "es_CL", "es_ES", "es_MX", "et_EE", "fi_FI", "fr_BE",
+    "fr_CA", "fr_CH", "fr_FR", "hu_HU", "it_CH", "it_IT", "ja_JP", "ko_KR", "nb_NO", "nl_BE", "nl_NL",
+    "pl_PL", "pt_BR", "pt_PT", "ro_RO", "ru_RU", "sv_SE", "th_TH", "zh_CN", "zh_HK", "zh_TW",
+};
+
+// Yahoo's regional hosts of the countries of the country box; the rest are asked at the US host.
+constexpr SRegion kYahooHosts[] = {
+    {"UK", "uk.search.yahoo.com"}, {"DE", "de.search.yahoo.com"}, {"FR", "fr.search.yahoo.com"},
+    {"ES", "es.search.yahoo.com"}, {"NL", "nl.search.yahoo.com"}, {"IN", "in.search.yahoo.com"},
+    {"CA", "ca.search.yahoo.com"}, {"AU", "au.search.yahoo.com"},
+};
+
+struct SRegionId {
+    const char* country;
+    int id;
+};
+// Yandex's region ids ("lr") of the countries of the country box.
+constexpr SRegionId kYandexRegions[] = {
+    {"US", 84}, {"UK", 102}, {"DE", 96}, {"FR", 124}, {"IT", 205}, {"AU", 211},
+    {"CA", 95}, {"ES", 204}, {"NL", 118}, {"IN", 994},
 };
 
 // The country a language is mostly spoken in, for a locale when the country box says "-".
@@ -124,7 +150,34 @@ QString QwantLocale(const QString& language, const QString& country)
             if (code == QLatin1String(home.country))
                 region = QLatin1String(home.value);
     }
-    return code + QLatin1Char('_') + region;
+    const QString locale = code + QLatin1Char('_') + region;
+    for (const char* listed : kQwantLocales)
+        if (locale == QLatin1String(listed))
+            return locale;
+    return QStringLiteral("en_US");
+}
+
+const char* YahooRegionalHost(const QString& country)
+{
+    for (const SRegion& r : kYahooHosts)
+        if (EqualsNoCase(country, QString::fromLatin1(r.country)))
+            return r.value;
+    return nullptr;
+}
+
+int YandexRegionId(const QString& country)
+{
+    for (const SRegionId& r : kYandexRegions)
+        if (EqualsNoCase(country, QString::fromLatin1(r.country)))
+            return r.id;
+    return 0;
+}
+
+QString BraveCountry(const QString& country)
+{
+    if (country.trimmed().isEmpty() || country == QLatin1String("-"))
+        return QString();
+    return AsciiLower(IsoRegion(country));
 }
 
 QString AcceptLanguage(const QString& language, const QString& country)

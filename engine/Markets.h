@@ -32,9 +32,17 @@ const SAmazonMarketplace& AmazonMarketplaceOf(const QString& country);
 // The eBay site id ("sId") of the country; 0 (the US site) for any other country.
 int EbaySiteId(const QString& country);
 
-// "en_US", "de_DE": the language and the country's region as Qwant's locale; English
-// when the language has no code, and the language's own country for "-".
+// "en_US", "de_DE": the language and the country's region as Qwant's locale (the
+// language's own country for "-"), when Qwant lists that locale; "en_US" otherwise.
 QString QwantLocale(const QString& language, const QString& country);
+
+// Yahoo's regional host of the country ("uk.search.yahoo.com"); null for the US, "-" and
+// every country without one, which are asked at the US host.
+const char* YahooRegionalHost(const QString& country);
+// Yandex's region id ("lr") of the country; 0 for "-" and a country it has none for.
+int YandexRegionId(const QString& country);
+// Brave's country ("us", "gb"): the ISO region in lower case; empty for "-".
+QString BraveCountry(const QString& country);
 
 // The Accept-Language header value of a run: "de-DE,de;q=0.9,en;q=0.5" for German
 // in Germany, "en-US,en;q=0.9" for English in the US, "fr,en;q=0.5" for French and "-".

@@ -3,28 +3,94 @@
 #include "text/AsciiCase.h"
 
 #include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QUrl>
 
 namespace {
 constexpr qsizetype kShortPageBytes = 4096;
 
-bool IsSorryAddress(const QString& address)
+bool IsHtml(const QString& content, const QString& headers)
 {
-    const QUrl url(address);
-    if (!url.isValid())
-        return false;
-    return url.path().startsWith(QLatin1String("/sorry/")) || StartsWithNoCase(url.host(), QStringLiteral("sorry."));
+    return ContainsNoCase(content, QStringLiteral("<html"))
+        || ContainsNoCase(HeaderValue(headers, QStringLiteral("Content-Type")), QStringLiteral("html"));
 }
 
-bool IsShortHtmlRefusal(const QString& content, const QString& headers)
+bool NamesCaptchaOrLimit(const QString& text)
 {
-    if (content.toUtf8().size() >= kShortPageBytes)
+    return ContainsNoCase(text, QStringLiteral("captcha")) || ContainsNoCase(text, QStringLiteral("limit"));
+}
+
+// Whether a member's name or any text below it names a captcha or a limit.
+bool NamesCaptchaOrLimit(const QJsonValue& value)
+{
+    if (value.isString())
+        return NamesCaptchaOrLimit(value.toString());
+    if (value.isArray()) {
+        for (const QJsonValue& v : value.toArray())
+            if (NamesCaptchaOrLimit(v))
+                return true;
+    }
+    if (value.isObject()) {
+        const QJsonObject o = value.toObject();
+        for (auto it = o.begin(); it != o.end(); ++it)
+            if (NamesCaptchaOrLimit(it.key()) || NamesCaptchaOrLimit(it.value()))
+                return true;
+    }
+    return false;
+}
+
+// Qwant's error object: {"status":"error","data":{"error_code":24}} (its code for too many
+// lookups), or one carrying a captcha's "url". An error object that names neither is an
+// answer no format reads, one failed lookup.
+bool IsRefusingErrorObject(const QString& content)
+{
+    const QJsonDocument doc = QJsonDocument::fromJson(content.toUtf8());
+    const QJsonObject top = doc.object();
+    const QJsonValue status = top.value(QLatin1String("status"));
+    if (!doc.isObject() || !status.isString() || status.toString() == QLatin1String("success"))
         return false;
-    const bool html = ContainsNoCase(content, QStringLiteral("<html"))
-        || ContainsNoCase(HeaderValue(headers, QStringLiteral("Content-Type")), QStringLiteral("html"));
-    return html
-        && (content.contains(QLatin1String("/sorry/index")) || content.contains(QLatin1String("id=\"captcha-form\"")));
+    const QJsonValue data = top.value(QLatin1String("data"));
+    return data.toObject().value(QLatin1String("error_code")).toInt() == 24 || NamesCaptchaOrLimit(QJsonValue(top));
+}
+
+bool AnyRedirect(const QStringList& redirects, bool (*test)(const QUrl&, const QString&), const QString& text)
+{
+    for (const QString& location : redirects) {
+        const QUrl url(location);
+        if (url.isValid() && test(url, text))
+            return true;
+    }
+    return false;
+}
+
+bool Matches(const SRefusalSignal& signal, const QString& content, bool success, const SLookupReply& reply)
+{
+    using E = SRefusalSignal::EKind;
+    const QString text = QString::fromLatin1(signal.text ? signal.text : "");
+    switch (signal.kind) {
+    case E::kStatus: return reply.status == signal.status;
+    case E::kRedirectPath:
+        return AnyRedirect(
+            reply.redirects, [](const QUrl& url, const QString& t) { return url.path().startsWith(t); }, text);
+    case E::kRedirectHost:
+        return AnyRedirect(
+            reply.redirects, [](const QUrl& url, const QString& t) { return StartsWithNoCase(url.host(), t); },
+            text);
+    case E::kHeader: {
+        const QString value = HeaderValue(reply.headers, text);
+        return !value.isNull() && EqualsNoCase(value, QString::fromLatin1(signal.value));
+    }
+    case E::kBody: return success && ContainsNoCase(content, text);
+    case E::kHtmlBody: return success && IsHtml(content, reply.headers) && ContainsNoCase(content, text);
+    case E::kShortHtmlBody:
+        return success && content.toUtf8().size() < kShortPageBytes && IsHtml(content, reply.headers)
+            && ContainsNoCase(content, text);
+    case E::kErrorObject: return success && IsRefusingErrorObject(content);
+    }
+    return false;
 }
 
 int MonthNumber(const QString& name)
@@ -83,23 +149,18 @@ QString HeaderValue(const QString& headers, const QString& name)
     return QString();
 }
 
+const SRefusalSignal* RefusalSignal(EHarvestService service, const QString& content, bool success,
+                                    const SLookupReply& reply)
+{
+    for (const SRefusalSignal& signal : SuggestSource(service).refusals)
+        if (Matches(signal, content, success, reply))
+            return &signal;
+    return nullptr;
+}
+
 bool IsRefusal(EHarvestService service, const QString& content, bool success, const SLookupReply& reply)
 {
-    // 403 is how today's services turn away a caller they take for a robot; DuckDuckGo
-    // answers 202 with no suggestions instead. Both lift after a while, as 429 does.
-    if (reply.status == 429 || reply.status == 503 || reply.status == 403)
-        return true;
-    if (service == EHarvestService::kDuckDuckGo && reply.status == 202)
-        return true;
-    // YouTube is answered by Google's suggestion host, which refuses in Google's ways.
-    if (service != EHarvestService::kGoogle && service != EHarvestService::kYouTube)
-        return false;
-    for (const QString& location : reply.redirects)
-        if (IsSorryAddress(location))
-            return true;
-    if (!success)
-        return false;
-    return IsGoogleBlockPage(content) || IsShortHtmlRefusal(content, reply.headers);
+    return RefusalSignal(service, content, success, reply) != nullptr;
 }
 
 std::optional<qint64> RetryAfterMs(const QString& headers, qint64 nowEpochMs)

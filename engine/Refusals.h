@@ -1,5 +1,5 @@
 #pragma once
-#include "engine/SuggestServices.h"
+#include "engine/AnswerFormats.h"
 #include "http/LookupInterfaces.h"
 
 #include <QString>
@@ -12,12 +12,11 @@ inline constexpr qint64 kFirstPauseMs = 180 * 1000;
 inline constexpr qint64 kLongestPauseMs = 3600 * 1000;
 inline constexpr int kRefusalsEndingTheChain = 5;
 
-// True when the service refused the lookup. content is the answer text, or the
-// error text of a failed lookup. Every service refuses with 403, 429 or 503, DuckDuckGo
-// also with 202; Google
-// (and YouTube, served by Google's host) also by a redirect to its "sorry" pages,
-// its "Sorry..." page, or a short HTML page that points to a "sorry" address or
-// holds a CAPTCHA form.
+// The signal of the source's table of refusals (SSuggestSource::refusals) that the lookup's
+// answer shows, or null when the service did not refuse. content is the answer text, or the
+// error text of a failed lookup.
+const SRefusalSignal* RefusalSignal(EHarvestService service, const QString& content, bool success,
+                                    const SLookupReply& reply);
 bool IsRefusal(EHarvestService service, const QString& content, bool success, const SLookupReply& reply);
 
 // The value of the first header of that name in a raw header block (name

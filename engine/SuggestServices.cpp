@@ -11,6 +11,7 @@ namespace {
 const QString kDroppedSuggestion = QStringLiteral("See how Live Search has evolved");
 const char kWikipediaHost[] = "wikipedia.org";
 const char kBingWwwHost[] = "www.bing.com";
+const char kYouTubeClientHost[] = "suggestqueries-clients6.youtube.com";
 // Google and YouTube answer in ISO-8859-1 unless asked for UTF-8.
 const QString kGoogleCharsets = QStringLiteral("&ie=utf-8&oe=utf-8");
 
@@ -120,6 +121,13 @@ QString BuildYouTubeAddress(const QString& host, const QString& query, const QSt
         + kGoogleCharsets;
 }
 
+QString BuildYouTubeClientAddress(const QString& host, const QString& query, const QString& language,
+                                  const QString& country)
+{
+    return AddressStart(host, kYouTubeClientHost) + QStringLiteral("/complete/search?client=youtube&ds=yt&q=") + query
+        + GoogleLanguageAndCountry(language, country) + kGoogleCharsets;
+}
+
 QString BuildAmazonAddress(const QString& host, const QString& query, const QString& /*language*/,
                            const QString& country)
 {
@@ -142,26 +150,32 @@ QString BuildWikipediaAddress(const QString& host, const QString& query, const Q
 }
 
 QString BuildBraveAddress(const QString& host, const QString& query, const QString& /*language*/,
-                          const QString& /*country*/)
+                          const QString& country)
 {
-    return AddressStart(host, Settings::kBraveSuggestHost.defaultValue) + QStringLiteral("/api/suggest?q=") + query;
+    QString address = AddressStart(host, Settings::kBraveSuggestHost.defaultValue) + QStringLiteral("/api/suggest?q=")
+        + query;
+    const QString braveCountry = BraveCountry(country);
+    if (!braveCountry.isEmpty())
+        address += QStringLiteral("&country=") + braveCountry;
+    return address;
 }
 
 QString BuildYandexAddress(const QString& host, const QString& query, const QString& language,
-                           const QString& /*country*/)
-{
-    return AddressStart(host, Settings::kYandexSuggestHost.defaultValue) + QStringLiteral("/suggest-ff.cgi?part=")
-        + query + QStringLiteral("&uil=") + LanguageCodeOrEnglish(language);
-}
-
-QString BuildEcosiaAddress(const QString& host, const QString& query, const QString& language,
                            const QString& country)
 {
-    QString address = AddressStart(host, Settings::kEcosiaSuggestHost.defaultValue) + QStringLiteral("/autocomplete?q=")
-        + query + QStringLiteral("&type=list");
-    if (country != QLatin1String("-"))
-        address += QStringLiteral("&mkt=") + AsciiLower(QwantLocale(language, country).replace(QLatin1Char('_'), QLatin1Char('-')));
+    QString address = AddressStart(host, Settings::kYandexSuggestHost.defaultValue)
+        + QStringLiteral("/suggest-ff.cgi?part=") + query + QStringLiteral("&uil=") + LanguageCodeOrEnglish(language);
+    if (const int region = YandexRegionId(country))
+        address += QStringLiteral("&lr=") + QString::number(region);
     return address;
+}
+
+// Both browsers ask Ecosia without a market: it takes the market from the caller.
+QString BuildEcosiaAddress(const QString& host, const QString& query, const QString& /*language*/,
+                           const QString& /*country*/)
+{
+    return AddressStart(host, Settings::kEcosiaSuggestHost.defaultValue) + QStringLiteral("/autocomplete?q=") + query
+        + QStringLiteral("&type=list");
 }
 
 QString BuildQwantAddress(const QString& host, const QString& query, const QString& language, const QString& country)
@@ -182,15 +196,28 @@ QString BuildStartpageAddress(const QString& host, const QString& query, const Q
     for (const QString& entry : kNames)
         if (entry.startsWith(code + QLatin1Char(':')))
             name = entry.mid(code.size() + 1);
+    // The "udog" segment answers nothing any more; the browser segment does, to a browser's User-Agent only.
     return AddressStart(host, Settings::kStartpageSuggestHost.defaultValue) + QStringLiteral("/suggestions?q=") + query
-        + QStringLiteral("&format=opensearch&segment=startpage.udog&lui=") + name;
+        + QStringLiteral("&segment=startpage.defaultffx&format=opensearch&lui=") + name;
+}
+
+QString BuildStartpageOsuggestionsAddress(const QString& host, const QString& query, const QString& /*language*/,
+                                          const QString& /*country*/)
+{
+    return AddressStart(host, Settings::kStartpageSuggestHost.defaultValue) + QStringLiteral("/osuggestions?q=")
+        + query;
 }
 
 QString BuildYahooAddress(const QString& host, const QString& query, const QString& /*language*/,
-                          const QString& /*country*/)
+                          const QString& country)
 {
-    return AddressStart(host, Settings::kYahooSuggestHost.defaultValue)
-        + QStringLiteral("/sugg/chrome?output=fxjson&command=") + query;
+    // Each regional host answers its own market; the US host wants an appid of its own.
+    const char* regional = YahooRegionalHost(country);
+    const QString start = regional && IsServiceHost(host, Settings::kYahooSuggestHost.defaultValue)
+        ? QStringLiteral("https://") + QLatin1String(regional)
+        : AddressStart(host, Settings::kYahooSuggestHost.defaultValue);
+    return start + QStringLiteral("/sugg/chrome?output=fxjson&appid=")
+        + (regional ? QStringLiteral("crmas") : QStringLiteral("crmas_sfp")) + QStringLiteral("&command=") + query;
 }
 
 QString BuildEbayAddress(const QString& host, const QString& query, const QString& /*language*/,

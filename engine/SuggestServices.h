@@ -62,6 +62,9 @@ QString BuildBingAddress(const QString& host, const QString& query, const QStrin
 QString BuildDuckDuckGoAddress(const QString& host, const QString& query, const QString& language,
                                const QString& country);
 QString BuildYouTubeAddress(const QString& host, const QString& query, const QString& language, const QString& country);
+// The video client's own form, at suggestqueries-clients6.youtube.com; it answers in a script call.
+QString BuildYouTubeClientAddress(const QString& host, const QString& query, const QString& language,
+                                  const QString& country);
 // The default host stands for the completion host of the country's marketplace.
 QString BuildAmazonAddress(const QString& host, const QString& query, const QString& language, const QString& country);
 // The default host "wikipedia.org" stands for the wiki of the run's language ("de.wikipedia.org").
@@ -73,6 +76,9 @@ QString BuildEcosiaAddress(const QString& host, const QString& query, const QStr
 QString BuildQwantAddress(const QString& host, const QString& query, const QString& language, const QString& country);
 QString BuildStartpageAddress(const QString& host, const QString& query, const QString& language,
                               const QString& country);
+// Startpage's older open-search path, its second format.
+QString BuildStartpageOsuggestionsAddress(const QString& host, const QString& query, const QString& language,
+                                          const QString& country);
 QString BuildYahooAddress(const QString& host, const QString& query, const QString& language, const QString& country);
 QString BuildEbayAddress(const QString& host, const QString& query, const QString& language, const QString& country);
 QString BuildBaiduAddress(const QString& host, const QString& query, const QString& language, const QString& country);

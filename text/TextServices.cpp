@@ -32,7 +32,8 @@ struct SEntity {
     const char16_t* replacement;
 };
 
-// Applied in this order over the whole text: later rows see what earlier rows produced.
+// Applied in this order over the whole text: later rows see what earlier rows produced. The "Â"
+// row drops only a stray "Â" (DropStrayCircumflexA).
 constexpr SEntity kEntities[] = {
     {u"\t", u" "},           {u"\r", u" "},           {u"\n", u" "},           {u"&nbsp;", u" "},
     {u"&reg;", u"\u00AE"},   {u"&gt;", u">"},         {u"&lt;", u"<"},         {u"&amp;", u"&"},
@@ -58,6 +59,17 @@ bool IsUrlSafe(char16_t c)
         if (k && k == c)
             return true;
     return false;
+}
+// UTF-8 read as Latin-1 turns U+00A0..U+00BF into "Â" and the character: that "Â" goes, a
+// "Â" that is part of the text ("CHÂTEAU") stays.
+void DropStrayCircumflexA(QString& text)
+{
+    for (qsizetype i = text.indexOf(QChar(0xC2)); i >= 0; i = text.indexOf(QChar(0xC2), i)) {
+        if (i + 1 < text.size() && text[i + 1].unicode() >= 0xA0 && text[i + 1].unicode() <= 0xBF)
+            text.remove(i, 1);
+        else
+            ++i;
+    }
 }
 }   // namespace
 
@@ -90,6 +102,10 @@ void ReplaceEntities(QString& text)
 {
     for (const SEntity& e : kEntities) {
         const QString from = QString::fromUtf16(e.text);
+        if (from == QStringLiteral(u"\u00C2")) {
+            DropStrayCircumflexA(text);
+            continue;
+        }
         if (text.contains(from))
             text.replace(from, QString::fromUtf16(e.replacement));
     }

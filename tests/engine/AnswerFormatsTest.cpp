@@ -32,20 +32,43 @@ TEST(AnswerFormats, OrderHostsAndAddresses)
     // Bing's most used form first, the one no maintained client asks any more last.
     EXPECT_EQ(bing, (QStringList{S("osjson"), S("as"), S("qsml")}));
     EXPECT_EQ(AnswerFormatIndex(EHarvestService::kBing, S("AS")), -1);
-    // The further sources have one format each, asked at their setting's default host.
-    const std::pair<EHarvestService, const char*> single[] = {
-        {EHarvestService::kDuckDuckGo, "duckduckgo.com"},  {EHarvestService::kYouTube, "suggestqueries.google.com"},
-        {EHarvestService::kAmazon, "completion.amazon.com"}, {EHarvestService::kWikipedia, "wikipedia.org"},
-        {EHarvestService::kBrave, "search.brave.com"},     {EHarvestService::kYandex, "suggest.yandex.com"},
-        {EHarvestService::kEcosia, "ac.ecosia.org"},       {EHarvestService::kQwant, "api.qwant.com"},
-        {EHarvestService::kStartpage, "www.startpage.com"}, {EHarvestService::kYahoo, "search.yahoo.com"},
-        {EHarvestService::kEbay, "autosug.ebay.com"},      {EHarvestService::kBaidu, "www.baidu.com"},
-        {EHarvestService::kNaver, "ac.search.naver.com"}};
-    for (const auto& [service, host] : single) {
-        ASSERT_EQ(AnswerFormats(service).size(), 1) << host;
-        EXPECT_STREQ(AnswerFormats(service)[0].defaultHost, host);
-        EXPECT_EQ(HostForFormat(AnswerFormats(service)[0], S(host).toUpper()), S(host));
-        EXPECT_EQ(HostForFormat(AnswerFormats(service)[0], S("http://127.0.0.1:9")), S("http://127.0.0.1:9"));
+    // The further sources, each asked at its setting's default host; YouTube's video client and
+    // Startpage's older path are second formats.
+    struct SFormats {
+        EHarvestService service;
+        const char* host;
+        QStringList names;
+        const char* secondHost;
+    };
+    const SFormats further[] = {
+        {EHarvestService::kDuckDuckGo, "duckduckgo.com", {S("ac")}, nullptr},
+        {EHarvestService::kYouTube, "suggestqueries.google.com", {S("firefox-yt"), S("youtube")},
+         "suggestqueries-clients6.youtube.com"},
+        {EHarvestService::kAmazon, "completion.amazon.com", {S("api2017")}, nullptr},
+        {EHarvestService::kWikipedia, "wikipedia.org", {S("opensearch")}, nullptr},
+        {EHarvestService::kBrave, "search.brave.com", {S("suggest")}, nullptr},
+        {EHarvestService::kYandex, "suggest.yandex.com", {S("suggest-ff")}, nullptr},
+        {EHarvestService::kEcosia, "ac.ecosia.org", {S("autocomplete")}, nullptr},
+        {EHarvestService::kQwant, "api.qwant.com", {S("v3")}, nullptr},
+        {EHarvestService::kStartpage, "www.startpage.com", {S("opensearch"), S("osuggestions")}, "www.startpage.com"},
+        {EHarvestService::kYahoo, "search.yahoo.com", {S("fxjson")}, nullptr},
+        {EHarvestService::kEbay, "autosug.ebay.com", {S("osr")}, nullptr},
+        {EHarvestService::kBaidu, "www.baidu.com", {S("sugrec")}, nullptr},
+        {EHarvestService::kNaver, "ac.search.naver.com", {S("ac")}, nullptr}};
+    for (const SFormats& f : further) {
+        const QList<SAnswerFormat>& formats = AnswerFormats(f.service);
+        QStringList names;
+        for (const SAnswerFormat& format : formats)
+            names.append(S(format.name));
+        EXPECT_EQ(names, f.names) << f.host;
+        EXPECT_STREQ(formats[0].defaultHost, f.host);
+        if (f.secondHost)
+            EXPECT_STREQ(formats[1].defaultHost, f.secondHost);
+        // The setting's default, in any letter case, leaves each format at its own host; another host replaces all.
+        for (const SAnswerFormat& format : formats) {
+            EXPECT_EQ(HostForFormat(format, S(f.host).toUpper()), S(format.defaultHost));
+            EXPECT_EQ(HostForFormat(format, S("http://127.0.0.1:9")), S("http://127.0.0.1:9"));
+        }
     }
     EXPECT_STREQ(Format(EHarvestService::kBing, "as").defaultHost, "www.bing.com");
     EXPECT_STREQ(Format(EHarvestService::kBing, "osjson").defaultHost, "www.bing.com");
@@ -103,6 +126,10 @@ TEST(AnswerFormats, ParsersOnRecordedAnswersAndOnMalformedOnes)
          true,
          {S("red & blue")}},
         {G, "toolbar", "<toplevel/>", true, {}},
+        {G, "toolbar", "<TopLevel  />", true, {}},
+        // Cut short on the way: unreadable, not an answer with fewer suggestions.
+        {G, "toolbar", "<?xml version=\"1.0\"?><toplevel><CompleteSuggestion><suggestion data=\"red\"/>", false, {}},
+        {G, "toolbar", "<toplevel", false, {}},
         {G, "toolbar", "[\"red\",[\"red shoes\"]]", false, {}},
         {G,
          "firefox",
@@ -120,6 +147,14 @@ TEST(AnswerFormats, ParsersOnRecordedAnswersAndOnMalformedOnes)
          true,
          {S("red")}},
         {B, "qsml", "<html><body>gone</body></html>", false, {}},
+        {B, "qsml", "<SearchSuggestion><Section><Item><Text>red</Text></Item>", false, {}},
+        // "Â" is a letter like any other; only a stray one before a Latin-1 sign goes.
+        {B,
+         "qsml",
+         "<SearchSuggestion><Section><Item><Text>ch\u00c2teau</Text></Item><Item><Text>10\u00c2\u00a0cm</Text></Item>"
+         "</Section></SearchSuggestion>",
+         true,
+         {S("ch\u00c2teau"), S("10\u00a0cm")}},
         {B,
          "as",
          "{\"s\":[{\"q\":\"\xee\x80\x80red\xee\x80\x81 shoes\",\"id\":1},{\"q\":\"red boots\"}],\"cvid\":\"X\"}",
@@ -144,6 +179,11 @@ TEST(AnswerFormats, ParsersOnRecordedAnswersAndOnMalformedOnes)
          {S("red hot chili peppers"), S("red dead")}},
         {Y, "firefox-yt", "window.google.ac.h([\"red\",[[\"red dead\",0]]])", false, {}},
         {Y, "firefox-yt", "[\"red\",[[\"red dead\",0,[512]]]]", false, {}},
+        {Y, "youtube", "window.google.ac.h([\"red\",[[\"red dead\",0,[512,433]],[\"red hot\",0]],{\"k\":1}])", true,
+         {S("red dead"), S("red hot")}},
+        {Y, "youtube", "[\"zzq\",[],{\"k\":1}]", true, {}},
+        {Y, "youtube", "window.google.ac.h([\"red\",[\"red dead\"]])", false, {}},
+        {Y, "youtube", "window.google.ac.h([\"red\",[[\"red dead\",0]]", false, {}},
         {A,
          "api2017",
          "{\"alias\":\"aps\",\"prefix\":\"red\",\"suggestions\":[{\"suggType\":\"KeywordSuggestion\","
@@ -188,6 +228,7 @@ TEST(AnswerFormats, ParsersOnRecordedAnswersAndOnMalformedOnes)
         {EHarvestService::kQwant, "v3", "{\"status\":\"success\",\"data\":{\"items\":[{\"v\":1}]}}", false, {}},
         {EHarvestService::kStartpage, "opensearch", "[\"red\",[\"red shoes\"]]", true, {S("red shoes")}},
         {EHarvestService::kStartpage, "opensearch", "<html><title>Startpage</title></html>", false, {}},
+        {EHarvestService::kStartpage, "osuggestions", "[\"red\",[\"red shoes\"]]", true, {S("red shoes")}},
         {EHarvestService::kYahoo, "fxjson", "[\"red\",[\"red lobster\",\"red robin\"]]", true,
          {S("red lobster"), S("red robin")}},
         {EHarvestService::kYahoo, "fxjson", "{\"gossip\":{\"results\":[]}}", false, {}},
@@ -286,6 +327,71 @@ TEST(Refusals, EveryFormOfRefusalAndWhatIsNone)
     EXPECT_TRUE(IsRefusal(G, captcha, true, ok));
     // A long page that mentions the form is an answer, not a refusal.
     EXPECT_FALSE(IsRefusal(G, captcha + QString(4096, QLatin1Char(' ')), true, ok));
+}
+
+TEST(Refusals, EachSourcesOwnWaysOfRefusingAndTheirNearMisses)
+{
+    struct SCase {
+        EHarvestService service;
+        int status;
+        const char* content;   // the answer of a 200, else the error text
+        QStringList redirects;
+        const char* headers;
+        const char* style;     // the signal of the source's table it shows; null for none
+    };
+    const auto D = EHarvestService::kDuckDuckGo;
+    const auto Q = EHarvestService::kQwant;
+    const auto P = EHarvestService::kStartpage;
+    const auto U = EHarvestService::kBaidu;
+    const auto X = EHarvestService::kYandex;
+    const char* html = "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\n";
+    const char* json = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n";
+    const SCase cases[] = {
+        {D, 418, "Error: 418", {}, "", "418"},
+        {D, 200, "<html><body><div class=\"anomaly-modal\">Please confirm you are not a robot</div></body></html>", {},
+         html, "not-a-robot"},
+        // A suggestion that says so is an answer.
+        {D, 200, "[\"not a\",[\"not a robot\"]]", {}, json, nullptr},
+        {EHarvestService::kBing, 418, "Error: 418", {}, "", nullptr},
+        {Q, 200, "{\"status\":\"error\",\"data\":{\"error_code\":24}}", {}, json, "error-object"},
+        {Q, 200, "{\"status\":\"error\",\"data\":{\"error_code\":27,\"url\":\"https://geo.captcha-delivery.com/c/?cid=1\"}}",
+         {}, json, "error-object"},
+        {Q, 200, "{\"status\":\"error\",\"data\":{\"message\":\"Rate limit exceeded\"}}", {}, json, "error-object"},
+        // An error object that names neither is one failed lookup, not a pause.
+        {Q, 200, "{\"status\":\"error\",\"data\":{\"error_code\":3}}", {}, json, nullptr},
+        {Q, 200, "{\"status\":\"success\",\"data\":{\"items\":[{\"value\":\"captcha limit\"}]}}", {}, json, nullptr},
+        {Q, 403, "Error: 403", {}, "HTTP/1.1 403 Forbidden\r\nX-DataDome: protected\r\n", "403"},
+        {P, 200, "<html>captcha</html>", {S("http://www.startpage.com/sp/captcha?q=red")}, html, "sp-captcha"},
+        {P, 200, "[\"red\",[]]", {S("http://www.startpage.com/sp/search?q=red")}, json, nullptr},
+        {U, 200, "<html></html>", {S("https://wappass.baidu.com/static/captcha/tuxing.html?ak=1")}, html, "wappass"},
+        {U, 200, "{\"errno\":-1,\"errmsg\":\"Forbid spider access\"}", {}, json, "forbid-spider"},
+        {U, 200, "{\"q\":\"red\",\"g\":[]}", {S("https://www.baidu.com/sugrec?wd=red")}, json, nullptr},
+        {X, 200, "<html>captcha</html>", {}, "HTTP/1.1 200 OK\r\nX-Yandex-Captcha: captcha\r\n", "yandex-captcha"},
+        {X, 302, "Error: 302", {}, "HTTP/1.1 302 Found\r\nx-yandex-captcha: Captcha\r\n", "yandex-captcha"},
+        {X, 200, "[\"red\",[]]", {}, "HTTP/1.1 200 OK\r\nX-Yandex-Captcha: none\r\n", nullptr},
+        // Each source's own signals are its alone.
+        {EHarvestService::kBrave, 200, "<html>captcha</html>", {}, "HTTP/1.1 200 OK\r\nX-Yandex-Captcha: captcha\r\n",
+         nullptr},
+        {EHarvestService::kNaver, 200, "{\"errmsg\":\"Forbid spider access\"}", {}, json, nullptr},
+        {EHarvestService::kGoogle, 200, "<html></html>", {S("http://g.test/sp/captcha")}, html, nullptr},
+    };
+    for (const SCase& c : cases) {
+        const SLookupReply reply{c.status, c.redirects, S(c.headers)};
+        const SRefusalSignal* signal = RefusalSignal(c.service, S(c.content), c.status == 200, reply);
+        EXPECT_EQ(signal ? signal->style : "none", std::string(c.style ? c.style : "none"))
+            << ServiceName(c.service).toStdString() << ": " << c.content;
+        EXPECT_EQ(IsRefusal(c.service, S(c.content), c.status == 200, reply), c.style != nullptr);
+    }
+    // Every source's table starts with the ways all of them share, and its style names are its own.
+    for (const SSuggestSource& source : SuggestSources()) {
+        ASSERT_GE(source.refusals.size(), 3);
+        EXPECT_STREQ(source.refusals[0].style, "429");
+        QStringList styles;
+        for (const SRefusalSignal& signal : source.refusals) {
+            EXPECT_FALSE(styles.contains(S(signal.style))) << source.name << " " << signal.style;
+            styles.append(S(signal.style));
+        }
+    }
 }
 
 TEST(Refusals, RetryAfterInSecondsOrAsADateAndTheDefaultPauses)

@@ -590,6 +590,41 @@ TEST_F(HarvestEngineTest, ARefusalBy403OrDuckDuckGos202PausesLike429)
     EXPECT_EQ(QueryOf(starter.started.last().address.replace(S("?q="), S("&q="))), S("red shoes"));
 }
 
+TEST_F(HarvestEngineTest, AnErrorStatusOfAOneFormatSourceIsOneFailedLookupAndThreeInARowEndIt)
+{
+    SHarvestOptions options;
+    QString problem;
+    ASSERT_TRUE(options.ParseSources(S("duckduckgo,qwant"), problem));
+    engine.SetOptions(options);
+    ASSERT_TRUE(Analyze("red shoes"));
+    const QString qwantError = S("{\"status\":\"error\",\"data\":{\"error_code\":3}}");
+    // One 500, one 404 and one error object that names no captcha: each one failed lookup, the walk goes on.
+    Answer("DUCKDUCKGO", S("Error: 500"), false, 500);
+    DrainPending();
+    Answer("QWANT", qwantError);
+    DrainPending();
+    EXPECT_EQ(engine.ServiceProgress(EHarvestService::kDuckDuckGo).failed, 1);
+    EXPECT_EQ(engine.ServiceProgress(EHarvestService::kQwant).failed, 1);
+    EXPECT_EQ(engine.RunProgress().lastFailure, S("Qwant sent an answer that the v3 format cannot read"));
+    for (const char* tag : {"DUCKDUCKGO", "QWANT"})
+        EXPECT_GE(RunningOf(tag), 0) << tag << " asks its next lookup";
+    Answer("DUCKDUCKGO", BingAnswer({S("red shoes a")}));
+    DrainPending();
+    // Three in a row end the source's lookups; the other walks on.
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_FALSE(engine.IsChainEnded(EHarvestService::kDuckDuckGo)) << i;
+        Answer("DUCKDUCKGO", S("Error: 404"), false, 404);
+        DrainPending();
+    }
+    EXPECT_TRUE(engine.IsChainEnded(EHarvestService::kDuckDuckGo));
+    EXPECT_EQ(engine.ServiceProgress(EHarvestService::kDuckDuckGo).failed, 4);
+    EXPECT_FALSE(engine.IsChainEnded(EHarvestService::kQwant));
+    // A Qwant error object that names a limit is a refusal: a pause, and the lookup is asked again.
+    Answer("QWANT", S("{\"status\":\"error\",\"data\":{\"error_code\":24}}"));
+    EXPECT_TRUE(engine.IsPaused(EHarvestService::kQwant));
+    EXPECT_EQ(engine.ServiceProgress(EHarvestService::kQwant).failed, 1);
+}
+
 TEST_F(HarvestEngineTest, FixedFormatAndTheDefaultHostOfEachFormat)
 {
     WriteSetting(Settings::kGoogleSuggestFormat, S("firefox"));

@@ -108,6 +108,8 @@ TEST(ReplaceEntities, RowsApplyInOrder)
         {u"&amp;#39;s", u"'s"},
         {u"a&nbsp;b &reg; &euro; &mdash; &#8217;", u"a b \u00AE \u20AC \u2014 '"},
         {u"caf&#233; \u00C2\u00A0x", u"caf\u00E9 \u00A0x"},
+        // Only the "Â" of a character that UTF-8 read as Latin-1 split in two goes.
+        {u"CH\u00C2TEAU \u00C2ge \u00C2\u00AE \u00C2", u"CH\u00C2TEAU \u00C2ge \u00AE \u00C2"},
         {u"&hellip; &#1234;", u"&hellip; &#1234;"},
         {u"&AMP; &Amp;", u"&AMP; &Amp;"},
         {u"", u""},
