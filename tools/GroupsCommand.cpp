@@ -5,6 +5,7 @@
 #include "data/ListFiles.h"
 #include "data/MessageSink.h"
 #include "data/SettingsEntries.h"
+#include "data/TableFileRows.h"
 #include "engine/Markets.h"
 #include "engine/ModifierSets.h"
 #include "insight/KeywordGroups.h"
@@ -95,14 +96,17 @@ int RunGroupsCommand(QStringList args)
     options.by = by;
     options.minSize = minSize;
 
-    CGenericTableData table;
+    // What grouping reads of each row, read a row at a time: the table itself is never held.
     CStandardErrorSink sink;
-    LoadTableFromDataFolder(kResultsFileName, table, &sink);
-    // The seed is the whole table's: the keywords a filter keeps may share more words.
-    if (seed.trimmed().isEmpty() && filter.IsActive())
-        options.seed = SeedOfKeywords(SGroupingInput::FromTable(table));
-    const std::vector<int> rows = FilteredRows(table, filter);
-    const SGroupingInput input = SGroupingInput::FromTable(table, &rows);
+    CTableFileRows file(DataFolderFilePath(kResultsFileName), &sink);
+    SGroupingInput input = SGroupingInput::FromTableFile(file);
+    if (filter.IsActive()) {
+        // The seed is the whole table's: the keywords a filter keeps may share more words.
+        if (seed.trimmed().isEmpty())
+            options.seed = SeedOfKeywords(input);
+        input = input.Rows(FilteredRows(
+            int(input.rows.size()), [&input](int r) { return input.rows[std::size_t(r)].keyword.TextView(); }, filter));
+    }
     const SGroupingResult groups = GroupKeywords(input, options);
     const QByteArray text = (format == QLatin1String("json") ? GroupsJsonText(input, groups)
                                                                : KeywordGroupLines(input, groups, format == QLatin1String("csv")))
