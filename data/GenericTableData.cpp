@@ -410,6 +410,11 @@ void CGenericTableData::SerializeTable(CArchive& ar)
         StoreRows(ar, 0, GetRowCount());
         return;
     }
+    LoadFirstRows(ar, UINT32_MAX);
+}
+
+void CGenericTableData::LoadFirstRows(CArchive& ar, std::uint32_t maxRows)
+{
     m_headings.RemoveAll();
     RowsMoved();
     m_headings.Serialize(ar);
@@ -421,6 +426,7 @@ void CGenericTableData::SerializeTable(CArchive& ar)
         ar.ReportException(e);
     }
     // A tag and a cell count at least per row.
+    count = std::min(count, maxRows);
     m_elements.reserve(ar.Plausible(count, 6));
     for (std::uint32_t i = 0; i < count && m_elements.size() < std::size_t(INT_MAX); ++i) {
         try {

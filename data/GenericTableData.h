@@ -108,6 +108,8 @@ public:
     // rows and cells through the archive and keeps what was read before them;
     // a failure in the column names is raised to the caller.
     virtual void Serialize(CArchive& ar);
+    // Reads as Serialize does, but no more than the first maxRows rows.
+    void LoadFirstRows(CArchive& ar, std::uint32_t maxRows);
 
     // The stored file in parts, for a big table written between the window's events: the
     // column names and a row count, then rows [first, last) as often as needed into the same

@@ -69,14 +69,18 @@ bool SaveTableFile(const QString& path, CGenericTableData& table, CMessageSink* 
     return WriteArchiveFile(path, sink, [&](CArchive& ar) { table.Serialize(ar); });
 }
 
-bool LoadTableFile(const QString& path, CGenericTableData& table, CMessageSink* sink)
+bool LoadTableFile(const QString& path, CGenericTableData& table, CMessageSink* sink,
+                   std::optional<std::uint32_t> maxRows)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return false;
     CArchive ar(file, CArchive::kLoad, path, sink);
     try {
-        table.Serialize(ar);
+        if (maxRows)
+            table.LoadFirstRows(ar, *maxRows);
+        else
+            table.Serialize(ar);
     } catch (const CArchiveException& e) {
         // The column names could not be read: start empty rather than with rows nobody can name.
         ar.ReportException(e);
@@ -92,10 +96,16 @@ bool SaveTableToDataFolder(const QString& fileName, CGenericTableData& table, CM
     return !path.isEmpty() && SaveTableFile(path, table, sink);
 }
 
-bool LoadTableFromDataFolder(const QString& fileName, CGenericTableData& table, CMessageSink* sink)
+bool LoadTableFromDataFolder(const QString& fileName, CGenericTableData& table, CMessageSink* sink,
+                             std::optional<std::uint32_t> maxRows)
 {
     const QString path = DataFolderFile(fileName);
-    return !path.isEmpty() && LoadTableFile(path, table, sink);
+    return !path.isEmpty() && LoadTableFile(path, table, sink, maxRows);
+}
+
+QString DataFolderFilePath(const QString& fileName)
+{
+    return DataFolderFile(fileName);
 }
 
 bool SaveTable(CGenericTableData& table, const QString& defaultName, CMessageSink* sink)

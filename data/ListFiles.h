@@ -3,6 +3,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
+#include <optional>
+
 class CArchive;
 class CGenericTableData;
 class CMessageSink;
@@ -23,11 +26,16 @@ bool SaveTableFile(const QString& path, CGenericTableData& table, CMessageSink* 
 // Reads the table from path; false, changing nothing, when the file cannot be
 // opened. Damage in the file is reported through the sink, what was read
 // before it stays, and the table's file path becomes path.
-bool LoadTableFile(const QString& path, CGenericTableData& table, CMessageSink* sink);
+// With maxRows, only the first maxRows rows are read.
+bool LoadTableFile(const QString& path, CGenericTableData& table, CMessageSink* sink,
+                   std::optional<std::uint32_t> maxRows = std::nullopt);
 // The same on a file of the data folder; false, doing nothing, without one (a
 // save then says through the sink why the folder could not be made).
 bool SaveTableToDataFolder(const QString& fileName, CGenericTableData& table, CMessageSink* sink);
-bool LoadTableFromDataFolder(const QString& fileName, CGenericTableData& table, CMessageSink* sink);
+bool LoadTableFromDataFolder(const QString& fileName, CGenericTableData& table, CMessageSink* sink,
+                             std::optional<std::uint32_t> maxRows = std::nullopt);
+// The path of a file of the data folder; empty without a data folder.
+QString DataFolderFilePath(const QString& fileName);
 // Saves to the file the table was loaded from, or else to defaultName in the data folder.
 bool SaveTable(CGenericTableData& table, const QString& defaultName, CMessageSink* sink);
 // Where SaveTable writes; empty, with the reason told to the sink, without a data folder.

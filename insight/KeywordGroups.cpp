@@ -2,6 +2,7 @@
 
 #include "data/GenericTableData.h"
 #include "data/ResultColumns.h"
+#include "data/TableFileRows.h"
 #include "insight/StopWords.h"
 
 #include <QHash>
@@ -11,13 +12,13 @@
 #include <unicode/utext.h>
 
 #include <algorithm>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
 
 namespace {
-using WordMap = std::unordered_map<std::u16string_view, int>;
 
 std::u16string_view ViewOf(QStringView text)
 {
@@ -92,38 +93,75 @@ struct SStemmerDeleter {
     void operator()(sb_stemmer* stemmer) const { sb_stemmer_delete(stemmer); }
 };
 
-// Interned texts: each distinct text once, numbered in order of first sight.
+// Interned texts: each distinct text once, numbered in order of first sight. An open
+// table of (hash, id) pairs: a million keywords' words are looked up without a node
+// to chase per lookup.
 class CTextIds {
 public:
     // The id of text, which must stay alive as long as this (it is not copied).
     int IdOfView(std::u16string_view text)
     {
-        const auto [it, added] = m_ids.try_emplace(text, int(m_views.size()));
-        if (added)
-            m_views.push_back(text);
-        return it->second;
+        if ((m_views.size() + 1) * 2 > m_slots.size())
+            Grow();
+        const std::size_t hash = Hash(text);
+        for (std::size_t i = hash & m_mask;; i = (i + 1) & m_mask) {
+            SSlot& slot = m_slots[i];
+            if (slot.id < 0) {
+                slot = {std::uint32_t(hash), int(m_views.size())};
+                m_views.push_back(text);
+                return slot.id;
+            }
+            if (slot.hash == std::uint32_t(hash) && m_views[std::size_t(slot.id)] == text)
+                return slot.id;
+        }
     }
     // The id of text, kept here.
     int IdOf(QString text)
     {
-        const auto found = m_ids.find(ViewOf(text));
-        if (found != m_ids.end())
-            return found->second;
+        if (const int found = Find(ViewOf(text)); found >= 0)
+            return found;
         m_owned.push_back(std::move(text));
         return IdOfView(ViewOf(m_owned.back()));
     }
     int Find(std::u16string_view text) const
     {
-        const auto found = m_ids.find(text);
-        return found == m_ids.end() ? -1 : found->second;
+        if (m_slots.empty())
+            return -1;
+        const std::size_t hash = Hash(text);
+        for (std::size_t i = hash & m_mask;; i = (i + 1) & m_mask) {
+            const SSlot& slot = m_slots[i];
+            if (slot.id < 0)
+                return -1;
+            if (slot.hash == std::uint32_t(hash) && m_views[std::size_t(slot.id)] == text)
+                return slot.id;
+        }
     }
     std::u16string_view View(int id) const { return m_views[std::size_t(id)]; }
     int Size() const { return int(m_views.size()); }
 
 private:
-    WordMap m_ids;
+    struct SSlot {
+        std::uint32_t hash = 0;
+        int id = -1;
+    };
+    static std::size_t Hash(std::u16string_view text) { return std::hash<std::u16string_view>()(text); }
+    void Grow()
+    {
+        const std::size_t size = std::max<std::size_t>(64, m_slots.size() * 2);
+        m_slots.assign(size, SSlot());
+        m_mask = size - 1;
+        for (std::size_t id = 0; id < m_views.size(); ++id) {
+            std::size_t i = Hash(m_views[id]) & m_mask;
+            while (m_slots[i].id >= 0)
+                i = (i + 1) & m_mask;
+            m_slots[i] = {std::uint32_t(Hash(m_views[id])), int(id)};
+        }
+    }
+
+    std::vector<SSlot> m_slots;
+    std::size_t m_mask = 0;
     std::vector<std::u16string_view> m_views;
-    std::vector<QString> m_owned;   // a QString's characters stay where they are when it moves
+    std::deque<QString> m_owned;   // a QString's characters stay where they are when it moves
 };
 
 // Reports progress of one phase (from..to percent) every 1% and checks the cancel flag.
@@ -691,55 +729,100 @@ SGroupingInput SGroupingInput::FromTable(const CGenericTableData& table, const s
     return copy.Take();
 }
 
-CGroupingInputCopy::CGroupingInputCopy(const CGenericTableData& table, const std::vector<int>* rows)
-    : m_table(table), m_chosen(rows ? *rows : std::vector<int>()), m_all(!rows)
+SGroupingColumns::SGroupingColumns(const CGenericHeadings& headings)
 {
     for (const char* name : ResultColumns::kPositionColumns) {
-        const int column = table.FindHeading(QString::fromLatin1(name));
+        const int column = headings.Find(QString::fromLatin1(name));
         if (column >= 0) {
-            m_input.sources.append(QString::fromLatin1(name));
-            m_sourceColumns.push_back(column);
+            sources.append(QString::fromLatin1(name));
+            sourceColumns.push_back(column);
         }
     }
-    m_keyword = table.FindHeading(QString::fromLatin1(ResultColumns::kKeyword));
-    m_modifier = table.FindHeading(QString::fromLatin1(ResultColumns::kModifier));
-    m_count = table.FindHeading(QString::fromLatin1(ResultColumns::kCount));
-    m_strength = table.FindHeading(QString::fromLatin1(ResultColumns::kStrength));
+    keyword = headings.Find(QString::fromLatin1(ResultColumns::kKeyword));
+    modifier = headings.Find(QString::fromLatin1(ResultColumns::kModifier));
+    count = headings.Find(QString::fromLatin1(ResultColumns::kCount));
+    strength = headings.Find(QString::fromLatin1(ResultColumns::kStrength));
+}
+
+void SGroupingColumns::Copy(const CGenericDataRow& row, SGroupingInput::SRow& out, int* positions) const
+{
+    const auto cell = [&row](int column) -> const CVariant* {
+        const CGenericData* data = column < 0 ? nullptr : row.CellAt(column);
+        return data ? &data->Value() : nullptr;
+    };
+    if (const CVariant* v = cell(keyword); v && v->Type() == VT_BSTR)
+        out.keyword = *v;
+    if (const CVariant* v = cell(modifier); v && v->Type() == VT_BSTR)
+        out.modifier = *v;
+    if (const CVariant* v = cell(count))
+        out.count = NumberOf(*v).value_or(0);
+    if (const CVariant* v = cell(strength)) {
+        if (const std::optional<double> value = NumberOf(*v)) {
+            out.strength = *value;
+            out.hasStrength = true;
+        }
+    }
+    for (std::size_t s = 0; s < sourceColumns.size(); ++s) {
+        if (const CVariant* v = cell(sourceColumns[s]))
+            positions[s] = int(NumberOf(*v).value_or(0));
+    }
+}
+
+SGroupingInput SGroupingInput::FromTableFile(CTableFileRows& file)
+{
+    const SGroupingColumns columns(file.Headings());
+    SGroupingInput input;
+    input.sources = columns.sources;
+    const std::size_t sources = columns.sourceColumns.size();
+    input.rows.reserve(file.RowsExpected());
+    input.positions.reserve(file.RowsExpected() * sources);
+    CGenericDataRow row;
+    while (file.Next(row)) {
+        input.positions.resize(input.positions.size() + sources, 0);
+        columns.Copy(row, input.rows.emplace_back(), input.positions.data() + input.positions.size() - sources);
+    }
+    // A whole load keeps no row of a file whose rows end at a null object.
+    if (file.EndedAtNull()) {
+        input.rows.clear();
+        input.positions.clear();
+    }
+    return input;
+}
+
+SGroupingInput SGroupingInput::Rows(const std::vector<int>& chosen) const
+{
+    SGroupingInput input;
+    input.sources = sources;
+    const std::size_t n = std::size_t(sources.size());
+    input.rows.reserve(chosen.size());
+    input.positions.reserve(chosen.size() * n);
+    for (const int r : chosen) {
+        input.rows.push_back(rows[std::size_t(r)]);
+        input.positions.insert(input.positions.end(), positions.begin() + std::ptrdiff_t(std::size_t(r) * n),
+                               positions.begin() + std::ptrdiff_t((std::size_t(r) + 1) * n));
+    }
+    return input;
+}
+
+CGroupingInputCopy::CGroupingInputCopy(const CGenericTableData& table, const std::vector<int>* rows)
+    : m_table(table), m_chosen(rows ? *rows : std::vector<int>()), m_all(!rows), m_columns(table.Headings())
+{
+    m_input.sources = m_columns.sources;
     m_rows = m_all ? table.GetRowCount() : int(m_chosen.size());
     // Each slice fills its own part: the first step does not touch a million rows' memory.
     m_input.rows.reserve(std::size_t(m_rows));
-    m_input.positions.reserve(std::size_t(m_rows) * m_sourceColumns.size());
+    m_input.positions.reserve(std::size_t(m_rows) * m_columns.sourceColumns.size());
 }
 
 bool CGroupingInputCopy::CopyRows(int most)
 {
-    const auto cell = [](const CGenericDataRow& row, int column) -> const CVariant* {
-        const CGenericData* data = column < 0 ? nullptr : row.CellAt(column);
-        return data ? &data->Value() : nullptr;
-    };
-    const std::size_t sources = m_sourceColumns.size();
+    const std::size_t sources = m_columns.sourceColumns.size();
     const int end = most >= m_rows - m_next ? m_rows : m_next + std::max(most, 0);
     m_input.rows.resize(std::size_t(end));
     m_input.positions.resize(std::size_t(end) * sources, 0);
     for (int r = m_next; r < end; ++r) {
         const CGenericDataRow& row = m_table.GetRow(m_all ? r : m_chosen[std::size_t(r)]);
-        SGroupingInput::SRow& out = m_input.rows[std::size_t(r)];
-        if (const CVariant* v = cell(row, m_keyword); v && v->Type() == VT_BSTR)
-            out.keyword = *v;
-        if (const CVariant* v = cell(row, m_modifier); v && v->Type() == VT_BSTR)
-            out.modifier = *v;
-        if (const CVariant* v = cell(row, m_count))
-            out.count = NumberOf(*v).value_or(0);
-        if (const CVariant* v = cell(row, m_strength)) {
-            if (const std::optional<double> strength = NumberOf(*v)) {
-                out.strength = *strength;
-                out.hasStrength = true;
-            }
-        }
-        for (std::size_t s = 0; s < sources; ++s) {
-            if (const CVariant* v = cell(row, m_sourceColumns[s]))
-                m_input.positions[std::size_t(r) * sources + s] = int(NumberOf(*v).value_or(0));
-        }
+        m_columns.Copy(row, m_input.rows[std::size_t(r)], m_input.positions.data() + std::size_t(r) * sources);
     }
     m_next = end;
     return m_next == m_rows;

@@ -8,7 +8,10 @@
 #include <functional>
 #include <vector>
 
+class CGenericDataRow;
+class CGenericHeadings;
 class CGenericTableData;
+class CTableFileRows;
 
 // What grouping reads of the results table, copied on the window thread so that
 // the grouping itself can run on a worker while the table goes on changing.
@@ -29,6 +32,20 @@ struct SGroupingInput {
 
     // All rows of the table, or only the given ones (in that order).
     static SGroupingInput FromTable(const CGenericTableData& table, const std::vector<int>* rows = nullptr);
+    // All rows of a table file, read a row at a time: the table itself is never held.
+    static SGroupingInput FromTableFile(CTableFileRows& file);
+    // The given rows of this input, in that order.
+    SGroupingInput Rows(const std::vector<int>& chosen) const;
+};
+
+// Where a table holds what grouping reads, and the copy of one row of it.
+struct SGroupingColumns {
+    explicit SGroupingColumns(const CGenericHeadings& headings);
+    QStringList sources;
+    std::vector<int> sourceColumns;
+    int keyword = -1, modifier = -1, count = -1, strength = -1;
+    // Fills out and the row's sources.size() positions from row.
+    void Copy(const CGenericDataRow& row, SGroupingInput::SRow& out, int* positions) const;
 };
 
 // SGroupingInput::FromTable a slice of rows at a time, so that the window thread can copy a
@@ -46,8 +63,7 @@ private:
     const CGenericTableData& m_table;
     std::vector<int> m_chosen;
     bool m_all;
-    std::vector<int> m_sourceColumns;
-    int m_keyword = -1, m_modifier = -1, m_count = -1, m_strength = -1;
+    SGroupingColumns m_columns;
     int m_rows = 0;
     int m_next = 0;
     SGroupingInput m_input;

@@ -95,13 +95,23 @@ QString GroupsJsonText(const SGroupingInput& input, const SGroupingResult& group
 QString KeywordGroupLines(const SGroupingInput& input, const SGroupingResult& groups, bool csv)
 {
     const QString end = csv ? kCrLf : QStringLiteral("\n");
-    const auto line = [&](const QString& keyword, const QString& group) {
-        return (csv ? CsvLine({keyword, group}) : keyword + QLatin1Char('\t') + group) + end;
+    QString text;
+    // Appended in place: a million lines make no text of their own each.
+    const auto line = [&](QStringView keyword, const QString& group) {
+        if (csv) {
+            text += CsvLine({keyword.toString(), group});
+        } else {
+            text += keyword;
+            text += QLatin1Char('\t');
+            text += group;
+        }
+        text += end;
     };
-    QString text = line(QStringLiteral("Keyword"), QStringLiteral("Group"));
+    line(u"Keyword", QStringLiteral("Group"));
+    const QString other = OtherGroupName();
     for (std::size_t r = 0; r < input.rows.size(); ++r) {
         const int g = r < groups.groupOfRow.size() ? groups.groupOfRow[r] : -1;
-        text += line(input.rows[r].keyword.TextValue(), g >= 0 ? groups.groups[std::size_t(g)].name : OtherGroupName());
+        line(input.rows[r].keyword.TextView(), g >= 0 ? groups.groups[std::size_t(g)].name : other);
     }
     return text;
 }

@@ -5,6 +5,7 @@
 #include "data/ListFiles.h"
 #include "data/MessageSink.h"
 #include "data/SettingsEntries.h"
+#include "data/TableFileRows.h"
 #include "engine/Markets.h"
 #include "engine/ModifierSets.h"
 #include "insight/KeywordGroups.h"
@@ -44,6 +45,23 @@ namespace {
 int UsageError(const QString& problem)
 {
     return CommandUsageError("groups", kGroupsSynopsis, problem);
+}
+
+// The text in UTF-8 a part at a time, never cut inside a surrogate pair: the bytes of
+// toUtf8 without a second copy of a million lines.
+bool WriteUtf8(std::FILE* out, QStringView text)
+{
+    constexpr qsizetype kPart = 1 << 20;
+    while (!text.isEmpty()) {
+        qsizetype size = std::min(kPart, text.size());
+        if (size < text.size() && text[size - 1].isHighSurrogate())
+            --size;
+        const QByteArray bytes = text.first(size).toUtf8();
+        if (std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), out) != std::size_t(bytes.size()))
+            return false;
+        text = text.sliced(size);
+    }
+    return true;
 }
 }
 
@@ -95,20 +113,21 @@ int RunGroupsCommand(QStringList args)
     options.by = by;
     options.minSize = minSize;
 
-    CGenericTableData table;
+    // What grouping reads of each row, read a row at a time: the table itself is never held.
     CStandardErrorSink sink;
-    LoadTableFromDataFolder(kResultsFileName, table, &sink);
-    // The seed is the whole table's: the keywords a filter keeps may share more words.
-    if (seed.trimmed().isEmpty() && filter.IsActive())
-        options.seed = SeedOfKeywords(SGroupingInput::FromTable(table));
-    const std::vector<int> rows = FilteredRows(table, filter);
-    const SGroupingInput input = SGroupingInput::FromTable(table, &rows);
+    CTableFileRows file(DataFolderFilePath(kResultsFileName), &sink);
+    SGroupingInput input = SGroupingInput::FromTableFile(file);
+    if (filter.IsActive()) {
+        // The seed is the whole table's: the keywords a filter keeps may share more words.
+        if (seed.trimmed().isEmpty())
+            options.seed = SeedOfKeywords(input);
+        input = input.Rows(FilteredRows(
+            int(input.rows.size()), [&input](int r) { return input.rows[std::size_t(r)].keyword.TextView(); }, filter));
+    }
     const SGroupingResult groups = GroupKeywords(input, options);
-    const QByteArray text = (format == QLatin1String("json") ? GroupsJsonText(input, groups)
-                                                               : KeywordGroupLines(input, groups, format == QLatin1String("csv")))
-                                .toUtf8();
-    if (std::fwrite(text.constData(), 1, std::size_t(text.size()), stdout) != std::size_t(text.size())
-        || std::fflush(stdout) != 0) {
+    const QString text = format == QLatin1String("json") ? GroupsJsonText(input, groups)
+                                                         : KeywordGroupLines(input, groups, format == QLatin1String("csv"));
+    if (!WriteUtf8(stdout, text) || std::fflush(stdout) != 0) {
         PrintLine(stderr, QStringLiteral("quenbrook-cli: the output could not be written"));
         return 1;
     }

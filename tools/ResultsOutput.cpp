@@ -1,15 +1,27 @@
 #include "tools/ResultsOutput.h"
 
 #include "data/GenericTableData.h"
+#include "data/HugePageAllocator.h"
+#include "data/KeywordFilter.h"
 #include "data/ResultColumns.h"
+#include "data/RowSort.h"
+#include "data/SafeWrite.h"
+#include "data/TableFileRows.h"
+#include "data/UnicodeTextFile.h"
 #include "text/ControlCharacters.h"
 
+#include <QIODevice>
 #include <QLocale>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <deque>
+#include <limits>
+#include <numeric>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 namespace {
 // Every column that can be printed, in the printed order; the optional ones only
@@ -61,32 +73,75 @@ bool IsEmptyCell(const CGenericDataRow& row, int column)
 
 // Writes the rows cell by cell straight from the table into UTF-8 blocks: no
 // text per row or per cell is made on the way, which is what makes a million
-// rows print in well under a second.
+// rows print in well under a second. A row is its start (the "#" number) and its
+// cells; the cells may go elsewhere first (see Into) and be put out later.
 class CResultsWriter {
 public:
     CResultsWriter(std::FILE* out, EOutputFormat format) : m_out(out), m_format(format)
     {
         m_point = format == EOutputFormat::kJson ? std::string(".") : QLocale::system().decimalPoint().toStdString();
         m_buffer.reserve(kBlockSize + 4096);
+        m_to = &m_buffer;
     }
 
     bool Write(const CGenericTableData& table, const std::vector<int>& rows)
     {
-        m_names = OutputColumns(table);
+        Begin(table.Headings());
+        for (int r : rows)
+            if (!Row(table.GetRow(r)))
+                return false;
+        return End();
+    }
+
+    // The header, for a table of these columns.
+    void Begin(const CGenericHeadings& headings)
+    {
+        m_names = OutputColumns(headings);
         for (const QString& name : std::as_const(m_names))
             m_jsonKeys.push_back('"' + name.toStdString() + "\": ");
-        std::vector<int> columns;
         for (qsizetype c = 1; c < m_names.size(); ++c)
-            columns.push_back(table.FindHeading(m_names[c]));
+            m_columns.push_back(headings.Find(m_names[c]));
         Header();
-        int number = 0;
-        for (int r : rows) {
-            Row(++number, table.GetRow(r), columns);
-            if (m_buffer.size() >= kBlockSize && !Flush())
-                return false;
+    }
+
+    // The next row; false when a write failed.
+    bool Row(const CGenericDataRow& row)
+    {
+        RowStart();
+        RowCells(row);
+        return m_buffer.size() < kBlockSize || Flush();
+    }
+
+    // The next row from what RowCells wrote elsewhere.
+    bool Row(std::string_view cells)
+    {
+        RowStart();
+        m_buffer += cells;
+        return m_buffer.size() < kBlockSize || Flush();
+    }
+
+    // Everything after the row's number, to be put out by Row(cells).
+    void RowCells(const CGenericDataRow& row)
+    {
+        for (std::size_t c = 0; c < m_columns.size(); ++c) {
+            *m_to += Separator();
+            if (m_format == EOutputFormat::kJson)
+                *m_to += m_jsonKeys[c + 1];
+            const CGenericData* cell = row.CellAt(m_columns[c]);
+            Field(cell ? cell->Value() : CVariant());
         }
         if (m_format == EOutputFormat::kJson)
-            m_buffer += number ? "\n]\n" : "]\n";
+            *m_to += '}';
+        else
+            LineEnd();
+    }
+    // Where RowCells writes until the next call (nullptr: to the output).
+    void Into(std::string* text) { m_to = text ? text : &m_buffer; }
+
+    bool End()
+    {
+        if (m_format == EOutputFormat::kJson)
+            m_buffer += m_number ? "\n]\n" : "]\n";
         return Flush() && std::fflush(m_out) == 0 && !std::ferror(m_out);
     }
 
@@ -105,24 +160,17 @@ private:
         LineEnd();
     }
 
-    void Row(int number, const CGenericDataRow& row, const std::vector<int>& columns)
+    void RowStart()
     {
+        ++m_number;
+        std::string* const to = m_to;
+        m_to = &m_buffer;
         if (m_format == EOutputFormat::kJson) {
-            m_buffer += number > 1 ? ",\n  {" : "\n  {";
+            m_buffer += m_number > 1 ? ",\n  {" : "\n  {";
             m_buffer += m_jsonKeys[0];
         }
-        Integer(number);
-        for (std::size_t c = 0; c < columns.size(); ++c) {
-            m_buffer += Separator();
-            if (m_format == EOutputFormat::kJson)
-                m_buffer += m_jsonKeys[c + 1];
-            const CGenericData* cell = row.CellAt(columns[c]);
-            Field(cell ? cell->Value() : CVariant());
-        }
-        if (m_format == EOutputFormat::kJson)
-            m_buffer += '}';
-        else
-            LineEnd();
+        Integer(m_number);
+        m_to = to;
     }
 
     std::string_view Separator() const
@@ -135,14 +183,14 @@ private:
         return "\t";
     }
 
-    void LineEnd() { m_buffer += m_format == EOutputFormat::kCsv ? "\r\n" : "\n"; }
+    void LineEnd() { *m_to += m_format == EOutputFormat::kCsv ? "\r\n" : "\n"; }
 
     void Field(const CVariant& value)
     {
         switch (value.Type()) {
         case VT_EMPTY:
             if (m_format == EOutputFormat::kJson)
-                m_buffer += "null";
+                *m_to += "null";
             return;
         case VT_BSTR: Text(value.TextView()); return;
         case VT_I1: Integer(value.AsI1()); return;
@@ -168,7 +216,7 @@ private:
         if (m_format != EOutputFormat::kJson)
             Text(text.value_or(QString()));
         else if (value.Type() == VT_R4 || value.Type() == VT_R8 || !text)
-            m_buffer += "null";   // JSON has no infinities
+            *m_to += "null";   // JSON has no infinities
         else if (value.Type() == VT_CY)
             Utf8(*text);
         else
@@ -179,7 +227,7 @@ private:
     {
         char digits[24];
         const auto result = std::to_chars(digits, digits + sizeof digits, value);
-        m_buffer.append(digits, result.ptr);
+        m_to->append(digits, result.ptr);
     }
 
     // At most `digits` significant digits, trailing zeros dropped (what %G
@@ -197,11 +245,11 @@ private:
             return false;   // the table writes "1E-05"
         const std::size_t point = number.find('.');
         if (point == std::string_view::npos) {
-            m_buffer += number;
+            *m_to += number;
         } else {
-            m_buffer += number.substr(0, point);
-            m_buffer += m_point;
-            m_buffer += number.substr(point + 1);
+            *m_to += number.substr(0, point);
+            *m_to += m_point;
+            *m_to += number.substr(point + 1);
         }
         return true;
     }
@@ -222,37 +270,37 @@ private:
                 Utf8(text, [this](char16_t c) { return EscapeControl(c, false); });
                 return;
             }
-            m_buffer += '"';
+            *m_to += '"';
             Utf8(text, [this](char16_t c) {
                 if (c != u'"')
                     return EscapeControl(c, false);
-                m_buffer += "\"\"";
+                *m_to += "\"\"";
                 return true;
             });
-            m_buffer += '"';
+            *m_to += '"';
             return;
         }
         case EOutputFormat::kJson:
-            m_buffer += '"';
+            *m_to += '"';
             Utf8(text, [this](char16_t c) {
                 if (!IsControlCharacter(c) && c != u'"' && c != u'\\')
                     return false;
                 switch (c) {
-                case u'"': m_buffer += "\\\""; break;
-                case u'\\': m_buffer += "\\\\"; break;
-                case u'\n': m_buffer += "\\n"; break;
-                case u'\r': m_buffer += "\\r"; break;
-                case u'\t': m_buffer += "\\t"; break;
+                case u'"': *m_to += "\\\""; break;
+                case u'\\': *m_to += "\\\\"; break;
+                case u'\n': *m_to += "\\n"; break;
+                case u'\r': *m_to += "\\r"; break;
+                case u'\t': *m_to += "\\t"; break;
                 default: {
                     static const char kHex[] = "0123456789abcdef";
-                    m_buffer += "\\u00";
-                    m_buffer += kHex[c >> 4];
-                    m_buffer += kHex[c & 15];
+                    *m_to += "\\u00";
+                    *m_to += kHex[c >> 4];
+                    *m_to += kHex[c & 15];
                 }
                 }
                 return true;
             });
-            m_buffer += '"';
+            *m_to += '"';
             return;
         }
     }
@@ -266,13 +314,13 @@ private:
             return false;
         static const char kHex[] = "0123456789abcdef";
         switch (c) {
-        case u'\t': m_buffer += "\\t"; break;
-        case u'\n': m_buffer += "\\n"; break;
-        case u'\r': m_buffer += "\\r"; break;
+        case u'\t': *m_to += "\\t"; break;
+        case u'\n': *m_to += "\\n"; break;
+        case u'\r': *m_to += "\\r"; break;
         default:
-            m_buffer += "\\x";
-            m_buffer += kHex[c >> 4];
-            m_buffer += kHex[c & 15];
+            *m_to += "\\x";
+            *m_to += kHex[c >> 4];
+            *m_to += kHex[c & 15];
         }
         return true;
     }
@@ -292,7 +340,7 @@ private:
             if (c < 0xA0 && escape(c))
                 continue;
             if (c < 0x80) {
-                m_buffer += char(c);
+                *m_to += char(c);
                 continue;
             }
             char32_t u = c;
@@ -303,16 +351,16 @@ private:
                     u = 0xFFFD;
             }
             if (u < 0x800) {
-                m_buffer += char(0xC0 | (u >> 6));
+                *m_to += char(0xC0 | (u >> 6));
             } else if (u < 0x10000) {
-                m_buffer += char(0xE0 | (u >> 12));
-                m_buffer += char(0x80 | ((u >> 6) & 0x3F));
+                *m_to += char(0xE0 | (u >> 12));
+                *m_to += char(0x80 | ((u >> 6) & 0x3F));
             } else {
-                m_buffer += char(0xF0 | (u >> 18));
-                m_buffer += char(0x80 | ((u >> 12) & 0x3F));
-                m_buffer += char(0x80 | ((u >> 6) & 0x3F));
+                *m_to += char(0xF0 | (u >> 18));
+                *m_to += char(0x80 | ((u >> 12) & 0x3F));
+                *m_to += char(0x80 | ((u >> 6) & 0x3F));
             }
-            m_buffer += char(0x80 | (u & 0x3F));
+            *m_to += char(0x80 | (u & 0x3F));
         }
     }
 
@@ -327,8 +375,217 @@ private:
     EOutputFormat m_format;
     std::string m_point;
     std::string m_buffer;
+    std::string* m_to;
     std::vector<std::string> m_jsonKeys;
     QStringList m_names;
+    std::vector<int> m_columns;
+    int m_number = 0;
+};
+
+// "export csv-all" as AllColumnsCsvText words it, a row at a time: every column in the
+// table's order, each cell as the table words it, RFC 4180 quoting, CR LF; the bytes are
+// those of that text in UTF-16 (with its byte order mark) or UTF-8 (a lone surrogate as
+// "?", as QString::toUtf8 has it).
+class CAllColumnsCsvWriter {
+public:
+    CAllColumnsCsvWriter(QIODevice& device, bool utf16) : m_device(device), m_utf16(utf16)
+    {
+        m_bytes.reserve(kBlockSize + 4096);
+        if (utf16)
+            m_bytes += "\xFF\xFE";
+    }
+
+    void Header(const CGenericHeadings& headings)
+    {
+        m_columns = headings.GetSize();
+        m_cache.assign(std::size_t(m_columns), {});
+        for (int c = 0; c < m_columns; ++c) {
+            if (c)
+                Ascii(',');
+            Field(headings.GetAt(c));
+        }
+        Ascii('\r');
+        Ascii('\n');
+    }
+
+    bool Row(const CGenericDataRow& row)
+    {
+        for (int c = 0; c < m_columns; ++c) {
+            if (c)
+                Ascii(',');
+            const CGenericData* cell = row.CellAt(c);
+            if (cell)
+                Cell(c, cell->Value());
+        }
+        Ascii('\r');
+        Ascii('\n');
+        return m_bytes.size() < kBlockSize || Flush();
+    }
+
+    bool Flush()
+    {
+        const bool written = m_failed
+            || m_device.write(m_bytes.data(), qint64(m_bytes.size())) == qint64(m_bytes.size());
+        m_failed = !written;
+        m_bytes.clear();
+        return written;
+    }
+
+private:
+    void Cell(int column, const CVariant& value)
+    {
+        switch (value.Type()) {
+        case VT_BSTR: Field(value.TextView()); return;
+        case VT_I1: Integer(value.AsI1()); return;
+        case VT_UI1: Integer(value.AsUI1()); return;
+        case VT_I2: Integer(value.AsI2()); return;
+        case VT_UI2: Integer(value.AsUI2()); return;
+        case VT_I4: Integer(value.AsI4()); return;
+        case VT_UI4: Integer(value.AsUI4()); return;
+        case VT_I8: Integer(value.AsI8()); return;
+        case VT_UI8: Integer(value.AsUI8()); return;
+        default: break;
+        }
+        // Dates and the rest as the table words them; a column holds few distinct ones
+        // (the runs' dates), so the words of each are made once.
+        auto& cache = m_cache[std::size_t(column)];
+        if (cache.size() >= 4096)
+            cache.clear();   // not few after all: start again now and then
+        const auto [at, added] = cache.try_emplace({value.Type(), value.AsUI8()});
+        if (added)
+            at->second = value.ToDisplayText();
+        Field(at->second);
+    }
+
+    template <typename T> void Integer(T value)
+    {
+        char digits[24];
+        const auto result = std::to_chars(digits, digits + sizeof digits, value);
+        for (const char* p = digits; p < result.ptr; ++p)
+            Ascii(*p);
+    }
+
+    void Field(QStringView text)
+    {
+        bool quote = false;
+        for (QChar c : text)
+            if (c == u',' || c == u'"' || c == u'\r' || c == u'\n') {
+                quote = true;
+                break;
+            }
+        if (!quote) {
+            Text(text);
+            return;
+        }
+        Ascii('"');
+        qsizetype from = 0;
+        for (qsizetype i = 0; i < text.size(); ++i)
+            if (text[i] == u'"') {
+                Text(text.mid(from, i + 1 - from));
+                Ascii('"');
+                from = i + 1;
+            }
+        Text(text.mid(from));
+        Ascii('"');
+    }
+
+    void Ascii(char c)
+    {
+        m_bytes += c;
+        if (m_utf16)
+            m_bytes += '\0';
+    }
+
+    void Text(QStringView text)
+    {
+        const char16_t* p = text.utf16();
+        const char16_t* const end = p + text.size();
+        if (m_utf16) {
+            const std::size_t at = m_bytes.size();
+            m_bytes.resize(at + std::size_t(text.size()) * 2);
+            char* out = m_bytes.data() + at;
+            for (; p < end; ++p) {
+                *out++ = char(*p & 0xFF);
+                *out++ = char(*p >> 8);
+            }
+            return;
+        }
+        while (p < end) {
+            const char16_t c = *p++;
+            if (c < 0x80) {
+                m_bytes += char(c);
+                continue;
+            }
+            char32_t u = c;
+            if (c >= 0xD800 && c <= 0xDFFF) {
+                if (c <= 0xDBFF && p < end && *p >= 0xDC00 && *p <= 0xDFFF) {
+                    u = 0x10000 + ((char32_t(c) - 0xD800) << 10) + (char32_t(*p++) - 0xDC00);
+                } else {
+                    m_bytes += '?';
+                    continue;
+                }
+            }
+            if (u < 0x800) {
+                m_bytes += char(0xC0 | (u >> 6));
+            } else if (u < 0x10000) {
+                m_bytes += char(0xE0 | (u >> 12));
+                m_bytes += char(0x80 | ((u >> 6) & 0x3F));
+            } else {
+                m_bytes += char(0xF0 | (u >> 18));
+                m_bytes += char(0x80 | ((u >> 12) & 0x3F));
+                m_bytes += char(0x80 | ((u >> 6) & 0x3F));
+            }
+            m_bytes += char(0x80 | (u & 0x3F));
+        }
+    }
+
+    struct SKeyHash {
+        std::size_t operator()(const std::pair<std::uint16_t, std::uint64_t>& key) const
+        {
+            return std::hash<std::uint64_t>()(key.second * 31 + key.first);
+        }
+    };
+
+    QIODevice& m_device;
+    bool m_utf16;
+    bool m_failed = false;
+    int m_columns = 0;
+    std::string m_bytes;
+    std::vector<std::unordered_map<std::pair<std::uint16_t, std::uint64_t>, QString, SKeyHash>> m_cache;
+};
+
+// Where one row's printed cells lie among the blocks of the collected rows.
+struct SCollectedRow {
+    std::uint32_t block = 0;
+    std::uint32_t offset = 0;
+    std::uint32_t length = 0;
+    bool kept = false;   // false: the filter leaves it out
+};
+
+// The printed cells of many rows, one after another in big blocks that never move.
+class CCollectedCells {
+public:
+    void Add(std::string_view cells, SCollectedRow& row)
+    {
+        if (m_blocks.empty() || m_blocks.back().size() + cells.size() > m_blocks.back().capacity()) {
+            m_blocks.emplace_back();
+            m_blocks.back().reserve(std::max(kCollectedBlock, cells.size()));
+        }
+        row.block = std::uint32_t(m_blocks.size() - 1);
+        row.offset = std::uint32_t(m_blocks.back().size());
+        row.length = std::uint32_t(cells.size());
+        m_blocks.back().append(cells);
+    }
+    std::string_view Cells(const SCollectedRow& row) const
+    {
+        return std::string_view(m_blocks[row.block]).substr(row.offset, row.length);
+    }
+
+private:
+    // Whole huge pages: memory fresh from the system costs a page fault per page on first touch.
+    static constexpr std::size_t kCollectedBlock = 8 << 20;
+    using CBlock = std::basic_string<char, std::char_traits<char>, CHugePageAllocator<char>>;
+    std::deque<CBlock> m_blocks;
 };
 }
 
@@ -345,9 +602,14 @@ std::optional<EOutputFormat> ParseOutputFormat(const QString& name)
 
 QStringList OutputColumns(const CGenericTableData& table)
 {
+    return OutputColumns(table.Headings());
+}
+
+QStringList OutputColumns(const CGenericHeadings& headings)
+{
     QStringList names;
     for (const QString& name : kColumns)
-        if (!IsOptional(name) || table.FindHeading(name) >= 0)
+        if (!IsOptional(name) || headings.Find(name) >= 0)
             names.append(name);
     return names;
 }
@@ -411,4 +673,119 @@ std::vector<int> OrderRows(CGenericTableData& table, const std::optional<SOutput
 bool WriteResults(std::FILE* out, const CGenericTableData& table, const std::vector<int>& rows, EOutputFormat format)
 {
     return CResultsWriter(out, format).Write(table, rows);
+}
+
+EPrintOutcome PrintResultsFile(std::FILE* out, CTableFileRows& file, const SRowChoice& choice, EOutputFormat format)
+{
+    CResultsWriter writer(out, format);
+    const CGenericHeadings& headings = file.Headings();
+    writer.Begin(headings);
+    const bool filtered = choice.filter && choice.filter->IsActive();
+    const int sortColumn = choice.sort ? headings.Find(choice.sort->column) : -1;
+    const qsizetype limit = std::max<qsizetype>(0, choice.limit.value_or(std::numeric_limits<qsizetype>::max()));
+    CGenericDataRow row;
+    if (!filtered && sortColumn < 0) {
+        for (qsizetype n = 0; n < limit && file.Next(row); ++n)
+            if (!writer.Row(row))
+                return EPrintOutcome::kWriteFailed;
+        return writer.End() ? EPrintOutcome::kPrinted : EPrintOutcome::kWriteFailed;
+    }
+
+    // The order needs every row: each keeps its sort cell and its printed cells, which are
+    // then put out in the sorted order from blocks written in the file's order (a row's cells
+    // lie together, so the output walks few places).
+    const int keywordColumn = headings.Find(QString::fromLatin1(ResultColumns::kKeyword));
+    CCollectedCells collected;
+    std::string cells;
+    std::vector<SCollectedRow, CHugePageAllocator<SCollectedRow>> rows;
+    std::vector<CGenericData, CHugePageAllocator<CGenericData>> keys;
+    std::vector<bool> hasKey;
+    rows.reserve(file.RowsExpected());
+    if (sortColumn >= 0)
+        keys.reserve(file.RowsExpected());
+    std::optional<bool> numbers;
+    while (file.Next(row)) {
+        SCollectedRow& collectedRow = rows.emplace_back();
+        if (sortColumn >= 0) {
+            const CGenericData* cell = row.CellAt(sortColumn);
+            keys.emplace_back(cell ? cell->Value() : CVariant());
+            hasKey.push_back(cell != nullptr);
+            if (!numbers && cell && !cell->Value().IsEmpty())
+                numbers = IsNumberType(cell->Value().Type());
+        }
+        collectedRow.kept = true;
+        if (filtered) {
+            bool tooComplex = false;
+            const CGenericData* keyword = row.CellAt(keywordColumn);
+            collectedRow.kept = choice.filter->Matches(keyword ? keyword->Value().TextView() : QStringView(), &tooComplex);
+            if (tooComplex)
+                return EPrintOutcome::kFilterTooComplex;   // some row could not be decided: print none
+        }
+        if (!collectedRow.kept)
+            continue;
+        cells.clear();
+        writer.Into(&cells);
+        writer.RowCells(row);
+        writer.Into(nullptr);
+        collected.Add(cells, collectedRow);
+    }
+
+    std::vector<int> order;
+    if (sortColumn >= 0) {
+        // The table's own ascending sort (the window's) lists numbers largest first;
+        // here ascending means smallest first.
+        const bool tableAscending = numbers.value_or(false) ? !choice.sort->ascending : choice.sort->ascending;
+        std::vector<const CGenericData*> cells(keys.size());
+        for (std::size_t r = 0; r < keys.size(); ++r)
+            cells[r] = hasKey[r] ? &keys[r] : nullptr;
+        order = SortOrder(cells, !tableAscending);
+        // Its descending order puts the rows without a value first: they go last.
+        if (!tableAscending) {
+            const auto valueless = std::find_if(order.begin(), order.end(), [&](int r) {
+                return cells[std::size_t(r)] && !cells[std::size_t(r)]->Value().IsEmpty();
+            });
+            std::rotate(order.begin(), valueless, order.end());
+        }
+    } else {
+        order.resize(rows.size());
+        std::iota(order.begin(), order.end(), 0);
+    }
+    qsizetype printed = 0;
+    for (const int r : order) {
+        if (printed >= limit)
+            break;
+        const SCollectedRow& collectedRow = rows[std::size_t(r)];
+        if (!collectedRow.kept)
+            continue;
+        ++printed;
+        if (!writer.Row(collected.Cells(collectedRow)))
+            return EPrintOutcome::kWriteFailed;
+    }
+    return writer.End() ? EPrintOutcome::kPrinted : EPrintOutcome::kWriteFailed;
+}
+
+std::optional<qsizetype> ExportAllColumnsCsv(CTableFileRows& file, std::optional<qsizetype> limit, const QString& path,
+                                             ETextEncoding encoding, SWriteFailure* failure)
+{
+    CGenericDataRow row;
+    if ((limit && *limit <= 0) || !file.Next(row))
+        return 0;
+    qsizetype written = 0;
+    const bool done = WriteFileSafely(
+        path,
+        [&](QIODevice& device) {
+            CAllColumnsCsvWriter writer(device, encoding == ETextEncoding::kUtf16);
+            writer.Header(file.Headings());
+            do {
+                if (!writer.Row(row))
+                    return false;
+                ++written;
+            } while ((!limit || written < *limit) && file.Next(row));
+            // A whole load keeps no row of a file whose rows end at a null object: nothing to export.
+            return !file.EndedAtNull() && writer.Flush();
+        },
+        failure);
+    if (file.EndedAtNull())
+        return 0;
+    return done ? std::optional<qsizetype>(written) : std::nullopt;
 }

@@ -6,7 +6,12 @@
 #include <optional>
 #include <vector>
 
+class CGenericHeadings;
 class CGenericTableData;
+class CKeywordFilter;
+class CTableFileRows;
+struct SWriteFailure;
+enum class ETextEncoding;
 
 // The results table on standard output, for people and for scripts.
 enum class EOutputFormat {
@@ -21,6 +26,7 @@ std::optional<EOutputFormat> ParseOutputFormat(const QString& name);
 // "Sources" when the table has them, "Count", "Strength", and "Modifier" when
 // the table has it.
 QStringList OutputColumns(const CGenericTableData& table);
+QStringList OutputColumns(const CGenericHeadings& headings);
 
 // "COLUMN", "COLUMN:asc" or "COLUMN:desc" (a column that can be printed, other
 // than "#", letter case ignored).
@@ -41,3 +47,29 @@ std::vector<int> OrderRows(CGenericTableData& table, const std::optional<SOutput
 // numbers of the TSV and CSV forms read as the window shows them (the user's
 // decimal separator), JSON numbers always take a point.
 bool WriteResults(std::FILE* out, const CGenericTableData& table, const std::vector<int>& rows, EOutputFormat format);
+
+// The rows show and export choose: the sort, the filter's (nullptr or an inactive
+// filter: every row), at most limit of them.
+struct SRowChoice {
+    std::optional<SOutputSort> sort;
+    std::optional<qsizetype> limit;
+    const CKeywordFilter* filter = nullptr;
+};
+enum class EPrintOutcome {
+    kPrinted,
+    kWriteFailed,
+    kFilterTooComplex,   // the filter could not decide some row: nothing is printed
+};
+
+// Prints what WriteResults prints of the rows OrderRows and the filter choose of the
+// whole table, reading the file a row at a time and never holding the table: without a
+// sort or a filter each row is printed as it is read and reading ends at the limit;
+// else each row keeps only its sort cell and its printed cells.
+EPrintOutcome PrintResultsFile(std::FILE* out, CTableFileRows& file, const SRowChoice& choice, EOutputFormat format);
+
+// Writes the bytes of "export csv-all" (AllColumnsCsvText in the encoding) of the file's
+// first limit rows (all without one) to path, reading a row at a time. The number of
+// rows written: 0 when there are none (the file is not touched), nothing when the write
+// failed (failure says why).
+std::optional<qsizetype> ExportAllColumnsCsv(CTableFileRows& file, std::optional<qsizetype> limit, const QString& path,
+                                             ETextEncoding encoding, SWriteFailure* failure);

@@ -13,6 +13,7 @@
 #include "data/SeedList.h"
 #include "data/SettingsStore.h"
 #include "data/TableExportTexts.h"
+#include "data/TableFileRows.h"
 #include "data/UnicodeTextFile.h"
 #include "engine/HarvestEngine.h"
 #include "engine/Markets.h"
@@ -121,10 +122,13 @@ int Usage(const QString& problem = QString())
 }
 
 // Damaged parts of the results file are reported and reading goes on, as in the window.
-void LoadResults(CGenericTableData& table)
+// With maxRows, only the first rows are read.
+void LoadResults(CGenericTableData& table, std::optional<qsizetype> maxRows = std::nullopt)
 {
     CStandardErrorSink sink;
-    LoadTableFromDataFolder(kResultsFileName, table, &sink);
+    LoadTableFromDataFolder(kResultsFileName, table, &sink,
+                            maxRows ? std::optional<std::uint32_t>(std::uint32_t(std::clamp<qsizetype>(*maxRows, 0, UINT32_MAX)))
+                                    : std::nullopt);
 }
 
 // False, with a message, when standard output could not take the rows.
@@ -428,6 +432,23 @@ std::optional<std::vector<int>> ChosenRows(CGenericTableData& table, const SList
     return rows;
 }
 
+// show and export --format: the rows read from the results file as they are printed.
+int PrintResults(const SListOptions& options, EOutputFormat format)
+{
+    CStandardErrorSink sink;
+    CTableFileRows file(DataFolderFilePath(kResultsFileName), &sink);
+    const SRowChoice choice{options.sort, options.limit, &options.filter};
+    switch (PrintResultsFile(stdout, file, choice, format)) {
+    case EPrintOutcome::kPrinted: return 0;
+    case EPrintOutcome::kFilterTooComplex:
+        PrintLine(stderr, QStringLiteral("quenbrook-cli: --filter: ") + kExpressionTooComplex);
+        return 2;
+    case EPrintOutcome::kWriteFailed: break;
+    }
+    PrintLine(stderr, QStringLiteral("quenbrook-cli: the output could not be written"));
+    return 1;
+}
+
 // Takes the options out of args ("--name VALUE" or "--name=VALUE"), leaving
 // the other arguments; the problem with them, or an empty text.
 QString TakeListOptions(QStringList& args, SListOptions& options)
@@ -523,12 +544,7 @@ int Show(QStringList args)
         return Usage(problem);
     if (!args.isEmpty())
         return Usage(QStringLiteral("show takes options only, not \"%1\"").arg(args.first()));
-    CGenericTableData table;
-    LoadResults(table);
-    const std::optional<std::vector<int>> rows = ChosenRows(table, options);
-    if (!rows)
-        return 2;
-    return PrintRows(table, *rows, options.format.value_or(EOutputFormat::kTsv)) ? 0 : 1;
+    return PrintResults(options, options.format.value_or(EOutputFormat::kTsv));
 }
 
 int Export(QStringList args)
@@ -558,12 +574,7 @@ int Export(QStringList args)
             return Usage(QStringLiteral("--format writes to standard output; give no layout or file with it"));
         if (encodingName)
             return Usage(QStringLiteral("--encoding is for files; --format prints UTF-8"));
-        CGenericTableData table;
-        LoadResults(table);
-        const std::optional<std::vector<int>> rows = ChosenRows(table, options);
-        if (!rows)
-            return 2;
-        return PrintRows(table, *rows, *options.format) ? 0 : 1;
+        return PrintResults(options, *options.format);
     }
     if (args.size() != 2)
         return Usage(QStringLiteral("export needs a layout and a file, or --format"));
@@ -571,8 +582,25 @@ int Export(QStringList args)
     if (layout != QLatin1String("txt") && layout != QLatin1String("bar") && layout != QLatin1String("csv")
         && layout != QLatin1String("csv-all"))
         return Usage(QStringLiteral("unknown export layout \"%1\"").arg(layout));
+    // Without an order or a filter to apply, only the rows exported are read.
+    const bool firstRows = !options.sort && !options.filter.IsActive();
+    if (firstRows && layout == QLatin1String("csv-all")) {
+        CStandardErrorSink sink;
+        CTableFileRows file(DataFolderFilePath(kResultsFileName), &sink);
+        SWriteFailure failure;
+        const std::optional<qsizetype> written = ExportAllColumnsCsv(file, options.limit, args[1], encoding, &failure);
+        if (!written) {
+            PrintLine(stderr, QStringLiteral("quenbrook-cli: ") + failure.Message());
+            return 1;
+        }
+        if (*written == 0) {
+            PrintLine(stderr, QStringLiteral("quenbrook-cli: the results table is empty; nothing exported"));
+            return 1;
+        }
+        return 0;
+    }
     CGenericTableData table;
-    LoadResults(table);
+    LoadResults(table, firstRows ? options.limit : std::nullopt);
     const std::optional<std::vector<int>> chosen = ChosenRows(table, options);
     if (!chosen)
         return 2;

@@ -1,5 +1,7 @@
 #include "data/GenericTableData.h"
+#include "data/ListFiles.h"
 #include "data/ResultColumns.h"
+#include "data/TableFileRows.h"
 #include "insight/KeywordGroups.h"
 #include "insight/KeywordGroupsText.h"
 #include "insight/StopWords.h"
@@ -8,6 +10,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTemporaryDir>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -322,4 +325,41 @@ TEST_F(StopWordsTest, ListsAreSettingsOfTheirOwn)
     EXPECT_EQ(StopWords("de"), QStringList({"kaufen", "online"}));
     EXPECT_EQ(GetProfileString("Stop Words", "de"), "kaufen,online");
 }
+}
+
+// The command line reads the rows from the file without the table: the same input as
+// the table's copy, for all rows and for chosen ones.
+TEST(GroupingInput, FromTheFileAsFromTheTable)
+{
+    CGenericTableData table;
+    Fill(table, {{QStringLiteral("red shoes"), QString()}, {QStringLiteral("red shoes for men"), QStringLiteral("for")}});
+    table.SetValue(0, QStringLiteral("Google"), CVariant::UI1(3));
+    table.SetValue(1, QStringLiteral("Bing"), CVariant::I4(7));
+    table.SetValue(1, QStringLiteral("Count"), CVariant::I4(2));
+    table.SetValue(0, QStringLiteral("Strength"), CVariant::R4(1.5f));
+    table.SetValue(2, QStringLiteral("Keyword"), CVariant::I4(5));   // not a text: no keyword
+    const QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("results.bin"));
+    ASSERT_TRUE(SaveTableFile(path, table, nullptr));
+
+    const auto same = [](const SGroupingInput& a, const SGroupingInput& b) {
+        ASSERT_EQ(a.sources, b.sources);
+        ASSERT_EQ(a.positions, b.positions);
+        ASSERT_EQ(a.rows.size(), b.rows.size());
+        for (std::size_t r = 0; r < a.rows.size(); ++r) {
+            SCOPED_TRACE(r);
+            EXPECT_TRUE(a.rows[r].keyword.TextView() == b.rows[r].keyword.TextView());
+            EXPECT_EQ(a.rows[r].keyword.Type(), b.rows[r].keyword.Type());
+            EXPECT_TRUE(a.rows[r].modifier.TextView() == b.rows[r].modifier.TextView());
+            EXPECT_EQ(a.rows[r].count, b.rows[r].count);
+            EXPECT_EQ(a.rows[r].strength, b.rows[r].strength);
+            EXPECT_EQ(a.rows[r].hasStrength, b.rows[r].hasStrength);
+        }
+    };
+    CTableFileRows file(path, nullptr);
+    const SGroupingInput read = SGroupingInput::FromTableFile(file);
+    same(read, SGroupingInput::FromTable(table));
+    const std::vector<int> chosen{2, 0};
+    same(read.Rows(chosen), SGroupingInput::FromTable(table, &chosen));
 }
