@@ -63,6 +63,25 @@ inline constexpr STextSetting kYahooSuggestHost{kSection, "Yahoo Suggest Host", 
 inline constexpr STextSetting kEbaySuggestHost{kSection, "eBay Suggest Host", "autosug.ebay.com"};
 inline constexpr STextSetting kBaiduSuggestHost{kSection, "Baidu Suggest Host", "www.baidu.com"};
 inline constexpr STextSetting kNaverSuggestHost{kSection, "Naver Suggest Host", "ac.search.naver.com"};
+// The least time from the answer of a service's lookup to the next lookup sent to it, in
+// milliseconds, with a random part of up to a quarter on top. Sources that share their own
+// host (YouTube is on Google's) share one pace, the longest of theirs. Google's own pacing
+// (the pause before each phrase, the deferred lookups) needs nothing more.
+inline constexpr SIntSetting kGoogleMinInterval{kSection, "Google Min Interval", 0};
+inline constexpr SIntSetting kBingMinInterval{kSection, "Bing Min Interval", 300};
+inline constexpr SIntSetting kDuckDuckGoMinInterval{kSection, "DuckDuckGo Min Interval", 1000};
+inline constexpr SIntSetting kYouTubeMinInterval{kSection, "YouTube Min Interval", 300};
+inline constexpr SIntSetting kAmazonMinInterval{kSection, "Amazon Min Interval", 300};
+inline constexpr SIntSetting kWikipediaMinInterval{kSection, "Wikipedia Min Interval", 1000};
+inline constexpr SIntSetting kBraveMinInterval{kSection, "Brave Min Interval", 300};
+inline constexpr SIntSetting kYandexMinInterval{kSection, "Yandex Min Interval", 300};
+inline constexpr SIntSetting kEcosiaMinInterval{kSection, "Ecosia Min Interval", 300};
+inline constexpr SIntSetting kQwantMinInterval{kSection, "Qwant Min Interval", 1000};
+inline constexpr SIntSetting kStartpageMinInterval{kSection, "Startpage Min Interval", 300};
+inline constexpr SIntSetting kYahooMinInterval{kSection, "Yahoo Min Interval", 300};
+inline constexpr SIntSetting kEbayMinInterval{kSection, "eBay Min Interval", 300};
+inline constexpr SIntSetting kBaiduMinInterval{kSection, "Baidu Min Interval", 300};
+inline constexpr SIntSetting kNaverMinInterval{kSection, "Naver Min Interval", 300};
 // The User-Agent of every lookup but Wikipedia's: services answer an outdated or missing
 // browser with old or no suggestions, so the default is a current desktop browser.
 inline constexpr STextSetting kUserAgent{

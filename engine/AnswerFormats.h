@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+struct SIntSetting;
 struct STextSetting;
 
 // One way of asking a suggestion service and reading its answer. Services move
@@ -47,6 +48,7 @@ struct SSuggestSource {
     const char* name;   // "Google", "DuckDuckGo": the status line, the "Sources" setting, its results column
     const char* tag;    // the engine tag of its lookups
     const STextSetting& hostSetting;     // "... Suggest Host"
+    const SIntSetting& intervalSetting;  // "... Min Interval"
     const STextSetting* formatSetting;   // "... Suggest Format"; none for a source of one format
     QList<SAnswerFormat> formats;        // in the order "auto" tries them
     QList<SRefusalSignal> refusals;      // every way it refuses, the ways all sources share first

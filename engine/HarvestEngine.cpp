@@ -98,9 +98,18 @@ QString CHarvestEngine::BingSuggestHost()
 void CHarvestEngine::WriteGooglePacingEntries()
 {
     // The section is the host as the scheduler names it: without a scheme the setting may carry.
-    const QString host = CLookupScheduler::HostOfUrl(AddressStart(GoogleSuggestHost(), Settings::kGoogleSuggestHost.defaultValue));
-    WriteSetting(Settings::kConnectionMinWait, host, 1);
-    WriteSetting(Settings::kConnectionMaxWait, host, 1);
+    WriteGooglePacingEntries(
+        CLookupScheduler::HostOfUrl(AddressStart(GoogleSuggestHost(), Settings::kGoogleSuggestHost.defaultValue)));
+}
+
+void CHarvestEngine::WriteGooglePacingEntries(const QString& host)
+{
+    // Read before written, as this runs for every deferred lookup: a host set since the start
+    // (in Settings, with `config`, by the demo) is paced from its first deferred lookup on.
+    if (ReadSetting(Settings::kConnectionMinWait, host) != 1)
+        WriteSetting(Settings::kConnectionMinWait, host, 1);
+    if (ReadSetting(Settings::kConnectionMaxWait, host) != 1)
+        WriteSetting(Settings::kConnectionMaxWait, host, 1);
 }
 
 int CHarvestEngine::LookupsInProgress() const
@@ -110,7 +119,7 @@ int CHarvestEngine::LookupsInProgress() const
 
 bool CHarvestEngine::IsBusy() const
 {
-    if (m_starter.LookupsInProgress() > 0 || !m_pending.isEmpty() || m_googleWaiting)
+    if (m_starter.LookupsInProgress() > 0 || !m_pending.isEmpty() || !m_paced.empty() || m_googleWaiting)
         return true;
     for (const EHarvestService service : kAllServices)
         if (IsPaused(service))
@@ -216,6 +225,7 @@ void CHarvestEngine::ResetRunState()
     m_lastFailure.clear();
     for (CSourceChain& chain : m_chains)
         chain.StartRun(m_runStartMs);
+    m_pacing.StartRun();
     if (m_view)
         m_view->EnableStop(true);
 }
@@ -446,6 +456,58 @@ bool CHarvestEngine::RequestNextLookup(EHarvestService service, const QString& r
 
 void CHarvestEngine::StartLookup(EHarvestService service, const QString& address, const QString& runContext)
 {
+    m_paced.push_back(SPacedLookup{service, address, runContext});
+    DispatchPacedLookups();
+}
+
+void CHarvestEngine::DispatchPacedLookups()
+{
+    // A lookup sent here may be answered before the call returns (and ask for the next one).
+    if (m_dispatching) {
+        m_dispatchAgain = true;
+        return;
+    }
+    m_dispatching = true;
+    CClock& clock = CClock::Instance();
+    do {
+        m_dispatchAgain = false;
+        qint64 soonest = -1;
+        for (size_t i = 0; i < m_paced.size();) {
+            const QString key = CSourcePacing::PaceKey(m_paced[i].service, m_paced[i].address);
+            const qint64 wait = m_pacing.WaitMs(m_paced[i].service, key, clock.NowMs());
+            if (wait != 0) {
+                if (wait > 0)
+                    soonest = soonest < 0 ? wait : std::min(soonest, wait);
+                ++i;
+                continue;
+            }
+            const SPacedLookup lookup = m_paced[i];
+            m_paced.erase(m_paced.begin() + qsizetype(i));
+            m_pacing.NoteSent(lookup.service, key);
+            SendLookup(lookup.service, lookup.address, lookup.runContext);
+        }
+        if (soonest > 0)
+            ArmPacingTimer(clock.NowMs() + soonest);
+    } while (m_dispatchAgain);
+    m_dispatching = false;
+}
+
+void CHarvestEngine::ArmPacingTimer(qint64 atMs)
+{
+    // One timer at a time, the soonest: a later one would only find nothing to do.
+    if (m_pacingTimerAt >= 0 && m_pacingTimerAt <= atMs)
+        return;
+    m_pacingTimerAt = atMs;
+    CClock& clock = CClock::Instance();
+    clock.CallAfterMs(atMs - clock.NowMs(), &m_timerContext, [this, atMs] {
+        if (m_pacingTimerAt == atMs)
+            m_pacingTimerAt = -1;
+        DispatchPacedLookups();
+    });
+}
+
+void CHarvestEngine::SendLookup(EHarvestService service, const QString& address, const QString& runContext)
+{
     const QString tag = ServiceTag(service);
     // Only Google's own lookups are paced through the pending list.
     if (service != EHarvestService::kGoogle) {
@@ -453,10 +515,12 @@ void CHarvestEngine::StartLookup(EHarvestService service, const QString& address
         return;
     }
     ++m_googleRequests;
-    if (m_googleRequests % 3 != 0)
+    if (m_googleRequests % 3 != 0) {
         m_starter.StartLookup(address, runContext, tag, kMaxAnswerBytes, kAcceptAny);
-    else
+    } else {
+        WriteGooglePacingEntries(CLookupScheduler::HostOfUrl(address));
         m_pending.append(CLookupScheduler::MakePendingEntry(address, runContext, tag));
+    }
 }
 
 int CHarvestEngine::MergeSuggestions(const QStringList& items, const QString& column)
@@ -557,7 +621,12 @@ bool CHarvestEngine::OnLookupReply(const QString& runContext, const QString& eng
                                    const QString& /*detail*/, bool success, const SLookupReply& reply)
 {
     ++m_reporting;
+    // The host may be asked again once its interval has passed, by this chain or another on it.
+    EHarvestService service;
+    if (ServiceOfTag(engineTag, service))
+        m_pacing.NoteAnswered(service, CClock::Instance().NowMs());
     const bool handled = HandleLookupReply(runContext, engineTag, content, success, reply);
+    DispatchPacedLookups();
     AdvanceSeedList();
     --m_reporting;
     return handled;
@@ -824,10 +893,16 @@ void CHarvestEngine::OnLookupStatus(const QString& /*part1*/, const QString& par
 void CHarvestEngine::StopLookups()
 {
     // Only Google lookups wait in the pending list: its chain's next one is dropped.
-    if (!m_pending.isEmpty())
+    if (!m_pending.isEmpty()) {
         Chain(EHarvestService::kGoogle).SetInFlight(false);
+        m_pacing.ForgetUnsent(EHarvestService::kGoogle);
+    }
     m_stopped = true;
     m_pending.clear();
+    // So are the lookups that wait for their host's pace.
+    for (const SPacedLookup& lookup : m_paced)
+        Chain(lookup.service).SetInFlight(false);
+    m_paced.clear();
     // Stop ends a pause with the run; the deadline stays known for a saved run.
     bool endedPause = false;
     for (CSourceChain& chain : m_chains)

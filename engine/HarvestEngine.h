@@ -4,6 +4,7 @@
 #include "engine/RunProgress.h"
 #include "engine/SeedListRun.h"
 #include "engine/SourceChain.h"
+#include "engine/SourcePacing.h"
 #include "engine/SuggestServices.h"
 #include "history/RunRecorder.h"
 #include "http/LookupInterfaces.h"
@@ -221,8 +222,13 @@ public:
     static QString BingSuggestHost();
     // The request headers of a lookup of the run by its engine tag (the scheduler asks for them).
     QString RequestHeaders(const QString& engineTag) const;
-    // Start-up: paces deferred Google lookups to one second after the host's last answer.
+    // Paces deferred Google lookups to one second after the host's last answer: at start-up
+    // for the host set then, and again for each deferred lookup's own host.
     static void WriteGooglePacingEntries();
+    static void WriteGooglePacingEntries(const QString& host);
+    // The pace of the services' hosts, for the estimates and for tests (its random source).
+    CSourcePacing& Pacing() { return m_pacing; }
+    const CSourcePacing& Pacing() const { return m_pacing; }
 
 private:
     bool HandleLookupReply(const QString& runContext, const QString& engineTag, const QString& content,
@@ -235,8 +241,13 @@ private:
     // Goes on to the list's next seed once nothing of the current one is left to answer.
     void AdvanceSeedList();
     bool IsListRun() const { return !m_seedList.isEmpty(); }
-    // Sends the lookup now (every third of Google's goes through the pending list).
+    // Hands the lookup to the pacing of its service's host, which sends it when its turn comes.
     void StartLookup(EHarvestService service, const QString& address, const QString& runContext);
+    // Sends the lookups whose host may be asked now; a timer comes back for those that must wait.
+    void DispatchPacedLookups();
+    void ArmPacingTimer(qint64 atMs);
+    // Sends the lookup now (every third of Google's goes through the pending list).
+    void SendLookup(EHarvestService service, const QString& address, const QString& runContext);
     CSourceChain& Chain(EHarvestService service) { return m_chains[int(service)]; }
     const CSourceChain& Chain(EHarvestService service) const { return m_chains[int(service)]; }
     QString ModifierLookupAddress(EHarvestService service, int format);
@@ -292,6 +303,17 @@ private:
     bool m_googleWaiting = false;   // that pause runs: the run goes on
     QObject m_timerContext;     // ends the pauses' timers with the engine
     QStringList m_pending;
+    // Lookups waiting for their host's pace, in the order they were asked for.
+    struct SPacedLookup {
+        EHarvestService service;
+        QString address;
+        QString runContext;
+    };
+    std::vector<SPacedLookup> m_paced;
+    CSourcePacing m_pacing;
+    qint64 m_pacingTimerAt = -1;   // the clock's ms of the pacing timer that is set; -1: none
+    bool m_dispatching = false;
+    bool m_dispatchAgain = false;
     int m_runStartCount = 0;
     bool m_sortEnabled = true;   // the button starts enabled
     qint64 m_runStartMs = 0;

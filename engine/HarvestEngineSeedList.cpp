@@ -106,7 +106,8 @@ void CHarvestEngine::AdvanceSeedList()
 {
     // A seed whose chains all end at once is followed by the next at once, without recursion.
     while (IsListRun() && m_runActive && !m_stopped && m_seedIndex + 1 < m_seedList.size()) {
-        const bool busy = m_starter.LookupsInProgress() > m_reporting || !m_pending.isEmpty() || m_googleWaiting
+        const bool busy = m_starter.LookupsInProgress() > m_reporting || !m_pending.isEmpty() || !m_paced.empty()
+            || m_googleWaiting
             || std::any_of(std::begin(m_chains), std::end(m_chains),
                            [](const CSourceChain& chain) { return chain.IsPaused(); });
         if (busy)

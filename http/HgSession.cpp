@@ -1,5 +1,6 @@
 #include "http/HgSession.h"
 
+#include "http/ConnectionCache.h"
 #include "http/HttpGet.h"
 #include "http/HttpReportWindow.h"
 
@@ -29,20 +30,25 @@ void CHgSessionCloser::Detach()
 }
 
 CHgSession::CHgSession(quint32 context, std::shared_ptr<CHttpReportLink> link, const std::atomic<bool>* notify,
-                       std::shared_ptr<CHgSessionCloser> closer)
-    : m_context(context), m_link(std::move(link)), m_notify(notify), m_closer(std::move(closer))
+                       std::shared_ptr<CHgSessionCloser> closer, const QString& keepHost)
+    : m_context(context), m_link(std::move(link)), m_notify(notify), m_closer(std::move(closer)), m_keepHost(keepHost)
 {
-    m_multi = curl_multi_init();
+    m_slot = keepHost.isEmpty() ? std::make_unique<CConnectionSlot>() : CConnectionCache::Instance().Take(keepHost);
+    m_slot->SetSession(this);
+    m_multi = m_slot->Multi();
     if (m_multi)
         m_closer->Attach(m_multi);
 }
 
 CHgSession::~CHgSession()
 {
-    if (m_multi) {
+    if (m_multi)
         m_closer->Detach();
-        curl_multi_cleanup(m_multi);
-    }
+    m_slot->SetSession(nullptr);
+    // An aborted session may have left a transfer half done: its connections go with it.
+    if (!m_keepHost.isEmpty() && m_multi && !m_closer->IsClosed())
+        CConnectionCache::Instance().Give(m_keepHost, std::move(m_slot));
+    m_slot.reset();
 }
 
 void CHgSession::SetTimeouts(quint32 connectMs, quint32 sendMs, quint32 receiveMs)
@@ -69,8 +75,10 @@ void CHgSession::PrepareRequest(CURL* easy)
 
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_USERAGENT, kAgentName);
-    // Each request has a connection of its own, closed when the request ends.
-    curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
+    // Without a host to keep connections for, each request has a connection of its own,
+    // closed when the request ends.
+    if (m_keepHost.isEmpty())
+        curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
     if (m_connectMs)
         curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, long(m_connectMs));
     if (m_hasDeadline) {
@@ -88,8 +96,9 @@ void CHgSession::PrepareRequest(CURL* easy)
     curl_easy_setopt(easy, CURLOPT_DEBUGFUNCTION, &CHgSession::OnDebug);
     curl_easy_setopt(easy, CURLOPT_DEBUGDATA, this);
     curl_easy_setopt(easy, CURLOPT_VERBOSE, 1L);   // the debug callback runs only in verbose mode
-    curl_easy_setopt(easy, CURLOPT_CLOSESOCKETFUNCTION, &CHgSession::OnCloseSocket);
-    curl_easy_setopt(easy, CURLOPT_CLOSESOCKETDATA, this);
+    // A kept connection outlives the session: its close callback goes through the slot.
+    curl_easy_setopt(easy, CURLOPT_CLOSESOCKETFUNCTION, &CConnectionSlot::OnCloseSocket);
+    curl_easy_setopt(easy, CURLOPT_CLOSESOCKETDATA, m_slot.get());
 }
 
 CURLcode CHgSession::Perform(CURL* easy, const bool* stop)
@@ -243,15 +252,15 @@ void CHgSession::ReportConnectionClosed()
     OnStatusCallback(m_context, {kClosing, kClosed});
 }
 
-int CHgSession::OnCloseSocket(void* self, curl_socket_t socket)
+int CHgSession::OnSocketClosing(curl_socket_t socket)
 {
-    auto* session = static_cast<CHgSession*>(self);
-    // Only the socket that carried the request reports its closing, not a connection attempt that lost.
-    const bool reported = session->m_requestPort > 0 && LocalPortOf(socket) == session->m_requestPort;
+    // Only the socket that carried the request reports its closing, not a connection attempt
+    // that lost, nor a kept connection of an earlier lookup that the library drops.
+    const bool reported = m_requestPort > 0 && LocalPortOf(socket) == m_requestPort;
     const int rc = ::close(socket);
     if (reported) {
-        session->m_requestPort = -1;
-        session->m_closeToReport = true;
+        m_requestPort = -1;
+        m_closeToReport = true;
     }
     return rc;
 }

@@ -1,4 +1,6 @@
 #pragma once
+#include "http/ConnectionCache.h"
+
 #include <QString>
 
 #include <curl/curl.h>
@@ -24,6 +26,8 @@ private:
     void Detach();
 
     std::mutex m_mutex;
+    std::unique_ptr<CConnectionSlot> m_slot;
+    QString m_keepHost;
     CURLM* m_multi = nullptr;
     std::atomic<bool> m_closed{false};
 };
@@ -47,9 +51,11 @@ public:
     };
     static constexpr const char* kAgentName = "Brisolt";
 
-    // link may be null (no report window); notify is the job's notify flag.
+    // link may be null (no report window); notify is the job's notify flag. keepHost names the
+    // host ("http://host:port") whose kept connections the session's requests use and leave
+    // open for the next lookup; empty: a connection of its own for each request, closed after it.
     CHgSession(quint32 context, std::shared_ptr<CHttpReportLink> link, const std::atomic<bool>* notify,
-               std::shared_ptr<CHgSessionCloser> closer);
+               std::shared_ptr<CHgSessionCloser> closer, const QString& keepHost = QString());
     ~CHgSession();
     CHgSession(const CHgSession&) = delete;
     CHgSession& operator=(const CHgSession&) = delete;
@@ -75,18 +81,21 @@ public:
     // Reports the closing of the request's connection, held back until the
     // job has given its final count of bytes received.
     void ReportConnectionClosed();
+    // A connection of the session's slot closes (called on the thread that closes it).
+    int OnSocketClosing(curl_socket_t socket);
 
 private:
     static int OnResolverStart(void* resolverState, void* reserved, void* self);
     static curl_socket_t OnOpenSocket(void* self, curlsocktype purpose, curl_sockaddr* address);
     static int OnPrereq(void* self, char* connIp, char* localIp, int connPort, int localPort);
     static int OnDebug(CURL* easy, curl_infotype type, char* data, size_t size, void* self);
-    static int OnCloseSocket(void* self, curl_socket_t socket);
 
     const quint32 m_context;
     const std::shared_ptr<CHttpReportLink> m_link;
     const std::atomic<bool>* m_notify;
     const std::shared_ptr<CHgSessionCloser> m_closer;
+    std::unique_ptr<CConnectionSlot> m_slot;
+    QString m_keepHost;
     CURLM* m_multi = nullptr;
     bool m_statusOn = false;
     quint32 m_connectMs = 0;

@@ -238,7 +238,13 @@ void CHttpGet::RunHttpJob(CHttpGet* job)
 
     QString error;
     {
-        CHgSession session(id, job->m_link, &job->m_bNotify, job->m_closer);
+        // Connections stay open for the next lookup of the same host unless the job says otherwise.
+        QString keepHost;
+        SHttpUrlParts start;
+        if ((flags & kFlagKeepConnection) && SplitHttpUrl(url, start))
+            keepHost = ((flags & kFlagSecure) ? QStringLiteral("https://") : QStringLiteral("http://"))
+                + AsciiLower(start.server) + u':' + QString::number(start.port);
+        CHgSession session(id, job->m_link, &job->m_bNotify, job->m_closer, keepHost);
         session.SetTimeouts(timeout / 3, timeout / 3, timeout / 3);
         session.SetOverallTimeout(timeout);
         session.EnableStatusCallback(true);
@@ -289,7 +295,9 @@ void CHttpGet::RunHttpJob(CHttpGet* job)
             // system's store trusts and which names the server; anything else fails the job.
             curl_easy_setopt(easy.get(), CURLOPT_SSL_VERIFYPEER, 1L);
             curl_easy_setopt(easy.get(), CURLOPT_SSL_VERIFYHOST, 2L);
-            curl_easy_setopt(easy.get(), CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_0));
+            curl_easy_setopt(easy.get(), CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
+            // Every encoding the library can undo (gzip, deflate); the body arrives decoded.
+            curl_easy_setopt(easy.get(), CURLOPT_ACCEPT_ENCODING, "");
             curl_easy_setopt(easy.get(), CURLOPT_FOLLOWLOCATION, 0L);
             curl_easy_setopt(easy.get(), CURLOPT_HTTPHEADER, headers.get());
             curl_easy_setopt(easy.get(), CURLOPT_BUFFERSIZE, long(kBlockSize));
@@ -304,7 +312,7 @@ void CHttpGet::RunHttpJob(CHttpGet* job)
             // The final count goes out before the connection's closing texts.
             if (bodyRead)
                 pass.FinishBody();
-            easy.reset();   // closes the connection
+            easy.reset();   // a connection not kept for the next lookup is closed by now
             session.ReportConnectionClosed();
 
             if (pass.headersDone)

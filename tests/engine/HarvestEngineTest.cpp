@@ -8,6 +8,7 @@
 #include "engine/Refusals.h"
 #include "engine/RunState.h"
 #include "http/LookupScheduler.h"
+#include "http/Clock.h"
 #include "tests/support/ManualClock.h"
 
 #include <QDateTime>
@@ -32,6 +33,7 @@ QString S(const char* utf8)
 
 struct SLookup {
     QString address, context, tag;
+    qint64 atMs = CClock::Instance().NowMs();   // when it was started
 };
 
 // Stands in for the scheduler: records what is started; the test answers.
@@ -109,6 +111,9 @@ protected:
         WriteSetting(Settings::kBingSuggestHost, S("b.test:81"));
         WriteSetting(Settings::kGoogleSuggestFormat, S("auto"));
         WriteSetting(Settings::kBingSuggestFormat, S("auto"));
+        // The chains' own rules are what these tests follow; the hosts' pace has tests of its own.
+        for (const SSuggestSource& source : SuggestSources())
+            WriteSetting(source.intervalSetting, 0);
         m_previousClock = CClock::SetInstance(&clock);
         engine.SetView(&view);
         QFile::remove(GetDataFolder() + kRunStateFileName);
@@ -1784,4 +1789,144 @@ TEST_F(SeedListEngineTest, StopInTheSecondSeedResumesAtItsSeedAndCursors)
     EXPECT_EQ(engine.SeedSummaries()[1].status, ERunStatus::kDone);
     EXPECT_EQ(recorder.calls.mid(4), (QStringList{S("resume beta"), S("end done"), S("start gamma"), S("end done")}));
     EXPECT_EQ(LoadSavedRuns().FindList(seeds), nullptr);
+}
+
+namespace {
+// The hosts' pace at the intervals a user gets: each source's own default.
+class HostPacingTest : public HarvestSourcesTest {
+protected:
+    void SetUp() override
+    {
+        HarvestSourcesTest::SetUp();
+        for (const SSuggestSource& source : SuggestSources())
+            WriteSetting(source.intervalSetting, source.intervalSetting.defaultValue);
+        WriteSetting(Settings::kGoogleSuggestHost, Settings::kGoogleSuggestHost.Default());
+        engine.Pacing().SetRandomSource([this] { return random; });
+    }
+    // The waits between an answer of the source and its next lookup going out.
+    QList<qint64> GapsAfterAnswers(const char* tag, int answers)
+    {
+        QList<qint64> gaps;
+        for (int i = 0; i < answers; ++i) {
+            const qint64 answeredAt = clock.NowMs();
+            if (S(tag) == S("QWANT"))
+                Answer(tag, S(R"({"status":"success","data":{"items":[{"value":"red shoes x"}]}})"));
+            else
+                AnswerSource(tag, {S("red shoes x")});
+            gaps.append(starter.started.last().atMs - answeredAt);
+        }
+        return gaps;
+    }
+    static SHarvestOptions Sources(const char* names)
+    {
+        SHarvestOptions options;
+        QString problem;
+        EXPECT_TRUE(options.ParseSources(S(names), problem)) << problem.toStdString();
+        return options;
+    }
+    int random = 0;
+};
+}
+
+TEST_F(HostPacingTest, EachHostWaitsItsIntervalAfterAnAnswerWithAtMostAQuarterMore)
+{
+    struct SCase {
+        const char* source;
+        const char* tag;
+        qint64 intervalMs;
+    };
+    const SCase cases[] = {{"duckduckgo", "DUCKDUCKGO", 1000}, {"wikipedia", "WIKIPEDIA", 1000},
+                           {"qwant", "QWANT", 1000},           {"amazon", "AMAZON", 300},
+                           {"bing", "BING", 300}};
+    for (const SCase& c : cases) {
+        engine.StopLookups();
+        starter.running.clear();
+        WriteSetting(Settings::kBingSuggestHost, Settings::kBingSuggestHost.Default());
+        engine.SetOptions(Sources(c.source));
+        ASSERT_TRUE(Analyze("red shoes")) << c.source;
+        // The random part runs from nothing to a quarter of the interval.
+        random = 0;
+        EXPECT_EQ(GapsAfterAnswers(c.tag, 2), (QList<qint64>{c.intervalMs, c.intervalMs})) << c.source;
+        random = 32767;
+        const qint64 most = c.intervalMs + 32767 % (c.intervalMs / 4 + 1);
+        EXPECT_EQ(GapsAfterAnswers(c.tag, 1), QList<qint64>{most}) << c.source;
+        EXPECT_LE(most, c.intervalMs + c.intervalMs / 4);
+        random = 1000;
+        EXPECT_EQ(GapsAfterAnswers(c.tag, 1), QList<qint64>{c.intervalMs + 1000 % (c.intervalMs / 4 + 1)});
+    }
+}
+
+TEST_F(HostPacingTest, GoogleAloneKeepsItsPaceAndYouTubeOnItsHostIsPacedWithIt)
+{
+    // Google alone: nothing waits beyond its own rules (the third lookup is deferred).
+    engine.SetOptions(Sources("google"));
+    ASSERT_TRUE(Analyze("red shoes"));
+    const qint64 google = clock.NowMs();
+    AnswerGoogle({S("red shoes x")});
+    AnswerGoogle({S("red shoes x")});
+    EXPECT_EQ(starter.started.last().atMs, google);
+    EXPECT_EQ(clock.NowMs(), google);
+    EXPECT_EQ(engine.PendingLookups().size(), 1);
+    engine.StopLookups();
+    starter.running.clear();
+    starter.started.clear();
+
+    // With YouTube, the one host is asked once at a time, 300 ms after each answer.
+    engine.SetOptions(Sources("google,youtube"));
+    ASSERT_TRUE(Analyze("red shoes"));
+    ASSERT_EQ(starter.started.size(), 1);
+    EXPECT_EQ(starter.started[0].tag, S("GOOGLE"));
+    qint64 answeredAt = clock.NowMs();
+    AnswerGoogle({S("red shoes x")});
+    ASSERT_EQ(starter.started.size(), 2);
+    EXPECT_EQ(starter.started[1].tag, S("YOUTUBE"));
+    EXPECT_EQ(starter.started[1].atMs - answeredAt, 300);
+    answeredAt = clock.NowMs();
+    AnswerSource("YOUTUBE", {S("red shoes x")});
+    ASSERT_EQ(starter.started.size(), 3);
+    EXPECT_EQ(starter.started[2].tag, S("GOOGLE"));
+    EXPECT_EQ(starter.started[2].atMs - answeredAt, 300);
+    // Google's deferred lookup waits in the pending list, and the host counts as asked meanwhile.
+    answeredAt = clock.NowMs();
+    AnswerGoogle({S("red shoes x")});
+    EXPECT_EQ(starter.started.last().tag, S("YOUTUBE"));
+    EXPECT_EQ(starter.started.last().atMs - answeredAt, 300);
+    answeredAt = clock.NowMs();
+    AnswerSource("YOUTUBE", {S("red shoes x")});
+    EXPECT_EQ(engine.PendingLookups().size(), 1);
+    EXPECT_EQ(clock.NowMs() - answeredAt, 300);
+    const qsizetype asked = starter.started.size();
+    EXPECT_EQ(starter.started.last().tag, S("YOUTUBE"));
+    DrainPending();
+    ASSERT_EQ(starter.started.size(), asked + 1);
+    EXPECT_EQ(starter.started.last().tag, S("GOOGLE"));
+
+    // Pointed at one local service, each source keeps its own pace and both go out at once.
+    engine.StopLookups();
+    starter.running.clear();
+    starter.started.clear();
+    WriteSetting(Settings::kGoogleSuggestHost, S("127.0.0.1:5000"));
+    WriteSetting(Settings::kYouTubeSuggestHost, S("127.0.0.1:5000"));
+    const qint64 start = clock.NowMs();
+    ASSERT_TRUE(Analyze("red shoes"));
+    ASSERT_EQ(starter.started.size(), 2);
+    EXPECT_EQ(starter.started[1].atMs, start);
+    AnswerGoogle({S("red shoes x")});
+    EXPECT_EQ(starter.started.last().tag, S("GOOGLE"));
+    EXPECT_EQ(starter.started.last().atMs, start);
+}
+
+TEST_F(HostPacingTest, AHostSetDuringARunIsPacedFromItsFirstLookup)
+{
+    engine.SetOptions(Sources("google"));
+    ASSERT_TRUE(Analyze("red shoes"));
+    AnswerGoogle({S("red shoes x")});
+    // Set as the Settings dialog, `config` or the demo sets it, after the window started.
+    WriteSetting(Settings::kGoogleSuggestHost, S("127.0.0.1:5001"));
+    EXPECT_EQ(ReadSetting(Settings::kConnectionMinWait, S("127.0.0.1:5001")), 5);
+    AnswerGoogle({S("red shoes x")});
+    ASSERT_EQ(engine.PendingLookups().size(), 1);
+    EXPECT_TRUE(engine.PendingLookups().first().startsWith(S("http://127.0.0.1:5001/")));
+    EXPECT_EQ(ReadSetting(Settings::kConnectionMinWait, S("127.0.0.1:5001")), 1);
+    EXPECT_EQ(ReadSetting(Settings::kConnectionMaxWait, S("127.0.0.1:5001")), 1);
 }

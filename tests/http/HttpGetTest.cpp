@@ -1,5 +1,6 @@
 #include "http/HttpGet.h"
 #include "data/SettingsEntries.h"
+#include "http/ConnectionCache.h"
 #include "http/HgSession.h"
 #include "http/HttpUrl.h"
 #include "tests/http/HttpTestSupport.h"
@@ -68,8 +69,9 @@ TEST_F(HttpGetTest, FetchesWithTheRequestLineHeadersAndStatusTextsOfTheJob)
     const QList<SRequest> requests = server.Requests();
     ASSERT_EQ(requests.size(), 1);
     EXPECT_EQ(requests[0].raw.left(requests[0].raw.indexOf("\r\n")),
-              "GET /complete/search?output=toolbar&q=red HTTP/1.0");
+              "GET /complete/search?output=toolbar&q=red HTTP/1.1");
     EXPECT_EQ(requests[0].Header("Accept"), "*/*");
+    EXPECT_TRUE(requests[0].Header("Accept-Encoding").contains("gzip"));
     EXPECT_EQ(requests[0].Header("User-Agent"), QByteArray(Settings::kUserAgent.defaultValue));
     EXPECT_EQ(requests[0].raw.count("User-Agent:"), 1);
 
@@ -541,4 +543,42 @@ TEST(HgSession, HasTextsForTheEightEventsOnly)
         EXPECT_EQ(CHgSession::StatusText(events[i]), kAllStatusTexts[i]);
     for (int other : {0, 12, 40, 41, 60, 70, 100})
         EXPECT_EQ(CHgSession::StatusText(other), QString());
+}
+
+TEST_F(HttpGetTest, LookupsOfOneHostGoOutOnOneKeptConnectionAndGzipArrivesDecoded)
+{
+    // "red shoes, red boots", gzipped.
+    static const char kGzipped[] = "\x1f\x8b\x08\x00\x00\x00\x00\x00\x02\xff\x2b\x4a\x4d\x51\x28\xce\xc8\x4f\x2d\xd6\x51"
+                                   "\x28\x02\x32\x93\xf2\xf3\x4b\x8a\x01\x97\xe6\xf4\xc0\x14\x00\x00\x00";
+    const QByteArray body(kGzipped, sizeof kGzipped - 1);
+    struct SCase {
+        bool keep;
+        int connections;
+    };
+    // Without the keep flag (the benchmark's other side) each lookup has a connection of its own.
+    for (const SCase c : {SCase{true, 1}, SCase{false, 3}}) {
+        CLoopbackHttpServer server([&](const SRequest&) {
+            return CReply().Send("HTTP/1.1 200 OK\r\nContent-Type: text/plain; charset=UTF-8\r\nContent-Encoding: gzip\r\n"
+                                 "Content-Length: "
+                                 + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+        });
+        server.KeepConnections(true);
+        for (int i = 0; i < 3; ++i) {
+            window.entries.clear();
+            auto job = Run(server.Url(QStringLiteral("/q%1").arg(i)), 10000, [&](CHttpGet& j) {
+                if (!c.keep)
+                    j.m_dwRequestFlags &= ~CHttpGet::kFlagKeepConnection;
+            });
+            EXPECT_EQ(job->m_strError, QString()) << i;
+            EXPECT_EQ(job->m_strResponseText, QStringLiteral("red shoes, red boots")) << i;
+            // A kept connection is neither looked up nor opened again, nor closed after its answer.
+            const bool reused = c.keep && i > 0;
+            EXPECT_EQ(window.StatusTexts().contains("Looking up server"), !reused) << c.keep << i;
+            EXPECT_EQ(window.StatusTexts().contains("Connection closed"), !c.keep) << c.keep << i;
+            EXPECT_TRUE(window.StatusTexts().contains("Request sent to server")) << c.keep << i;
+        }
+        EXPECT_EQ(server.ConnectionCount(), c.connections) << c.keep;
+        // The kept connection goes before its server does.
+        CConnectionCache::Instance().Clear();
+    }
 }

@@ -188,8 +188,19 @@ void CLoopbackHttpServer::ReapFinishedWorkers()
 
 void CLoopbackHttpServer::Serve(int socket, std::atomic<bool>* done)
 {
-    // Read one request head (bounded in size and time).
     QByteArray head;
+    while (ServeOne(socket, head) && m_keep.load() && !m_stop.load()) {
+    }
+    ::shutdown(socket, SHUT_RDWR);
+    std::lock_guard lock(m_mutex);
+    std::erase(m_sockets, socket);
+    ::close(socket);
+    done->store(true);
+}
+
+bool CLoopbackHttpServer::ServeOne(int socket, QByteArray& head)
+{
+    // Read one request head (bounded in size and time); what came after it stays in head.
     const auto readUntil = Clock::now() + std::chrono::seconds(10);
     while (!m_stop.load() && !head.contains("\r\n\r\n") && head.size() < (1 << 20) && Clock::now() < readUntil) {
         if (!WaitReadable(socket, 50))
@@ -200,50 +211,47 @@ void CLoopbackHttpServer::Serve(int socket, std::atomic<bool>* done)
             break;
         head.append(buffer, n);
     }
-    if (head.contains("\r\n\r\n")) {
-        SRequest request;
-        request.raw = head.left(head.indexOf("\r\n\r\n") + 4);
-        const QList<QByteArray> words = request.raw.left(request.raw.indexOf("\r\n")).split(' ');
-        if (words.size() == 3) {
-            request.method = words[0];
-            request.target = words[1];
-            request.version = words[2];
-        }
-        {
-            std::lock_guard lock(m_mutex);
-            m_requests.append(request);
-        }
-        const CReply reply = m_handler(request);
-        for (const CReply::SStep& step : reply.m_steps) {
-            if (m_stop.load())
-                break;
-            bool ok = true;
-            const auto until = Clock::now() + kStepLimit;
-            switch (step.kind) {
-            case CReply::kSend: ok = SendAll(socket, step.bytes.constData(), step.bytes.size(), m_stop); break;
-            case CReply::kPause: std::this_thread::sleep_for(std::chrono::milliseconds(step.ms)); break;
-            case CReply::kForever: {
-                qint64 sent = 0;
-                while (ok && !m_stop.load() && sent < kForeverByteLimit && Clock::now() < until) {
-                    ok = SendAll(socket, step.bytes.constData(), step.bytes.size(), m_stop);
-                    sent += step.bytes.size();
-                }
-                ok = false;
-                break;
-            }
-            case CReply::kHang:
-                while (!m_stop.load() && !PeerGone(socket) && Clock::now() < until)
-                    WaitReadable(socket, 20);
-                ok = false;
-                break;
-            }
-            if (!ok)
-                break;
-        }
+    if (!head.contains("\r\n\r\n"))
+        return false;
+    SRequest request;
+    request.raw = head.left(head.indexOf("\r\n\r\n") + 4);
+    head.remove(0, request.raw.size());
+    const QList<QByteArray> words = request.raw.left(request.raw.indexOf("\r\n")).split(' ');
+    if (words.size() == 3) {
+        request.method = words[0];
+        request.target = words[1];
+        request.version = words[2];
     }
-    ::shutdown(socket, SHUT_RDWR);
-    std::lock_guard lock(m_mutex);
-    std::erase(m_sockets, socket);
-    ::close(socket);
-    done->store(true);
+    {
+        std::lock_guard lock(m_mutex);
+        m_requests.append(request);
+    }
+    const CReply reply = m_handler(request);
+    for (const CReply::SStep& step : reply.m_steps) {
+        if (m_stop.load())
+            return false;
+        bool ok = true;
+        const auto until = Clock::now() + kStepLimit;
+        switch (step.kind) {
+        case CReply::kSend: ok = SendAll(socket, step.bytes.constData(), step.bytes.size(), m_stop); break;
+        case CReply::kPause: std::this_thread::sleep_for(std::chrono::milliseconds(step.ms)); break;
+        case CReply::kForever: {
+            qint64 sent = 0;
+            while (ok && !m_stop.load() && sent < kForeverByteLimit && Clock::now() < until) {
+                ok = SendAll(socket, step.bytes.constData(), step.bytes.size(), m_stop);
+                sent += step.bytes.size();
+            }
+            ok = false;
+            break;
+        }
+        case CReply::kHang:
+            while (!m_stop.load() && !PeerGone(socket) && Clock::now() < until)
+                WaitReadable(socket, 20);
+            ok = false;
+            break;
+        }
+        if (!ok)
+            return false;
+    }
+    return true;
 }

@@ -11,8 +11,8 @@
 #include <vector>
 
 // A small HTTP server for tests on 127.0.0.1 and an ephemeral port, on plain
-// sockets. Every connection reads one request and plays the reply that the
-// handler scripts for it, step by step; the server can also misbehave (hang,
+// sockets. Every connection reads one request (or, kept open, one after another) and
+// plays the reply that the handler scripts for it, step by step; the server can also misbehave (hang,
 // send without end, send garbage). Every loop of it is bounded in time and size.
 class CLoopbackHttpServer {
 public:
@@ -62,10 +62,15 @@ public:
     QString Url(const QString& pathAndQuery = QStringLiteral("/")) const;
     QList<SRequest> Requests() const;
     int ConnectionCount() const { return m_connections.load(); }
+    // After each reply the connection waits for the client's next request instead of
+    // closing (the replies then need a Content-Length).
+    void KeepConnections(bool keep) { m_keep = keep; }
 
 private:
     void AcceptLoop();
     void Serve(int socket, std::atomic<bool>* done);
+    // One request and its reply; false when the connection is done with.
+    bool ServeOne(int socket, QByteArray& head);
     void ReapFinishedWorkers();
 
     Handler m_handler;
@@ -73,6 +78,7 @@ private:
     quint16 m_port = 0;
     std::atomic<bool> m_stop{false};
     std::atomic<int> m_connections{0};
+    std::atomic<bool> m_keep{false};
     std::thread m_acceptThread;
     mutable std::mutex m_mutex;
     struct SWorker {
