@@ -46,7 +46,8 @@ public:
 
     // The entries of the Services page besides the hosts and formats, when the program knows them.
     static QStringList ServiceEntries();
-    static QString CheckSeed() { return QStringLiteral("test"); }
+    // A phrase the real services and the offline one (the demo's) both complete.
+    static QString CheckSeed() { return QStringLiteral("garden tools"); }
 
     void accept() override;
 

@@ -3,6 +3,7 @@
 #include "engine/AnswerFormats.h"
 #include "engine/HarvestEngine.h"
 #include "engine/Refusals.h"
+#include "text/ControlCharacters.h"
 #include "text/TextServices.h"
 
 #include <QTimer>
@@ -11,6 +12,34 @@ namespace {
 // The check asks as a run in English for the United States would.
 const QString kLanguage = QStringLiteral("en:English");
 const QString kCountry = QStringLiteral("US");
+constexpr int kSuggestionsShown = 3;
+constexpr int kAnswerStartShown = 60;
+
+// What an answer held, for the check's line: its first suggestions, or else the start of the
+// answer itself (a failed lookup's status says enough). Control characters are written out: the
+// line goes to a terminal too.
+QString HeldText(bool shaped, const QStringList& items, const QString& content, bool answered)
+{
+    if (shaped) {
+        if (items.isEmpty())
+            return QStringLiteral("0 suggestions");
+        QStringList quoted;
+        for (const QString& item : items.mid(0, kSuggestionsShown))
+            quoted.append(QLatin1Char('"') + EscapeControls(item) + QLatin1Char('"'));
+        if (items.size() > kSuggestionsShown)
+            quoted.append(QStringLiteral("..."));
+        return QStringLiteral("%1 %2 (%3)")
+            .arg(items.size())
+            .arg(items.size() == 1 ? QStringLiteral("suggestion") : QStringLiteral("suggestions"),
+                 quoted.join(QStringLiteral(", ")));
+    }
+    if (!answered)
+        return QStringLiteral("0 suggestions");
+    if (content.isEmpty())
+        return QStringLiteral("an empty answer");
+    const QString start = EscapeControls(content.left(kAnswerStartShown));
+    return QStringLiteral("answer \"%1%2\"").arg(start, content.size() > kAnswerStartShown ? QStringLiteral("...") : QString());
+}
 }   // namespace
 
 CServiceCheck::CServiceCheck(QObject* parent) : QObject(parent), m_scheduler(this)
@@ -98,11 +127,12 @@ void CServiceCheck::Finish()
         const QString status = timedOut ? QStringLiteral("timed out (%1)").arg(c.content)
             : c.reply.status            ? QStringLiteral("status %1").arg(c.reply.status)
                                         : QStringLiteral("status none (%1)").arg(c.content);
-        m_lines.append(QStringLiteral("%1 %2 %3: %4, format %5, %6 suggestions, %7")
+        // In one step: a "%1" in an answer is text, not a place for the next argument.
+        m_lines.append(QStringLiteral("%1 %2 %3: %4, format %5, %6, %7")
                            .arg(ServiceName(c.service), QLatin1String(format.name), c.address, status,
-                                shaped ? QStringLiteral("recognised") : QStringLiteral("not recognised"))
-                           .arg(items.size())
-                           .arg(refused ? QStringLiteral("refusal detected") : QStringLiteral("no refusal")));
+                                shaped ? QStringLiteral("recognised") : QStringLiteral("not recognised"),
+                                HeldText(shaped, items, c.content, c.success),
+                                refused ? QStringLiteral("refusal detected") : QStringLiteral("no refusal")));
         if (shaped)
             working |= 1u << int(c.service);
     }

@@ -117,7 +117,9 @@ TEST_F(SettingsDlgTest, CheckAsksEverySourceAtTheHostsShownWithoutStoringThem)
         formats += AnswerFormats(s).size();
         const QString name = ServiceName(s) + QLatin1Char(' ');
         EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const QString& line) {
-            return line.startsWith(name) && line.contains(host) && line.contains(QStringLiteral("format recognised"));
+            // The phrase asked is one the offline service knows: each answer shows what it held.
+            return line.startsWith(name) && line.contains(host) && line.contains(QStringLiteral("format recognised"))
+                && line.contains(QStringLiteral(" suggestions (\"garden tools"));
         })) << name.toStdString() << "\n" << dialog.CheckAnswers()->toPlainText().toStdString();
     }
     EXPECT_EQ(lines.size(), formats);

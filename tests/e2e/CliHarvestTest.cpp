@@ -197,19 +197,24 @@ TEST_F(CliHarvest, CheckAsksEveryFormatOnceAndTellsWhichWork)
                 "status 404, format not recognised, 0 suggestions, no refusal")
                   .arg(port));
     EXPECT_TRUE(lines[1].startsWith(S("Google firefox http://127.0.0.1:%1/complete/search?client=firefox").arg(port)));
-    EXPECT_TRUE(lines[1].endsWith(S(": status 200, format not recognised, 0 suggestions, refusal detected")));
+    // What an answer held: the start of a page that is no answer, an answer's first suggestions.
+    EXPECT_TRUE(lines[1].endsWith(S(": status 200, format not recognised, answer \"<html><head><meta "
+                                    "http-equiv=\"content-type\" content=\"text/ht...\", refusal detected")))
+        << lines[1].toStdString();
     EXPECT_TRUE(lines[2].startsWith(S("Bing osjson http://127.0.0.1:%1/osjson.aspx?query=test&market=en-US:").arg(port)));
     EXPECT_TRUE(lines[2].endsWith(S(": status 404, format not recognised, 0 suggestions, no refusal")));
     EXPECT_TRUE(
         lines[3].startsWith(S("Bing as http://127.0.0.1:%1/AS/Suggestions?qry=test&mkt=en-US&cvid=").arg(port)));
-    EXPECT_TRUE(lines[3].endsWith(S(": status 200, format recognised, 3 suggestions, no refusal")));
+    EXPECT_TRUE(lines[3].endsWith(
+        S(": status 200, format recognised, 3 suggestions (\"test\", \"test drive\", \"test kit\"), no refusal")))
+        << lines[3].toStdString();
     EXPECT_TRUE(lines[4].startsWith(S("Bing qsml ")));
 
     // With Google answering again (a fresh service), each service has a working format: exit 0.
     StartService({S("test"), S("test drive")}, {S("--google-formats"), S("firefox"), S("--bing-formats"), S("osjson")});
     check = home.Run({S("check"), S("test d")});
     EXPECT_EQ(check.exitCode, 0) << check.out.toStdString();
-    EXPECT_TRUE(Lines(check.out)[1].endsWith(S("status 200, format recognised, 1 suggestions, no refusal")));
+    EXPECT_TRUE(Lines(check.out)[1].endsWith(S("status 200, format recognised, 1 suggestion (\"test drive\"), no refusal")));
     // A seed with a space goes out encoded.
     EXPECT_TRUE(Lines(check.out)[1].contains(S("&q=test%20d&"))) << check.out.toStdString();
 }

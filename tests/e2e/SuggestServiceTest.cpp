@@ -1,5 +1,6 @@
 #include "tests/e2e/E2eSupport.h"
 
+#include <QHash>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -156,4 +157,62 @@ TEST(SuggestService, BuiltInCorpusCompletesTheBareHeadAndLetters)
     EXPECT_EQ(head.count("<suggestion "), 10);
     EXPECT_TRUE(HttpGet(service.Port(), QByteArray(kBing) + "garden+tools+w")
                     .body.contains("<Text>garden tools walmart</Text>"));
+}
+
+TEST(SuggestService, BuiltInCorpusAnswersTheModifierLookupsOfEachLanguage)
+{
+    CSuggestService service({});
+    ASSERT_NE(service.Port(), 0);
+    // Questions before the head, prepositions and comparisons after it, as the program asks them.
+    const struct {
+        const char* query;
+        const char* expected;
+    } cases[] = {
+        {"how+garden+tools", "how garden tools work"},
+        {"what+garden+tools", "what garden tools do i need"},
+        {"garden+tools+vs", "garden tools vs coffee maker"},
+        {"garden+tools+or", "garden tools or running shoes"},
+        {"garden+tools+without", "garden tools without coffee maker"},
+        {"wie+garden+tools", "wie garden tools kaufen"},
+        {"garden+tools+f%C3%BCr", "garden tools f\xC3\xBCr coffee maker"},
+        {"por+qu%C3%A9+red+shoes", "por qu\xC3\xA9 red shoes comprar"},
+        {"red+shoes+pr%C3%A8s+de", "red shoes pr\xC3\xA8s de garden tools"},
+    };
+    for (const auto& c : cases) {
+        const QByteArray body = HttpGet(service.Port(), QByteArray(kGoogle) + c.query).body;
+        EXPECT_TRUE(body.contains(QByteArray("<suggestion data=\"") + c.expected + "\"/>")) << c.query << "\n"
+                                                                                              << body.toStdString();
+    }
+    // The phrases of the modifiers come after the head's own: a letter's first answers stay as they were.
+    const QByteArray v = HttpGet(service.Port(), QByteArray(kGoogle) + "garden+tools+v").body;
+    EXPECT_TRUE(v.startsWith("<?xml version=\"1.0\"?><toplevel><CompleteSuggestion><suggestion data=\"garden tools "
+                             "vintage\"/>"))
+        << v.toStdString();
+}
+
+TEST(SuggestService, HarvestWithModifiersFromTheBuiltInCorpusFindsRowsByModifier)
+{
+    CSuggestService service({});
+    ASSERT_NE(service.Port(), 0);
+    CCliHome home;
+    ASSERT_TRUE(home.UseService(service.Port()));
+    const SCliResult run = home.Run({QStringLiteral("harvest"), QStringLiteral("--no-wait"), QStringLiteral("--sources"),
+                                     QStringLiteral("bing"), QStringLiteral("--expand"), QStringLiteral("questions,comparisons"),
+                                     QStringLiteral("garden tools")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QStringList lines = Lines(run.out);
+    ASSERT_FALSE(lines.isEmpty());
+    const QStringList header = lines.first().split(QLatin1Char('\t'));
+    const qsizetype modifierColumn = header.indexOf(QStringLiteral("Modifier"));
+    ASSERT_GE(modifierColumn, 0) << lines.first().toStdString();
+    QHash<QString, QString> modifierOf;
+    for (const QString& line : lines.mid(1)) {
+        const QStringList cells = line.split(QLatin1Char('\t'));
+        modifierOf.insert(cells.value(1), cells.value(modifierColumn));
+    }
+    EXPECT_EQ(modifierOf.value(QStringLiteral("how garden tools work")), QStringLiteral("how"));
+    EXPECT_EQ(modifierOf.value(QStringLiteral("which garden tools are best")), QStringLiteral("which"));
+    // A comparison after the seed: the letter "v" of the walk found it first.
+    ASSERT_TRUE(modifierOf.contains(QStringLiteral("garden tools vs coffee maker")));
+    EXPECT_EQ(modifierOf.value(QStringLiteral("garden tools vs coffee maker")), QString());
 }
