@@ -29,15 +29,6 @@ const SKeywordGroup* CKeywordGroupsModel::GroupAt(const QModelIndex& index) cons
     return &m_groups->groups[g];
 }
 
-QSet<QString> CKeywordGroupsModel::KeywordsOf(const SKeywordGroup& group) const
-{
-    QSet<QString> keywords;
-    keywords.reserve(qsizetype(group.rows.size()));
-    for (const int r : group.rows)
-        keywords.insert(m_input->rows[std::size_t(r)].keyword.TextValue());
-    return keywords;
-}
-
 QModelIndex CKeywordGroupsModel::index(int row, int column, const QModelIndex& parent) const
 {
     if (row < 0 || column < 0 || column >= columnCount() || row >= rowCount(parent))
