@@ -514,6 +514,16 @@ const std::vector<SAction>& Actions()
         {"History timeline", HistoryShown,
          [](CQuenbrookDlg& dlg) { dlg.HistoryView()->ShowTimeline(QStringLiteral("red shoes 1 3")); }, nullptr,
          [](CQuenbrookDlg& dlg) { return dlg.HistoryView()->IsReading(); }},
+        // By modifier nearly every keyword is "other": a group of about a million.
+        {"group chosen (other, by Modifier)", [](CQuenbrookDlg& dlg) { GroupsShown(dlg, 1); },
+         [](CQuenbrookDlg& dlg) { ChooseGroup(dlg, true); }, ShowAllAndWait, GroupsWork},
+        {"Show All Keywords (by Modifier)",
+         [](CQuenbrookDlg& dlg) {
+             GroupsShown(dlg, 1);
+             ChooseGroup(dlg, true);
+             RunEventsWhile([&] { return GroupsWork(dlg) || ListsWork(dlg); });
+         },
+         ShowAllKeywords, nullptr, GroupsWork},
     };
     return actions;
 }

@@ -1,6 +1,9 @@
 #include "controls/KeywordGroupsModel.h"
 
+#include "controls/GroupingSnapshot.h"
+
 #include <algorithm>
+#include <utility>
 
 namespace {
 // A child's internal id is its group's index plus one; a group's is 0.
@@ -11,8 +14,8 @@ void CKeywordGroupsModel::SetGroups(std::shared_ptr<const SGroupingInput> input,
                                     std::shared_ptr<const SGroupingResult> groups)
 {
     beginResetModel();
-    m_input = std::move(input);
-    m_groups = std::move(groups);
+    ReleaseOnWorker(std::exchange(m_input, std::move(input)));
+    ReleaseOnWorker(std::exchange(m_groups, std::move(groups)));
     m_order.resize(m_groups ? m_groups->groups.size() : 0);
     for (std::size_t i = 0; i < m_order.size(); ++i)
         m_order[i] = int(i);

@@ -9,6 +9,7 @@
 #include "data/GenericTableData.h"
 #include "insight/KeywordGroupsText.h"
 
+#include <utility>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -175,7 +176,7 @@ void CKeywordGroupsView::Regroup()
         m_running->cancel = true;
     auto run = std::make_shared<SRun>();
     run->options = Options();
-    m_running = run;
+    ReleaseOnWorker(std::exchange(m_running, run));
     m_progress->setValue(0);
     m_progress->show();
     m_summary->setText(QStringLiteral("Grouping %1 keywords...").arg(m_table->GetRowCount()));
@@ -198,7 +199,7 @@ void CKeywordGroupsView::OnFinished()
     const std::shared_ptr<SRun> run = m_running;
     if (!run || !run->result || run->result->cancelled)
         return;
-    m_running.reset();
+    ReleaseOnWorker(std::exchange(m_running, nullptr));
     m_progressTimer.stop();
     m_progress->hide();
     m_model->SetGroups(run->input, run->result);

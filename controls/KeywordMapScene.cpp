@@ -1,7 +1,9 @@
 #include "controls/KeywordMapScene.h"
 
+#include "controls/GroupingSnapshot.h"
 #include "data/SafeWrite.h"
 
+#include <utility>
 #include <QBuffer>
 #include <QCursor>
 #include <QFontMetricsF>
@@ -89,8 +91,8 @@ void CKeywordMapScene::SetMap(std::shared_ptr<const SGroupingInput> input, std::
                               const SMapLayout& layout, const SMapOptions& options)
 {
     clear();
-    m_input = std::move(input);
-    m_groups = std::move(groups);
+    ReleaseOnWorker(std::exchange(m_input, std::move(input)));
+    ReleaseOnWorker(std::exchange(m_groups, std::move(groups)));
     const QPen spoke(QColor(0xB0, 0xB0, 0xB0), 1);
     const QPen edge(QColor(0xD8, 0xD8, 0xD8), 0.6);
 

@@ -8,6 +8,7 @@
 #include "controls/XTTabCtrlEx.h"
 #include "data/GenericTableData.h"
 
+#include <utility>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
@@ -200,7 +201,7 @@ void CKeywordMapView::Redraw()
     run->grouping = GroupingOptions();
     run->map.size = m_size->currentIndex() == 0 ? EMapNodeSize::kCount : EMapNodeSize::kStrength;
     run->map.limit = m_limit->value();
-    m_running = run;
+    ReleaseOnWorker(std::exchange(m_running, run));
     m_status->setText(QStringLiteral("Drawing the map of %1 keywords...").arg(m_table->GetRowCount()));
     m_snapshot->Start(m_table, run->grouping, [this, run](std::shared_ptr<SGroupingInput> input) {
         if (m_running != run)
@@ -221,8 +222,8 @@ void CKeywordMapView::OnFinished()
     const std::shared_ptr<SRun> run = m_running;
     if (!run || !run->groups || run->groups->cancelled || run->cancel)
         return;
-    m_running.reset();
-    m_shown = run;
+    ReleaseOnWorker(std::exchange(m_running, nullptr));
+    ReleaseOnWorker(std::exchange(m_shown, run));
     m_scene->SetMap(run->input, run->groups, run->layout, run->map);
     m_status->setText(run->layout.leftOut > 0 ? QStringLiteral("%1 keywords shown, %2 left out")
                                                     .arg(run->layout.nodes.size())
