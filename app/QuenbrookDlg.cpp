@@ -14,6 +14,7 @@
 #include "app/SettingsDlg.h"
 #include "app/UserPrompts.h"
 #include "app/WindowPlacement.h"
+#include "controls/BackgroundExport.h"
 #include "controls/HistoryView.h"
 #include "controls/InputKeywordList.h"
 #include "controls/KeywordGroupsView.h"
@@ -1141,5 +1142,8 @@ bool CQuenbrookDlg::CanCloseNow()
     }
     // An export still being built is dropped; a file being written is completed first.
     m_commands->Exports().Finish();
+    // The tabs' exports are called off: their files keep what they held.
+    m_groups->Exports()->Finish();
+    m_map->Exports()->Finish();
     return CAppDialog::CanCloseNow() && SaveListsAtClose();
 }

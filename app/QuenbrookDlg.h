@@ -114,6 +114,7 @@ public:
     CInputKeywordList* MyKeywordsList() const { return m_myKeywordsList; }
     CKeywordGroupsView* GroupsView() const { return m_groups; }
     CKeywordMapView* MapView() const { return m_map; }
+    CHistoryView* HistoryView() const { return m_historyView; }
     // The filter boxes of the two tabs; the one of the selected tab is shown.
     CListFilterBox* ResultsFilterBox() const { return m_resultsFilter; }
     CListFilterBox* MyKeywordsFilterBox() const { return m_myKeywordsFilter; }

@@ -24,7 +24,15 @@
 #include "bench/BenchTables.h"
 #include "bench/HostPauses.h"
 #include "bench/OfflineService.h"
+#include "bench/BigHistory.h"
+#include "controls/BackgroundExport.h"
+#include "controls/HistoryView.h"
 #include "controls/InputKeywordList.h"
+#include "controls/KeywordGroupsModel.h"
+#include "controls/KeywordGroupsView.h"
+#include "controls/KeywordMapScene.h"
+#include "controls/KeywordMapView.h"
+#include "controls/XTTabCtrlEx.h"
 #include "controls/PersistentComboBox.h"
 #include "controls/ListFilterBox.h"
 #include "controls/XTKwListCtrl.h"
@@ -40,13 +48,21 @@
 #include <QDir>
 #include <QFile>
 #include <QElapsedTimer>
+#include <QComboBox>
 #include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QTreeView>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
 
 #include <ctime>
+#include <unistd.h>
 #include <functional>
 #include <memory>
 
@@ -187,6 +203,154 @@ void SelectHalf(CQuenbrookDlg& dlg)
                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
+
+// --- The Groups, Map and History tabs ---
+
+// Until the file is written and the group's keywords are in.
+bool GroupsExporting(CQuenbrookDlg& dlg)
+{
+    return dlg.GroupsView()->Exports()->IsRunning() || dlg.GroupsView()->IsChoosing();
+}
+
+bool MapExporting(CQuenbrookDlg& dlg)
+{
+    return dlg.MapView()->Exports()->IsRunning() || dlg.MapView()->IsChoosing();
+}
+
+void ExportGroups(CQuenbrookDlg& dlg, bool json)
+{
+    dlg.GroupsView()->StartExport(BenchFile(json ? QStringLiteral("json") : QStringLiteral("csv")), json);
+}
+
+// scale 0: the SVG.
+void ExportMap(CQuenbrookDlg& dlg, int scale)
+{
+    dlg.MapView()->StartExport(BenchFile(scale == 0 ? QStringLiteral("svg") : QStringLiteral("png")), scale, false);
+}
+
+void ShowTab(CQuenbrookDlg& dlg, QWidget* tab)
+{
+    dlg.Tabs()->setCurrentWidget(tab);
+    QCoreApplication::processEvents();
+}
+
+void ShowAnalyzer(CQuenbrookDlg& dlg)
+{
+    ShowTab(dlg, dlg.ResultsList());
+}
+
+bool GroupsWork(CQuenbrookDlg& dlg)
+{
+    return dlg.GroupsView()->IsGrouping() || GroupsExporting(dlg);
+}
+
+// The Groups tab on show with the table grouped by mode (0: Words, 1: Modifier).
+void GroupsShown(CQuenbrookDlg& dlg, int mode)
+{
+    CKeywordGroupsView& view = *dlg.GroupsView();
+    ShowTab(dlg, &view);
+    if (view.ModeBox()->currentIndex() != mode)
+        view.ModeBox()->setCurrentIndex(mode);
+    RunEventsWhile([&] { return GroupsWork(dlg) || ListsWork(dlg); });
+}
+
+// A change of the table, so that showing a tab groups anew.
+void TouchTable(CQuenbrookDlg& dlg)
+{
+    static int count = 1;
+    dlg.Results().SetValue(0, QStringLiteral("Count"), CVariant::I4(++count % 4 + 1));
+}
+
+// The tree's row of the smallest real group, or of "other".
+QModelIndex GroupRow(CQuenbrookDlg& dlg, bool other)
+{
+    CKeywordGroupsModel& model = *dlg.GroupsView()->Model();
+    QModelIndex chosen;
+    std::size_t smallest = SIZE_MAX;
+    for (int r = 0; r < model.rowCount(); ++r) {
+        const QModelIndex index = model.index(r, 0);
+        const SKeywordGroup* group = model.GroupAt(index);
+        if (!group || group->isOther != other)
+            continue;
+        if (other || group->rows.size() < smallest) {
+            chosen = index;
+            smallest = group->rows.size();
+        }
+    }
+    return chosen;
+}
+
+void ChooseGroup(CQuenbrookDlg& dlg, bool other)
+{
+    QTreeView& tree = *dlg.GroupsView()->Tree();
+    tree.setCurrentIndex(GroupRow(dlg, other));
+}
+
+void ShowAllKeywords(CQuenbrookDlg& dlg)
+{
+    dlg.GroupsView()->ShowAllButton()->click();
+}
+
+void ShowAllAndWait(CQuenbrookDlg& dlg)
+{
+    ShowAllKeywords(dlg);
+    RunEventsWhile([&] { return GroupsWork(dlg) || ListsWork(dlg); });
+}
+
+bool MapWork(CQuenbrookDlg& dlg)
+{
+    return dlg.MapView()->IsDrawing() || MapExporting(dlg);
+}
+
+void SetMapLimit(CQuenbrookDlg& dlg, int keywords)
+{
+    QSpinBox& box = *dlg.MapView()->LimitBox();
+    box.setValue(keywords);
+    emit box.editingFinished();
+}
+
+// The Map tab on show with a map of keywords keywords.
+void MapShown(CQuenbrookDlg& dlg, int keywords)
+{
+    CKeywordMapView& view = *dlg.MapView();
+    ShowTab(dlg, &view);
+    if (view.LimitBox()->value() != keywords || view.Scene()->items().isEmpty())
+        SetMapLimit(dlg, keywords);
+    RunEventsWhile([&] { return MapWork(dlg); });
+}
+
+void RepaintMap(CQuenbrookDlg& dlg)
+{
+    dlg.MapView()->Canvas()->viewport()->repaint();
+}
+
+// Ten recorded runs of one seed beside the window, read into the History tab.
+void HistoryShown(CQuenbrookDlg& dlg)
+{
+    CHistoryView& view = *dlg.HistoryView();
+    if (view.RunsModel()->rowCount() < 2) {
+        {
+            CHistoryRecorder recorder(CHistoryDatabase::DefaultPath());
+            for (int r = 0; r < 10; ++r)
+                BigHistory::RecordRun(recorder, BigHistory::kRun, r);
+            recorder.Flush();
+        }
+        view.Reload();
+        RunEventsWhile([&] { return view.IsReading(); });
+    }
+    ShowTab(dlg, &view);
+}
+
+void SelectTwoRuns(CQuenbrookDlg& dlg)
+{
+    QTableView& runs = *dlg.HistoryView()->RunsTable();
+    runs.clearSelection();
+    runs.selectionModel()->select(runs.model()->index(0, 0),
+                                  QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    runs.selectionModel()->select(runs.model()->index(1, 0),
+                                  QItemSelectionModel::Select | QItemSelectionModel::Rows);
+}
+
 const std::vector<SAction>& Actions()
 {
     static const std::vector<SAction> actions{
@@ -268,6 +432,98 @@ const std::vector<SAction>& Actions()
              WaitForLists(dlg);
          },
          [](CQuenbrookDlg& dlg) { dlg.OnCommand(kUndo); }},
+        // The Groups tab: shown after the table changed, each "Group by", a group chosen
+        // and "Show All Keywords", the exports.
+        {"Groups tab shown",
+         [](CQuenbrookDlg& dlg) {
+             GroupsShown(dlg, 0);
+             ShowAnalyzer(dlg);
+             TouchTable(dlg);
+         },
+         [](CQuenbrookDlg& dlg) { ShowTab(dlg, dlg.GroupsView()); }, nullptr, GroupsWork},
+        {"Group by Modifier", [](CQuenbrookDlg& dlg) { GroupsShown(dlg, 0); },
+         [](CQuenbrookDlg& dlg) { dlg.GroupsView()->ModeBox()->setCurrentIndex(1); }, nullptr, GroupsWork},
+        {"Group by Words", [](CQuenbrookDlg& dlg) { GroupsShown(dlg, 1); },
+         [](CQuenbrookDlg& dlg) { dlg.GroupsView()->ModeBox()->setCurrentIndex(0); }, nullptr, GroupsWork},
+        {"group chosen (small)", [](CQuenbrookDlg& dlg) { GroupsShown(dlg, 0); },
+         [](CQuenbrookDlg& dlg) { ChooseGroup(dlg, false); }, ShowAllAndWait, GroupsWork},
+        {"group chosen (other)", [](CQuenbrookDlg& dlg) { GroupsShown(dlg, 0); },
+         [](CQuenbrookDlg& dlg) { ChooseGroup(dlg, true); }, ShowAllAndWait, GroupsWork},
+        {"Show All Keywords",
+         [](CQuenbrookDlg& dlg) {
+             GroupsShown(dlg, 0);
+             ChooseGroup(dlg, true);
+             RunEventsWhile([&] { return GroupsWork(dlg) || ListsWork(dlg); });
+         },
+         ShowAllKeywords, nullptr, GroupsWork},
+        {"Groups export CSV", [](CQuenbrookDlg& dlg) { GroupsShown(dlg, 0); },
+         [](CQuenbrookDlg& dlg) { ExportGroups(dlg, false); }, nullptr, GroupsWork},
+        {"Groups export JSON", [](CQuenbrookDlg& dlg) { GroupsShown(dlg, 0); },
+         [](CQuenbrookDlg& dlg) { ExportGroups(dlg, true); }, nullptr, GroupsWork},
+        // The Map tab: the keyword counts, Fit and a zoom (with their repaint), the exports
+        // of a 5,000-keyword map.
+        {"Map keywords 5000", [](CQuenbrookDlg& dlg) { MapShown(dlg, 500); },
+         [](CQuenbrookDlg& dlg) { SetMapLimit(dlg, 5000); }, nullptr, MapWork},
+        {"Map keywords 500", [](CQuenbrookDlg& dlg) { MapShown(dlg, 5000); },
+         [](CQuenbrookDlg& dlg) { SetMapLimit(dlg, 500); }, nullptr, MapWork},
+        {"Map Fit (5000)",
+         [](CQuenbrookDlg& dlg) {
+             MapShown(dlg, 5000);
+             dlg.MapView()->Canvas()->scale(3, 3);
+             RepaintMap(dlg);
+         },
+         [](CQuenbrookDlg& dlg) {
+             dlg.MapView()->Canvas()->Fit();
+             RepaintMap(dlg);
+         },
+         nullptr, MapWork},
+        {"Map zoom (5000)",
+         [](CQuenbrookDlg& dlg) {
+             MapShown(dlg, 5000);
+             dlg.MapView()->Canvas()->Fit();
+             RepaintMap(dlg);
+         },
+         [](CQuenbrookDlg& dlg) {
+             dlg.MapView()->Canvas()->scale(1.2, 1.2);
+             RepaintMap(dlg);
+         },
+         nullptr, MapWork},
+        {"Map export PNG 1x (5000)", [](CQuenbrookDlg& dlg) { MapShown(dlg, 5000); },
+         [](CQuenbrookDlg& dlg) { ExportMap(dlg, 1); }, nullptr, MapWork},
+        {"Map export PNG 4x (500)", [](CQuenbrookDlg& dlg) { MapShown(dlg, 500); },
+         [](CQuenbrookDlg& dlg) { ExportMap(dlg, 4); }, nullptr, MapWork},
+        {"Map export PNG 4x (5000)", [](CQuenbrookDlg& dlg) { MapShown(dlg, 5000); },
+         [](CQuenbrookDlg& dlg) { ExportMap(dlg, 4); }, nullptr, MapWork},
+        {"Map export SVG (5000)", [](CQuenbrookDlg& dlg) { MapShown(dlg, 5000); },
+         [](CQuenbrookDlg& dlg) { ExportMap(dlg, 0); }, nullptr, MapWork},
+        // The History tab over ten runs of a seed: shown, a compare, a timeline.
+        {"History tab shown",
+         [](CQuenbrookDlg& dlg) {
+             HistoryShown(dlg);
+             ShowAnalyzer(dlg);
+         },
+         [](CQuenbrookDlg& dlg) { ShowTab(dlg, dlg.HistoryView()); }, nullptr,
+         [](CQuenbrookDlg& dlg) { return dlg.HistoryView()->IsReading(); }},
+        {"History compare",
+         [](CQuenbrookDlg& dlg) {
+             HistoryShown(dlg);
+             SelectTwoRuns(dlg);
+         },
+         [](CQuenbrookDlg& dlg) { dlg.HistoryView()->CompareSelected(); }, nullptr,
+         [](CQuenbrookDlg& dlg) { return dlg.HistoryView()->IsReading(); }},
+        {"History timeline", HistoryShown,
+         [](CQuenbrookDlg& dlg) { dlg.HistoryView()->ShowTimeline(QStringLiteral("red shoes 1 3")); }, nullptr,
+         [](CQuenbrookDlg& dlg) { return dlg.HistoryView()->IsReading(); }},
+        // By modifier nearly every keyword is "other": a group of about a million.
+        {"group chosen (other, by Modifier)", [](CQuenbrookDlg& dlg) { GroupsShown(dlg, 1); },
+         [](CQuenbrookDlg& dlg) { ChooseGroup(dlg, true); }, ShowAllAndWait, GroupsWork},
+        {"Show All Keywords (by Modifier)",
+         [](CQuenbrookDlg& dlg) {
+             GroupsShown(dlg, 1);
+             ChooseGroup(dlg, true);
+             RunEventsWhile([&] { return GroupsWork(dlg) || ListsWork(dlg); });
+         },
+         ShowAllKeywords, nullptr, GroupsWork},
     };
     return actions;
 }
@@ -340,6 +596,15 @@ SMeasure Measure(CQuenbrookDlg& dlg, const std::function<void()>& act, const std
         double(s.lastPaused - pausedBefore) / 1e6};
 }
 
+double ResidentMb()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? double(fields[1].toLongLong()) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : 0;
+}
+
 // The worst of an action's runs.
 struct SWorst {
     double stall = 0;
@@ -365,6 +630,8 @@ struct SWorst {
         state.counters["stall_work_ms"] = stallWork;
         state.counters["host_pause_ms"] = paused;
         state.counters["total_ms"] = total / std::max(runs, 1);
+        // What the program holds after the action, the table included.
+        state.counters["rss_mb"] = ResidentMb();
     }
 };
 

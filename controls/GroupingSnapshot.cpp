@@ -2,6 +2,8 @@
 
 #include "data/GenericTableData.h"
 
+#include <QThreadPool>
+
 CGroupingSnapshot::CGroupingSnapshot(QObject* parent) : QObject(parent)
 {
     m_next.setSingleShot(true);
@@ -48,4 +50,11 @@ void CGroupingSnapshot::Step()
     const DoneFn done = std::move(m_done);
     m_done = nullptr;
     done(std::move(input));
+}
+
+void ReleaseOnWorker(std::shared_ptr<const void> held)
+{
+    if (!held)
+        return;
+    QThreadPool::globalInstance()->start([held = std::move(held)]() mutable { held.reset(); });
 }

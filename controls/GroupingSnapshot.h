@@ -11,6 +11,10 @@
 
 class CGenericTableData;
 
+// Lets go of what a grouping read or made on a worker, so that its last holder frees it
+// there: the copy of a million rows takes the better part of 100 ms to free.
+void ReleaseOnWorker(std::shared_ptr<const void> held);
+
 // Takes what grouping reads of the table on the window thread, a slice of rows per turn of
 // the event loop, so that a million rows never hold the window for long; starts over when
 // rows move or go meanwhile. It also remembers for which state of the table and which

@@ -1,6 +1,9 @@
 #include "controls/KeywordGroupsModel.h"
 
+#include "controls/GroupingSnapshot.h"
+
 #include <algorithm>
+#include <utility>
 
 namespace {
 // A child's internal id is its group's index plus one; a group's is 0.
@@ -11,8 +14,8 @@ void CKeywordGroupsModel::SetGroups(std::shared_ptr<const SGroupingInput> input,
                                     std::shared_ptr<const SGroupingResult> groups)
 {
     beginResetModel();
-    m_input = std::move(input);
-    m_groups = std::move(groups);
+    ReleaseOnWorker(std::exchange(m_input, std::move(input)));
+    ReleaseOnWorker(std::exchange(m_groups, std::move(groups)));
     m_order.resize(m_groups ? m_groups->groups.size() : 0);
     for (std::size_t i = 0; i < m_order.size(); ++i)
         m_order[i] = int(i);
@@ -27,15 +30,6 @@ const SKeywordGroup* CKeywordGroupsModel::GroupAt(const QModelIndex& index) cons
     const std::size_t g = index.internalId() == kGroupRow ? std::size_t(m_order[std::size_t(index.row())])
                                                           : std::size_t(index.internalId() - 1);
     return &m_groups->groups[g];
-}
-
-QSet<QString> CKeywordGroupsModel::KeywordsOf(const SKeywordGroup& group) const
-{
-    QSet<QString> keywords;
-    keywords.reserve(qsizetype(group.rows.size()));
-    for (const int r : group.rows)
-        keywords.insert(m_input->rows[std::size_t(r)].keyword.TextValue());
-    return keywords;
 }
 
 QModelIndex CKeywordGroupsModel::index(int row, int column, const QModelIndex& parent) const

@@ -17,10 +17,11 @@ public:
     void SetGroups(std::shared_ptr<const SGroupingInput> input, std::shared_ptr<const SGroupingResult> groups);
     const SGroupingInput* Input() const { return m_input.get(); }
     const SGroupingResult* Groups() const { return m_groups.get(); }
+    // The same to keep: they never change, so a worker may read them while the tree shows them.
+    const std::shared_ptr<const SGroupingInput>& SharedInput() const { return m_input; }
+    const std::shared_ptr<const SGroupingResult>& SharedGroups() const { return m_groups; }
     // The group a row of the tree is or belongs to; null for an invalid index.
     const SKeywordGroup* GroupAt(const QModelIndex& index) const;
-    // The keywords of a group, for a filter of the list.
-    QSet<QString> KeywordsOf(const SKeywordGroup& group) const;
 
     QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;
     QModelIndex parent(const QModelIndex& child) const override;

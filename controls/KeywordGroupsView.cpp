@@ -1,13 +1,15 @@
 #include "controls/KeywordGroupsView.h"
 
+#include "controls/BackgroundExport.h"
+#include "controls/GroupChoice.h"
 #include "controls/GroupingSnapshot.h"
 #include "controls/KeywordGroupsModel.h"
 #include "controls/XTListCtrlEx.h"
 #include "controls/XTTabCtrlEx.h"
 #include "data/GenericTableData.h"
-#include "data/SafeWrite.h"
 #include "insight/KeywordGroupsText.h"
 
+#include <utility>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -50,10 +52,8 @@ CKeywordGroupsView::CKeywordGroupsView(QWidget* parent) : QWidget(parent)
         const QString path = QFileDialog::getSaveFileName(
             this, QStringLiteral("Export Groups"), QString(),
             json ? QStringLiteral("JSON files (*.json)") : QStringLiteral("CSV files (*.csv)"));
-        if (path.isEmpty())
-            return;
-        if (const QString problem = ExportTo(path, json); !problem.isEmpty())
-            QMessageBox::warning(this, QStringLiteral("Export Groups"), problem);
+        if (!path.isEmpty())
+            StartExport(path, json);
     };
     exportMenu->addAction(QStringLiteral("Groups To CSV File"), this, [exportAs] { exportAs(false); });
     exportMenu->addAction(QStringLiteral("Groups To JSON File"), this, [exportAs] { exportAs(true); });
@@ -97,10 +97,21 @@ CKeywordGroupsView::CKeywordGroupsView(QWidget* parent) : QWidget(parent)
     });
     connect(m_minSize, &QSpinBox::valueChanged, this, &CKeywordGroupsView::Regroup);
     connect(m_nameWords, &QSpinBox::valueChanged, this, &CKeywordGroupsView::Regroup);
+    m_choice = new CGroupChoice(this);
+    connect(m_choice, &CGroupChoice::Chosen, this, &CKeywordGroupsView::GroupChosen);
     connect(m_showAll, &QPushButton::clicked, this, [this] {
         m_tree->selectionModel()->clearCurrentIndex();
         m_tree->clearSelection();
-        emit GroupChosen(nullptr);
+        m_choice->Clear();
+    });
+    m_exports = new CBackgroundExport(this, QStringLiteral("Export Groups"));
+    connect(m_exports, &CBackgroundExport::Ended, this, [this](const QString&, const QString& problem) {
+        if (problem.isEmpty())
+            return;
+        // Not modal to the program: the window goes on while the message shows.
+        auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Export Groups"), problem, QMessageBox::Ok, this);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->open();
     });
     connect(m_tree->selectionModel(), &QItemSelectionModel::currentChanged, this, &CKeywordGroupsView::OnCurrentChanged);
     connect(&m_watcher, &QFutureWatcher<void>::finished, this, &CKeywordGroupsView::OnFinished);
@@ -114,6 +125,9 @@ CKeywordGroupsView::CKeywordGroupsView(QWidget* parent) : QWidget(parent)
 
 CKeywordGroupsView::~CKeywordGroupsView()
 {
+    // An export under way is called off here, before the view it reports to goes.
+    m_exports->disconnect(this);
+    m_exports->Finish();
     if (m_running)
         m_running->cancel = true;
     m_watcher.waitForFinished();
@@ -162,7 +176,7 @@ void CKeywordGroupsView::Regroup()
         m_running->cancel = true;
     auto run = std::make_shared<SRun>();
     run->options = Options();
-    m_running = run;
+    ReleaseOnWorker(std::exchange(m_running, run));
     m_progress->setValue(0);
     m_progress->show();
     m_summary->setText(QStringLiteral("Grouping %1 keywords...").arg(m_table->GetRowCount()));
@@ -185,7 +199,7 @@ void CKeywordGroupsView::OnFinished()
     const std::shared_ptr<SRun> run = m_running;
     if (!run || !run->result || run->result->cancelled)
         return;
-    m_running.reset();
+    ReleaseOnWorker(std::exchange(m_running, nullptr));
     m_progressTimer.stop();
     m_progress->hide();
     m_model->SetGroups(run->input, run->result);
@@ -204,18 +218,35 @@ void CKeywordGroupsView::OnCurrentChanged()
     const SKeywordGroup* group = m_model->GroupAt(m_tree->currentIndex());
     if (!group)
         return;
-    emit GroupChosen(std::make_shared<const QSet<QString>>(m_model->KeywordsOf(*group)));
+    m_choice->Choose(m_model->SharedInput(), m_model->SharedGroups(),
+                     std::size_t(group - m_model->Groups()->groups.data()));
 }
 
-QString CKeywordGroupsView::ExportTo(const QString& path, bool json) const
+bool CKeywordGroupsView::IsChoosing() const
 {
-    const SGroupingInput* input = m_model->Input();
-    const SGroupingResult* groups = m_model->Groups();
-    if (!input || !groups)
-        return QStringLiteral("There are no groups to export.");
-    const QString text = json ? GroupsJsonText(*input, *groups) : GroupsCsvText(*input, *groups);
-    SWriteFailure failure;
-    if (!WriteFileSafely(path, text.toUtf8(), &failure))
-        return failure.Message();
-    return QString();
+    return m_choice->IsChoosing();
+}
+
+void CKeywordGroupsView::StartExport(const QString& path, bool json)
+{
+    const std::shared_ptr<const SGroupingInput> input = m_model->SharedInput();
+    const std::shared_ptr<const SGroupingResult> groups = m_model->SharedGroups();
+    if (!input || !groups) {
+        emit m_exports->Ended(path, QStringLiteral("There are no groups to export."), false);
+        return;
+    }
+    std::size_t keywords = 0;
+    for (const SKeywordGroup& group : groups->groups)
+        keywords += group.rows.size();
+    m_exports->Start(path, qsizetype(keywords),
+                     [input, groups, json](QIODevice& out, CBackgroundExport::SProgress& progress, QString&) {
+                         const GroupsTextSink sink = [&](const QString& piece, qsizetype done) {
+                             const QByteArray bytes = piece.toUtf8();
+                             if (progress.cancel || out.write(bytes) != bytes.size())
+                                 return false;
+                             progress.done = done;
+                             return true;
+                         };
+                         return json ? GroupsJsonPieces(*input, *groups, sink) : GroupsCsvPieces(*input, *groups, sink);
+                     });
 }

@@ -10,7 +10,9 @@
 #include <functional>
 #include <memory>
 
+class CBackgroundExport;
 class CGenericTableData;
+class CGroupChoice;
 class CGroupingSnapshot;
 class CKeywordGroupsModel;
 class CXTListCtrlEx;
@@ -43,14 +45,20 @@ public:
     void Regroup();
     bool IsGrouping() const { return m_running != nullptr; }
 
-    // Writes the groups as CSV (UTF-8) or JSON through the safe write path; the problem, or empty.
-    QString ExportTo(const QString& path, bool json) const;
+    // Writes the groups as CSV (UTF-8) or JSON on a thread of its own through the safe
+    // write path, with its progress from many lines on; a problem shows when it has ended
+    // (Exports() tells the end).
+    void StartExport(const QString& path, bool json);
+    CBackgroundExport* Exports() const { return m_exports; }
+    // The keywords of the group chosen are still being gathered.
+    bool IsChoosing() const;
 
     CKeywordGroupsModel* Model() const { return m_model; }
     QTreeView* Tree() const { return m_tree; }
     QComboBox* ModeBox() const { return m_mode; }
     QSpinBox* MinSizeBox() const { return m_minSize; }
     QSpinBox* NameWordsBox() const { return m_nameWords; }
+    QPushButton* ShowAllButton() const { return m_showAll; }
 
 signals:
     // The keywords of the group chosen in the tree; null when the choice is taken back.
@@ -82,4 +90,6 @@ private:
     CGroupingSnapshot* m_snapshot;
     QFutureWatcher<void> m_watcher;
     QTimer m_progressTimer;   // shows the worker's progress while it groups
+    CGroupChoice* m_choice;
+    CBackgroundExport* m_exports;
 };

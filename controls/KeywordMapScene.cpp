@@ -1,8 +1,10 @@
 #include "controls/KeywordMapScene.h"
 
+#include "controls/GroupingSnapshot.h"
 #include "data/SafeWrite.h"
 #include "text/ControlCharacters.h"
 
+#include <utility>
 #include <QBuffer>
 #include <QCursor>
 #include <QFontMetricsF>
@@ -11,6 +13,7 @@
 #include <QGraphicsSimpleTextItem>
 #include <QImage>
 #include <QPainter>
+#include <QStyleOptionGraphicsItem>
 #include <QSvgGenerator>
 #include <QSysInfo>
 
@@ -19,10 +22,33 @@
 namespace {
 constexpr double kMargin = 24;
 
+// Below this scale a label is a few pixels high: unreadable.
+constexpr double kReadableScale = 0.5;
+
+// A label that shows as a faint bar where the view is zoomed out too far to read it:
+// drawing thousands of texts a few pixels high was most of a big map's repaint and
+// showed nothing. Pictures are drawn at full size or larger, so they always hold the text.
+class CMapLabel : public QGraphicsSimpleTextItem {
+public:
+    using QGraphicsSimpleTextItem::QGraphicsSimpleTextItem;
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override
+    {
+        if (QStyleOptionGraphicsItem::levelOfDetailFromTransform(painter->worldTransform()) >= kReadableScale) {
+            QGraphicsSimpleTextItem::paint(painter, option, widget);
+            return;
+        }
+        const QRectF box = boundingRect();
+        painter->fillRect(QRectF(box.left(), box.center().y() - box.height() / 6, box.width(), box.height() / 3),
+                          QColor(0x60, 0x60, 0x60, 0x60));
+    }
+};
+
 QGraphicsSimpleTextItem* AddText(QGraphicsScene& scene, const QString& text, const QPointF& at)
 {
-    auto* item = scene.addSimpleText(text, CKeywordMapScene::LabelFont());
+    auto* item = new CMapLabel(text);
+    item->setFont(CKeywordMapScene::LabelFont());
     item->setPos(at);
+    scene.addItem(item);
     return item;
 }
 
@@ -66,8 +92,8 @@ void CKeywordMapScene::SetMap(std::shared_ptr<const SGroupingInput> input, std::
                               const SMapLayout& layout, const SMapOptions& options)
 {
     clear();
-    m_input = std::move(input);
-    m_groups = std::move(groups);
+    ReleaseOnWorker(std::exchange(m_input, std::move(input)));
+    ReleaseOnWorker(std::exchange(m_groups, std::move(groups)));
     const QPen spoke(QColor(0xB0, 0xB0, 0xB0), 1);
     const QPen edge(QColor(0xD8, 0xD8, 0xD8), 0.6);
 

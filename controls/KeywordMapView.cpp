@@ -1,11 +1,14 @@
 #include "controls/KeywordMapView.h"
 
+#include "controls/BackgroundExport.h"
+#include "controls/GroupChoice.h"
 #include "controls/GroupingSnapshot.h"
 #include "controls/KeywordMapScene.h"
 #include "controls/XTListCtrlEx.h"
 #include "controls/XTTabCtrlEx.h"
 #include "data/GenericTableData.h"
 
+#include <utility>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
@@ -76,7 +79,7 @@ CKeywordMapView::CKeywordMapView(QWidget* parent) : QWidget(parent)
     m_size = new QComboBox(this);
     m_size->addItems({QStringLiteral("Count"), QStringLiteral("Strength")});
     m_limit = new QSpinBox(this);
-    m_limit->setRange(1, 100000);
+    m_limit->setRange(1, kMapMaxKeywords);
     m_limit->setValue(500);
     auto* fit = new QPushButton(QStringLiteral("Fit"), this);
     m_transparent = new QCheckBox(QStringLiteral("Transparent"), this);
@@ -84,8 +87,8 @@ CKeywordMapView::CKeywordMapView(QWidget* parent) : QWidget(parent)
     auto* exportButton = new QPushButton(QStringLiteral("Export"), this);
     auto* menu = new QMenu(exportButton);
     for (const int scale : {1, 2, 4})
-        menu->addAction(QStringLiteral("PNG %1x...").arg(scale), this, [this, scale] { ExportPng(scale); });
-    menu->addAction(QStringLiteral("SVG..."), this, [this] { ExportSvg(); });
+        menu->addAction(QStringLiteral("PNG %1x...").arg(scale), this, [this, scale] { AskAndExport(scale); });
+    menu->addAction(QStringLiteral("SVG..."), this, [this] { AskAndExport(0); });
     exportButton->setMenu(menu);
     m_status = new QLabel(this);
 
@@ -121,20 +124,29 @@ CKeywordMapView::CKeywordMapView(QWidget* parent) : QWidget(parent)
         if (const SGroupingInput* input = m_scene->Input(); input && row >= 0 && row < int(input->rows.size()))
             emit KeywordChosen(input->rows[std::size_t(row)].keyword.TextValue());
     });
+    m_choice = new CGroupChoice(this);
+    connect(m_choice, &CGroupChoice::Chosen, this, &CKeywordMapView::BranchChosen);
     connect(m_canvas, &CKeywordMapCanvas::GroupClicked, this, [this](int group) {
-        const SGroupingInput* input = m_scene->Input();
-        const SGroupingResult* groups = m_scene->Groups();
-        if (!input || !groups || group < 0 || group >= int(groups->groups.size()))
+        if (!m_shown || group < 0 || group >= int(m_shown->groups->groups.size()))
             return;
-        auto keywords = std::make_shared<QSet<QString>>();
-        for (const int r : groups->groups[std::size_t(group)].rows)
-            keywords->insert(input->rows[std::size_t(r)].keyword.TextValue());
-        emit BranchChosen(keywords);
+        m_choice->Choose(m_shown->input, m_shown->groups, std::size_t(group));
+    });
+    m_exports = new CBackgroundExport(this, QStringLiteral("Export Map"));
+    connect(m_exports, &CBackgroundExport::Ended, this, [this](const QString&, const QString& problem) {
+        if (problem.isEmpty())
+            return;
+        // Not modal to the program: the window goes on while the message shows.
+        auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Export Map"), problem, QMessageBox::Ok, this);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->open();
     });
 }
 
 CKeywordMapView::~CKeywordMapView()
 {
+    // An export under way is called off here, before the view it reports to goes.
+    m_exports->disconnect(this);
+    m_exports->Finish();
     if (m_running)
         m_running->cancel = true;
     m_watcher.waitForFinished();
@@ -189,7 +201,7 @@ void CKeywordMapView::Redraw()
     run->grouping = GroupingOptions();
     run->map.size = m_size->currentIndex() == 0 ? EMapNodeSize::kCount : EMapNodeSize::kStrength;
     run->map.limit = m_limit->value();
-    m_running = run;
+    ReleaseOnWorker(std::exchange(m_running, run));
     m_status->setText(QStringLiteral("Drawing the map of %1 keywords...").arg(m_table->GetRowCount()));
     m_snapshot->Start(m_table, run->grouping, [this, run](std::shared_ptr<SGroupingInput> input) {
         if (m_running != run)
@@ -210,7 +222,8 @@ void CKeywordMapView::OnFinished()
     const std::shared_ptr<SRun> run = m_running;
     if (!run || !run->groups || run->groups->cancelled || run->cancel)
         return;
-    m_running.reset();
+    ReleaseOnWorker(std::exchange(m_running, nullptr));
+    ReleaseOnWorker(std::exchange(m_shown, run));
     m_scene->SetMap(run->input, run->groups, run->layout, run->map);
     m_status->setText(run->layout.leftOut > 0 ? QStringLiteral("%1 keywords shown, %2 left out")
                                                     .arg(run->layout.nodes.size())
@@ -220,22 +233,46 @@ void CKeywordMapView::OnFinished()
     emit Redrawn();
 }
 
-void CKeywordMapView::ExportPng(int scale)
+void CKeywordMapView::AskAndExport(int scale)
 {
-    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Export Map"), QString(),
-                                                      QStringLiteral("PNG images (*.png)"));
-    if (path.isEmpty())
-        return;
-    if (const QString problem = ExportMapPng(*m_scene, path, scale, m_transparent->isChecked()); !problem.isEmpty())
-        QMessageBox::warning(this, QStringLiteral("Export Map"), problem);
+    const QString path = QFileDialog::getSaveFileName(
+        this, QStringLiteral("Export Map"), QString(),
+        scale == 0 ? QStringLiteral("SVG images (*.svg)") : QStringLiteral("PNG images (*.png)"));
+    if (!path.isEmpty())
+        StartExport(path, scale, m_transparent->isChecked());
 }
 
-void CKeywordMapView::ExportSvg()
+bool CKeywordMapView::IsChoosing() const
 {
-    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Export Map"), QString(),
-                                                      QStringLiteral("SVG images (*.svg)"));
-    if (path.isEmpty())
+    return m_choice->IsChoosing();
+}
+
+void CKeywordMapView::StartExport(const QString& path, int scale, bool transparent)
+{
+    const std::shared_ptr<const SRun> shown = m_shown;
+    if (!shown) {
+        emit m_exports->Ended(path, QStringLiteral("There is no map to export."), false);
         return;
-    if (const QString problem = ExportMapSvg(*m_scene, path); !problem.isEmpty())
-        QMessageBox::warning(this, QStringLiteral("Export Map"), problem);
+    }
+    // Made here, since a scene makes itself known to the application; it is then handed
+    // to the export's thread, which alone fills and draws it, and comes back here to go.
+    auto* scene = new CKeywordMapScene;
+    scene->setItemIndexMethod(QGraphicsScene::NoIndex);   // drawn once: no index to keep
+    m_exports->Start(
+        path, CBackgroundExport::kUnknownLength,
+        [scene, shown, scale, transparent](QIODevice& out, CBackgroundExport::SProgress& progress, QString& problem) {
+            scene->SetMap(shown->input, shown->groups, shown->layout, shown->map);
+            QByteArray bytes;
+            if (!progress.cancel)
+                bytes = scale == 0 ? MapSvgBytes(*scene) : MapPngBytes(*scene, scale, transparent);
+            scene->clear();
+            if (progress.cancel)
+                return false;
+            if (bytes.isEmpty()) {
+                problem = QStringLiteral("The map could not be drawn at %1 times its size.").arg(scale);
+                return false;
+            }
+            return out.write(bytes) == bytes.size();
+        },
+        scene);
 }

@@ -10,7 +10,9 @@
 #include <functional>
 #include <memory>
 
+class CBackgroundExport;
 class CGenericTableData;
+class CGroupChoice;
 class CGroupingSnapshot;
 class CKeywordMapScene;
 class CXTListCtrlEx;
@@ -57,6 +59,14 @@ public:
     // Draws the map again now (the tab does so when it is shown after the table or the
     // grouping settings changed).
     void Redraw();
+    bool IsDrawing() const { return m_running != nullptr; }
+    // Writes the map on show as a PNG at scale 1, 2 or 4 (scale 0: an SVG) on a thread
+    // of its own, drawn there from the same layout, through the safe write path; a
+    // problem shows when it has ended (Exports() tells the end).
+    void StartExport(const QString& path, int scale, bool transparent);
+    CBackgroundExport* Exports() const { return m_exports; }
+    // The keywords of the branch clicked are still being gathered.
+    bool IsChoosing() const;
 
     CKeywordMapScene* Scene() const { return m_scene; }
     CKeywordMapCanvas* Canvas() const { return m_canvas; }
@@ -76,8 +86,7 @@ private:
     struct SRun;
     void OnFinished();
     SGroupingOptions GroupingOptions() const;
-    void ExportPng(int scale);
-    void ExportSvg();
+    void AskAndExport(int scale);
 
     const CGenericTableData* m_table = nullptr;
     CGroupingSnapshot* m_snapshot;
@@ -90,5 +99,8 @@ private:
     CKeywordMapCanvas* m_canvas;
     CKeywordMapScene* m_scene;
     std::shared_ptr<SRun> m_running;
+    std::shared_ptr<const SRun> m_shown;   // the run the scene was drawn from
+    CGroupChoice* m_choice;
+    CBackgroundExport* m_exports;
     QFutureWatcher<void> m_watcher;
 };

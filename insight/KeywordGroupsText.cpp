@@ -46,27 +46,52 @@ QStringList FigureFields(const SKeywordGroup& group)
 }
 }
 
-QString GroupsCsvText(const SGroupingInput& input, const SGroupingResult& groups)
+namespace {
+// A piece goes to the sink once it holds this many keywords.
+constexpr qsizetype kPieceKeywords = 4096;
+
+QString WholeText(const std::function<bool(const GroupsTextSink&)>& pieces)
+{
+    QString text;
+    pieces([&](const QString& piece, qsizetype) {
+        text += piece;
+        return true;
+    });
+    return text;
+}
+}
+
+bool GroupsCsvPieces(const SGroupingInput& input, const SGroupingResult& groups, const GroupsTextSink& sink)
 {
     QStringList header{QStringLiteral("Group"), QStringLiteral("Keyword"), QStringLiteral("Size"),
                        QStringLiteral("Count"), QStringLiteral("Strength"), QStringLiteral("Sources")};
     header += groups.sources;
     header.append(QStringLiteral("Modifier"));
     QString text = CsvLine(header) + kCrLf;
+    qsizetype done = 0;
+    qsizetype inPiece = 0;
     for (const SKeywordGroup& group : groups.groups) {
         const QStringList figures = FigureFields(group);
         for (const int r : group.rows) {
             QStringList fields{group.name, input.rows[std::size_t(r)].keyword.TextValue()};
             fields += figures;
             text += CsvLine(fields) + kCrLf;
+            ++done;
+            if (++inPiece == kPieceKeywords) {
+                if (!sink(text, done))
+                    return false;
+                text.clear();
+                inPiece = 0;
+            }
         }
     }
-    return text;
+    return sink(text, done);
 }
 
-QString GroupsJsonText(const SGroupingInput& input, const SGroupingResult& groups)
+bool GroupsJsonPieces(const SGroupingInput& input, const SGroupingResult& groups, const GroupsTextSink& sink)
 {
     QString text = QStringLiteral("[");
+    qsizetype done = 0;
     for (std::size_t g = 0; g < groups.groups.size(); ++g) {
         const SKeywordGroup& group = groups.groups[g];
         text += g ? QStringLiteral(",\n ") : QStringLiteral("\n ");
@@ -84,12 +109,29 @@ QString GroupsJsonText(const SGroupingInput& input, const SGroupingResult& group
         text += QStringLiteral("}, \"Modifier\": ")
             + (group.modifier.isEmpty() ? QStringLiteral("null") : JsonString(group.modifier));
         text += QStringLiteral(", \"Keywords\": [");
-        for (std::size_t i = 0; i < group.rows.size(); ++i)
+        for (std::size_t i = 0; i < group.rows.size(); ++i) {
             text += (i ? QStringLiteral(", ") : QString()) + JsonString(input.rows[std::size_t(group.rows[i])].keyword.TextView());
+            // A big group ("other") goes out in pieces too.
+            if (++done % kPieceKeywords == 0) {
+                if (!sink(text, done))
+                    return false;
+                text.clear();
+            }
+        }
         text += QStringLiteral("]}");
     }
     text += QStringLiteral("\n]\n");
-    return text;
+    return sink(text, done);
+}
+
+QString GroupsCsvText(const SGroupingInput& input, const SGroupingResult& groups)
+{
+    return WholeText([&](const GroupsTextSink& sink) { return GroupsCsvPieces(input, groups, sink); });
+}
+
+QString GroupsJsonText(const SGroupingInput& input, const SGroupingResult& groups)
+{
+    return WholeText([&](const GroupsTextSink& sink) { return GroupsJsonPieces(input, groups, sink); });
 }
 
 QString KeywordGroupLines(const SGroupingInput& input, const SGroupingResult& groups, bool csv)

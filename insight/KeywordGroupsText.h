@@ -1,6 +1,8 @@
 #pragma once
 #include <QString>
 
+#include <functional>
+
 struct SGroupingInput;
 struct SGroupingResult;
 
@@ -13,6 +15,13 @@ QString GroupsCsvText(const SGroupingInput& input, const SGroupingResult& groups
 
 // One array of the groups, each with its name, figures and keywords.
 QString GroupsJsonText(const SGroupingInput& input, const SGroupingResult& groups);
+
+// The same two texts a piece at a time, for a file written while it is made: sink is
+// given each piece (whole lines, or whole groups' keywords) with the number of keywords
+// written so far, and returns false to stop. False when sink stopped it.
+using GroupsTextSink = std::function<bool(const QString& piece, qsizetype keywordsDone)>;
+bool GroupsCsvPieces(const SGroupingInput& input, const SGroupingResult& groups, const GroupsTextSink& sink);
+bool GroupsJsonPieces(const SGroupingInput& input, const SGroupingResult& groups, const GroupsTextSink& sink);
 
 // A header line "Keyword", "Group", then one line per keyword in table order:
 // TAB between the fields and LF (tsv), or RFC 4180 with CR LF (csv).

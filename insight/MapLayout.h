@@ -15,6 +15,10 @@
 
 enum class EMapNodeSize { kCount, kStrength };
 
+// The most keywords a map draws (the window's "Keywords", map --limit): the wheel grows
+// ring by ring with them, and so do its scene and its pictures.
+constexpr int kMapMaxKeywords = 5000;
+
 struct SMapOptions {
     QString seed;
     EMapNodeSize size = EMapNodeSize::kCount;

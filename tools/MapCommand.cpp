@@ -27,8 +27,8 @@ const char* const kMapHelp
       "                   comparison word that has keywords, and \"other\"\n"
       "  --by groups      the keyword groups of groups --by words\n"
       "  --size count|strength  what a keyword's dot size follows (default count)\n"
-      "  --limit N        at most N keywords, the strongest (default 500); the map says\n"
-      "                   how many were left out\n"
+      "  --limit N        at most N keywords, the strongest (default 500, at most 5000);\n"
+      "                   the map says how many were left out\n"
       "  --seed SEED      the seed in the middle (default: the words found in more than\n"
       "                   half of the keywords)\n"
       "  --language TEXT  the language of the modifier sets and stop words (default:\n"
@@ -88,8 +88,10 @@ int RunMapCommand(QStringList args)
         } else if (arg == QLatin1String("--limit")) {
             bool ok = false;
             map.limit = value.toInt(&ok);
-            if (!ok || map.limit < 1)
-                return UsageError(QStringLiteral("--limit wants a number of keywords (1 or more), not \"%1\"").arg(value));
+            if (!ok || map.limit < 1 || map.limit > kMapMaxKeywords)
+                return UsageError(QStringLiteral("--limit wants a number of keywords from 1 to %1, not \"%2\"")
+                                      .arg(kMapMaxKeywords)
+                                      .arg(value));
         } else if (arg == QLatin1String("--scale")) {
             if (value != QLatin1String("1") && value != QLatin1String("2") && value != QLatin1String("4"))
                 return UsageError(QStringLiteral("--scale takes 1, 2 or 4, not \"%1\"").arg(value));

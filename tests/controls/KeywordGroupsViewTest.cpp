@@ -1,9 +1,11 @@
 #include "ListTestSupport.h"
+#include "controls/BackgroundExport.h"
 #include "controls/GroupingSnapshot.h"
 #include "controls/KeywordGroupsModel.h"
 #include "controls/KeywordGroupsView.h"
 #include "controls/XTKwListCtrl.h"
 #include "controls/XTTabCtrlEx.h"
+#include "insight/KeywordGroupsText.h"
 #include "tests/support/FailingDevice.h"
 #include "tests/support/SpinUntil.h"
 
@@ -12,11 +14,16 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 namespace {
 // A harvest of "coffee": three "grinder" forms, three "beans", two strays, one with a modifier.
@@ -52,6 +59,23 @@ struct SGroupsTab {
             names.append(view->Model()->index(r, 0).data().toString());
         return names;
     }
+    // The rows the list shows once the group's keywords are in and the list has filtered.
+    QStringList ShownKeywordsOnceChosen() const
+    {
+        SpinUntil([&] { return !view->IsChoosing() && !list.IsWorking(); });
+        return ShownKeywords();
+    }
+    // Exports to path and waits for its end; the problem, or empty.
+    std::optional<QString> Exported(const QString& path, bool json)
+    {
+        std::optional<QString> problem;
+        const auto connection = QObject::connect(view->Exports(), &CBackgroundExport::Ended,
+                                                 [&](const QString&, const QString& said) { problem = said; });
+        view->StartExport(path, json);
+        SpinUntil([&] { return problem.has_value(); });
+        QObject::disconnect(connection);
+        return problem;
+    }
     QStringList ShownKeywords() const
     {
         QStringList keywords;
@@ -75,17 +99,22 @@ TEST(KeywordGroupsViewTest, ChoosingAGroupFiltersTheListAndTheControlsRegroup)
     EXPECT_EQ(tab.GroupNames(), (QStringList{"grinder", "beans", "other"}));
 
     tab.view->Tree()->setCurrentIndex(tab.view->Model()->index(1, 0));
-    EXPECT_EQ(tab.ShownKeywords(), (QStringList{"coffee beans", "coffee bean", "best coffee beans"}));
+    EXPECT_EQ(tab.ShownKeywordsOnceChosen(), (QStringList{"coffee beans", "coffee bean", "best coffee beans"}));
     // A keyword of another group chooses its group.
     const QModelIndex grinder = tab.view->Model()->index(0, 0);
     tab.view->Tree()->setCurrentIndex(tab.view->Model()->index(2, 0, grinder));
-    EXPECT_EQ(tab.ShownKeywords(), (QStringList{"coffee grinder", "coffee grinders", "coffee grinding"}));
+    EXPECT_EQ(tab.ShownKeywordsOnceChosen(), (QStringList{"coffee grinder", "coffee grinders", "coffee grinding"}));
 
     // The filter text and the group narrow the list together.
     tab.list.SetFilter(CKeywordFilter(QStringLiteral("-grinding")).RestrictedTo(tab.list.Filter().Keywords()));
     EXPECT_EQ(tab.ShownKeywords(), (QStringList{"coffee grinder", "coffee grinders"}));
     tab.list.ShowOnlyKeywords(nullptr);
     EXPECT_EQ(tab.list.GetItemCount(), 7);
+
+    // "Show All Keywords" takes back a choice still being gathered, too (the filter text stays).
+    tab.view->Tree()->setCurrentIndex(tab.view->Model()->index(1, 0));
+    tab.view->ShowAllButton()->click();
+    EXPECT_EQ(tab.ShownKeywordsOnceChosen().size(), 7);
 
     // Sorting by Size puts the smallest group first; "other" stays last.
     tab.view->Tree()->sortByColumn(1, Qt::AscendingOrder);
@@ -105,26 +134,133 @@ TEST(KeywordGroupsViewTest, ExportWritesUtf8FilesAndKeepsTheOldFileOnFailure)
     QTemporaryDir dir;
     const QString csv = dir.filePath("groups.csv");
     const QString json = dir.filePath("groups.json");
-    EXPECT_EQ(tab.view->ExportTo(csv, false), "");
-    EXPECT_EQ(tab.view->ExportTo(json, true), "");
+    EXPECT_EQ(tab.Exported(csv, false), "");
+    EXPECT_EQ(tab.Exported(json, true), "");
     QFile csvFile(csv);
     ASSERT_TRUE(csvFile.open(QIODevice::ReadOnly));
     const QByteArray bytes = csvFile.readAll();
     EXPECT_TRUE(bytes.startsWith("Group,Keyword,"));   // UTF-8, no byte order mark
     EXPECT_TRUE(bytes.contains("grinder,coffee grinding,3,"));
+    // Written on a worker a piece at a time, the very bytes of the whole text.
+    const SGroupingInput& input = *tab.view->Model()->Input();
+    const SGroupingResult& groups = *tab.view->Model()->Groups();
+    EXPECT_EQ(bytes, GroupsCsvText(input, groups).toUtf8());
     QFile jsonFile(json);
     ASSERT_TRUE(jsonFile.open(QIODevice::ReadOnly));
-    EXPECT_EQ(QJsonDocument::fromJson(jsonFile.readAll()).array().size(), 3);
+    const QByteArray jsonBytes = jsonFile.readAll();
+    EXPECT_EQ(jsonBytes, GroupsJsonText(input, groups).toUtf8());
+    EXPECT_EQ(QJsonDocument::fromJson(jsonBytes).array().size(), 3);
 
     // A write that fails at any size says why and leaves the last good file.
     for (const qint64 limit : {0, 10, 200}) {
         CFailWritesAfter fail(limit);
-        const QString problem = tab.view->ExportTo(csv, false);
-        EXPECT_TRUE(problem.contains("No space left on device")) << limit;
+        EXPECT_TRUE(tab.Exported(csv, false).value_or(QString()).contains("No space left on device")) << limit;
     }
     QFile again(csv);
     ASSERT_TRUE(again.open(QIODevice::ReadOnly));
     EXPECT_EQ(again.readAll(), bytes);
+}
+
+// The texts in pieces are the whole texts cut at line ends, also where a group spans many pieces.
+TEST(KeywordGroupsViewTest, PiecesOfTheExportTextsMakeTheWholeTexts)
+{
+    SGroupingInput input;
+    SGroupingResult groups;
+    groups.sources = {QStringLiteral("Google")};
+    for (const int size : {1, 9000, 3}) {
+        SKeywordGroup group;
+        group.name = QStringLiteral("g%1").arg(size);
+        group.bestPositions = {size % 2 ? 1 : 0};
+        for (int k = 0; k < size; ++k) {
+            group.rows.push_back(int(input.rows.size()));
+            SGroupingInput::SRow row;
+            row.keyword = CVariant::Text(QStringLiteral("kw \"%1\", é").arg(input.rows.size()));
+            input.rows.push_back(row);
+        }
+        groups.groups.push_back(group);
+    }
+    for (const bool json : {false, true}) {
+        QString joined;
+        qsizetype pieces = 0;
+        qsizetype last = 0;
+        const auto sink = [&](const QString& piece, qsizetype done) {
+            EXPECT_GE(done, last);
+            last = done;
+            joined += piece;
+            ++pieces;
+            return true;
+        };
+        ASSERT_TRUE(json ? GroupsJsonPieces(input, groups, sink) : GroupsCsvPieces(input, groups, sink));
+        EXPECT_EQ(joined, json ? GroupsJsonText(input, groups) : GroupsCsvText(input, groups));
+        EXPECT_GT(pieces, 2) << json;
+        EXPECT_EQ(last, 9004) << json;
+        // A sink that says stop ends it.
+        int calls = 0;
+        EXPECT_FALSE((json ? GroupsJsonPieces : GroupsCsvPieces)(input, groups, [&](const QString&, qsizetype) {
+            return ++calls < 2;
+        }));
+        EXPECT_EQ(calls, 2);
+    }
+}
+
+namespace {
+// Every write the program makes takes a while; counts the writes begun.
+class CSlowDevice : public QIODevice {
+public:
+    CSlowDevice(QIODevice& target, std::atomic<int>& writes) : m_target(target), m_writes(writes)
+    {
+        open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 size) override
+    {
+        ++m_writes;
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        return m_target.write(data, size);
+    }
+
+private:
+    QIODevice& m_target;
+    std::atomic<int>& m_writes;
+};
+}
+
+// The view goes (the window closes) while a long export writes: the export is called off,
+// the view waits for its thread, and the file keeps what it held, with nothing left beside it.
+TEST(KeywordGroupsViewTest, AClosedViewCancelsItsExportWithoutAHalfWrittenFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("groups.csv");
+    {
+        QFile old(path);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old groups\n");
+    }
+    std::atomic<int> writes{0};
+    SetWriteInterposer([&](QIODevice& file) -> std::unique_ptr<QIODevice> {
+        return std::make_unique<CSlowDevice>(file, writes);
+    });
+    {
+        auto tab = std::make_unique<SGroupsTab>();
+        // Many pieces of text, so the export is well under way when the view goes.
+        for (int r = 0; r < 40000; ++r)
+            tab->table.SetValue(8 + r, QStringLiteral("Keyword"), CVariant::Text(QStringLiteral("coffee cup %1").arg(r)));
+        ASSERT_TRUE(tab->Regrouped());
+        tab->view->StartExport(path, false);
+        EXPECT_TRUE(tab->view->Exports()->IsRunning());
+        ASSERT_TRUE(SpinUntil([&] { return writes > 0; }));
+        tab.reset();
+    }
+    const int writesAtClose = writes;
+    SetWriteInterposer({});
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(writes, writesAtClose);   // nothing writes after the close
+    QFile kept(path);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), "old groups\n");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"groups.csv"});
 }
 
 TEST(KeywordGroupsViewTest, ShowingTheTabAgainRegroupsOnlyAfterTheTableOrTheSettingsChanged)

@@ -1,4 +1,5 @@
 #include "ListTestSupport.h"
+#include "controls/BackgroundExport.h"
 #include "controls/KeywordMapScene.h"
 #include "controls/KeywordMapView.h"
 #include "controls/XTKwListCtrl.h"
@@ -14,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QRegularExpression>
 #include <QSpinBox>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -103,8 +105,39 @@ TEST(KeywordMapViewTest, ClicksSelectTheKeywordAndFilterToTheBranch)
             vs = int(g);
     ASSERT_GE(vs, 0);
     tab.Click(tab.ItemWith(CKeywordMapScene::kGroupData, vs));
+    ASSERT_TRUE(SpinUntil([&] { return !tab.view->IsChoosing() && !tab.list.IsWorking(); }));
     EXPECT_EQ(tab.list.GetItemCount(), 2);
     EXPECT_EQ(tab.list.GetItemText(0, 1), "tea vs coffee");
+}
+
+// The exports draw the map on a thread of their own, from the layout on show: the files
+// hold the bytes of the scene on screen.
+TEST(KeywordMapViewTest, ExportsWrittenAsideHoldTheMapOnShow)
+{
+    SMapTab tab;
+    tab.tabs.setCurrentWidget(tab.view);
+    ASSERT_TRUE(tab.Redrawn());
+    EXPECT_EQ(tab.view->LimitBox()->maximum(), kMapMaxKeywords);
+    QTemporaryDir dir;
+    const auto exported = [&](int scale, bool transparent) {
+        const QString path = dir.filePath(scale == 0 ? "map.svg" : "map.png");
+        std::optional<QString> problem;
+        const auto connection = QObject::connect(tab.view->Exports(), &CBackgroundExport::Ended,
+                                                 [&](const QString&, const QString& said) { problem = said; });
+        tab.view->StartExport(path, scale, transparent);
+        EXPECT_TRUE(SpinUntil([&] { return problem.has_value(); }));
+        QObject::disconnect(connection);
+        EXPECT_EQ(problem.value_or("no end"), "");
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    EXPECT_EQ(exported(0, false), MapSvgBytes(*tab.view->Scene()));
+    for (const auto& [scale, transparent] : {std::pair{1, true}, std::pair{4, false}}) {
+        const QImage written = QImage::fromData(exported(scale, transparent), "PNG");
+        const QImage shown = QImage::fromData(MapPngBytes(*tab.view->Scene(), scale, transparent), "PNG");
+        ASSERT_FALSE(written.isNull());
+        EXPECT_TRUE(written == shown) << scale << transparent;
+    }
 }
 
 TEST(KeywordMapViewTest, SvgHoldsTheLabelsAsTextAndPngFollowsScaleAndBackground)

@@ -134,7 +134,10 @@ TEST_F(CliHarvest, MapOfAHarvestAsSvgAndPngWithoutADisplay)
     for (const QStringList& wrong : {QStringList{}, QStringList{S("--svg"), S("a.svg"), S("--png"), S("b.png")},
                                      QStringList{S("--png"), S("b.png"), S("--scale"), S("3")},
                                      QStringList{S("--svg"), S("a.svg"), S("--transparent")},
-                                     QStringList{S("--by"), S("words"), S("--svg"), S("a.svg")}})
+                                     QStringList{S("--by"), S("words"), S("--svg"), S("a.svg")},
+                                     // More keywords than a map holds is refused before anything is drawn.
+                                     QStringList{S("--limit"), S("100000"), S("--svg"), S("a.svg")},
+                                     QStringList{S("--limit"), S("0"), S("--svg"), S("a.svg")}})
         EXPECT_EQ(home.Run(QStringList{S("map")} + wrong).exitCode, 2) << wrong.join(' ').toStdString();
     // A file that cannot be written keeps the tool from claiming success.
     EXPECT_EQ(home.Run({S("map"), S("--svg"), home.Path(S("no/such/folder/map.svg"))}).exitCode, 1);
