@@ -323,6 +323,8 @@ QString SchemaProblem(sqlite3* db, int version)
         return names;
     };
     QString problem;
+    // Its statements are finalised before the connection closes, or it would stay open.
+    std::unique_ptr<sqlite3, int (*)(sqlite3*)> closeLast(expected, sqlite3_close_v2);
     CStatement tables(expected, "SELECT name FROM sqlite_schema WHERE type = 'table' ORDER BY name");
     while (problem.isEmpty() && tables.Step()) {
         const QString table = tables.Text(0);
@@ -338,7 +340,6 @@ QString SchemaProblem(sqlite3* db, int version)
                 break;
             }
     }
-    sqlite3_close(expected);
     return problem;
 }
 }
