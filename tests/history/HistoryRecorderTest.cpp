@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QLockFile>
 
 #include <gtest/gtest.h>
 
@@ -281,6 +282,10 @@ TEST_F(HistoryRecorderTest, ARunKilledWhileRecordingLeavesASoundFileAndShowsInte
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+        // As the window and quenbrook-cli do: the data folder's lock held while recording.
+        QLockFile lock(dir.filePath(QStringLiteral("quenbrook.lock")));
+        if (!lock.tryLock(0))
+            _exit(2);
         CHistoryRecorder recorder(Path());
         recorder.RunStarted(kRun);
         for (int i = 0;; ++i)
@@ -289,6 +294,7 @@ TEST_F(HistoryRecorderTest, ARunKilledWhileRecordingLeavesASoundFileAndShowsInte
     }
     // Kill it once it has written a good part of the run, in the middle of its batches.
     bool recording = false;
+    ERunStatus whileRecording = ERunStatus::kDone;
     QElapsedTimer timer;
     timer.start();
     while (!recording && timer.elapsed() < 20000) {
@@ -296,6 +302,8 @@ TEST_F(HistoryRecorderTest, ARunKilledWhileRecordingLeavesASoundFileAndShowsInte
         CHistoryDatabase peek;
         recording = QFile::exists(Path()) && peek.Open(Path())
             && QueryNumber(peek.Handle(), "SELECT count(*) FROM lookups") > 300;
+        if (recording)
+            whileRecording = HistoryReader::ListRuns(peek).at(0).status;
     }
     kill(child, SIGKILL);
     int status = 0;
@@ -303,10 +311,14 @@ TEST_F(HistoryRecorderTest, ARunKilledWhileRecordingLeavesASoundFileAndShowsInte
     ASSERT_TRUE(recording) << "the child never recorded";
     ASSERT_TRUE(WIFSIGNALED(status));
 
+    EXPECT_EQ(whileRecording, ERunStatus::kRunning);
     {
+        // A reader tells the run's process is gone at once, before anything records again.
         CHistoryDatabase db;
         ASSERT_TRUE(db.Open(Path()));
         EXPECT_EQ(QueryText(db.Handle(), "PRAGMA integrity_check"), QStringLiteral("ok"));
+        ASSERT_EQ(HistoryReader::ListRuns(db).size(), 1u);
+        EXPECT_EQ(HistoryReader::ListRuns(db)[0].status, ERunStatus::kInterrupted);
     }
     qint64 next = 0;
     {
