@@ -1140,6 +1140,8 @@ bool CQuenbrookDlg::CanCloseNow()
         PostCloseRequest();
         return false;
     }
+    // The stopped run ends here, not at a tick that never comes: the history keeps it "stopped".
+    m_engine.EndRunIfIdle();
     // An export still being built is dropped; a file being written is completed first.
     m_commands->Exports().Finish();
     // The tabs' exports are called off: their files keep what they held.

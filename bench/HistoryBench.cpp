@@ -12,6 +12,7 @@
 #include "insight/RunChanges.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 
 #include <benchmark/benchmark.h>
@@ -70,6 +71,31 @@ void BM_HistoryOfAllRuns(benchmark::State& state)
     state.counters["bytes_per_observation"] = double(QFileInfo(path).size()) / std::max(observations, 1.0);
 }
 BENCHMARK(BM_HistoryOfAllRuns)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A reader's open of the big history while it is being recorded (its note says "open", not
+// "closed"): every page is read before anything is listed. Without the check the open is the
+// header only, as BM_HistoryOfAllRuns shows.
+void BM_CheckedOpenOfTheBigHistory(benchmark::State& state)
+{
+    static QTemporaryDir dir;
+    const QString copy = dir.filePath(QStringLiteral("history.sqlite"));
+    if (!QFileInfo::exists(copy) && !QFile::copy(BigHistory::Path(), copy)) {
+        state.SkipWithError("no copy of the history");
+        return;
+    }
+    bool checked = false;
+    for (auto _ : state) {
+        CHistoryDatabase db;
+        if (!db.Open(copy)) {
+            state.SkipWithError("no history");
+            return;
+        }
+        checked = db.CheckedWholeFile();
+    }
+    state.counters["checked_whole_file"] = checked ? 1 : 0;
+    state.counters["megabytes"] = double(QFileInfo(copy).size()) / 1e6;
+}
+BENCHMARK(BM_CheckedOpenOfTheBigHistory)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A keyword's positions over all the runs of its seed (the History tab's timeline, read on a worker).
 void BM_TimelineOfAKeyword(benchmark::State& state)

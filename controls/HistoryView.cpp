@@ -1,6 +1,7 @@
 #include "controls/HistoryView.h"
 
 #include "controls/XTTabCtrlEx.h"
+#include "text/ControlCharacters.h"
 
 #include <QDateTime>
 #include <QHBoxLayout>
@@ -27,6 +28,14 @@ QStandardItem* Item(const QVariant& value)
     auto* item = new QStandardItem;
     item->setData(value, Qt::DisplayRole);
     item->setEditable(false);
+    return item;
+}
+
+// A keyword shown with its control characters escaped, keeping the text as stored for its timeline.
+QStandardItem* KeywordItem(const QString& keyword)
+{
+    QStandardItem* item = Item(EscapeControls(keyword));
+    item->setData(keyword, Qt::UserRole);
     return item;
 }
 
@@ -122,7 +131,7 @@ CHistoryView::CHistoryView(const QString& historyPath, QWidget* parent) : QWidge
             [this](const QModelIndex& current) {
                 const int column = m_details->property("keywordColumn").toInt();
                 if (current.isValid())
-                    ShowTimeline(m_details->index(current.row(), column).data().toString());
+                    ShowTimeline(m_details->index(current.row(), column).data(Qt::UserRole).toString());
             });
     connect(&m_reading, &QFutureWatcher<SRead>::finished, this, &CHistoryView::OnRead);
     UpdateButtons();
@@ -169,6 +178,13 @@ void CHistoryView::Read(std::function<SRead(CHistoryDatabase&)> work)
             return failed;
         }
         SRead read = work(db);
+        // Nothing is shown that a damaged file gave.
+        if (QString problem = db.ReadProblem(); !problem.isEmpty()) {
+            SRead failed;
+            failed.kind = read.kind;
+            failed.problem = std::move(problem);
+            return failed;
+        }
         if (!db.Notice().isEmpty())
             read.problem = db.Notice();
         return read;
@@ -276,7 +292,7 @@ void CHistoryView::OnRead()
         for (const SRunRecord& run : read.runs) {
             QList<QStandardItem*> row
                 = {Item(QDateTime::fromMSecsSinceEpoch(run.startedMs).toString(QStringLiteral("yyyy-MM-dd HH:mm"))),
-                   Item(run.seed),
+                   Item(EscapeControls(run.seed)),
                    Item(run.language.section(u':', 0, 0) + u'-' + run.country),
                    Item(run.sources),
                    Item(run.found),
@@ -294,7 +310,8 @@ void CHistoryView::OnRead()
             {QStringLiteral("Source"), QStringLiteral("Keyword"), QStringLiteral("Position"), QStringLiteral("Query")});
         m_details->setProperty("keywordColumn", 1);
         for (const SRunRow& r : read.rows)
-            m_details->appendRow({Item(r.source), Item(r.keyword), Item(r.position), Item(r.query)});
+            m_details->appendRow({Item(r.source), KeywordItem(r.keyword), Item(r.position),
+                                  Item(EscapeControls(r.query))});
         m_title->setText(read.title);
         break;
     }
@@ -306,7 +323,7 @@ void CHistoryView::OnRead()
         int counts[3] = {};
         for (const SRunChange& c : read.changes) {
             ++counts[int(c.kind)];
-            QList<QStandardItem*> row = {Item(ChangeKindText(c.kind)), Item(c.source), Item(c.keyword),
+            QList<QStandardItem*> row = {Item(ChangeKindText(c.kind)), Item(c.source), KeywordItem(c.keyword),
                                          Item(Optional(c.oldPosition)), Item(Optional(c.newPosition))};
             for (QStandardItem* item : row)
                 item->setBackground(ChangeColor(c.kind));
@@ -356,7 +373,7 @@ void CHistoryView::OnRead()
             const qint64 last = read.timeline.back().startedMs;
             time->setRange(QDateTime::fromMSecsSinceEpoch(first - 3600000), QDateTime::fromMSecsSinceEpoch(last + 3600000));
         }
-        chart->setTitle(QStringLiteral("\"%1\" over the runs").arg(read.keyword));
+        chart->setTitle(QStringLiteral("\"%1\" over the runs").arg(EscapeControls(read.keyword)));
         break;
     }
     }

@@ -28,7 +28,7 @@ QString SystemReason(int error)
 }
 
 CDataFolderLock::CDataFolderLock(const QString& folder)
-    : m_folder(folder), m_path(folder + QStringLiteral("quenbrook.lock")), m_lock(m_path)
+    : m_folder(folder), m_path(LockPathOf(folder)), m_lock(m_path)
 {
     m_lock.setStaleLockTime(kStaleAfter);
     m_refresh.setInterval(kRefreshEvery);
@@ -88,6 +88,21 @@ void CDataFolderLock::Refresh() const
 {
     // A new modification time says the holder is alive, whatever the file holds.
     ::utimensat(AT_FDCWD, QFile::encodeName(m_path).constData(), nullptr, 0);
+}
+
+bool CDataFolderLock::IsHeldBy(const QString& lockPath, qint64 pid)
+{
+    if (pid <= 0 || lockPath.isEmpty())
+        return false;
+    qint64 holder = 0;
+    QString host, application;
+    QLockFile lock(lockPath);
+    if (!lock.getLockInfo(&holder, &host, &application) || holder != pid)
+        return false;
+    if (!host.isEmpty() && host != QSysInfo::machineHostName())
+        return false;
+    // Another user's live process may not be signalled, yet it is alive.
+    return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
 }
 
 qint64 CDataFolderLock::HolderPid() const

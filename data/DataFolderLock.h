@@ -23,6 +23,11 @@ public:
     qint64 HolderPid() const;
     // Why TryLock failed, in a sentence naming the folder, the lock file and the system's reason.
     QString Problem() const;
+    // The lock file of the data folder.
+    static QString LockPathOf(const QString& folder) { return folder + QStringLiteral("quenbrook.lock"); }
+    // Whether process pid of this host holds the lock file at lockPath and is alive: what
+    // tells a run being recorded from one whose process is gone, from any data folder.
+    static bool IsHeldBy(const QString& lockPath, qint64 pid);
 
 private:
     void Refresh() const;

@@ -595,7 +595,11 @@ int CHarvestEngine::SourcesListing(int row) const
 void CHarvestEngine::ExtendBasePhrases(const QStringList& items)
 {
     const int words = m_basePhrases.isEmpty() ? 0 : CountWords(m_basePhrases.first());
-    for (const QString& item : items) {
+    for (const QString& answer : items) {
+        // As the table keeps it: a control character sent back to the services would be a query of its own.
+        const QString item = ControlsToSpaces(answer);
+        if (item.isEmpty())
+            continue;
         bool known = false;
         for (const QString& phrase : std::as_const(m_basePhrases)) {
             if (EqualsNoCase(phrase, item)) {
@@ -974,20 +978,7 @@ CHarvestEngine::STickResult CHarvestEngine::OnTimerTick(int currentListRows, con
     STickResult result;
     AdvanceSeedList();
     result.busy = IsBusy();
-    if (m_runActive && !result.busy) {
-        // The run has ended: kept when unfinished, forgotten when done.
-        if (IsListRun())
-            EndSeed();
-        else if (m_recorder)
-            m_recorder->RunEnded(EndStatus());
-        m_runActive = false;
-        result.runEnded = true;
-        if (IsUnfinished()) {
-            SaveUnfinishedRun();
-        } else {
-            RemoveRunState(CurrentRunState());
-        }
-    }
+    result.runEnded = EndRunIfIdle();
     if (currentListRows > 0 && !result.busy) {
         if (!m_sortEnabled) {
             m_sortEnabled = true;
@@ -1010,6 +1001,27 @@ CHarvestEngine::STickResult CHarvestEngine::OnTimerTick(int currentListRows, con
         if (IsPaused(service))
             ShowStatus(PauseStatusText(service));
     return result;
+}
+
+bool CHarvestEngine::EndRunIfIdle()
+{
+    if (!m_runActive || IsBusy())
+        return false;
+    // The run has ended: kept when unfinished, forgotten when done.
+    if (IsListRun()) {
+        EndSeed();
+    } else {
+        m_lastRunStatus = EndStatus();
+        if (m_recorder)
+            m_recorder->RunEnded(m_lastRunStatus);
+    }
+    m_runActive = false;
+    if (IsUnfinished()) {
+        SaveUnfinishedRun();
+    } else {
+        RemoveRunState(CurrentRunState());
+    }
+    return true;
 }
 
 QString CHarvestEngine::RequestHeaders(const QString& engineTag) const
@@ -1047,12 +1059,37 @@ QString CHarvestEngine::AskedQuery(EHarvestService service) const
 
 void CHarvestEngine::Record(EHarvestService service, ELookupOutcome outcome, const QStringList& items)
 {
-    if (m_recorder)
-        m_recorder->LookupDone(ServiceName(service), AskedQuery(service), outcome, items);
+    if (!m_recorder)
+        return;
+    // The history keeps the suggestions as the table does, never what would move a terminal.
+    QStringList clean;
+    clean.reserve(items.size());
+    for (const QString& item : items)
+        if (QString text = ControlsToSpaces(item); !text.isEmpty())
+            clean.append(std::move(text));
+    m_recorder->LookupDone(ServiceName(service), AskedQuery(service), outcome, clean);
+}
+
+bool CHarvestEngine::LastRunFailed() const
+{
+    if (IsListRun() || !m_seedSummaries.empty())
+        return !m_seedSummaries.empty()
+            && std::all_of(m_seedSummaries.cbegin(), m_seedSummaries.cend(),
+                           [](const SSeedSummary& s) { return s.FailedEntirely(); });
+    return m_lastRunStatus == ERunStatus::kFailed;
 }
 
 ERunStatus CHarvestEngine::EndStatus() const
 {
+    int done = 0, failed = 0;
+    for (const EHarvestService service : kAllServices)
+        if (m_runOptions.Asks(service)) {
+            done += Chain(service).Done();
+            failed += Chain(service).Failed();
+        }
+    // Nothing came back: not a run that found nothing, and no base for the next one.
+    if (done > 0 && failed == done)
+        return ERunStatus::kFailed;
     if (m_stopped)
         return ERunStatus::kStopped;
     for (const EHarvestService service : kAllServices)

@@ -214,6 +214,13 @@ public:
     void SetWaitThroughPauses(bool wait) { m_waitThroughPauses = wait; }
     // The run ended unfinished and could not be kept for later (its last save failed).
     bool UnfinishedRunLost() const { return m_unfinishedRunLost; }
+    // A run whose lookups have all come back ends now, as the next tick would end it (the
+    // window's close, which does not wait for one): true when one ended.
+    bool EndRunIfIdle();
+    // How the last run ended, as the history keeps it (for a list run, its last seed).
+    ERunStatus LastRunStatus() const { return m_lastRunStatus; }
+    // The run has gone and every one of its lookups failed (for a list run: of every seed).
+    bool LastRunFailed() const;
     // "Google paused by the service, resuming in 2:35".
     QString PauseStatusText(EHarvestService service) const;
 
@@ -277,6 +284,7 @@ private:
     QString AskedQuery(EHarvestService service) const;
     void Record(EHarvestService service, ELookupOutcome outcome, const QStringList& items = {});
     ERunStatus EndStatus() const;
+    ERunStatus m_lastRunStatus = ERunStatus::kRunning;
 
     ILookupStarter& m_starter;
     IRunRecorder* m_recorder = nullptr;

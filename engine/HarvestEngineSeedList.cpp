@@ -83,6 +83,7 @@ void CHarvestEngine::EndSeed()
         summary.refused += chain.RefusalsInSeed();
     summary.timeMs = CClock::Instance().NowMs() - m_runStartMs;
     summary.status = EndStatus();
+    m_lastRunStatus = summary.status;
     if (m_carriedSummary) {
         // A resumed seed sums up both of its parts.
         summary.keywords += m_carriedSummary->keywords;

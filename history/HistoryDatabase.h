@@ -1,17 +1,20 @@
 #pragma once
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 struct sqlite3;
 struct sqlite3_stmt;
 
 // How a run ended, as the history keeps it (the numbers are stored).
-enum class ERunStatus { kRunning = 0, kDone = 1, kStopped = 2, kInterrupted = 3, kRefused = 4 };
+// kIncomplete: some of the run's lookups never reached the file, so it is no base to compare with.
+// kFailed: every lookup of the run failed.
+enum class ERunStatus { kRunning = 0, kDone = 1, kStopped = 2, kInterrupted = 3, kRefused = 4, kIncomplete = 5, kFailed = 6 };
 // What became of one lookup (stored).
 enum class ELookupOutcome { kAnswered = 0, kFailed = 1, kRefused = 2 };
 
-// "done", "stopped", "interrupted", "refused" (and "running" for a run being recorded).
+// "done", "stopped", "interrupted", "refused", "incomplete", "failed" (and "running" for a run being recorded).
 QString RunStatusText(ERunStatus status);
 
 // One prepared statement, finalised with its holder. A step that finds the
@@ -63,7 +66,7 @@ private:
 class CHistoryDatabase {
 public:
     static constexpr int kApplicationId = 0x51424831;   // "QBH1"
-    static constexpr int kSchemaVersion = 3;
+    static constexpr int kSchemaVersion = 4;
     static inline const QString kFileName = QStringLiteral("history.sqlite");
 
     CHistoryDatabase();
@@ -74,14 +77,21 @@ public:
     // history.sqlite in the data folder; empty when there is no data folder.
     static QString DefaultPath(QString* problem = nullptr);
 
+    // kReading: read-only (history, diff, the History tab); it never writes the file or
+    //   replays a journal that is not the file's, reads every page unless the file is as
+    //   its last clean close left it, and checks the schema. A missing file reads as an
+    //   empty history; a damaged one fails the open (kept aside when nobody has it open).
+    // kWriting: a plain read-write connection (pruning), creating or updating the file.
     // kRecording: the one connection of the process that records runs, opened off
-    // the window thread; it reads every page (PRAGMA quick_check) unless the file
-    // is as its last clean close left it, and notes its own clean close.
-    enum class EUse { kReading, kRecording };
+    //   the window thread; it reads every page (PRAGMA quick_check) unless the file
+    //   is as its last clean close left it, and notes the file's state after each of
+    //   its commits and at its clean close.
+    enum class EUse { kReading, kWriting, kRecording };
 
-    // Opens (creating or updating) the history at path. False, with Problem(),
-    // when it cannot be used at all. A damaged or foreign file is moved aside
-    // first; Notice() then says so (once: the next open finds the new file).
+    // Opens the history at path (creating or updating it unless reading). False, with
+    // Problem(), when it cannot be used at all. A journal that is not the file's is kept
+    // aside unread; a damaged or foreign file is moved aside (when writing, a fresh one
+    // takes its place); Notice() then says so (once: the next open finds the new file).
     bool Open(const QString& path, EUse use = EUse::kReading);
     void Close();
     // Whether the last Open read every page of the file.
@@ -90,6 +100,20 @@ public:
     bool SawDamage() const;
     // Notes path (and its journal) as a recording connection leaves it at a clean close.
     static bool NoteCleanClose(const QString& path);
+    // Notes the file and its journal as a commit of the recording connection left them:
+    // the next open replays the journal only while both are still so. With
+    // checkpointing, the file is about to take pages from the journal, so only the
+    // journal need be as noted.
+    bool NoteCommitted(bool checkpointing = false);
+    // After each commit of the recording connection: moves the journal's pages into the file
+    // once it has grown long, and notes the files' state.
+    void Committed();
+    // A statement of this connection failed since it was opened (a reader then reports
+    // no result built on it): the message for the user, with the file kept aside when
+    // it is damaged and nobody else has it open; empty when every statement succeeded.
+    QString ReadProblem();
+    // The schema version of the file as it was opened (a reader leaves an older file as it is).
+    int OpenedVersion() const { return m_version; }
     static QString CleanCloseNotePath(const QString& path) { return path + QStringLiteral(".closed"); }
     bool IsOpen() const { return m_db != nullptr; }
     sqlite3* Handle() const { return m_db; }
@@ -101,20 +125,36 @@ public:
 
     bool Exec(const char* sql);
     int UserVersion();
-    // The runs left "running" by a process that is gone become interrupted;
-    // only the process that records runs calls this, when it starts.
-    bool MarkUnfinishedRunsInterrupted();
-    // A new file at path, or the given file, brought to version `version` (for tests of the migrations).
-    static bool MigrateTo(sqlite3* db, int version);
+    // The runs left "running" by a process that is gone become interrupted: isLive tells
+    // from a run's process and data folder lock whether it is still recording. Only the
+    // process that records runs calls this, when it starts.
+    bool MarkUnfinishedRunsInterrupted(const std::function<bool(qint64 pid, const QString& lock)>& isLive);
+    // A new file at path, or the given file, brought to version `version` (for tests of the
+    // migrations); why says what failed.
+    static bool MigrateTo(sqlite3* db, int version, QString* why = nullptr);
+    // How long the connection waits for another one's write lock in each try (recording only).
+    void SetBusyTimeoutMs(int ms) { m_busyTimeoutMs = ms; }
 
 private:
     // 0 usable, 1 damaged or foreign (to be moved aside), 2 unusable for another reason.
-    int OpenAndCheck(const QString& path, bool thoroughCheck);
+    int OpenAndCheck(const QString& path, bool thoroughCheck, EUse use);
+    bool OpenEmpty();
     bool MoveAside();
+    // Keeps a journal that is not the file's aside before SQLite could replay it.
+    bool SetStrangeJournalAside(const QString& path);
+    void Forget();
 
     sqlite3* m_db = nullptr;
     bool m_noteCleanClose = false;   // a recording connection opened and found sound
     bool m_checkedWholeFile = false;
+    bool m_readOnly = false;
+    bool m_othersOpen = false;   // as a reader found it: another connection had the file open
+    bool m_registered = false;   // counted among this process's connections to the file
+    int m_version = 0;
+    int m_busyTimeoutMs = 5000;
+    int m_walFrames = 0;         // in the journal after the last commit (recording only)
+    QString m_aside;             // where the file was kept aside
+    QByteArray m_identity;       // the note's line naming the file
     QString m_path;
     QString m_problem;
     QString m_notice;

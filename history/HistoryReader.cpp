@@ -1,10 +1,17 @@
 #include "history/HistoryReader.h"
 
+#include "data/DataFolderLock.h"
+
 #include <sqlite3.h>
 
 namespace {
-const char* const kRunColumns = "id, seed, started, ended, language, country, sources, letters, modifiers, status,"
-                                " found, new_count, lost_count FROM runs";
+// A file of an older version, which a reader leaves as it is, names no run's process.
+QByteArray RunColumns(const CHistoryDatabase& db)
+{
+    return QByteArray("id, seed, started, ended, language, country, sources, letters, modifiers, status,"
+                      " found, new_count, lost_count, ")
+        + (db.OpenedVersion() >= 4 ? "owner_pid, owner_lock" : "NULL, NULL") + " FROM runs";
+}
 
 SRunRecord RunFrom(const CStatement& s)
 {
@@ -25,12 +32,16 @@ SRunRecord RunFrom(const CStatement& s)
         r.newCount = int(s.Int(11));
     if (!s.IsNull(12))
         r.lostCount = int(s.Int(12));
+    // Recorded by a process that is gone (its data folder lock no longer held by it), whatever
+    // the file says: every reader sees the same, from any data folder, before anything else opens the file.
+    if (r.status == ERunStatus::kRunning && (s.IsNull(13) || !CDataFolderLock::IsHeldBy(s.Text(14), s.Int(13))))
+        r.status = ERunStatus::kInterrupted;
     return r;
 }
 
-QByteArray RunQuery(const char* tail)
+QByteArray RunQuery(const CHistoryDatabase& db, const char* tail)
 {
-    return QByteArray("SELECT ") + kRunColumns + tail;
+    return QByteArray("SELECT ") + RunColumns(db) + tail;
 }
 
 // Several statements read as of one moment, while the window may be writing. Inside a
@@ -64,7 +75,8 @@ namespace HistoryReader {
 std::vector<SRunRecord> ListRuns(CHistoryDatabase& db, const QString& seed)
 {
     std::vector<SRunRecord> runs;
-    const QByteArray sql = seed.isEmpty() ? RunQuery(" ORDER BY id DESC") : RunQuery(" WHERE seed = ?1 ORDER BY id DESC");
+    const QByteArray sql
+        = seed.isEmpty() ? RunQuery(db, " ORDER BY id DESC") : RunQuery(db, " WHERE seed = ?1 ORDER BY id DESC");
     CStatement s(db.Handle(), sql.constData());
     if (!seed.isEmpty())
         s.Bind(1, seed);
@@ -75,7 +87,7 @@ std::vector<SRunRecord> ListRuns(CHistoryDatabase& db, const QString& seed)
 
 std::optional<SRunRecord> ReadRun(CHistoryDatabase& db, qint64 runId)
 {
-    CStatement s(db.Handle(), RunQuery(" WHERE id = ?1").constData());
+    CStatement s(db.Handle(), RunQuery(db, " WHERE id = ?1").constData());
     s.Bind(1, runId);
     if (s.Step())
         return RunFrom(s);

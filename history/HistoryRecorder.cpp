@@ -1,6 +1,9 @@
 #include "history/HistoryRecorder.h"
 
+#include "data/DataFolderLock.h"
 #include "history/HistoryDatabase.h"
+
+#include <QFileInfo>
 
 #include <QDateTime>
 #include <QHash>
@@ -8,10 +11,12 @@
 #include <QSet>
 
 #include <array>
+#include <optional>
 #include <bit>
 
 #include <sqlite3.h>
 #include <time.h>
+#include <unistd.h>
 
 namespace {
 // Kept across runs, so that a seed list or the window's next run finds its texts at
@@ -35,28 +40,39 @@ int DistinctKeywords(const SRunSnapshot& run)
 // texts it has written or read lately.
 class CHistoryRecorder::CWriter {
 public:
-    CWriter(const QString& path, const ProblemFn& problem, const CountChangesFn& countChanges)
-        : m_problem(problem), m_countChanges(countChanges)
+    CWriter(const QString& path, const ProblemFn& problem, const CountChangesFn& countChanges, int busyTimeoutMs,
+            const QString& ownerLock)
+        : m_problem(problem), m_countChanges(countChanges), m_ownerLock(ownerLock)
     {
+        m_db.SetBusyTimeoutMs(busyTimeoutMs);
         if (!m_db.Open(path, CHistoryDatabase::EUse::kRecording)) {
             Report(m_db.Problem());
             return;
         }
         if (!m_db.Notice().isEmpty() && m_problem)
             m_problem(m_db.Notice());
-        // A run still "running" now was cut short by a process that is gone.
-        if (!m_db.MarkUnfinishedRunsInterrupted())
+        // A run still "running" now was cut short by a process that is gone: its data folder
+        // lock is no longer held by it. A run of another data folder sharing the file goes on.
+        if (!m_db.MarkUnfinishedRunsInterrupted(
+                [](qint64 pid, const QString& lock) { return CDataFolderLock::IsHeldBy(lock, pid); }))
             LeaveIfDamaged(m_db.LastError());
     }
 
-    // One batch in one transaction; false when it could not be written (it is dropped).
-    bool Write(std::deque<SEvent>& events, std::vector<qint64>& endedRuns)
+    enum class EWrite { kWritten, kBusy, kFailed, kClosed };
+    // One batch in one transaction. When it fails, everything of it is as if it had never
+    // been tried, so that it can be written again.
+    EWrite Write(std::deque<SEvent>& events, std::vector<qint64>& endedRuns)
     {
         if (!m_db.IsOpen())
-            return false;
+            return EWrite::kClosed;
         if (!m_db.Exec("BEGIN IMMEDIATE")) {
-            Report(m_db.LastError());
-            return false;
+            const int code = sqlite3_extended_errcode(m_db.Handle()) & 0xff;
+            m_lastError = m_db.LastError();
+            if (!sqlite3_get_autocommit(m_db.Handle()))
+                m_db.Exec("ROLLBACK");
+            if (LeaveIfDamaged(m_lastError))
+                return EWrite::kClosed;
+            return code == SQLITE_BUSY || code == SQLITE_LOCKED ? EWrite::kBusy : EWrite::kFailed;
         }
         // Another connection's commit may have pruned texts whose ids are kept here.
         const qint64 version = DataVersion();
@@ -65,6 +81,8 @@ public:
             m_dataVersion = version;
         }
         const qint64 runBefore = m_runId;
+        const QMap<QString, SCounts> countsBefore = m_counts;
+        const bool wholeBefore = m_runWhole;
         bool ok = true;
         std::vector<qint64> ended;
         for (SEvent& event : events) {
@@ -73,26 +91,50 @@ public:
             case EKind::kResumed: ok = Resume(event.run); break;
             case EKind::kLookup: ok = Lookup(event); break;
             case EKind::kEnded: ok = End(event.status, ended); break;
+            case EKind::kLost: m_runWhole = false; break;
             }
             if (!ok)
                 break;
         }
         ok = ok && StoreCounts() && m_db.Exec("COMMIT");
         if (!ok) {
-            const QString error = m_db.LastError();
+            const int code = sqlite3_extended_errcode(m_db.Handle()) & 0xff;
+            m_lastError = m_db.LastError();
             m_db.Exec("ROLLBACK");
-            // What the transaction held is gone; the texts' ids may be too. A run begun in
-            // it is not there to be recorded on; one begun before has lost some lookups.
+            // What the transaction held is gone, and the texts' ids may be too; the run stands
+            // where it stood before the batch, and what it has listed is read from the file at its end.
             ForgetTexts();
-            if (m_runId != runBefore)
-                m_runId = 0;
-            m_runWhole = false;
-            if (!LeaveIfDamaged(error))
-                Report(error);
-            return false;
+            m_runId = runBefore;
+            m_counts = countsBefore;
+            m_runWhole = wholeBefore;
+            m_runStale = true;
+            m_previousAsOf = -1;
+            if (LeaveIfDamaged(m_lastError))
+                return EWrite::kClosed;
+            return code == SQLITE_BUSY || code == SQLITE_LOCKED ? EWrite::kBusy : EWrite::kFailed;
         }
+        m_db.Committed();
         endedRuns.insert(endedRuns.end(), ended.begin(), ended.end());
-        return true;
+        return EWrite::kWritten;
+    }
+
+    const QString& LastError() const { return m_lastError; }
+
+    // Said once, whatever fails after.
+    void Say(const QString& text)
+    {
+        if (m_reported || !m_problem)
+            return;
+        m_reported = true;
+        m_problem(text);
+    }
+    // Said once more when a wait ends in loss, after the first word of it.
+    void SayLoss(const QString& text)
+    {
+        if (m_reportedLoss || !m_problem)
+            return;
+        m_reportedLoss = true;
+        m_problem(text);
     }
 
     CHistoryDatabase& Db() { return m_db; }
@@ -124,15 +166,6 @@ private:
         int asked = 0, answered = 0, failed = 0, refused = 0;
     };
 
-    // Said once, whatever fails after.
-    void Say(const QString& text)
-    {
-        if (m_reported || !m_problem)
-            return;
-        m_reported = true;
-        m_problem(text);
-    }
-
     void Report(const QString& why)
     {
         Say(QStringLiteral("The run history could not be written (%1); runs go on without it").arg(why));
@@ -153,6 +186,7 @@ private:
         m_run = SRunSnapshot();
         m_run.runId = m_runId;
         m_runWhole = true;
+        m_runStale = false;
         m_runTextsKnown = true;
         if (m_queryIds.size() > kMaxCachedTexts || m_keywordIds.size() > kMaxCachedTexts)
             ForgetTexts();
@@ -197,9 +231,10 @@ private:
     bool Start(const SRunDescription& run)
     {
         CStatement s(m_db.Handle(), "INSERT INTO runs(seed, started, language, country, sources, letters, modifiers,"
-                                    " status) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, 0)");
+                                    " status, owner_pid, owner_lock) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, 0, ?8, ?9)");
         s.Bind(1, run.seed).Bind(2, QDateTime::currentMSecsSinceEpoch()).Bind(3, run.language).Bind(4, run.country);
         s.Bind(5, run.sources).Bind(6, run.letters).Bind(7, run.modifiers);
+        s.Bind(8, qint64(::getpid())).Bind(9, m_ownerLock);
         if (!s.Run())
             return false;
         m_runId = sqlite3_last_insert_rowid(m_db.Handle());
@@ -217,8 +252,9 @@ private:
             return !find.Failed() && Start(run);
         m_runId = find.Int(0);
         BeginRun();
-        CStatement reopen(m_db.Handle(), "UPDATE runs SET status = 0, ended = NULL WHERE id = ?1");
-        if (!reopen.Bind(1, m_runId).Run())
+        CStatement reopen(m_db.Handle(),
+                          "UPDATE runs SET status = 0, ended = NULL, owner_pid = ?2, owner_lock = ?3 WHERE id = ?1");
+        if (!reopen.Bind(1, m_runId).Bind(2, qint64(::getpid())).Bind(3, m_ownerLock).Run())
             return false;
         CStatement counts(m_db.Handle(),
                           "SELECT source, asked, answered, failed, refused FROM run_sources WHERE run_id = ?1");
@@ -346,14 +382,17 @@ private:
             return true;
         if (!StoreCounts())
             return false;
-        // A batch of the run was lost: what it listed is what the file holds.
-        if (!m_runWhole) {
+        // A batch of the run was lost or written again: what it listed is what the file holds.
+        if (!m_runWhole || m_runStale) {
             m_run = HistoryReader::ReadSnapshot(m_db, m_runId, false);
             m_run.runId = m_runId;
         }
         CStatement s(m_db.Handle(),
                      "UPDATE runs SET status = ?2, ended = ?3, found = ?4, new_count = ?5,"
                      " lost_count = ?6 WHERE id = ?1");
+        // Some of its lookups never reached the file: no base of a comparison, whatever its end.
+        if (!m_runWhole)
+            status = ERunStatus::kIncomplete;
         s.Bind(1, m_runId).Bind(2, int(status)).Bind(3, QDateTime::currentMSecsSinceEpoch());
         s.Bind(4, DistinctKeywords(m_run)).BindNull(5).BindNull(6);
         if (m_countChanges) {
@@ -364,8 +403,8 @@ private:
                     m_previous
                         = previous ? std::optional(HistoryReader::ReadSnapshot(m_db, *previous, false)) : std::nullopt;
             }
-            // The first run of a seed has nothing to be new against.
-            if (m_previous) {
+            // The first run of a seed has nothing to be new against, and an incomplete one is never compared.
+            if (m_previous && m_runWhole) {
                 const SChangeCounts counts = m_countChanges(*m_previous, m_run);
                 s.Bind(5, counts.added).Bind(6, counts.lost);
             }
@@ -385,10 +424,14 @@ private:
     ProblemFn m_problem;
     CountChangesFn m_countChanges;
     bool m_reported = false;
+    bool m_reportedLoss = false;
+    QString m_ownerLock;
+    QString m_lastError;
     qint64 m_dataVersion = 0;   // as of this connection's last batch
     qint64 m_runId = 0;
     SRunSnapshot m_run;
-    bool m_runWhole = false;   // m_run holds all the run has listed: no batch of it was lost
+    bool m_runWhole = false;   // no lookup of the run was dropped
+    bool m_runStale = false;   // m_run may not hold what the file holds: a batch was tried and rolled back
     std::optional<SRunSnapshot> m_previous;
     qint64 m_previousAsOf = 0;   // the data version it was read at
     QMap<QString, SCounts> m_counts;
@@ -406,10 +449,20 @@ private:
 };
 
 CHistoryRecorder::CHistoryRecorder(const QString& path, ProblemFn problem, CountChangesFn countChanges,
-                                   RunEndedFn runEnded, OpenedFn opened)
+                                   RunEndedFn runEnded, OpenedFn opened, SRecorderWaits waits, const QString& ownerLock)
     : m_path(path), m_problem(std::move(problem)), m_countChanges(std::move(countChanges)),
-      m_runEnded(std::move(runEnded)), m_opened(std::move(opened))
+      m_runEnded(std::move(runEnded)), m_opened(std::move(opened)), m_waits(std::move(waits)), m_ownerLock(ownerLock)
 {
+    if (m_ownerLock.isEmpty() && !path.isEmpty())
+        m_ownerLock = CDataFolderLock::LockPathOf(QFileInfo(path).absolutePath() + QLatin1Char('/'));
+    if (!m_waits.nowMs)
+        m_waits.nowMs = [] {
+            return qint64(std::chrono::duration_cast<std::chrono::milliseconds>(
+                              std::chrono::steady_clock::now().time_since_epoch())
+                              .count());
+        };
+    if (!m_waits.sleepMs)
+        m_waits.sleepMs = [](qint64 ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
     m_writing = true;   // until the thread has opened the file
     m_thread = std::thread([this] { ThreadMain(); });
 }
@@ -472,7 +525,7 @@ void CHistoryRecorder::Flush()
     std::unique_lock lock(m_mutex);
     m_urgent = true;
     m_wake.notify_one();
-    m_idle.wait(lock, [this] { return m_queue.empty() && !m_writing; });
+    m_idle.wait(lock, [this] { return m_queue.empty() && (m_held.empty() || m_gaveUp) && !m_writing; });
 }
 
 namespace {
@@ -491,36 +544,103 @@ void CHistoryRecorder::ThreadMain()
     m_threadCpuNs.store(ThreadCpuNs());
 }
 
+namespace {
+// A batch given up: its runs' starts and ends are kept (they are few, and say what became of
+// each run), each stretch of its lookups becomes one mark that the run lost some.
+template <class TEvent, class TKind>
+std::deque<TEvent> WithoutLookups(std::deque<TEvent>& batch, TKind lookup, TKind lost)
+{
+    std::deque<TEvent> kept;
+    for (TEvent& event : batch) {
+        if (event.kind != lookup)
+            kept.push_back(std::move(event));
+        else if (kept.empty() || kept.back().kind != lost)
+            kept.push_back(TEvent{lost, {}, {}, {}, {}, {}, {}});
+    }
+    return kept;
+}
+}
+
 void CHistoryRecorder::WriteUntilQuit()
 {
-    CWriter writer(m_path, m_problem, m_countChanges);
+    using EWrite = CWriter::EWrite;
+    CWriter writer(m_path, m_problem, m_countChanges, m_waits.busyTimeoutMs, m_ownerLock);
     if (m_opened)
         m_opened();
     m_threadCpuNs.store(ThreadCpuNs());
     std::unique_lock lock(m_mutex);
     m_writing = false;
     m_idle.notify_all();
+    std::optional<qint64> failingSince;   // the first failure of the batch held
     for (;;) {
-        m_wake.wait_for(lock, std::chrono::milliseconds(kBatchMs),
-                        [this] { return m_quit || m_urgent || m_queue.size() >= kBatchSize; });
+        if (m_held.empty())
+            m_wake.wait_for(lock, std::chrono::milliseconds(kBatchMs),
+                            [this] { return m_quit || m_urgent || m_queue.size() >= kBatchSize; });
         m_urgent = false;
-        if (m_queue.empty()) {
+        if (m_queue.empty() && m_held.empty()) {
             if (m_quit)
                 return;
             continue;
         }
+        // What failed before goes first, and with it what came since.
         std::deque<SEvent> batch;
-        batch.swap(m_queue);
+        batch.swap(m_held);
+        for (SEvent& event : m_queue)
+            batch.push_back(std::move(event));
+        m_queue.clear();
         m_writing = true;
         lock.unlock();
         std::vector<qint64> ended;
-        writer.Write(batch, ended);
-        for (const qint64 run : ended)
-            if (m_runEnded && writer.Db().IsOpen())
-                m_runEnded(writer.Db(), run);
+        const EWrite result = writer.Write(batch, ended);
+        bool gaveUp = false;
+        if (result == EWrite::kWritten) {
+            failingSince.reset();
+            for (const qint64 run : ended)
+                if (m_runEnded && writer.Db().IsOpen())
+                    m_runEnded(writer.Db(), run);
+        } else if (result == EWrite::kBusy || result == EWrite::kFailed) {
+            const qint64 now = m_waits.nowMs();
+            if (!failingSince) {
+                failingSince = now;
+                writer.Say(result == EWrite::kBusy
+                               ? QStringLiteral("The run history is busy (another program is writing to it); the run's "
+                                                "lookups are kept and written when it is free (waiting up to %1 s)")
+                                     .arg(m_waits.giveUpAfterMs / 1000)
+                               : QStringLiteral("The run history could not be written (%1); the run's lookups are kept "
+                                                "and written again (for up to %2 s)")
+                                     .arg(writer.LastError())
+                                     .arg(m_waits.giveUpAfterMs / 1000));
+            }
+            if (now - *failingSince >= m_waits.giveUpAfterMs) {
+                writer.SayLoss(QStringLiteral("The run history could not be written for %1 s (%2); lookups of the run "
+                                              "were not recorded, and it is kept as \"incomplete\", never compared")
+                                   .arg(m_waits.giveUpAfterMs / 1000)
+                                   .arg(writer.LastError()));
+                batch = WithoutLookups(batch, EKind::kLookup, EKind::kLost);
+                // What is left is small; it is tried again after each wait, until the recorder closes.
+                failingSince = now;
+                gaveUp = true;
+            }
+            lock.lock();
+            m_gaveUp = m_gaveUp || gaveUp;
+            if (!(m_quit && m_gaveUp))
+                m_held = std::move(batch);
+            const bool wait = !m_held.empty();
+            // Not writing while it waits: a flush after giving up returns meanwhile.
+            m_writing = false;
+            m_idle.notify_all();
+            lock.unlock();
+            if (wait)
+                m_waits.sleepMs(m_waits.retryEveryMs);
+        }
+        // kClosed: the file is not written any more, and what was handed over is dropped.
         writer.LeaveIfDamaged(writer.Db().LastError());
         m_threadCpuNs.store(ThreadCpuNs());
         lock.lock();
+        if (!writer.Db().IsOpen())
+            m_held.clear();
+        if (result == EWrite::kWritten)
+            m_gaveUp = false;
         m_writing = false;
         m_idle.notify_all();
     }

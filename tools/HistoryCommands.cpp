@@ -28,8 +28,10 @@ const char* const kHistoryHelp
     = "Lists the recorded runs, newest first (only those of SEED when given): Id,\n"
       "Seed, Started, Ended, Language, Country, Sources, Found (keywords the run saw),\n"
       "New and Lost (against the run before it) and Status (done, stopped,\n"
-      "interrupted, refused, or running while it is recorded). Every harvest, of the\n"
-      "window and of quenbrook-cli, is kept in history.sqlite in the data folder.\n"
+      "interrupted, refused, failed (every lookup failed), incomplete (some lookups\n"
+      "could not be written; never compared), or running while it is recorded).\n"
+      "Every harvest, of the window and of quenbrook-cli, is kept in history.sqlite\n"
+      "in the data folder, which history and diff only read.\n"
       "  --format tsv|csv|json  as for show; JSON keys are the column names in lower case\n"
       "  --prune-before DATE    removes the runs started before DATE (YYYY-MM-DD, local time)\n";
 
@@ -78,8 +80,8 @@ int Fail(const QString& text)
     return 1;
 }
 
-// The history of the data folder; its damage notice goes to standard error.
-bool OpenHistory(CHistoryDatabase& db)
+// The history of the data folder, read-only unless use says otherwise; its notice goes to standard error.
+bool OpenHistory(CHistoryDatabase& db, CHistoryDatabase::EUse use = CHistoryDatabase::EUse::kReading)
 {
     QString problem;
     const QString path = CHistoryDatabase::DefaultPath(&problem);
@@ -87,7 +89,7 @@ bool OpenHistory(CHistoryDatabase& db)
         Fail(problem.isEmpty() ? QStringLiteral("there is no data folder") : problem);
         return false;
     }
-    if (!db.Open(path)) {
+    if (!db.Open(path, use)) {
         Fail(db.Problem());
         return false;
     }
@@ -199,7 +201,7 @@ int HistoryCommand(QStringList args, UsageFn usage)
         if (!date.isValid())
             return usage(QStringLiteral("--prune-before wants a date as YYYY-MM-DD, not \"%1\"").arg(*pruneBefore));
         CHistoryDatabase db;
-        if (!OpenHistory(db))
+        if (!OpenHistory(db, CHistoryDatabase::EUse::kWriting))
             return 1;
         const int removed = HistoryWriter::PruneBefore(db, date.startOfDay().toMSecsSinceEpoch());
         if (removed < 0)
@@ -216,6 +218,9 @@ int HistoryCommand(QStringList args, UsageFn usage)
                         run.language, run.country, run.sources, run.found, Optional(run.newCount),
                         Optional(run.lostCount), RunStatusText(run.status)});
     }
+    // Never a list built on a damaged file.
+    if (const QString problem = db.ReadProblem(); !problem.isEmpty())
+        return Fail(problem);
     static const QStringList kColumns = {QStringLiteral("Id"),       QStringLiteral("Seed"),
                                          QStringLiteral("Started"),  QStringLiteral("Ended"),
                                          QStringLiteral("Language"), QStringLiteral("Country"),
@@ -277,6 +282,8 @@ int DiffCommand(QStringList args, UsageFn usage)
     if (runs) {
         const std::optional<SRunRecord> a = HistoryReader::ReadRun(db, runs->first);
         const std::optional<SRunRecord> b = HistoryReader::ReadRun(db, runs->second);
+        if (const QString problem = db.ReadProblem(); !problem.isEmpty())
+            return Fail(problem);
         for (const auto& [id, run] : {std::pair{runs->first, a}, std::pair{runs->second, b}}) {
             if (!run || run->seed != seed)
                 return Fail(QStringLiteral("there is no run %1 of \"%2\"").arg(id).arg(seed));
@@ -296,12 +303,17 @@ int DiffCommand(QStringList args, UsageFn usage)
                 break;
             }
         const std::optional<qint64> previous = latest ? HistoryReader::PreviousComparableRun(db, *latest) : std::nullopt;
+        if (const QString problem = db.ReadProblem(); !problem.isEmpty())
+            return Fail(problem);
         if (!previous)
             return Fail(QStringLiteral("there are not two finished runs of \"%1\" to compare").arg(seed));
         before = *previous;
         after = *latest;
     }
     const std::vector<SRunChange> changes = ChangesBetween(db, before, after, options);
+    // Never a diff built on a damaged file.
+    if (const QString problem = db.ReadProblem(); !problem.isEmpty())
+        return Fail(problem);
     QList<QVariantList> records;
     for (const SRunChange& change : changes)
         records.append({ChangeKindText(change.kind), change.source, change.keyword, Optional(change.oldPosition),

@@ -1,12 +1,20 @@
 #include "tools/RecordOutput.h"
 
+#include "text/ControlCharacters.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
 namespace {
-QByteArray CsvField(const QString& text)
+// Control characters that the quoting does not carry (all but TAB and the line ends) as
+// "\xHH", as show writes them: a text from a history file must not move the terminal.
+QByteArray CsvField(const QString& stored)
 {
+    QString text;
+    for (const QChar c : stored)
+        text += IsControlCharacter(c.unicode()) && c != u'\t' && c != u'\n' && c != u'\r' ? EscapeControls(QString(c))
+                                                                                        : QString(c);
     if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char('\n'))
         && !text.contains(QLatin1Char('\r')))
         return text.toUtf8();
@@ -15,13 +23,11 @@ QByteArray CsvField(const QString& text)
     return '"' + quoted.toUtf8() + '"';
 }
 
-// A TAB or line end inside a field would break the TSV line; a space takes its place.
-QByteArray TsvField(QString text)
+// A TAB or line end inside a field would break the TSV line: every control character
+// is written as "\t", "\n", "\r" or "\xHH", as show writes them.
+QByteArray TsvField(const QString& text)
 {
-    for (QChar& c : text)
-        if (c == u'\t' || c == u'\n' || c == u'\r')
-            c = u' ';
-    return text.toUtf8();
+    return EscapeControls(text).toUtf8();
 }
 }
 

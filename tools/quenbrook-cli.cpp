@@ -399,6 +399,10 @@ int Harvest(QStringList args)
     // Stopped by a signal: the rows are saved and the run kept, yet the harvest did not finish.
     if (const int signal = CHarvestRun::StopSignal(); signal != 0)
         return 128 + signal;
+    if (engine.LastRunFailed()) {
+        PrintLine(stderr, QStringLiteral("quenbrook-cli: every lookup failed; the run is kept in the history as \"failed\""));
+        return 1;
+    }
     return saved ? 0 : 1;
 }
 

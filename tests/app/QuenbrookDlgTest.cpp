@@ -17,6 +17,7 @@
 #include "data/SettingsStore.h"
 #include "data/ListFiles.h"
 #include "engine/RunState.h"
+#include "history/HistoryReader.h"
 #include "http/Clock.h"
 #include "tests/support/ManualClock.h"
 #include "tests/app/CommandTestSupport.h"
@@ -262,6 +263,13 @@ private:
     QList<QTcpSocket*> m_held;
     QHash<QTcpSocket*, QByteArray> m_requests;
 };
+
+// The status as the file holds it, not as a reader derives it from the run's process.
+int QueryStatus(CHistoryDatabase& db, qint64 run)
+{
+    CStatement s(db.Handle(), "SELECT status FROM runs WHERE id = ?1");
+    return s.Bind(1, run).Step() ? int(s.Int(0)) : -1;
+}
 
 class QuenbrookDlgRunTest : public QuenbrookDlgTest {
 protected:
@@ -586,17 +594,25 @@ TEST_F(QuenbrookDlgTest, LanguageAndCountryAreRememberedBetweenStarts)
     EXPECT_EQ(dlg.CountryBox()->currentText(), QStringLiteral("CA"));
 }
 
-TEST_F(QuenbrookDlgRunTest, ClosingWaitsForTheLookupsInProgress)
+// The run the close cut short is kept in the history as "stopped", not left "running".
+TEST_F(QuenbrookDlgRunTest, ClosingWaitsForTheLookupsInProgressAndKeepsTheRunStopped)
 {
-    CQuenbrookDlg dlg;
-    ASSERT_NO_FATAL_FAILURE(StartRun(dlg));
-    dlg.close();
-    EXPECT_TRUE(dlg.isVisible());
+    auto dlg = std::make_unique<CQuenbrookDlg>();
+    ASSERT_NO_FATAL_FAILURE(StartRun(*dlg));
+    dlg->close();
+    EXPECT_TRUE(dlg->isVisible());
     QTest::qWait(150);
-    EXPECT_FALSE(dlg.HasEnded());
+    EXPECT_FALSE(dlg->HasEnded());
     m_server.AnswerAll();
-    ASSERT_TRUE(SpinUntil([&] { return dlg.HasEnded(); }));
-    EXPECT_EQ(dlg.LookupsInProgress(), 0);
+    ASSERT_TRUE(SpinUntil([&] { return dlg->HasEnded(); }));
+    EXPECT_EQ(dlg->LookupsInProgress(), 0);
+    dlg.reset();
+    CHistoryDatabase history;
+    ASSERT_TRUE(history.Open(CHistoryDatabase::DefaultPath())) << history.Problem().toStdString();
+    const std::vector<SRunRecord> runs = HistoryReader::ListRuns(history);
+    ASSERT_FALSE(runs.empty());
+    EXPECT_EQ(runs.front().seed, QStringLiteral("red shoes"));
+    EXPECT_EQ(QueryStatus(history, runs.front().id), int(ERunStatus::kStopped));
 }
 
 TEST_F(QuenbrookDlgRunTest, AnalyzeOffersToContinueTheUnfinishedRunOfTheSameSeed)

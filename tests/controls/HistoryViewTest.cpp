@@ -146,6 +146,40 @@ TEST_F(HistoryViewTest, ADamagedHistoryIsSaidAndTheListStaysEmpty)
     damaged.Reload();
     ASSERT_TRUE(SpinUntil([&] { return reads == 1; }));
     ASSERT_EQ(problems.size(), 1);
-    EXPECT_TRUE(problems[0].contains(S("kept as"))) << problems[0].toStdString();
+    EXPECT_TRUE(problems[0].contains(S("the run history is damaged: file is not a database; it was kept as")))
+        << problems[0].toStdString();
     EXPECT_EQ(damaged.RunsModel()->rowCount(), 0);
+}
+
+// A file from before suggestions were kept cleaned may hold control characters: shown
+// escaped, as show prints them, while the timeline still finds the keyword as stored.
+TEST_F(HistoryViewTest, ControlCharactersAnOlderFileHoldsAreShownEscaped)
+{
+    const QString path = dir.filePath(S("older.sqlite"));
+    {
+        CHistoryDatabase db;
+        ASSERT_TRUE(db.Open(path, CHistoryDatabase::EUse::kWriting));
+        ASSERT_TRUE(db.Exec(
+            "INSERT INTO runs(id, seed, started, language, country, sources, letters, modifiers, status)"
+            " VALUES(1, 'tea' || char(7), 1000, 'en', 'US', 'Bing', 'a-z', '', 1);"
+            "INSERT INTO queries VALUES(1, 'tea' || char(7));"
+            "INSERT INTO keywords VALUES(1, 'tea' || char(27) || '[2J' || char(0) || 'x');"
+            "INSERT INTO lookups VALUES(1, 1, 'Bing', 1, 0); INSERT INTO observations VALUES(1, 1, 1);"));
+    }
+    CHistoryView older(path);
+    int reads = 0;
+    QObject::connect(&older, &CHistoryView::Shown, [&] { ++reads; });
+    older.Reload();
+    ASSERT_TRUE(SpinUntil([&] { return reads == 1 && !older.IsReading(); }));
+    ASSERT_EQ(older.RunsModel()->rowCount(), 1);
+    EXPECT_EQ(older.RunsModel()->index(0, 1).data().toString(), S("tea\\x07"));
+    older.ShowRun(0);
+    ASSERT_TRUE(SpinUntil([&] { return reads == 2 && !older.IsReading(); }));
+    ASSERT_EQ(older.DetailsModel()->rowCount(), 1);
+    EXPECT_EQ(older.DetailsModel()->index(0, 1).data().toString(), S("tea\\x1b[2J\\x00x"));
+    EXPECT_EQ(older.DetailsModel()->index(0, 3).data().toString(), S("tea\\x07"));
+    older.ShowTimeline(older.DetailsModel()->index(0, 1).data(Qt::UserRole).toString());
+    ASSERT_TRUE(SpinUntil([&] { return reads == 3 && !older.IsReading(); }));
+    ASSERT_EQ(older.Timeline()->chart()->series().size(), 1);
+    EXPECT_EQ(older.Timeline()->chart()->title(), S("\"tea\\x1b[2J\\x00x\" over the runs"));
 }

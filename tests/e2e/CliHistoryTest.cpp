@@ -1,5 +1,7 @@
 #include "tests/e2e/CliFixture.h"
 
+#include "history/HistoryDatabase.h"
+
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVirtualObject>
@@ -126,10 +128,15 @@ TEST_F(CliHistory, DiffShowsNewLostAndMovedAndExitsThreeOnlyWhenSomethingChanged
     const QString deadHost = S("127.0.0.1:%1").arg(closed.serverPort());
     closed.close();
     ASSERT_EQ(home.Run({S("config"), S("Settings"), S("Bing Suggest Host"), deadHost}).exitCode, 0);
-    ASSERT_EQ(home.Run({S("harvest"), S("--sources"), S("bing"), S("garden tools")}).exitCode, 0);
+    // It is "failed", and the harvest says so with exit 1.
+    const SCliResult failed = home.Run({S("harvest"), S("--sources"), S("bing"), S("garden tools")});
+    EXPECT_EQ(failed.exitCode, 1);
+    EXPECT_TRUE(failed.err.contains("every lookup failed")) << failed.err.toStdString();
+    EXPECT_TRUE(Lines(home.Run({S("history"), S("garden tools")}).out).value(1).endsWith(S("\tfailed")));
+    // The latest two finished runs are still the first two.
     diff = home.Run({S("diff"), S("garden tools")});
-    EXPECT_EQ(diff.exitCode, 0) << diff.out.toStdString();
-    EXPECT_EQ(Lines(diff.out), QStringList{kDiffHeader});
+    EXPECT_EQ(diff.exitCode, 3) << diff.out.toStdString();
+    EXPECT_EQ(Lines(diff.out).size(), 4);
     // The first two runs can still be named.
     diff = home.Run({S("diff"), S("--runs"), S("1"), S("2"), S("garden tools")});
     EXPECT_EQ(diff.exitCode, 3);
@@ -157,9 +164,12 @@ TEST_F(CliHistory, BadInputIsAUsageErrorAndADamagedHistoryIsKeptAsideOnce)
     ASSERT_TRUE(QDir().mkpath(home.DataFolder()));
     const QString path = QDir(home.DataFolder()).filePath(S("history.sqlite"));
     ASSERT_TRUE(WriteUtf8File(path, S("not a history at all\n").repeated(100)));
+    // A reader reports no list built on it, and makes no file of its own.
     SCliResult history = home.Run({S("history")});
-    EXPECT_EQ(history.exitCode, 0);
-    EXPECT_TRUE(history.err.contains("it is kept as")) << history.err.toStdString();
+    EXPECT_EQ(history.exitCode, 1);
+    EXPECT_TRUE(history.err.contains("the run history is damaged: file is not a database; it was kept as"))
+        << history.err.toStdString();
+    EXPECT_TRUE(history.out.isEmpty()) << history.out.toStdString();
     EXPECT_EQ(QDir(home.DataFolder()).entryList({S("history.sqlite.damaged-*")}).size(), 1);
     history = home.Run({S("history")});
     EXPECT_EQ(history.exitCode, 0);
@@ -353,4 +363,34 @@ TEST_F(CliHistory, WatchQuotesHostilePathsAndKeepsUnitsItDidNotWrite)
     EXPECT_EQ(quotedPath.exitCode, 1);
     EXPECT_TRUE(quotedPath.err.contains("which systemd does not take in a unit's program")) << quotedPath.err.toStdString();
     EXPECT_EQ(QDir(units).entryList({S("*blue*")}, QDir::Files), QStringList());
+// A file written before the history kept suggestions cleaned may hold anything: what diff and
+// history print never moves the terminal or forges a column.
+TEST_F(CliHistory, DiffAndHistoryEscapeTheControlCharactersAnOlderFileHolds)
+{
+    ASSERT_TRUE(QDir().mkpath(home.DataFolder()));
+    {
+        CHistoryDatabase db;
+        ASSERT_TRUE(db.Open(QDir(home.DataFolder()).filePath(S("history.sqlite")), CHistoryDatabase::EUse::kWriting));
+        ASSERT_TRUE(db.Exec(
+            "INSERT INTO runs(id, seed, started, language, country, sources, letters, modifiers, status)"
+            " VALUES(1, 'tea', 1000, 'en', 'US', 'Bing', 'a-z', '', 1), (2, 'tea', 2000, 'en', 'US', 'Bing', 'a-z', '', 1);"
+            "INSERT INTO queries VALUES(1, 'tea');"
+            "INSERT INTO keywords VALUES(1, 'tea' || char(27) || '[2J'), (2, 'tea' || char(7) || char(9) || 'x'),"
+            " (3, 'tea' || char(0) || 'nul,' || char(10) || 'y');"
+            "INSERT INTO lookups VALUES(1, 1, 'Bing', 1, 0), (2, 2, 'Bing', 1, 0);"
+            "INSERT INTO observations VALUES(1, 1, 1), (2, 1, 2), (2, 2, 3);"));
+    }
+    for (const char* format : {"tsv", "csv"}) {
+        SCOPED_TRACE(format);
+        const SCliResult diff = home.Run({S("diff"), S("--format"), S(format), S("tea")});
+        EXPECT_EQ(diff.exitCode, 3) << diff.err.toStdString();
+        const bool csv = QByteArray(format) == "csv";
+        for (const char c : diff.out)
+            EXPECT_TRUE(uchar(c) >= 0x20 || c == '\n' || c == '\t' || (csv && c == '\r'))
+                << "byte " << int(uchar(c)) << " in " << diff.out.toStdString();
+        EXPECT_TRUE(diff.out.contains("tea\\x1b[2J")) << diff.out.toStdString();
+        EXPECT_TRUE(diff.out.contains("tea\\x00nul,")) << diff.out.toStdString();
+        if (!csv)
+            EXPECT_EQ(Lines(diff.out).size(), 4) << diff.out.toStdString();
+    }
 }

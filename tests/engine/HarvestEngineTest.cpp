@@ -1679,7 +1679,8 @@ TEST_F(SeedListEngineTest, SeedsRunInTurnWithOnePaceAndAFailingSeedDoesNotEndThe
     EXPECT_FALSE(engine.IsRunGoingOn());
     ASSERT_EQ(engine.SeedSummaries().size(), 3u);
     EXPECT_EQ(seedView.ended, seeds);
-    EXPECT_EQ(recorder.calls, (QStringList{S("start alpha"), S("end done"), S("start beta"), S("end done"),
+    // beta's every lookup failed: it is no base for its next run.
+    EXPECT_EQ(recorder.calls, (QStringList{S("start alpha"), S("end done"), S("start beta"), S("end failed"),
                                            S("start gamma"), S("end done")}));
     // A finished list leaves nothing to resume.
     EXPECT_EQ(LoadSavedRuns().FindList(seeds), nullptr);

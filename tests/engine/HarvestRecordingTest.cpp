@@ -12,6 +12,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 // The harvest tells the history of every lookup as it comes back; here through
@@ -169,4 +171,66 @@ TEST_F(HarvestRecordingTest, ARunThatEndsOnItsOwnIsDoneAndTheNextRunIsANewRecord
     EXPECT_EQ(runs[0].status, ERunStatus::kDone);
     EXPECT_EQ(runs[1].status, ERunStatus::kDone);
     EXPECT_EQ(HistoryReader::PreviousComparableRun(db, runs[0].id), runs[1].id);
+}
+
+// The history and the base phrases get the suggestions as the table keeps them: a control
+// character from a server would otherwise reach a terminal through diff, and the services
+// through the next queries.
+TEST_F(HarvestRecordingTest, SuggestionsAreRecordedAndExtendTheBasePhrasesWithTheirControlCharactersCleaned)
+{
+    const QString esc = S("red shoes\x1b[31m sale");
+    const QString bell = S("red shoes\a\abell");
+    const QString nul = S("red shoes") + QChar(u'\0') + S("nul");
+    const QString nonCharacter = S("red shoes \xEF\xBF\xBE");   // U+FFFE: no control character, kept
+    ASSERT_TRUE(engine.StartAnalysis());
+    Answer("GOOGLE", S("<?xml version=\"1.0\"?><toplevel><CompleteSuggestion><suggestion data=\"") + esc
+                         + S("\"/></CompleteSuggestion></toplevel>"),
+           true);
+    Answer("BING", BingAnswer({bell, nul, nonCharacter}), true);
+    for (const QString& phrase : engine.BasePhrases())
+        EXPECT_FALSE(std::any_of(phrase.cbegin(), phrase.cend(), [](QChar c) { return c.unicode() < 0x20; }))
+            << phrase.toStdString();
+    EXPECT_TRUE(engine.BasePhrases().contains(S("red shoes [31m sale")));
+    StopAndEnd();
+
+    const std::vector<SRunRecord> runs = Runs();
+    ASSERT_EQ(runs.size(), 1u);
+    QStringList stored;
+    for (const SRunRow& row : HistoryReader::ReadRunRows(db, runs[0].id))
+        stored.append(row.keyword);
+    stored.sort();
+    QStringList inTable;
+    for (int row = 0; row < table.GetRowCount(); ++row)
+        inTable.append(table.GetValue(row, S("Keyword")).TextValue());
+    inTable.sort();
+    QStringList expected{S("red shoes [31m sale"), S("red shoes \xEF\xBF\xBE"), S("red shoes bell"),
+                         S("red shoes nul")};
+    expected.sort();
+    EXPECT_EQ(stored, expected);
+    EXPECT_EQ(stored, inTable);
+}
+
+TEST_F(HarvestRecordingTest, ARunWhoseEveryLookupFailedIsFailedAndNoBaseline)
+{
+    WriteSetting(Settings::kSources, S("Bing"));
+    engine.SetOptions(SHarvestOptions::FromSettings());
+    ASSERT_TRUE(engine.StartAnalysis());
+    Answer("BING", BingAnswer({S("red shoes women")}), true);
+    while (!starter.running.isEmpty())
+        Answer("BING", BingAnswer({}), true);
+    ASSERT_TRUE(engine.OnTimerTick(0, {}).runEnded);
+    EXPECT_FALSE(engine.LastRunFailed());
+
+    ASSERT_TRUE(engine.StartAnalysis());
+    while (!starter.running.isEmpty())
+        Answer("BING", S("Error: Could not resolve host"), false);
+    ASSERT_TRUE(engine.OnTimerTick(0, {}).runEnded);
+    EXPECT_TRUE(engine.LastRunFailed());
+    WriteSetting(Settings::kSources, S("Google,Bing"));
+
+    const std::vector<SRunRecord> runs = Runs();
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[0].status, ERunStatus::kFailed);
+    EXPECT_FALSE(runs[0].IsComparable());
+    EXPECT_EQ(RunStatusText(runs[0].status), S("failed"));
 }

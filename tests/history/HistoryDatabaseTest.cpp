@@ -1,17 +1,23 @@
+#include "data/DataFolderLock.h"
 #include "history/HistoryDatabase.h"
 #include "history/HistoryReader.h"
 #include "tests/history/HistoryTestSupport.h"
 
 #include <QDir>
 #include <QFile>
+#include <QLockFile>
+#include <QSysInfo>
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fcntl.h>
 #include <functional>
 #include <memory>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 class HistoryDatabaseTest : public ::testing::Test {
@@ -77,7 +83,7 @@ bool WaitForTheFileClock(const QString& path, const QString& scratch)
 TEST_F(HistoryDatabaseTest, ANewFileGetsTheSchemaInWalWithForeignKeys)
 {
     CHistoryDatabase db;
-    ASSERT_TRUE(db.Open(Path())) << db.Problem().toStdString();
+    ASSERT_TRUE(db.Open(Path(), CHistoryDatabase::EUse::kWriting)) << db.Problem().toStdString();
     EXPECT_EQ(db.UserVersion(), CHistoryDatabase::kSchemaVersion);
     EXPECT_EQ(QueryNumber(db.Handle(), "PRAGMA application_id"), CHistoryDatabase::kApplicationId);
     EXPECT_EQ(QueryText(db.Handle(), "PRAGMA journal_mode"), QStringLiteral("wal"));
@@ -105,7 +111,7 @@ TEST_F(HistoryDatabaseTest, AnOlderFileIsMigratedAndKeepsItsRuns)
         sqlite3_close(raw);
     }
     CHistoryDatabase db;
-    ASSERT_TRUE(db.Open(Path())) << db.Problem().toStdString();
+    ASSERT_TRUE(db.Open(Path(), CHistoryDatabase::EUse::kWriting)) << db.Problem().toStdString();
     EXPECT_EQ(db.UserVersion(), CHistoryDatabase::kSchemaVersion);
     EXPECT_EQ(QueryNumber(db.Handle(), "SELECT count(*) FROM sqlite_schema WHERE name = 'observations_keyword'"), 0);
     const std::vector<SRunRecord> runs = HistoryReader::ListRuns(db);
@@ -119,7 +125,7 @@ TEST_F(HistoryDatabaseTest, AFileOfANewerVersionIsLeftAlone)
 {
     {
         CHistoryDatabase db;
-        ASSERT_TRUE(db.Open(Path()));
+        ASSERT_TRUE(db.Open(Path(), CHistoryDatabase::EUse::kWriting));
         ASSERT_TRUE(db.Exec("PRAGMA user_version = 99"));
     }
     const QByteArray before = FileBytes(Path());
@@ -136,7 +142,7 @@ TEST_F(HistoryDatabaseTest, ADamagedOrForeignFileIsKeptAsideOnceAndANewOneStarte
     QByteArray damaged;
     {
         CHistoryDatabase db;
-        ASSERT_TRUE(db.Open(Path()));
+        ASSERT_TRUE(db.Open(Path(), CHistoryDatabase::EUse::kWriting));
         ASSERT_TRUE(db.Exec("PRAGMA wal_checkpoint(TRUNCATE); PRAGMA journal_mode = DELETE"));
         ASSERT_TRUE(db.Exec("BEGIN"));
         for (int i = 0; i < 2000; ++i)
@@ -155,8 +161,8 @@ TEST_F(HistoryDatabaseTest, ADamagedOrForeignFileIsKeptAsideOnceAndANewOneStarte
         CHistoryDatabase::EUse use;
     } cases[] = {
         {"not a database", QByteArray("this is a shopping list, not a history\n").repeated(200),
-         CHistoryDatabase::EUse::kReading},
-        {"an empty-looking header", QByteArray(4096, '\0') + QByteArray("SQLite"), CHistoryDatabase::EUse::kReading},
+         CHistoryDatabase::EUse::kWriting},
+        {"an empty-looking header", QByteArray(4096, '\0') + QByteArray("SQLite"), CHistoryDatabase::EUse::kWriting},
         {"damaged pages", damaged, CHistoryDatabase::EUse::kRecording},
     };
     for (const auto& c : cases) {
@@ -186,7 +192,7 @@ TEST_F(HistoryDatabaseTest, ADamagedOrForeignFileIsKeptAsideOnceAndANewOneStarte
         sqlite3_close(raw);
     }
     CHistoryDatabase db;
-    ASSERT_TRUE(db.Open(Path()));
+    ASSERT_TRUE(db.Open(Path(), CHistoryDatabase::EUse::kWriting));
     EXPECT_TRUE(db.Notice().contains(QStringLiteral("no run history"))) << db.Notice().toStdString();
     ASSERT_EQ(KeptAside().size(), 1);
 }
@@ -194,7 +200,7 @@ TEST_F(HistoryDatabaseTest, ADamagedOrForeignFileIsKeptAsideOnceAndANewOneStarte
 TEST_F(HistoryDatabaseTest, PruneRemovesOldRunsAndWhatOnlyTheyUsed)
 {
     CHistoryDatabase db;
-    ASSERT_TRUE(db.Open(Path()));
+    ASSERT_TRUE(db.Open(Path(), CHistoryDatabase::EUse::kWriting));
     ASSERT_TRUE(db.Exec(
         "INSERT INTO runs(id, seed, started, language, country, sources, letters, modifiers, status)"
         " VALUES(1, 's', 1000, 'en', 'US', 'Google', 'a-z', '', 1), (2, 's', 5000, 'en', 'US', 'Google', 'a-z', '', 1);"
@@ -291,4 +297,232 @@ TEST_F(HistoryDatabaseTest, TheWholeFileIsReadWhenItIsNotAsTheLastCleanCloseLeft
     ASSERT_TRUE(db.Open(Path(), CHistoryDatabase::EUse::kRecording));
     EXPECT_FALSE(db.Notice().isEmpty());
     EXPECT_EQ(KeptAside().size(), 1);
+}
+
+namespace {
+// Runs of seed recorded into path as the recording process does, which is then killed:
+// its journal holds them, its note says how it left the files.
+void RecordAndDie(const QString& path, const char* seed, int runs)
+{
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        CHistoryDatabase db;
+        if (!db.Open(path, CHistoryDatabase::EUse::kRecording))
+            _exit(2);
+        for (int i = 0; i < runs; ++i) {
+            const QByteArray sql = QByteArray("INSERT INTO runs(seed, started, language, country, sources, letters,"
+                                              " modifiers, status) VALUES('")
+                + seed + "', 1, 'en', 'US', 'Google', 'a-z', '', 1)";
+            if (!db.Exec(sql.constData()))
+                _exit(3);
+            db.Committed();
+        }
+        raise(SIGKILL);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the recording child exited with " << WEXITSTATUS(status);
+}
+
+// A history whose one run of seed a recording wrote and closed cleanly.
+void RecordCleanly(const QString& path, const char* seed)
+{
+    CHistoryDatabase db;
+    ASSERT_TRUE(db.Open(path, CHistoryDatabase::EUse::kRecording));
+    const QByteArray sql = QByteArray("INSERT INTO runs(seed, started, language, country, sources, letters, modifiers,"
+                                      " status) VALUES('")
+        + seed + "', 1, 'en', 'US', 'Google', 'a-z', '', 1)";
+    ASSERT_TRUE(db.Exec(sql.constData()));
+    db.Committed();
+}
+
+QStringList SeedsOf(CHistoryDatabase& db)
+{
+    QStringList seeds;
+    for (const SRunRecord& run : HistoryReader::ListRuns(db))
+        seeds.append(run.seed);
+    return seeds;
+}
+}
+
+// A journal is replayed only into the file it was written with; a reader never writes the file.
+TEST_F(HistoryDatabaseTest, AJournalIsReadOnlyWithItsOwnFileAndAStrangerIsKeptAsideUnread)
+{
+    const QString journal = Path() + QStringLiteral("-wal");
+    QTemporaryDir other;
+    const struct {
+        const char* name;
+        std::function<void()> prepare;
+        QStringList seeds;   // newest first
+        bool keptAside;
+    } cases[] = {
+        {"its own, left by a killed recording", [&] { RecordAndDie(Path(), "killed", 2); },
+         {QStringLiteral("killed"), QStringLiteral("killed"), QStringLiteral("kept")}, false},
+        {"a backup copied over the file after the kill",
+         [&] {
+             const QByteArray backup = FileBytes(Path());
+             RecordAndDie(Path(), "killed", 2);
+             ASSERT_TRUE(WaitForTheFileClock(Path(), dir.filePath(QStringLiteral("scratch"))));
+             ASSERT_TRUE(WriteBytes(Path(), backup));
+         },
+         {QStringLiteral("kept")}, true},
+        {"a journal from another data folder",
+         [&] {
+             const QString stranger = QDir(other.path()).filePath(QStringLiteral("history.sqlite"));
+             RecordCleanly(stranger, "elsewhere");
+             RecordAndDie(stranger, "elsewhere", 2);
+             QFile::remove(journal);
+             ASSERT_TRUE(QFile::copy(stranger + QStringLiteral("-wal"), journal));
+         },
+         {QStringLiteral("kept")}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RemoveAll();
+        for (const QString& f : QDir(other.path()).entryList(QDir::Files))
+            QFile::remove(QDir(other.path()).filePath(f));
+        RecordCleanly(Path(), "kept");
+        c.prepare();
+        const QByteArray strangerBytes = FileBytes(journal);
+        const QByteArray before = FileBytes(Path());
+        {
+            CHistoryDatabase reader;
+            ASSERT_TRUE(reader.Open(Path())) << reader.Problem().toStdString();
+            EXPECT_EQ(SeedsOf(reader), c.seeds);
+            EXPECT_TRUE(reader.ReadProblem().isEmpty());
+            EXPECT_EQ(reader.Notice().contains(QStringLiteral("is not its own")), c.keptAside)
+                << reader.Notice().toStdString();
+        }
+        EXPECT_EQ(FileBytes(Path()), before);
+        const QStringList aside = QDir(dir.path()).entryList({QStringLiteral("history.sqlite-wal.foreign-*")});
+        ASSERT_EQ(aside.size(), c.keptAside ? 1 : 0);
+        if (c.keptAside)
+            EXPECT_EQ(FileBytes(dir.filePath(aside.first())), strangerBytes);
+        // The recording that comes next finds a sound file with the same runs.
+        CHistoryDatabase recorder;
+        ASSERT_TRUE(recorder.Open(Path(), CHistoryDatabase::EUse::kRecording));
+        EXPECT_TRUE(recorder.Notice().isEmpty()) << recorder.Notice().toStdString();
+        EXPECT_EQ(QueryText(recorder.Handle(), "PRAGMA integrity_check"), QStringLiteral("ok"));
+        EXPECT_EQ(SeedsOf(recorder), c.seeds);
+    }
+}
+
+// history, diff and the History tab report nothing built on a damaged file.
+TEST_F(HistoryDatabaseTest, AReaderOnADamagedFileOrABrokenSchemaSaysWhatIsWrongAndKeepsTheFileAside)
+{
+    const auto make = [&](const std::function<void(CHistoryDatabase&)>& change) {
+        RemoveAll();
+        CHistoryDatabase db;
+        ASSERT_TRUE(db.Open(Path(), CHistoryDatabase::EUse::kWriting));
+        ASSERT_TRUE(db.Exec("BEGIN"));
+        for (int i = 0; i < 2000; ++i)
+            ASSERT_TRUE(db.Exec(QStringLiteral("INSERT INTO keywords(text) VALUES('keyword %1')").arg(i).toUtf8().constData()));
+        ASSERT_TRUE(db.Exec("COMMIT"));
+        change(db);
+        ASSERT_TRUE(db.Exec("PRAGMA wal_checkpoint(TRUNCATE)"));
+    };
+    const struct {
+        const char* name;
+        std::function<void()> prepare;
+        const char* says;
+    } cases[] = {
+        {"junk over the keywords' pages",
+         [&] {
+             make([](CHistoryDatabase&) {});
+             QByteArray bytes = FileBytes(Path());
+             for (qsizetype i = bytes.size() / 2; i < bytes.size() / 2 + 4096; i += 7)
+                 bytes[i] = char(0xA5);
+             ASSERT_TRUE(WriteBytes(Path(), bytes));
+         },
+         "the run history is damaged: "},
+        {"a column dropped",
+         [&] { make([](CHistoryDatabase& db) { ASSERT_TRUE(db.Exec("ALTER TABLE runs DROP COLUMN modifiers")); }); },
+         "its table \"runs\" has no column \"modifiers\""},
+        {"a table dropped", [&] { make([](CHistoryDatabase& db) { ASSERT_TRUE(db.Exec("DROP TABLE observations")); }); },
+         "its table \"observations\" is missing"},
+        {"another program's database",
+         [&] {
+             RemoveAll();
+             sqlite3* raw = nullptr;
+             ASSERT_EQ(sqlite3_open(QFile::encodeName(Path()).constData(), &raw), SQLITE_OK);
+             ASSERT_EQ(sqlite3_exec(raw, "CREATE TABLE recipes(name TEXT)", nullptr, nullptr, nullptr), SQLITE_OK);
+             sqlite3_close(raw);
+         },
+         "it is no run history of Quenbrook"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.prepare();
+        const QByteArray before = FileBytes(Path());
+        CHistoryDatabase reader;
+        ASSERT_FALSE(reader.Open(Path()));
+        const QString problem = reader.Problem();
+        EXPECT_TRUE(problem.startsWith(QStringLiteral("the run history is damaged: "))) << problem.toStdString();
+        EXPECT_TRUE(problem.contains(QString::fromUtf8(c.says))) << problem.toStdString();
+        EXPECT_FALSE(problem.contains(QStringLiteral("not an error"))) << problem.toStdString();
+        ASSERT_EQ(KeptAside().size(), 1);
+        EXPECT_TRUE(problem.endsWith(QStringLiteral("it was kept as ") + dir.filePath(KeptAside().first())))
+            << problem.toStdString();
+        EXPECT_EQ(FileBytes(dir.filePath(KeptAside().first())), before);
+        // A reader makes no file: the next one finds an empty history.
+        EXPECT_FALSE(QFile::exists(Path()));
+        CHistoryDatabase next;
+        ASSERT_TRUE(next.Open(Path()));
+        EXPECT_TRUE(HistoryReader::ListRuns(next).empty());
+        EXPECT_FALSE(QFile::exists(Path()));
+    }
+}
+
+// A run is live while its process holds the data folder lock it recorded with, whichever
+// data folder the reader or the next recording looks from.
+TEST_F(HistoryDatabaseTest, ARunIsRunningOnlyWhileItsProcessHoldsItsDataFolderLock)
+{
+    const QString lock = dir.filePath(QStringLiteral("quenbrook.lock"));
+    std::unique_ptr<QLockFile> held;
+    pid_t gone = fork();
+    ASSERT_GE(gone, 0);
+    if (gone == 0)
+        _exit(0);
+    waitpid(gone, nullptr, 0);
+    const struct {
+        const char* name;
+        std::function<void()> lockFile;
+        ERunStatus status;
+    } cases[] = {
+        {"held by this process",
+         [&] {
+             held = std::make_unique<QLockFile>(lock);
+             ASSERT_TRUE(held->tryLock(0));
+         },
+         ERunStatus::kRunning},
+        {"no lock file", [&] { held.reset(); }, ERunStatus::kInterrupted},
+        {"naming a process that is gone",
+         [&] { ASSERT_TRUE(WriteBytes(lock, QByteArray::number(qint64(gone)) + "\nx\n" + QSysInfo::machineHostName().toUtf8() + "\n")); },
+         ERunStatus::kInterrupted},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RemoveAll();
+        held.reset();
+        c.lockFile();
+        {
+            CHistoryDatabase db;
+            ASSERT_TRUE(db.Open(Path(), CHistoryDatabase::EUse::kWriting));
+            const QByteArray sql = "INSERT INTO runs(seed, started, language, country, sources, letters, modifiers,"
+                                   " status, owner_pid, owner_lock) VALUES('s', 1, 'en', 'US', 'Google', 'a-z', '', 0, "
+                + QByteArray::number(qint64(getpid())) + ", '" + lock.toUtf8() + "')";
+            ASSERT_TRUE(db.Exec(sql.constData()));
+        }
+        CHistoryDatabase reader;
+        ASSERT_TRUE(reader.Open(Path()));
+        ASSERT_EQ(HistoryReader::ListRuns(reader).size(), 1u);
+        EXPECT_EQ(HistoryReader::ListRuns(reader)[0].status, c.status);
+        // The next recording, here or in another data folder sharing the file, marks only a dead run.
+        CHistoryDatabase recording;
+        ASSERT_TRUE(recording.Open(Path(), CHistoryDatabase::EUse::kRecording));
+        ASSERT_TRUE(recording.MarkUnfinishedRunsInterrupted(
+            [](qint64 pid, const QString& lockPath) { return CDataFolderLock::IsHeldBy(lockPath, pid); }));
+        EXPECT_EQ(QueryNumber(recording.Handle(), "SELECT status FROM runs"), int(c.status));
+    }
 }

@@ -1,10 +1,13 @@
 #include "history/HistoryReader.h"
 #include "history/HistoryRecorder.h"
 #include "tests/history/HistoryTestSupport.h"
+#include "tests/support/SpinUntil.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
+#include <QLockFile>
 
 #include <gtest/gtest.h>
 
@@ -12,6 +15,7 @@
 #include <atomic>
 #include <csignal>
 #include <mutex>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -188,7 +192,7 @@ TEST_F(HistoryRecorderTest, TextsThatAnotherProcessPrunedAreWrittenAgain)
     run();
     {
         CHistoryDatabase other;
-        ASSERT_TRUE(other.Open(Path()));
+        ASSERT_TRUE(other.Open(Path(), CHistoryDatabase::EUse::kWriting));
         ASSERT_EQ(HistoryWriter::PruneBefore(other, QDateTime::currentMSecsSinceEpoch() + 60000), 1);
         ASSERT_EQ(QueryNumber(other.Handle(), "SELECT count(*) FROM keywords"), 0);
     }
@@ -223,7 +227,7 @@ TEST_F(HistoryRecorderTest, DamageFoundWhileRecordingIsSaidOnceAndTheNextOpenKee
     }
     {
         CHistoryDatabase db;
-        ASSERT_TRUE(db.Open(Path()));
+        ASSERT_TRUE(db.Open(Path(), CHistoryDatabase::EUse::kWriting));
         ASSERT_TRUE(db.Exec("PRAGMA wal_checkpoint(TRUNCATE)"));
     }
     QFile file(Path());
@@ -278,6 +282,10 @@ TEST_F(HistoryRecorderTest, ARunKilledWhileRecordingLeavesASoundFileAndShowsInte
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+        // As the window and quenbrook-cli do: the data folder's lock held while recording.
+        QLockFile lock(dir.filePath(QStringLiteral("quenbrook.lock")));
+        if (!lock.tryLock(0))
+            _exit(2);
         CHistoryRecorder recorder(Path());
         recorder.RunStarted(kRun);
         for (int i = 0;; ++i)
@@ -286,6 +294,7 @@ TEST_F(HistoryRecorderTest, ARunKilledWhileRecordingLeavesASoundFileAndShowsInte
     }
     // Kill it once it has written a good part of the run, in the middle of its batches.
     bool recording = false;
+    ERunStatus whileRecording = ERunStatus::kDone;
     QElapsedTimer timer;
     timer.start();
     while (!recording && timer.elapsed() < 20000) {
@@ -293,6 +302,8 @@ TEST_F(HistoryRecorderTest, ARunKilledWhileRecordingLeavesASoundFileAndShowsInte
         CHistoryDatabase peek;
         recording = QFile::exists(Path()) && peek.Open(Path())
             && QueryNumber(peek.Handle(), "SELECT count(*) FROM lookups") > 300;
+        if (recording)
+            whileRecording = HistoryReader::ListRuns(peek).at(0).status;
     }
     kill(child, SIGKILL);
     int status = 0;
@@ -300,10 +311,14 @@ TEST_F(HistoryRecorderTest, ARunKilledWhileRecordingLeavesASoundFileAndShowsInte
     ASSERT_TRUE(recording) << "the child never recorded";
     ASSERT_TRUE(WIFSIGNALED(status));
 
+    EXPECT_EQ(whileRecording, ERunStatus::kRunning);
     {
+        // A reader tells the run's process is gone at once, before anything records again.
         CHistoryDatabase db;
         ASSERT_TRUE(db.Open(Path()));
         EXPECT_EQ(QueryText(db.Handle(), "PRAGMA integrity_check"), QStringLiteral("ok"));
+        ASSERT_EQ(HistoryReader::ListRuns(db).size(), 1u);
+        EXPECT_EQ(HistoryReader::ListRuns(db)[0].status, ERunStatus::kInterrupted);
     }
     qint64 next = 0;
     {
@@ -324,4 +339,158 @@ TEST_F(HistoryRecorderTest, ARunKilledWhileRecordingLeavesASoundFileAndShowsInte
     ASSERT_EQ(runs[0].id, next);
     // No partial run is a base to compare with.
     EXPECT_EQ(HistoryReader::PreviousComparableRun(db, next), std::nullopt);
+}
+
+namespace {
+// The recorder's waits on a clock of the test's own: each sleep moves it on at once.
+struct SManualWaits {
+    std::atomic<qint64> now{0};
+    std::function<void(qint64 now)> onSleep;
+    SRecorderWaits Waits()
+    {
+        SRecorderWaits waits;
+        waits.busyTimeoutMs = 0;
+        waits.nowMs = [this] { return now.load(); };
+        waits.sleepMs = [this](qint64 ms) {
+            now += ms;
+            if (onSleep)
+                onSleep(now);
+            std::this_thread::yield();
+        };
+        return waits;
+    }
+};
+
+void RecordRun(CHistoryRecorder& recorder, int lookups)
+{
+    recorder.RunStarted(kRun);
+    for (int i = 0; i < lookups; ++i)
+        recorder.LookupDone(QStringLiteral("Google"), QStringLiteral("q %1").arg(i), ELookupOutcome::kAnswered,
+                            Suggestions(5, QStringLiteral("k%1 ").arg(i)));
+    recorder.RunEnded(ERunStatus::kDone);
+}
+
+struct SRunsAsStored {
+    std::vector<SRunRecord> runs;   // newest first
+    qint64 lookupsOfNewest = -1;
+};
+
+SRunsAsStored ReadRuns(const QString& path)
+{
+    SRunsAsStored stored;
+    CHistoryDatabase db;
+    if (!db.Open(path))
+        return stored;
+    stored.runs = HistoryReader::ListRuns(db);
+    if (!stored.runs.empty())
+        stored.lookupsOfNewest = QueryNumber(
+            db.Handle(), QStringLiteral("SELECT count(*) FROM lookups WHERE run_id = %1").arg(stored.runs[0].id).toUtf8().constData());
+    return stored;
+}
+}
+
+// Another program holding the write lock is waited for, on the clock; a run that could not
+// be written whole is kept "incomplete" and is no base of the next run's comparison.
+TEST_F(HistoryRecorderTest, AHeldWriteLockIsWaitedForAndARunThatLostLookupsIsNeverABaseline)
+{
+    const struct {
+        const char* name;
+        qint64 releaseAtMs;   // on the recorder's clock; 0: only once the recorder gave up
+        ERunStatus status;
+        qint64 lookups;
+    } cases[] = {
+        {"released after 5 s", 5000, ERunStatus::kDone, 40},
+        {"held past the wait", 0, ERunStatus::kIncomplete, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString& f : QDir(dir.path()).entryList(QDir::Files))
+            QFile::remove(dir.filePath(f));
+        QStringList problems;
+        std::mutex mutex;
+        SManualWaits waits;
+        CHistoryRecorder recorder(
+            Path(),
+            [&](const QString& text) {
+                std::lock_guard lock(mutex);
+                problems.append(text);
+            },
+            {}, {}, {}, waits.Waits());
+        RecordRun(recorder, 40);   // the baseline
+        recorder.Flush();
+        CHistoryDatabase holder;
+        ASSERT_TRUE(holder.Open(Path(), CHistoryDatabase::EUse::kWriting));
+        ASSERT_TRUE(holder.Exec("BEGIN IMMEDIATE"));
+        std::atomic<bool> holding{true};
+        const auto release = [&] {
+            if (holding.exchange(false))
+                holder.Exec("COMMIT");
+        };
+        if (c.releaseAtMs > 0)
+            waits.onSleep = [&](qint64 now) {
+                if (now >= c.releaseAtMs)
+                    release();
+            };
+        RecordRun(recorder, 40);
+        recorder.Flush();
+        if (c.releaseAtMs == 0) {
+            // The run's start and end are still held and go in once the file is free.
+            release();
+            ASSERT_TRUE(SpinUntil([&] {
+                const SRunsAsStored stored = ReadRuns(Path());
+                return stored.runs.size() == 2 && stored.runs[0].status != ERunStatus::kRunning
+                    && stored.runs[0].status != ERunStatus::kInterrupted;
+            }));
+        }
+        recorder.Close();
+        const SRunsAsStored stored = ReadRuns(Path());
+        ASSERT_EQ(stored.runs.size(), 2u);
+        EXPECT_EQ(stored.runs[0].status, c.status);
+        EXPECT_EQ(stored.lookupsOfNewest, c.lookups);
+        EXPECT_EQ(stored.runs[0].IsComparable(), c.status == ERunStatus::kDone);
+        std::lock_guard lock(mutex);
+        ASSERT_GE(problems.size(), 1);
+        EXPECT_TRUE(problems[0].contains(QStringLiteral("is busy"))) << problems[0].toStdString();
+        EXPECT_EQ(problems.size(), c.status == ERunStatus::kDone ? 1 : 2) << problems.join(u'\n').toStdString();
+        if (problems.size() == 2)
+            EXPECT_TRUE(problems[1].contains(QStringLiteral("\"incomplete\""))) << problems[1].toStdString();
+        // Waited on the recorder's clock, never on the real one.
+        EXPECT_GE(waits.now.load(), c.releaseAtMs ? c.releaseAtMs : SRecorderWaits().giveUpAfterMs);
+    }
+}
+
+// A disk that fills up while the run is recorded (a file size limit here, in a child of the
+// test's): what fails is kept and written once there is room again.
+TEST_F(HistoryRecorderTest, ARunRecordedWhileTheDiskIsFullIsWrittenWholeOnceThereIsRoomAgain)
+{
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        SManualWaits waits;
+        std::atomic<int> failures{0};
+        CHistoryRecorder recorder(Path(), [&](const QString&) { ++failures; }, {}, {}, {}, waits.Waits());
+        RecordRun(recorder, 40);
+        recorder.Flush();
+        rlimit limit {};
+        getrlimit(RLIMIT_FSIZE, &limit);
+        const rlimit full{rlim_t(QFileInfo(Path() + QStringLiteral("-wal")).size()), limit.rlim_max};
+        setrlimit(RLIMIT_FSIZE, &full);
+        waits.onSleep = [&](qint64 now) {
+            if (now >= 3000)
+                setrlimit(RLIMIT_FSIZE, &limit);
+        };
+        RecordRun(recorder, 300);
+        recorder.Close();
+        _exit(failures == 1 ? 0 : 10 + failures);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the history's problems were not said once";
+    const SRunsAsStored stored = ReadRuns(Path());
+    ASSERT_EQ(stored.runs.size(), 2u);
+    EXPECT_EQ(stored.runs[0].status, ERunStatus::kDone);
+    EXPECT_EQ(stored.lookupsOfNewest, 300);
+    EXPECT_EQ(stored.runs[0].found, 1500);
 }
