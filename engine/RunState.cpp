@@ -251,8 +251,12 @@ std::optional<SRunState> RunFromObject(const QJsonObject& o, QString& problem)
     if (seedList.isUndefined())
         return state;
     const QJsonArray seeds = seedList.toArray();
-    if (!seedList.isArray() || seeds.isEmpty() || seeds.size() > kMostSeeds) {
+    if (!seedList.isArray() || seeds.isEmpty()) {
         problem = QStringLiteral("its list of seeds is not one");
+        return std::nullopt;
+    }
+    if (seeds.size() > kMostSeeds) {
+        problem = QStringLiteral("its list holds more than %1 seeds").arg(kMostSeeds);
         return std::nullopt;
     }
     for (const QJsonValue& s : seeds) {

@@ -775,6 +775,14 @@ TEST(RunState, JsonRoundTripAndDamagedFiles)
     for (const char* bad : {"", "{", "[]", "{\"seed\":1}", "{\"seed\":\"a\",\"basePhrases\":[1]}",
                             "{\"seed\":\"a\",\"basePhrases\":[],\"google\":{}}"})
         EXPECT_FALSE(RunStateFromJson(QByteArray(bad)).has_value()) << bad;
+    // A run too large to keep is named for what is too large.
+    SRunState big = state;
+    for (int i = 0; i <= 100000; ++i)
+        big.seedList.append(S("seed %1").arg(i));
+    big.seed = big.seedList.first();
+    QString problem;
+    EXPECT_FALSE(RunStateFromJson(RunStateJson(big), &problem).has_value());
+    EXPECT_EQ(problem, S("its list holds more than 100000 seeds"));
 }
 
 TEST_F(HarvestEngineTest, StopLetsRunningLookupsAnswerAndRequestsNothingMore)
