@@ -62,8 +62,9 @@ TEST(AnswerFormats, OrderHostsAndAddresses)
             names.append(S(format.name));
         EXPECT_EQ(names, f.names) << f.host;
         EXPECT_STREQ(formats[0].defaultHost, f.host);
-        if (f.secondHost)
+        if (f.secondHost) {
             EXPECT_STREQ(formats[1].defaultHost, f.secondHost);
+        }
         // The setting's default, in any letter case, leaves each format at its own host; another host replaces all.
         for (const SAnswerFormat& format : formats) {
             EXPECT_EQ(HostForFormat(format, S(f.host).toUpper()), S(format.defaultHost));
