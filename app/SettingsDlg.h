@@ -9,6 +9,7 @@ class CListCtrlVisualSetupDlg;
 class CServiceCheck;
 class CXTListCtrlEx;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -43,6 +44,9 @@ public:
     QLineEdit* ExtraBox(const QString& entry) const;
     QPushButton* CheckButton() const { return m_checkButton; }
     QPlainTextEdit* CheckAnswers() const { return m_answers; }
+    // Opens on the Services page with the "Contact" box in focus and a note of why it is asked for.
+    void AskForContact();
+    QLabel* ContactNote() const { return m_contactNote; }
 
     // The entries of the Services page besides the hosts and formats, when the program knows them.
     static QStringList ServiceEntries();
@@ -70,5 +74,6 @@ private:
     QList<std::pair<QString, QLineEdit*>> m_extras;
     QPushButton* m_checkButton = nullptr;
     QPlainTextEdit* m_answers = nullptr;
+    QLabel* m_contactNote = nullptr;
     CServiceCheck* m_check = nullptr;
 };

@@ -443,3 +443,26 @@ TEST(AnswerFormats, RequestHeadersNameTheAgentEachServiceExpects)
     WriteSetting(Settings::kContact, QString());
     EXPECT_EQ(SuggestRequestHeaders(EHarvestService::kGoogle, de, country), google);
 }
+
+TEST(AnswerFormats, WikipediaWantsAContactOfTheUsersOwnAtItsOwnHostOnly)
+{
+    struct SCase {
+        const char* host;
+        const char* contact;
+        bool wanted;
+    };
+    const SCase cases[] = {
+        {"", "", true},
+        {"wikipedia.org", "https://quenbrook.example/", true},
+        {"WIKIPEDIA.ORG", " https://quenbrook.example/ ", true},
+        {"wikipedia.org", "mailto:me@example.org", false},
+        {"127.0.0.1:8765", "", false},
+    };
+    for (const SCase& c : cases) {
+        WriteSetting(Settings::kWikipediaSuggestHost, S(c.host));
+        WriteSetting(Settings::kContact, S(c.contact));
+        EXPECT_EQ(WikipediaWantsContact(), c.wanted) << c.host << " " << c.contact;
+    }
+    WriteSetting(Settings::kWikipediaSuggestHost, QString());
+    WriteSetting(Settings::kContact, QString());
+}
