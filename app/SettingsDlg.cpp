@@ -121,7 +121,9 @@ QWidget* CSettingsDlg::MakeServicesPage()
     auto* checkRow = new QHBoxLayout;
     checkRow->addWidget(m_checkButton);
     checkRow->addStretch();
-    m_contactNote = new QLabel(ContactNotice(), page);
+    m_contactNote = new QLabel(QStringLiteral("Wikipedia asks every caller for a contact: put an e-mail address or a "
+                                              "page where you can be reached into \"Contact\" below."),
+                               page);
     m_contactNote->setWordWrap(true);
     m_contactNote->hide();
     auto* layout = new QVBoxLayout(page);

@@ -17,7 +17,7 @@ class QTabWidget;
 
 // "Settings": everything a run and the lists take, on three pages. Harvest holds the
 // harvest options, Services each source's host (with a Reset to its default), its answer
-// format where it has a choice, the further entries of the services (User Agent) and a
+// format where it has a choice, the further entries of the services (User Agent, Contact) and a
 // "Check" that asks every source at the hosts shown, and Appearance the colours and font
 // of the list on show. OK writes all pages; Cancel writes nothing.
 class CSettingsDlg : public QDialog {

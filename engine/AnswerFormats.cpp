@@ -438,9 +438,3 @@ bool WikipediaWantsContact()
     const QString contact = ReadSetting(Settings::kContact).trimmed();
     return contact.isEmpty() || contact == Settings::kContact.Default();
 }
-
-QString ContactNotice()
-{
-    return QStringLiteral("Wikipedia asks every caller for a contact: set \"Contact\" (section Settings) to an e-mail "
-                          "address or a page where you can be reached.");
-}

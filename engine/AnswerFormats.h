@@ -87,5 +87,3 @@ QString SuggestRequestHeaders(EHarvestService service, const QString& language, 
 // nothing), which names the project, not whoever runs it: Wikipedia's API policy wants a contact
 // that reaches the caller. Another host (the offline service) wants none.
 bool WikipediaWantsContact();
-// What to tell a user whose run asks Wikipedia while WikipediaWantsContact.
-QString ContactNotice();

@@ -358,9 +358,9 @@ int Harvest(QStringList args)
     }
     // A run in a script must not stop for it: the lookups go on with the default contact.
     if (engine.RunOptions().Asks(EHarvestService::kWikipedia) && WikipediaWantsContact())
-        PrintLine(stderr, QStringLiteral("quenbrook-cli: ") + ContactNotice()
-                              + QStringLiteral(" (quenbrook-cli config Settings Contact ADDRESS); asking with the "
-                                               "default meanwhile"));
+        PrintLine(stderr, QStringLiteral("quenbrook-cli: Wikipedia asks every caller for a contact: set one with "
+                                         "\"quenbrook-cli config Settings Contact ADDRESS\" (an e-mail address or a "
+                                         "page where you can be reached); asking with the default meanwhile"));
     // The rows of a list run are those its first seed (or the resumed one) and the seeds after it saw.
     const double firstStartDate = engine.RunStartDate();
     run.Start();
