@@ -12,6 +12,7 @@
 #include "app/SeedListDlg.h"
 #include "app/SeedSummaryDlg.h"
 #include "app/SettingsDlg.h"
+#include "engine/AnswerFormats.h"
 #include "app/UserPrompts.h"
 #include "app/WindowPlacement.h"
 #include "controls/BackgroundExport.h"
@@ -714,10 +715,26 @@ bool CQuenbrookDlg::RunCommand(int id)
     }
 }
 
+bool CQuenbrookDlg::AskForContactFirst(const SHarvestOptions& options, std::function<void()> then)
+{
+    if (m_contactAsked || !options.Asks(EHarvestService::kWikipedia) || !WikipediaWantsContact())
+        return false;
+    m_contactAsked = true;
+    auto* dialog = new CSettingsDlg(m_languageBox->currentText(), *CurrentList(), this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->AskForContact();
+    // OK or Cancel, the run goes on: the dialog asks, it does not stand in the way.
+    connect(dialog, &QDialog::finished, this, [then = std::move(then)] { then(); });
+    dialog->open();
+    return true;
+}
+
 void CQuenbrookDlg::OnAnalyze()
 {
     UpdateData(true);
     m_tab->setCurrentIndex(0);
+    if (!m_engine.IsBusy() && AskForContactFirst(SHarvestOptions::FromSettings(), [this] { OnAnalyze(); }))
+        return;
     if (!m_keyword->CheckAndRemember(m_seed))
         return;
     if (!m_engine.IsBusy() && OfferUnfinishedRun({}, QLatin1Char('"') + m_seed + QLatin1Char('"')))
@@ -835,6 +852,8 @@ void CQuenbrookDlg::StartSeedList(const QStringList& seeds)
     m_engine.HoldStatusLine(false);
     UpdateData(true);
     m_tab->setCurrentIndex(0);
+    if (AskForContactFirst(SHarvestOptions::FromSettings(), [this, seeds] { StartSeedList(seeds); }))
+        return;
     if (OfferUnfinishedRun(seeds, QStringLiteral("the list of %1 seeds").arg(seeds.size())))
         return;
     m_engine.SetOptions(SHarvestOptions::FromSettings());

@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class CActivityLog;
@@ -177,6 +178,9 @@ private:
     // "Wipe", "Copy" and "Export" are enabled exactly while the current list has rows.
     void UpdateListButtons();
     void OnAnalyze();
+    // Before a run's first Wikipedia lookup, once a program run: while Wikipedia wants a contact
+    // (WikipediaWantsContact), the Settings dialog asks for it, and then the run goes on. True when it asks.
+    bool AskForContactFirst(const SHarvestOptions& options, std::function<void()> then);
     void OnStop();
     // Offers the unfinished run of the keyword box's seed (or of listSeeds, for a list), or else
     // another unfinished run, before a new run of what starting names (the quoted seed, or the
@@ -261,6 +265,7 @@ private:
     int m_stopAtCount = 0;
     // The position columns of the sources the latest run asked, and the results list's columns.
     QStringList m_askedSources;
+    bool m_contactAsked = false;   // once a program run: Cancel means "not now"
     QString m_resultsSpec;
     QStringList m_resultsDefaults;
     bool m_listsSavedAtClose = false;

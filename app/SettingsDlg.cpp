@@ -65,7 +65,7 @@ CSettingsDlg::~CSettingsDlg() = default;
 QStringList CSettingsDlg::ServiceEntries()
 {
     QStringList entries;
-    for (const char* entry : {"User Agent"})
+    for (const char* entry : {"User Agent", "Contact"})
         if (IsKnownEntry(QString::fromLatin1(Settings::kSection), QString::fromLatin1(entry)))
             entries.append(QString::fromLatin1(entry));
     return entries;
@@ -121,7 +121,13 @@ QWidget* CSettingsDlg::MakeServicesPage()
     auto* checkRow = new QHBoxLayout;
     checkRow->addWidget(m_checkButton);
     checkRow->addStretch();
+    m_contactNote = new QLabel(QStringLiteral("Wikipedia asks every caller for a contact: put an e-mail address or a "
+                                              "page where you can be reached into \"Contact\" below."),
+                               page);
+    m_contactNote->setWordWrap(true);
+    m_contactNote->hide();
     auto* layout = new QVBoxLayout(page);
+    layout->addWidget(m_contactNote);
     layout->addLayout(grid);
     layout->addLayout(checkRow);
     layout->addWidget(m_answers, 1);
@@ -134,6 +140,16 @@ QLineEdit* CSettingsDlg::ExtraBox(const QString& entry) const
         if (name == entry)
             return box;
     return nullptr;
+}
+
+void CSettingsDlg::AskForContact()
+{
+    ShowPage(kServicesPage);
+    m_contactNote->show();
+    if (QLineEdit* box = ExtraBox(QString::fromLatin1(Settings::kContact.entry))) {
+        box->setFocus();
+        box->selectAll();
+    }
 }
 
 void CSettingsDlg::ShowPage(EPage page)

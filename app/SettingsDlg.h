@@ -9,6 +9,7 @@ class CListCtrlVisualSetupDlg;
 class CServiceCheck;
 class CXTListCtrlEx;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -16,7 +17,7 @@ class QTabWidget;
 
 // "Settings": everything a run and the lists take, on three pages. Harvest holds the
 // harvest options, Services each source's host (with a Reset to its default), its answer
-// format where it has a choice, the further entries of the services (User Agent) and a
+// format where it has a choice, the further entries of the services (User Agent, Contact) and a
 // "Check" that asks every source at the hosts shown, and Appearance the colours and font
 // of the list on show. OK writes all pages; Cancel writes nothing.
 class CSettingsDlg : public QDialog {
@@ -43,6 +44,9 @@ public:
     QLineEdit* ExtraBox(const QString& entry) const;
     QPushButton* CheckButton() const { return m_checkButton; }
     QPlainTextEdit* CheckAnswers() const { return m_answers; }
+    // Opens on the Services page with the "Contact" box in focus and a note of why it is asked for.
+    void AskForContact();
+    QLabel* ContactNote() const { return m_contactNote; }
 
     // The entries of the Services page besides the hosts and formats, when the program knows them.
     static QStringList ServiceEntries();
@@ -71,5 +75,6 @@ private:
     QList<std::pair<QString, QLineEdit*>> m_extras;
     QPushButton* m_checkButton = nullptr;
     QPlainTextEdit* m_answers = nullptr;
+    QLabel* m_contactNote = nullptr;
     CServiceCheck* m_check = nullptr;
 };

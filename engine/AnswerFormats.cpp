@@ -431,3 +431,11 @@ QString SuggestRequestHeaders(EHarvestService service, const QString& language, 
     return QStringLiteral("Accept: */*\r\nUser-Agent: ") + agent + QStringLiteral("\r\nAccept-Language: ")
         + AcceptLanguage(language, country);
 }
+
+bool WikipediaWantsContact()
+{
+    if (!EqualsNoCase(SuggestHost(EHarvestService::kWikipedia), Settings::kWikipediaSuggestHost.Default()))
+        return false;
+    const QString contact = ReadSetting(Settings::kContact).trimmed();
+    return contact.isEmpty() || contact == Settings::kContact.Default();
+}

@@ -84,3 +84,8 @@ QString ServiceTag(EHarvestService service);
 // policy asks for it, gets "Quenbrook/<version> (<"Contact" setting>)" instead) and
 // Accept-Language of the run's language and country.
 QString SuggestRequestHeaders(EHarvestService service, const QString& language, const QString& country);
+
+// True when Wikipedia's own host is asked while the "Contact" setting still holds its default (or
+// nothing), which names the project, not whoever runs it: Wikipedia's API policy wants a contact
+// that reaches the caller. Another host (the offline service) wants none.
+bool WikipediaWantsContact();

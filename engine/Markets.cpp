@@ -151,10 +151,15 @@ QString QwantLocale(const QString& language, const QString& country)
                 region = QLatin1String(home.value);
     }
     const QString locale = code + QLatin1Char('_') + region;
+    return IsQwantLocale(locale) ? locale : QStringLiteral("en_US");
+}
+
+bool IsQwantLocale(const QString& locale)
+{
     for (const char* listed : kQwantLocales)
         if (locale == QLatin1String(listed))
-            return locale;
-    return QStringLiteral("en_US");
+            return true;
+    return false;
 }
 
 const char* YahooRegionalHost(const QString& country)

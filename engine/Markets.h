@@ -35,6 +35,8 @@ int EbaySiteId(const QString& country);
 // "en_US", "de_DE": the language and the country's region as Qwant's locale (the
 // language's own country for "-"), when Qwant lists that locale; "en_US" otherwise.
 QString QwantLocale(const QString& language, const QString& country);
+// Whether Qwant lists the locale ("en_GB").
+bool IsQwantLocale(const QString& locale);
 
 // Yahoo's regional host of the country ("uk.search.yahoo.com"); null for the US, "-" and
 // every country without one, which are asked at the US host.

@@ -1,5 +1,8 @@
 #include "tools/SuggestServer.h"
 
+#include "engine/AnswerFormats.h"
+#include "engine/Markets.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -45,6 +48,8 @@ QByteArray ReasonPhrase(int status)
     switch (status) {
     case 200: return "OK";
     case 202: return "Accepted";
+    case 204: return "No Content";
+    case 418: return "I'm a teapot";
     case 403: return "Forbidden";
     case 400: return "Bad Request";
     case 404: return "Not Found";
@@ -64,23 +69,15 @@ CSuggestServer::CSuggestServer(QStringList corpus, SOptions options, QObject* pa
     m_clock.start();
 }
 
-bool CSuggestServer::RefuseStyleOf(const QString& name, ERefuseStyle& style)
+QStringList CSuggestServer::RefuseStyles()
 {
-    static const QList<std::pair<QString, ERefuseStyle>> kStyles{
-        {QStringLiteral("title"), ERefuseStyle::kTitle},
-        {QStringLiteral("429"), ERefuseStyle::kStatus429},
-        {QStringLiteral("503"), ERefuseStyle::kStatus503},
-        {QStringLiteral("sorry-redirect"), ERefuseStyle::kSorryRedirect},
-        {QStringLiteral("captcha"), ERefuseStyle::kCaptcha},
-        {QStringLiteral("403"), ERefuseStyle::kStatus403},
-        {QStringLiteral("202"), ERefuseStyle::kStatus202}};
-    for (const auto& [n, s] : kStyles) {
-        if (n == name) {
-            style = s;
-            return true;
-        }
-    }
-    return false;
+    QStringList styles;
+    for (const SSuggestSource& source : SuggestSources())
+        for (const SRefusalSignal& signal : source.refusals)
+            if (!styles.contains(QLatin1String(signal.style)))
+                styles.append(QLatin1String(signal.style));
+    styles.append(QStringLiteral("error-captcha"));
+    return styles;
 }
 
 bool CSuggestServer::SourceTagOf(const QString& name, QByteArray& tag)
@@ -359,6 +356,10 @@ void CSuggestServer::OnReadyRead(QTcpSocket* socket)
     }
     // Method, target and version; a target with raw spaces is taken whole, as lenient servers do.
     const QByteArray line = buffer.left(buffer.indexOf('\n')).trimmed();
+    QByteArray userAgent;
+    for (const QByteArray& header : buffer.left(headerEnd).split('\n'))
+        if (header.toLower().startsWith("user-agent:"))
+            userAgent = header.mid(11).trimmed();
     m_buffers.erase(it);
     const qsizetype firstSpace = line.indexOf(' ');
     const qsizetype lastSpace = line.lastIndexOf(' ');
@@ -370,93 +371,186 @@ void CSuggestServer::OnReadyRead(QTcpSocket* socket)
         Send(socket, SResponse{405, "text/plain", {}, "only GET\n"});
         return;
     }
-    Answer(socket, line.mid(firstSpace + 1, lastSpace - firstSpace - 1).trimmed());
+    Answer(socket, line.mid(firstSpace + 1, lastSpace - firstSpace - 1).trimmed(), userAgent);
 }
 
-std::optional<CSuggestServer::SResponse> CSuggestServer::Refusal(const QByteArray& target)
+CSuggestServer::SResponse CSuggestServer::RefusalAnswer(const QByteArray& style, const QByteArray& target) const
 {
-    if (m_options.refuseAfter < 0)
-        return std::nullopt;
-    if (m_refusalLifted)
-        return std::nullopt;
-    if (m_refusingSince >= 0 && m_options.retryAfterSeconds >= 0
-        && m_clock.elapsed() >= m_refusingSince + qint64(m_options.retryAfterSeconds) * 1000) {
-        // The refusal has lifted; the source answers from now on.
-        m_refusalLifted = true;
-        return std::nullopt;
-    }
-    if (m_refusingSince < 0) {
-        if (m_refusingSourceAnswers < m_options.refuseAfter)
-            return std::nullopt;
-        m_refusingSince = m_clock.elapsed();
-    }
     SResponse r;
     r.contentType = "text/html; charset=UTF-8";
     if (m_options.retryAfterSeconds >= 0)
         r.headers.append("Retry-After: " + QByteArray::number(m_options.retryAfterSeconds));
-    switch (m_options.refuseStyle) {
-    case ERefuseStyle::kTitle:
+    bool digits = !style.isEmpty();
+    for (const char c : style)
+        digits = digits && c >= '0' && c <= '9';
+    if (style == "title") {
         // Served with 200: the program recognises the page by its title, not by the status.
         r.body = GoogleBlockPage();
-        break;
-    case ERefuseStyle::kStatus429:
-    case ERefuseStyle::kStatus503:
-        r.status = m_options.refuseStyle == ERefuseStyle::kStatus429 ? 429 : 503;
-        r.body = CaptchaPage();
-        break;
-    case ERefuseStyle::kSorryRedirect:
-        r.status = 302;
-        r.headers = {"Location: /sorry/index?continue=" + target.toPercentEncoding()};
-        break;
-    case ERefuseStyle::kCaptcha: r.body = CaptchaPage(); break;
-    case ERefuseStyle::kStatus403:
-        r.status = 403;
-        r.body = CaptchaPage();
-        break;
-    case ERefuseStyle::kStatus202:
+    } else if (style == "202") {
         r.status = 202;
         r.contentType = "application/json";
         r.body = "[]";
-        break;
+    } else if (style == "datadome") {
+        // Qwant's bot manager: 403 with the address of its CAPTCHA.
+        r.status = 403;
+        r.contentType = "application/json; charset=utf-8";
+        r.headers.append("X-DataDome: protected");
+        r.body = "{\"url\":\"https://geo.captcha-delivery.com/captcha/?initialCid=x&cid=y\"}";
+    } else if (digits) {
+        r.status = style.toInt();
+        r.body = CaptchaPage();
+    } else if (style == "sorry-redirect") {
+        // A redirect carries no Retry-After: the page it leads to does.
+        r.status = 302;
+        r.headers = {"Location: /sorry/index?continue=" + target.toPercentEncoding()};
+    } else if (style == "sorry-host") {
+        // Google's refusal host; a .localhost name is this machine.
+        r.status = 302;
+        r.headers = {"Location: http://sorry.localhost:" + QByteArray::number(Port()) + "/index"};
+    } else if (style == "captcha") {
+        r.body = CaptchaPage();
+    } else if (style == "sorry-link") {
+        r.body = "<html><body><a href=\"/sorry/index?continue=x\">Continue</a></body></html>";
+    } else if (style == "not-a-robot") {
+        r.body = "<!DOCTYPE html><html><body><div class=\"anomaly-modal__title\">Unfortunately, bots use "
+                 "DuckDuckGo too.</div><p>Please complete the following challenge to confirm this search was made "
+                 "by a human, not a robot.</p></body></html>";
+    } else if (style == "error-object" || style == "error-captcha") {
+        // Qwant's API: an error object, its code for too many lookups or the address of a CAPTCHA.
+        r.contentType = "application/json; charset=utf-8";
+        r.body = style == "error-object"
+            ? "{\"status\":\"error\",\"data\":{\"error_code\":24}}"
+            : "{\"status\":\"error\",\"data\":{\"error_code\":27,\"url\":"
+              "\"https://www.qwant.com/captcha?redirect=suggest\"}}";
+    } else if (style == "sp-captcha" || style == "wappass") {
+        r.status = 302;
+        r.headers = {style == "sp-captcha" ? QByteArray("Location: /sp/captcha?q=x")
+                                           : QByteArray("Location: /static/captcha/tuxing.html?ak=x")};
+    } else if (style == "forbid-spider") {
+        r.contentType = "application/json; charset=utf-8";
+        r.body = "{\"errno\":-1,\"errmsg\":\"Forbid spider access\"}";
+    } else if (style == "yandex-captcha") {
+        // Any status: the header says it.
+        r.headers.append("X-Yandex-Captcha: captcha");
+        r.body = "<html><body><form action=\"/checkcaptcha\">I am not a robot</form></body></html>";
     }
     return r;
 }
 
+std::optional<CSuggestServer::SResponse> CSuggestServer::Refusal(const QByteArray& tag, const QByteArray& target)
+{
+    const auto style = m_options.refusing.constFind(tag);
+    if (m_options.refuseAfter < 0 || style == m_options.refusing.constEnd())
+        return std::nullopt;
+    const QList<QByteArray> styles = style->split(',');
+    SRefusing& state = m_refusals[tag];
+    if (state.lifted)
+        return std::nullopt;
+    if (state.since >= 0 && m_options.retryAfterSeconds >= 0
+        && m_clock.elapsed() >= state.since + qint64(m_options.retryAfterSeconds) * 1000) {
+        // The refusal has lifted: the source answers again, and refuses in its next style, if any,
+        // once it has answered as often as before the first.
+        if (state.style + 1 < styles.size()) {
+            state = SRefusing{0, -1, false, state.style + 1};
+        } else {
+            state.lifted = true;
+            return std::nullopt;
+        }
+    }
+    if (state.since < 0) {
+        if (state.answers < m_options.refuseAfter)
+            return std::nullopt;
+        state.since = m_clock.elapsed();
+    }
+    return RefusalAnswer(styles.value(state.style), target);
+}
+
+void CSuggestServer::Encode(SResponse& r, bool latin1) const
+{
+    const qsizetype charset = r.contentType.indexOf("; charset=");
+    if (charset < 0)
+        return;
+    if (latin1 || m_options.charset == ECharset::kLatin1) {
+        r.contentType = r.contentType.left(charset) + "; charset=ISO-8859-1";
+        r.body = QString::fromUtf8(r.body).toLatin1();
+    } else if (m_options.charset == ECharset::kNone) {
+        r.contentType = r.contentType.left(charset);
+    }
+}
+
 namespace {
 // Which source and answer format a request path stands for, and where its query text is; the
-// first route whose path (and parameter, when one is named) matches wins.
+// first route whose path (and parameter, when one is named) matches wins. Each asks for the
+// parameters its real service cannot answer without, and answers missingStatus without them.
 struct SRoute {
     const char* path;
     const char* tag;
     const char* queryKey;
     const char* format;
-    const char* when = nullptr;   // a parameter the route also needs
+    const char* when = nullptr;   // a parameter that tells this route from another on its path
     const char* whenValue = nullptr;
+    const char* required = "";    // "name&name=value": a bare name must be there, a pair must hold that value
+    int missingStatus = 400;
+    bool browserOnly = false;     // answers 204 to a User-Agent that is not a browser's
 };
 const SRoute kRoutes[] = {
-    {"/complete/search", "YOUTUBE", "q", "firefox", "ds", "yt"},
-    {"/complete/search", "GOOGLE", "q", "firefox", "client", "firefox"},
-    {"/complete/search", "GOOGLE", "q", "toolbar"},
-    {"/ac/", "DUCKDUCKGO", "q", "ac"},
-    {"/ac", "DUCKDUCKGO", "q", "ac"},
-    {"/api/2017/suggestions", "AMAZON", "prefix", "api2017"},
-    {"/w/api.php", "WIKIPEDIA", "search", "opensearch"},
-    {"/qsml.aspx", "BING", "query", "qsml"},
-    {"/osjson.aspx", "BING", "query", "osjson"},
-    {"/AS/Suggestions", "BING", "qry", "as"},
-    {"/api/suggest", "BRAVE", "q", "opensearch-plain"},
-    {"/suggest-ff.cgi", "YANDEX", "part", "opensearch-plain"},
-    {"/autocomplete", "ECOSIA", "q", "opensearch-plain"},
-    {"/v3/suggest", "QWANT", "q", "qwant"},
-    {"/suggestions", "STARTPAGE", "q", "opensearch-plain"},
-    {"/sugg/chrome", "YAHOO", "command", "opensearch-plain"},
-    {"/autosug", "EBAY", "kwd", "opensearch-plain"},
-    {"/sugrec", "BAIDU", "wd", "baidu"},
-    {"/nx/ac", "NAVER", "q", "naver"},
+    {"/complete/search", "YOUTUBE", "q", "youtube", "client", "youtube", "q&ds=yt"},
+    {"/complete/search", "YOUTUBE", "q", "firefox", "ds", "yt", "q&client=firefox"},
+    {"/complete/search", "GOOGLE", "q", "firefox", "client", "firefox", "q"},
+    {"/complete/search", "GOOGLE", "q", "toolbar", nullptr, nullptr, "q&output=toolbar"},
+    {"/ac/", "DUCKDUCKGO", "q", "ac", nullptr, nullptr, "q&type=list"},
+    {"/ac", "DUCKDUCKGO", "q", "ac", nullptr, nullptr, "q&type=list"},
+    {"/api/2017/suggestions", "AMAZON", "prefix", "api2017", nullptr, nullptr, "prefix&mid&alias=aps"},
+    {"/w/api.php", "WIKIPEDIA", "search", "opensearch", nullptr, nullptr, "search&action=opensearch"},
+    {"/qsml.aspx", "BING", "query", "qsml", nullptr, nullptr, "query"},
+    {"/osjson.aspx", "BING", "query", "osjson", nullptr, nullptr, "query"},
+    {"/AS/Suggestions", "BING", "qry", "as", nullptr, nullptr, "qry&cvid"},
+    {"/api/suggest", "BRAVE", "q", "opensearch-plain", nullptr, nullptr, "q"},
+    {"/suggest-ff.cgi", "YANDEX", "part", "opensearch-plain", nullptr, nullptr, "part"},
+    {"/autocomplete", "ECOSIA", "q", "opensearch-plain", nullptr, nullptr, "q"},
+    {"/v3/suggest", "QWANT", "q", "qwant", nullptr, nullptr, "q&locale"},
+    {"/suggestions", "STARTPAGE", "q", "opensearch-plain", nullptr, nullptr,
+     "q&segment=startpage.defaultffx&format=opensearch", 204, true},
+    {"/osuggestions", "STARTPAGE", "q", "opensearch-plain", nullptr, nullptr, "q", 204, true},
+    {"/sugg/chrome", "YAHOO", "command", "opensearch-plain", nullptr, nullptr, "command&output=fxjson&appid"},
+    {"/autosug", "EBAY", "kwd", "opensearch-plain", nullptr, nullptr, "kwd&sId"},
+    {"/sugrec", "BAIDU", "wd", "baidu", nullptr, nullptr, "wd&prod=pc"},
+    {"/nx/ac", "NAVER", "q", "naver", nullptr, nullptr, "q&r_format=json"},
 };
+
+// The first parameter that the route needs and the request lacks; empty when none is missing.
+QByteArray MissingParameter(const SRoute& route, const QByteArray& target)
+{
+    for (const QByteArray& need : QByteArray(route.required).split('&')) {
+        if (need.isEmpty())
+            continue;
+        const qsizetype eq = need.indexOf('=');
+        const QString value = CSuggestServer::QueryValue(target, eq < 0 ? need : need.left(eq));
+        if (value.isNull() || (eq >= 0 && value != QString::fromUtf8(need.mid(eq + 1))))
+            return need;
+    }
+    // Qwant answers only the locales it lists; Yahoo only its browsers' appids.
+    if (QByteArrayView(route.tag) == "QWANT" && !IsQwantLocale(CSuggestServer::QueryValue(target, "locale")))
+        return "locale";
+    if (QByteArrayView(route.tag) == "YAHOO") {
+        const QString appid = CSuggestServer::QueryValue(target, "appid");
+        if (appid != QLatin1String("crmas") && appid != QLatin1String("crmas_sfp"))
+            return "appid";
+    }
+    return QByteArray();
 }
 
-void CSuggestServer::Answer(QTcpSocket* socket, const QByteArray& target)
+QByteArray YouTubeClientAnswer(const QString& query, const QStringList& suggestions)
+{
+    QJsonArray list;
+    for (const QString& s : suggestions)
+        list.append(QJsonArray{s, 0, QJsonArray{512, 433}});
+    const QJsonArray answer{query, list, QJsonObject{{QStringLiteral("k"), 1}, {QStringLiteral("q"), QStringLiteral("x")}}};
+    return "window.google.ac.h(" + QJsonDocument(answer).toJson(QJsonDocument::Compact) + ")";
+}
+}
+
+void CSuggestServer::Answer(QTcpSocket* socket, const QByteArray& target, const QByteArray& userAgent)
 {
     const QByteArrayView path
         = QByteArrayView(target).first(target.contains('?') ? target.indexOf('?') : target.size());
@@ -464,19 +558,25 @@ void CSuggestServer::Answer(QTcpSocket* socket, const QByteArray& target)
     QByteArray tag;
     QString query;
     QByteArray format;
+    const SRoute* matched = nullptr;
     for (const SRoute& route : kRoutes) {
         if (path != route.path || (route.when && QueryValue(target, route.when) != QLatin1String(route.whenValue)))
             continue;
+        matched = &route;
         tag = route.tag;
         query = QueryValue(target, route.queryKey);
         format = route.format;
         break;
     }
-    // The formats of Google and Bing can be switched off; the further sources have one each.
+    // The formats of Google and Bing can be switched off; the further sources have theirs always.
     const bool served = tag == "GOOGLE" ? m_options.googleFormats.contains(QString::fromLatin1(format))
         : tag == "BING"                 ? m_options.bingFormats.contains(QString::fromLatin1(format))
                                         : !tag.isEmpty();
-    if (path == "/sorry/index") {
+    const QByteArray missing = matched ? MissingParameter(*matched, target) : QByteArray();
+    // Google's host answers in ISO-8859-1 unless asked for UTF-8.
+    const bool latin1 = (tag == "GOOGLE" || tag == "YOUTUBE")
+        && QueryValue(target, "oe").compare(QLatin1String("utf-8"), Qt::CaseInsensitive) != 0;
+    if (path == "/sorry/index" || path == "/index") {
         // Where a refusing Google sends its callers: a CAPTCHA that cannot be solved here.
         Log("SORRY", QString(), target);
         r.status = 429;
@@ -484,19 +584,36 @@ void CSuggestServer::Answer(QTcpSocket* socket, const QByteArray& target)
         if (m_options.retryAfterSeconds >= 0)
             r.headers.append("Retry-After: " + QByteArray::number(m_options.retryAfterSeconds));
         r.body = CaptchaPage();
+    } else if (path == "/sp/captcha" || path.startsWith("/static/captcha/")) {
+        // Where Startpage and Baidu send a caller they take for a robot.
+        Log("CAPTCHA", QString(), target);
+        r.contentType = "text/html; charset=UTF-8";
+        if (m_options.retryAfterSeconds >= 0)
+            r.headers.append("Retry-After: " + QByteArray::number(m_options.retryAfterSeconds));
+        r.body = "<html><body><form action=\"/verify\">Are you a robot?</form></body></html>";
     } else if (!served) {
         Log(tag.isEmpty() ? QByteArray("OTHER") : tag + "-404", query, target);
         r.status = 404;
         r.contentType = "text/plain";
         r.body = "not found\n";
-    } else if (std::optional<SResponse> refusal = tag == m_options.refuseSource ? Refusal(target) : std::nullopt) {
+    } else if (matched->browserOnly && !userAgent.startsWith("Mozilla/")) {
+        Log(tag + "-204", query, target);
+        r.status = 204;
+        r.contentType = "text/plain";
+    } else if (!missing.isEmpty()) {
+        Log(tag + '-' + QByteArray::number(matched->missingStatus), query, target);
+        r.status = matched->missingStatus;
+        r.contentType = "text/plain";
+        if (r.status != 204)
+            r.body = "missing or unknown parameter " + missing + "\n";
+    } else if (std::optional<SResponse> refusal = Refusal(tag, target)) {
         Log(tag + "-REFUSED", query, target);
         r = *refusal;
     } else {
         Log(tag, query, target);
         const QStringList suggestions = SourceSlice(tag, Completions(query));
-        if (tag == m_options.refuseSource)
-            ++m_refusingSourceAnswers;
+        if (m_options.refusing.contains(tag))
+            ++m_refusals[tag].answers;
         const int answerNumber = m_answers[tag]++;
         if (answerNumber == m_options.garbageAnswer) {
             r.contentType = "text/html; charset=UTF-8";
@@ -505,6 +622,9 @@ void CSuggestServer::Answer(QTcpSocket* socket, const QByteArray& target)
             r.body = GoogleAnswer(suggestions);
         } else if (format == "qsml") {
             r.body = BingAnswer(query, suggestions);
+        } else if (format == "youtube") {
+            r.contentType = "text/javascript; charset=UTF-8";
+            r.body = YouTubeClientAnswer(query, suggestions);
         } else {
             r.contentType = "application/json; charset=utf-8";
             if (format == "as")
@@ -522,6 +642,7 @@ void CSuggestServer::Answer(QTcpSocket* socket, const QByteArray& target)
             else
                 r.body = OpenSearchAnswer(query, suggestions, format == "firefox");   // and the plain form
         }
+        Encode(r, latin1);
     }
     if (m_options.delayMs <= 0) {
         Send(socket, r);

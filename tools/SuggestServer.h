@@ -19,17 +19,19 @@ class QTcpSocket;
 class CSuggestServer : public QObject {
     Q_OBJECT
 public:
-    // How the refusing source (Google unless chosen) refuses once it has answered enough.
-    enum class ERefuseStyle { kTitle, kStatus429, kStatus503, kSorryRedirect, kCaptcha, kStatus403, kStatus202 };
+    // How a source answers: in UTF-8 as declared, in ISO-8859-1 (declared so), or in UTF-8 with no charset.
+    enum class ECharset { kUtf8, kLatin1, kNone };
 
     struct SOptions {
         quint16 port = 0;                     // 0: let the system choose
         int delayMs = 0;                      // wait before each answer
-        int refuseAfter = -1;                 // answers of the refusing source before it refuses; -1: never
-        QByteArray refuseSource = "GOOGLE";   // the engine tag of the source that refuses
-        ERefuseStyle refuseStyle = ERefuseStyle::kTitle;
+        int refuseAfter = -1;                 // answers of each refusing source before it refuses; -1: never
+        // The refusing sources, by engine tag, each with its style of refusal (RefuseStyles), or
+        // several ("202,418"): one refusal in each, in turn, each after the last one has lifted.
+        QHash<QByteArray, QByteArray> refusing{{"GOOGLE", "title"}};
         int retryAfterSeconds
             = -1;   // sent with each refusal; the refusal lifts for good after that long; -1: never lifts
+        ECharset charset = ECharset::kUtf8;
         QStringList googleFormats{QStringLiteral("toolbar"), QStringLiteral("firefox")};
         QStringList bingFormats{QStringLiteral("osjson"), QStringLiteral("as"), QStringLiteral("qsml")};
         // The answer of each source, counted from 0, that is an HTML page no format reads; -1: none.
@@ -37,8 +39,11 @@ public:
         QString logPath;   // one line per request; empty: no log
     };
 
-    // "title", "429", "503", "sorry-redirect", "captcha", "403" or "202"; false for any other name.
-    static bool RefuseStyleOf(const QString& name, ERefuseStyle& style);
+    // Every style of refusal the service can answer in: one for each signal of the sources'
+    // tables of refusals ("429", "title", "sorry-redirect", "418", "not-a-robot", "error-object",
+    // "sp-captcha", "wappass", "forbid-spider", "yandex-captcha", ...), and "error-captcha",
+    // Qwant's error object with a captcha's address.
+    static QStringList RefuseStyles();
     // The log tag of a source named "google", "bing", "duckduckgo", ... ("GOOGLE", ...); false for
     // any other name.
     static bool SourceTagOf(const QString& name, QByteArray& tag);
@@ -86,15 +91,19 @@ public:
 private:
     void OnNewConnection();
     void OnReadyRead(QTcpSocket* socket);
-    void Answer(QTcpSocket* socket, const QByteArray& target);
+    void Answer(QTcpSocket* socket, const QByteArray& target, const QByteArray& userAgent);
     struct SResponse {
         int status = 200;
         QByteArray contentType = "text/xml; charset=UTF-8";
         QList<QByteArray> headers;
         QByteArray body;
     };
-    // The answer to a lookup of the refusing source that is refused now; none when it answers.
-    std::optional<SResponse> Refusal(const QByteArray& target);
+    // What a source refusing in that style answers to target.
+    SResponse RefusalAnswer(const QByteArray& style, const QByteArray& target) const;
+    // The answer to a lookup of a refusing source that is refused now; none when it answers.
+    std::optional<SResponse> Refusal(const QByteArray& tag, const QByteArray& target);
+    // The answer in the charset chosen (or, for Google's host, asked for).
+    void Encode(SResponse& r, bool latin1) const;
     void Send(QTcpSocket* socket, const SResponse& response);
     void Log(const QByteArray& engine, const QString& query, const QByteArray& target);
 
@@ -103,9 +112,13 @@ private:
     QTcpServer m_server;
     QFile m_log;
     QHash<QTcpSocket*, QByteArray> m_buffers;
-    int m_refusingSourceAnswers = 0;
+    struct SRefusing {
+        int answers = 0;
+        qint64 since = -1;   // m_clock's ms; -1 while the source answers
+        bool lifted = false;
+        int style = 0;   // which of its styles it refuses in
+    };
+    QHash<QByteArray, SRefusing> m_refusals;   // per refusing source
     QElapsedTimer m_clock;
-    qint64 m_refusingSince = -1;   // m_clock's ms; -1 while the refusing source answers
-    bool m_refusalLifted = false;
     QHash<QByteArray, int> m_answers;   // answers so far per source tag
 };

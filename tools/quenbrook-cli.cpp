@@ -15,6 +15,7 @@
 #include "data/TableExportTexts.h"
 #include "data/TableFileRows.h"
 #include "data/UnicodeTextFile.h"
+#include "engine/AnswerFormats.h"
 #include "engine/HarvestEngine.h"
 #include "engine/Markets.h"
 #include "engine/RunState.h"
@@ -362,6 +363,11 @@ int Harvest(QStringList args)
         PrintLine(stderr, QStringLiteral("quenbrook-cli: the harvest did not start"));
         return 1;
     }
+    // A run in a script must not stop for it: the lookups go on with the default contact.
+    if (engine.RunOptions().Asks(EHarvestService::kWikipedia) && WikipediaWantsContact())
+        PrintLine(stderr, QStringLiteral("quenbrook-cli: Wikipedia asks every caller for a contact: set one with "
+                                         "\"quenbrook-cli config Settings Contact ADDRESS\" (an e-mail address or a "
+                                         "page where you can be reached); asking with the default meanwhile"));
     // The rows of a list run are those its first seed (or the resumed one) and the seeds after it saw.
     const double firstStartDate = engine.RunStartDate();
     run.Start();

@@ -69,6 +69,9 @@ int main(int argc, char** argv)
         QStringLiteral("Answers the suggestion requests of Quenbrook's sources (Google, Bing, DuckDuckGo, YouTube, "
                        "Amazon, Wikipedia, Brave, Yandex, Ecosia, Qwant, Startpage, Yahoo, eBay, Baidu, Naver) on "
                        "127.0.0.1 from a phrase list.\n"
+                       "As strict as the real services: a request without the parameters its service needs is "
+                       "answered 400 (Startpage: 204), Qwant answers only its own locales, and Startpage answers "
+                       "204 to a User-Agent that is not a browser's.\n"
                        "Prints the port it listens on as the first line of standard output."));
     parser.addHelpOption();
     parser.addOption({QStringLiteral("port"), QStringLiteral("Port to listen on (0: any free port)."),
@@ -92,9 +95,26 @@ int main(int argc, char** argv)
     parser.addOption(
         {QStringLiteral("refuse-style"),
          QStringLiteral("How the source refuses: title (a 200 \"Sorry...\" page), 429, 503, 403, 202 (an "
-                        "empty answer, as DuckDuckGo), sorry-redirect (302 to /sorry/index, which answers 429) or "
-                        "captcha (a 200 CAPTCHA page)."),
+                        "empty answer, as DuckDuckGo), sorry-redirect (302 to /sorry/index, which answers 429), "
+                        "sorry-host (302 to a sorry. host), captcha (a 200 CAPTCHA page), sorry-link (a 200 page "
+                        "linking to /sorry/index), 418, not-a-robot (DuckDuckGo's 200 challenge page), datadome "
+                        "(Qwant's 403), error-object (Qwant's error 24), error-captcha (Qwant's error with a CAPTCHA "
+                        "address), sp-captcha (302 to Startpage's /sp/captcha), wappass (302 to Baidu's "
+                        "/static/captcha/), forbid-spider (Baidu's \"Forbid spider access\") or yandex-captcha "
+                        "(a 200 with the header X-Yandex-Captcha: captcha)."),
          QStringLiteral("STYLE"), QStringLiteral("title")});
+    parser.addOption({QStringLiteral("refuse"),
+                      QStringLiteral("Another refusing source and its style, as NAME=STYLE (duckduckgo=418), "
+                                     "or several styles, NAME=STYLE,STYLE...: one refusal in each in turn, each "
+                                     "once the last has lifted (--retry-after) and the source has answered "
+                                     "--refuse-after times again. May be given again; each source counts its own "
+                                     "answers."),
+                      QStringLiteral("NAME=STYLE")});
+    parser.addOption({QStringLiteral("charset"),
+                      QStringLiteral("How the answers are encoded: utf-8 (declared), iso-8859-1 (declared) or none "
+                                     "(UTF-8 with no charset). Google and YouTube answer in ISO-8859-1 whenever "
+                                     "they are not asked for oe=utf-8, as the real ones do."),
+                      QStringLiteral("CHARSET"), QStringLiteral("utf-8")});
     parser.addOption({QStringLiteral("retry-after"),
                       QStringLiteral("Send Retry-After: SECONDS with each refusal; the refusal lifts for good "
                                      "after that long. Without it the source refuses for good."),
@@ -128,16 +148,47 @@ int main(int argc, char** argv)
     if (parser.isSet(QStringLiteral("refuse-after")))
         options.refuseAfter = IntOption(parser, QStringLiteral("refuse-after"), -1, 0, 1 << 30, ok);
     options.retryAfterSeconds = IntOption(parser, QStringLiteral("retry-after"), -1, 0, 86400, ok);
-    if (!CSuggestServer::RefuseStyleOf(parser.value(QStringLiteral("refuse-style")), options.refuseStyle)) {
-        std::fprintf(stderr,
-                     "quenbrook-suggestd: --refuse-style is one of title, 429, 503, 403, 202, sorry-redirect, "
-                     "captcha\n");
-        ok = false;
-    }
-    if (!CSuggestServer::SourceTagOf(parser.value(QStringLiteral("refuse-source")), options.refuseSource)) {
+    const QStringList styles = CSuggestServer::RefuseStyles();
+    const auto knownStyle = [&styles](const QString& style) {
+        if (styles.contains(style))
+            return true;
+        std::fprintf(stderr, "quenbrook-suggestd: a refusal style is one of %s\n",
+                     qPrintable(styles.join(QStringLiteral(", "))));
+        return false;
+    };
+    options.refusing.clear();
+    QByteArray tag;
+    if (!CSuggestServer::SourceTagOf(parser.value(QStringLiteral("refuse-source")), tag)) {
         std::fprintf(stderr,
                      "quenbrook-suggestd: --refuse-source is one of google, bing, duckduckgo, youtube, "
                      "amazon, wikipedia, brave, yandex, ecosia, qwant, startpage, yahoo, ebay, baidu, naver\n");
+        ok = false;
+    } else if (!knownStyle(parser.value(QStringLiteral("refuse-style")))) {
+        ok = false;
+    } else if (!parser.isSet(QStringLiteral("refuse")) || parser.isSet(QStringLiteral("refuse-source"))
+               || parser.isSet(QStringLiteral("refuse-style"))) {
+        // Google's block page unless --refuse alone names who refuses.
+        options.refusing.insert(tag, parser.value(QStringLiteral("refuse-style")).toLatin1());
+    }
+    for (const QString& pair : parser.values(QStringLiteral("refuse"))) {
+        const QString name = pair.section(QLatin1Char('='), 0, 0), style = pair.section(QLatin1Char('='), 1);
+        if (!CSuggestServer::SourceTagOf(name, tag)) {
+            std::fprintf(stderr, "quenbrook-suggestd: --refuse wants NAME=STYLE with a source's name, not %s\n",
+                         qPrintable(pair));
+            ok = false;
+        } else {
+            for (const QString& one : style.split(QLatin1Char(',')))
+                ok = knownStyle(one) && ok;
+            options.refusing.insert(tag, style.toLatin1());
+        }
+    }
+    const QString charset = parser.value(QStringLiteral("charset"));
+    if (charset == QLatin1String("iso-8859-1"))
+        options.charset = CSuggestServer::ECharset::kLatin1;
+    else if (charset == QLatin1String("none"))
+        options.charset = CSuggestServer::ECharset::kNone;
+    else if (charset != QLatin1String("utf-8")) {
+        std::fprintf(stderr, "quenbrook-suggestd: --charset is one of utf-8, iso-8859-1, none\n");
         ok = false;
     }
     ok = FormatList(parser, QStringLiteral("google-formats"), options.googleFormats) && ok;

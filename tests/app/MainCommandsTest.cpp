@@ -1204,3 +1204,36 @@ TEST_F(MainCommandsTest, ToMyKeywordsOfALongListRunsAsideAndWhatComesMeanwhileWa
     EXPECT_EQ(dlg->MyKeywordsList()->Keywords(), (QStringList{"RED A", "blue b", "green c", "white D", "black e"}));
     EXPECT_EQ(dlg->MyKeywordsList()->GetItemCount(), 5);
 }
+
+TEST_F(MainCommandsTest, TheFirstWikipediaRunAsksForTheContactInTheSettingsAndThenGoesOn)
+{
+    WriteSetting(Settings::kSources, QStringLiteral("Wikipedia"));
+    dlg->KeywordBox()->setEditText(QStringLiteral("red"));
+    dlg->OnCommand(kAnalyze);
+    CSettingsDlg* settings = nullptr;
+    ASSERT_TRUE(SpinUntil([&] { return (settings = dlg->findChild<CSettingsDlg*>()) != nullptr; }));
+    // Nothing is asked before the contact.
+    EXPECT_FALSE(dlg->Engine().IsBusy());
+    EXPECT_EQ(dlg->KeywordBox()->count(), 0);
+    EXPECT_EQ(settings->CurrentPage(), CSettingsDlg::kServicesPage);
+    EXPECT_TRUE(settings->ContactNote()->isVisibleTo(settings));
+    QLineEdit* contact = settings->ExtraBox(QStringLiteral("Contact"));
+    ASSERT_NE(contact, nullptr);
+    EXPECT_EQ(contact->text(), Settings::kContact.Default());
+    contact->setText(QStringLiteral("mailto:me@example.org"));
+    // A closed local port: the run starts, and nothing leaves the machine.
+    settings->HostBox(EHarvestService::kWikipedia)->setText(QStringLiteral("127.0.0.1:1"));
+    settings->accept();
+    ASSERT_TRUE(SpinUntil([&] { return dlg->KeywordBox()->count() == 1; }));
+    EXPECT_EQ(ReadSetting(Settings::kContact), QStringLiteral("mailto:me@example.org"));
+    EXPECT_TRUE(dlg->Engine().RunOptions().Asks(EHarvestService::kWikipedia));
+    ASSERT_TRUE(SpinUntil([&] { return !dlg->Engine().IsBusy(); }));
+    // A Wikipedia host of the user's own (the demo's offline service) wants no contact: the run starts at once.
+    WriteSetting(Settings::kContact, QString());
+    WriteSetting(Settings::kWikipediaSuggestHost, QStringLiteral("127.0.0.1:1"));
+    dlg->KeywordBox()->setEditText(QStringLiteral("blue"));
+    dlg->OnCommand(kAnalyze);
+    EXPECT_EQ(dlg->findChild<CSettingsDlg*>(), nullptr);
+    EXPECT_EQ(dlg->KeywordBox()->count(), 2);
+    ASSERT_TRUE(SpinUntil([&] { return !dlg->Engine().IsBusy(); }));
+}

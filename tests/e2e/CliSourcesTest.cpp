@@ -5,6 +5,7 @@
 #include "data/GenericTableData.h"
 #include "data/ListFiles.h"
 #include "data/MessageSink.h"
+#include "data/SettingsEntries.h"
 #include "engine/AnswerFormats.h"
 
 #include <QTemporaryDir>
@@ -86,24 +87,25 @@ TEST(SuggestService, AnswersEachFurtherSourceWithASliceOfItsOwn)
         {EHarvestService::kBaidu, all},
         {EHarvestService::kNaver, all},
     };
+    const QByteArray browser = "User-Agent: " + QByteArray(Settings::kUserAgent.defaultValue) + "\r\n";
+    const auto targetOf = [](const QString& address) { return address.mid(address.indexOf(QLatin1Char('/'), 7)).toUtf8(); };
     for (const SCase& c : cases) {
-        // The addresses the harvest builds, on the service's port, each read with its source's parser.
-        const SAnswerFormat& format = AnswerFormats(c.source)[0];
-        const QString address = format.buildAddress(S("http://127.0.0.1:%1").arg(service.Port()), S("red%20shoes"),
-                                                    S("de:German"), S("DE"));
-        const QByteArray target = address.mid(address.indexOf(QLatin1Char('/'), 7)).toUtf8();
-        const SHttpAnswer answer = HttpGet(service.Port(), target);
-        ASSERT_EQ(answer.status, 200) << target.constData();
-        QStringList items;
-        EXPECT_TRUE(format.parse(QString::fromUtf8(answer.body), items)) << answer.body.constData();
-        EXPECT_EQ(items, c.items) << target.constData();
-        // No match is an empty answer of the same shape, not another shape.
-        const QString none = format.buildAddress(S("http://127.0.0.1:%1").arg(service.Port()), S("zzz"), S("en"), S("US"));
-        items.clear();
-        EXPECT_TRUE(format.parse(
-            QString::fromUtf8(HttpGet(service.Port(), none.mid(none.indexOf(QLatin1Char('/'), 7)).toUtf8()).body), items))
-            << format.name;
-        EXPECT_TRUE(items.isEmpty());
+        // The addresses the harvest builds in each format, on the service's port, each read with its format's parser.
+        for (const SAnswerFormat& format : AnswerFormats(c.source)) {
+            const QString host = S("http://127.0.0.1:%1").arg(service.Port());
+            const QByteArray target = targetOf(format.buildAddress(host, S("red%20shoes"), S("de:German"), S("DE")));
+            const SHttpAnswer answer = HttpGet(service.Port(), target, browser);
+            ASSERT_EQ(answer.status, 200) << target.constData();
+            QStringList items;
+            EXPECT_TRUE(format.parse(QString::fromUtf8(answer.body), items)) << answer.body.constData();
+            EXPECT_EQ(items, c.items) << target.constData();
+            // No match is an empty answer of the same shape, not another shape.
+            const QByteArray none = targetOf(format.buildAddress(host, S("zzz"), S("en"), S("US")));
+            items.clear();
+            EXPECT_TRUE(format.parse(QString::fromUtf8(HttpGet(service.Port(), none, browser).body), items))
+                << format.name;
+            EXPECT_TRUE(items.isEmpty());
+        }
     }
     // Amazon's answer carries an entry that is no keyword, which the parser passes over.
     EXPECT_TRUE(HttpGet(service.Port(), "/api/2017/suggestions?mid=X&alias=aps&prefix=red").body.contains("WIDGET"));
@@ -247,4 +249,75 @@ TEST_F(CliSources, OneGarbageAnswerOfEachSourceCostsOneLookupAndEveryWalkComplet
     LoadResults(table);
     for (const char* column : kNewSources)
         EXPECT_GE(table.FindHeading(S(column)), 0) << column;
+}
+
+TEST_F(CliSources, EachRefusalStyleOfEachSourcePausesItAloneAndItResumes)
+{
+    using E = EHarvestService;
+    struct SRefusing {
+        E source;
+        QStringList styles;   // one refusal in each, in turn
+    };
+    // YouTube stands for Google's host, whose ways it shares, without Google's pace; four refusals
+    // each at most, as the fifth ends a source's lookups.
+    const QList<SRefusing> refusing{
+        {E::kYouTube, {S("sorry-redirect"), S("sorry-host"), S("title"), S("captcha")}},
+        {E::kDuckDuckGo, {S("202"), S("418"), S("not-a-robot"), S("429")}},
+        {E::kQwant, {S("datadome"), S("error-object"), S("error-captcha"), S("503")}},
+        {E::kStartpage, {S("sp-captcha"), S("403")}},
+        {E::kBaidu, {S("wappass"), S("forbid-spider")}},
+        {E::kYandex, {S("yandex-captcha"), S("429")}},
+        {E::kBing, {S("429"), S("503")}},
+        {E::kAmazon, {S("403")}},
+        {E::kWikipedia, {S("429")}},
+        {E::kBrave, {S("503")}},
+        {E::kEcosia, {S("403")}},
+        {E::kYahoo, {S("429")}},
+        {E::kEbay, {S("503")}},
+        {E::kNaver, {S("403")}},
+    };
+    // Every way a source refuses is here (YouTube's last below), and Google refuses as YouTube does.
+    const QStringList shared{S("429"), S("503"), S("403")};
+    for (const SRefusing& r : refusing)
+        for (const SRefusalSignal& signal : SuggestSource(r.source).refusals)
+            EXPECT_TRUE(shared.contains(S(signal.style)) || r.styles.contains(S(signal.style))
+                        || S(signal.style) == S("sorry-link"))
+                << ServiceName(r.source).toStdString() << " " << signal.style;
+    ASSERT_EQ(SuggestSource(E::kGoogle).refusals.size(), SuggestSource(E::kYouTube).refusals.size());
+
+    QStringList options{S("--refuse-after"), S("1"), S("--retry-after"), S("1")};
+    QStringList sources;
+    for (const SRefusing& r : refusing) {
+        options << S("--refuse") << ServiceName(r.source).toLower() + QLatin1Char('=') + r.styles.join(QLatin1Char(','));
+        sources.append(ServiceName(r.source).toLower());
+    }
+    StartService(kCorpus, options);
+    UseFurtherSources();
+    const SCliResult run = home.Run({S("harvest"), S("--sources"), sources.join(QLatin1Char(',')), S("garden tools")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QStringList err = Lines(run.err);
+    // Without Google no phrase grows from its first answer: the seed's letters, then its words turned round.
+    const QStringList chain = WithLetters(S("garden tools")) + QStringList{S("tools garden")};
+    for (const SRefusing& r : refusing) {
+        const QString name = ServiceName(r.source);
+        EXPECT_EQ(err.count(name + S(" paused by the service, resuming in 0:01")), r.styles.size()) << name.toStdString();
+        EXPECT_EQ(err.count(name + S(" resumed")), r.styles.size()) << name.toStdString();
+        // Each refused lookup was asked again: the walk is whole.
+        EXPECT_EQ(QueriesOf(logPath, SuggestSource(r.source).tag), chain) << name.toStdString();
+    }
+    EXPECT_FALSE(run.err.contains("lookups end")) << run.err.toStdString();
+}
+
+TEST_F(CliSources, OnlyTheRefusingSourcePauses)
+{
+    StartService(kCorpus, {S("--refuse-after"), S("2"), S("--retry-after"), S("1"), S("--refuse"), S("youtube=sorry-link")});
+    UseFurtherSources();
+    const SCliResult run = home.Run({S("harvest"), S("--sources"), S("youtube,bing,naver"), S("garden tools")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QStringList err = Lines(run.err);
+    EXPECT_EQ(err.count(S("YouTube paused by the service, resuming in 0:01")), 1) << run.err.toStdString();
+    EXPECT_FALSE(run.err.contains("Bing paused") || run.err.contains("Naver paused")) << run.err.toStdString();
+    const QStringList chain = WithLetters(S("garden tools")) + QStringList{S("tools garden")};
+    for (const char* tag : {"YOUTUBE", "BING", "NAVER"})
+        EXPECT_EQ(QueriesOf(logPath, tag), chain) << tag;
 }

@@ -33,14 +33,14 @@ QString CSuggestService::StandardError()
     return QString::fromUtf8(m_process->readAllStandardError());
 }
 
-SHttpAnswer HttpGet(quint16 port, const QByteArray& target)
+SHttpAnswer HttpGet(quint16 port, const QByteArray& target, const QByteArray& headers)
 {
     SHttpAnswer answer;
     QTcpSocket socket;
     socket.connectToHost(QStringLiteral("127.0.0.1"), port);
     if (!socket.waitForConnected(3000))
         return answer;
-    socket.write("GET " + target + " HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n");
+    socket.write("GET " + target + " HTTP/1.0\r\nHost: 127.0.0.1\r\n" + headers + "\r\n");
     socket.waitForBytesWritten(3000);
     QByteArray all;
     while (socket.state() == QAbstractSocket::ConnectedState && socket.waitForReadyRead(5000))

@@ -29,8 +29,9 @@ struct SHttpAnswer {
     QByteArray body;
 };
 
-// One HTTP/1.0 GET on 127.0.0.1 (blocking, a few seconds at most).
-SHttpAnswer HttpGet(quint16 port, const QByteArray& target);
+// One HTTP/1.0 GET on 127.0.0.1 (blocking, a few seconds at most); headers, when given, are
+// further request header lines, each ending in "\r\n".
+SHttpAnswer HttpGet(quint16 port, const QByteArray& target, const QByteArray& headers = QByteArray());
 
 // Writes text to path as UTF-8; false on failure.
 bool WriteUtf8File(const QString& path, const QString& text);

@@ -215,4 +215,64 @@ TEST(SuggestService, HarvestWithModifiersFromTheBuiltInCorpusFindsRowsByModifier
     // A comparison after the seed: the letter "v" of the walk found it first.
     ASSERT_TRUE(modifierOf.contains(QStringLiteral("garden tools vs coffee maker")));
     EXPECT_EQ(modifierOf.value(QStringLiteral("garden tools vs coffee maker")), QString());
+TEST(SuggestService, AsStrictAsTheRealServicesAboutParametersAgentAndLocale)
+{
+    CSuggestService service({});
+    ASSERT_NE(service.Port(), 0) << service.StandardError().toStdString();
+    const QByteArray browser = "User-Agent: Mozilla/5.0 (X11; Linux x86_64; rv:140.0) Gecko/20100101 Firefox/140.0\r\n";
+    struct SCase {
+        const char* target;
+        bool asBrowser;
+        int status;
+    };
+    const SCase cases[] = {
+        {"/ac/?q=garden&kl=us-en&type=list", false, 200},
+        {"/ac/?q=garden&kl=us-en", false, 400},
+        {"/AS/Suggestions?qry=garden&mkt=en-US&cvid=ABC&csr=1", false, 200},
+        {"/AS/Suggestions?qry=garden&mkt=en-US", false, 400},
+        {"/complete/search?q=garden&hl=en", false, 400},
+        {"/complete/search?client=youtube&ds=yt&q=garden", false, 200},
+        {"/suggestions?q=garden&segment=startpage.defaultffx&format=opensearch", true, 200},
+        // Startpage answers only a browser, and only in its browser segment.
+        {"/suggestions?q=garden&segment=startpage.defaultffx&format=opensearch", false, 204},
+        {"/suggestions?q=garden&segment=startpage.udog&format=opensearch", true, 204},
+        {"/osuggestions?q=garden", true, 200},
+        {"/osuggestions?q=garden", false, 204},
+        {"/v3/suggest?q=garden&locale=en_GB&version=2", false, 200},
+        {"/v3/suggest?q=garden&locale=en_IN&version=2", false, 400},
+        {"/v3/suggest?q=garden&version=2", false, 400},
+        {"/sugg/chrome?output=fxjson&appid=crmas&command=garden", false, 200},
+        {"/sugg/chrome?output=fxjson&command=garden", false, 400},
+        {"/api/2017/suggestions?mid=X&alias=aps&prefix=garden", false, 200},
+        {"/api/2017/suggestions?prefix=garden", false, 400},
+        {"/w/api.php?action=opensearch&format=json&search=garden", false, 200},
+        {"/w/api.php?action=query&search=garden", false, 400},
+        {"/autosug?kwd=garden&fmt=osr", false, 400},
+        {"/sugrec?wd=garden&json=1", false, 400},
+        {"/nx/ac?q=garden&st=100", false, 400},
+    };
+    for (const SCase& c : cases)
+        EXPECT_EQ(HttpGet(service.Port(), c.target, c.asBrowser ? browser : QByteArray()).status, c.status) << c.target;
+
+    // Google's host answers in ISO-8859-1 unless asked for UTF-8; --charset chooses for all.
+    const char* withOe = "/complete/search?client=firefox&q=caf%C3%A9&oe=utf-8";
+    const char* withoutOe = "/complete/search?client=firefox&q=caf%C3%A9";
+    QTemporaryDir dir;
+    const QString corpus = dir.filePath(QStringLiteral("corpus.txt"));
+    ASSERT_TRUE(WriteUtf8File(corpus, QStringLiteral("caf\u00e9 au lait\n")));
+    CSuggestService utf8({QStringLiteral("--corpus"), corpus});
+    const SHttpAnswer asked = HttpGet(utf8.Port(), withOe);
+    EXPECT_TRUE(asked.headers.contains("charset=utf-8")) << asked.headers.toStdString();
+    EXPECT_TRUE(asked.body.contains("caf\xC3\xA9 au lait"));
+    const SHttpAnswer unasked = HttpGet(utf8.Port(), withoutOe);
+    EXPECT_TRUE(unasked.headers.contains("charset=ISO-8859-1")) << unasked.headers.toStdString();
+    EXPECT_TRUE(unasked.body.contains("caf\xE9 au lait"));
+    CSuggestService none({QStringLiteral("--corpus"), corpus, QStringLiteral("--charset"), QStringLiteral("none")});
+    const SHttpAnswer bare = HttpGet(none.Port(), "/ac/?q=caf%C3%A9&type=list");
+    EXPECT_TRUE(bare.headers.contains("Content-Type: application/json\r\n")) << bare.headers.toStdString();
+    EXPECT_TRUE(bare.body.contains("caf\xC3\xA9 au lait"));
+    CSuggestService latin1({QStringLiteral("--corpus"), corpus, QStringLiteral("--charset"), QStringLiteral("iso-8859-1")});
+    EXPECT_TRUE(HttpGet(latin1.Port(), "/ac/?q=caf%C3%A9&type=list").body.contains("caf\xE9 au lait"));
+    CSuggestService wrong({QStringLiteral("--charset"), QStringLiteral("latin9")});
+    EXPECT_EQ(wrong.Port(), 0);
 }

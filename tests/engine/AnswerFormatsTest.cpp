@@ -62,8 +62,9 @@ TEST(AnswerFormats, OrderHostsAndAddresses)
             names.append(S(format.name));
         EXPECT_EQ(names, f.names) << f.host;
         EXPECT_STREQ(formats[0].defaultHost, f.host);
-        if (f.secondHost)
+        if (f.secondHost) {
             EXPECT_STREQ(formats[1].defaultHost, f.secondHost);
+        }
         // The setting's default, in any letter case, leaves each format at its own host; another host replaces all.
         for (const SAnswerFormat& format : formats) {
             EXPECT_EQ(HostForFormat(format, S(f.host).toUpper()), S(format.defaultHost));
@@ -441,4 +442,27 @@ TEST(AnswerFormats, RequestHeadersNameTheAgentEachServiceExpects)
     WriteSetting(Settings::kUserAgent, QString());
     WriteSetting(Settings::kContact, QString());
     EXPECT_EQ(SuggestRequestHeaders(EHarvestService::kGoogle, de, country), google);
+}
+
+TEST(AnswerFormats, WikipediaWantsAContactOfTheUsersOwnAtItsOwnHostOnly)
+{
+    struct SCase {
+        const char* host;
+        const char* contact;
+        bool wanted;
+    };
+    const SCase cases[] = {
+        {"", "", true},
+        {"wikipedia.org", "https://quenbrook.example/", true},
+        {"WIKIPEDIA.ORG", " https://quenbrook.example/ ", true},
+        {"wikipedia.org", "mailto:me@example.org", false},
+        {"127.0.0.1:8765", "", false},
+    };
+    for (const SCase& c : cases) {
+        WriteSetting(Settings::kWikipediaSuggestHost, S(c.host));
+        WriteSetting(Settings::kContact, S(c.contact));
+        EXPECT_EQ(WikipediaWantsContact(), c.wanted) << c.host << " " << c.contact;
+    }
+    WriteSetting(Settings::kWikipediaSuggestHost, QString());
+    WriteSetting(Settings::kContact, QString());
 }
