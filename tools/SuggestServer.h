@@ -2,6 +2,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
+#include <QSet>
 #include <QObject>
 #include <QStringList>
 #include <QTcpServer>
@@ -34,7 +35,10 @@ public:
         QStringList bingFormats{QStringLiteral("osjson"), QStringLiteral("as"), QStringLiteral("qsml")};
         // The answer of each source, counted from 0, that is an HTML page no format reads; -1: none.
         int garbageAnswer = -1;
-        QString logPath;   // one line per request; empty: no log
+        // One line per request: the source's tag (with "-REFUSED" and such), the query, the target,
+        // the service's milliseconds since its start, and the number of the connection it came on
+        // (1 for the first). Empty: no log.
+        QString logPath;
     };
 
     // "title", "429", "503", "sorry-redirect", "captcha", "403" or "202"; false for any other name.
@@ -96,6 +100,8 @@ private:
     // The answer to a lookup of the refusing source that is refused now; none when it answers.
     std::optional<SResponse> Refusal(const QByteArray& target);
     void Send(QTcpSocket* socket, const SResponse& response);
+    // Whether the request head asks for the connection to stay open after the answer.
+    static bool KeepsOpen(const QByteArray& head);
     void Log(const QByteArray& engine, const QString& query, const QByteArray& target);
 
     QStringList m_corpus;
@@ -103,6 +109,10 @@ private:
     QTcpServer m_server;
     QFile m_log;
     QHash<QTcpSocket*, QByteArray> m_buffers;
+    QSet<QTcpSocket*> m_keptOpen;               // answered in HTTP/1.1, left open for the next request
+    QHash<QTcpSocket*, int> m_connectionNumbers;
+    int m_connections = 0;                      // connections accepted so far
+    int m_loggingConnection = 0;                // the connection of the request being answered
     int m_refusingSourceAnswers = 0;
     QElapsedTimer m_clock;
     qint64 m_refusingSince = -1;   // m_clock's ms; -1 while the refusing source answers
