@@ -38,7 +38,8 @@ private:
 // to one lookup at a time; two lookups of one host at once take two slots.
 class CConnectionCache {
 public:
-    static constexpr int kIdleSlotsPerHost = 8;
+    // Enough for every source pointed at one local service.
+    static constexpr int kIdleSlotsPerHost = 16;
 
     static CConnectionCache& Instance();
 

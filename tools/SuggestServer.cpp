@@ -329,12 +329,30 @@ void CSuggestServer::OnNewConnection()
 {
     while (QTcpSocket* socket = m_server.nextPendingConnection()) {
         m_buffers.insert(socket, QByteArray());
+        // Numbered in the order they came, so the log tells which lookups shared one.
+        m_connectionNumbers.insert(socket, ++m_connections);
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { OnReadyRead(socket); });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
             m_buffers.remove(socket);
+            m_keptOpen.remove(socket);
+            m_connectionNumbers.remove(socket);
             socket->deleteLater();
         });
     }
+}
+
+bool CSuggestServer::KeepsOpen(const QByteArray& head)
+{
+    // HTTP/1.1 keeps the connection unless the client says "Connection: close"; 1.0 closes it.
+    const QByteArray line = head.left(head.indexOf('\n')).trimmed();
+    if (!line.endsWith("HTTP/1.1"))
+        return false;
+    for (const QByteArray& header : head.split('\n')) {
+        const qsizetype colon = header.indexOf(':');
+        if (colon > 0 && header.left(colon).trimmed().toLower() == "connection")
+            return !header.mid(colon + 1).trimmed().toLower().contains("close");
+    }
+    return true;
 }
 
 void CSuggestServer::OnReadyRead(QTcpSocket* socket)
@@ -360,6 +378,10 @@ void CSuggestServer::OnReadyRead(QTcpSocket* socket)
     for (const QByteArray& header : buffer.left(headerEnd).split('\n'))
         if (header.toLower().startsWith("user-agent:"))
             userAgent = header.mid(11).trimmed();
+    if (KeepsOpen(buffer.left(headerEnd)))
+        m_keptOpen.insert(socket);
+    else
+        m_keptOpen.remove(socket);
     m_buffers.erase(it);
     const qsizetype firstSpace = line.indexOf(' ');
     const qsizetype lastSpace = line.lastIndexOf(' ');
@@ -552,6 +574,7 @@ QByteArray YouTubeClientAnswer(const QString& query, const QStringList& suggesti
 
 void CSuggestServer::Answer(QTcpSocket* socket, const QByteArray& target, const QByteArray& userAgent)
 {
+    m_loggingConnection = m_connectionNumbers.value(socket);
     const QByteArrayView path
         = QByteArrayView(target).first(target.contains('?') ? target.indexOf('?') : target.size());
     SResponse r;
@@ -662,10 +685,20 @@ void CSuggestServer::Send(QTcpSocket* socket, const SResponse& r)
     for (const QByteArray& header : r.headers)
         response += header + "\r\n";
     response += "Content-Length: " + QByteArray::number(r.body.size()) + "\r\n";
-    response += "Connection: close\r\n\r\n";
+    const bool keep = m_keptOpen.contains(socket);
+    if (keep)
+        response.replace(0, 8, "HTTP/1.1");
+    response += keep ? "\r\n" : "Connection: close\r\n\r\n";
     response += r.body;
     socket->write(response);
-    socket->disconnectFromHost();
+    if (!keep) {
+        socket->disconnectFromHost();
+        return;
+    }
+    // The connection waits for the client's next request.
+    m_buffers.insert(socket, QByteArray());
+    if (socket->bytesAvailable() > 0)
+        OnReadyRead(socket);
 }
 
 void CSuggestServer::Log(const QByteArray& engine, const QString& query, const QByteArray& target)
@@ -676,6 +709,7 @@ void CSuggestServer::Log(const QByteArray& engine, const QString& query, const Q
     clean.replace(QLatin1Char('\t'), QLatin1Char(' '))
         .replace(QLatin1Char('\n'), QLatin1Char(' '))
         .replace(QLatin1Char('\r'), QLatin1Char(' '));
-    m_log.write(engine + '\t' + clean.toUtf8() + '\t' + target + '\t' + QByteArray::number(m_clock.elapsed()) + '\n');
+    m_log.write(engine + '\t' + clean.toUtf8() + '\t' + target + '\t' + QByteArray::number(m_clock.elapsed()) + '\t'
+                + QByteArray::number(m_loggingConnection) + '\n');
     m_log.flush();
 }

@@ -2,6 +2,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
+#include <QSet>
 #include <QObject>
 #include <QStringList>
 #include <QTcpServer>
@@ -36,7 +37,10 @@ public:
         QStringList bingFormats{QStringLiteral("osjson"), QStringLiteral("as"), QStringLiteral("qsml")};
         // The answer of each source, counted from 0, that is an HTML page no format reads; -1: none.
         int garbageAnswer = -1;
-        QString logPath;   // one line per request; empty: no log
+        // One line per request: the source's tag (with "-REFUSED" and such), the query, the target,
+        // the service's milliseconds since its start, and the number of the connection it came on
+        // (1 for the first). Empty: no log.
+        QString logPath;
     };
 
     // Every style of refusal the service can answer in: one for each signal of the sources'
@@ -105,6 +109,8 @@ private:
     // The answer in the charset chosen (or, for Google's host, asked for).
     void Encode(SResponse& r, bool latin1) const;
     void Send(QTcpSocket* socket, const SResponse& response);
+    // Whether the request head asks for the connection to stay open after the answer.
+    static bool KeepsOpen(const QByteArray& head);
     void Log(const QByteArray& engine, const QString& query, const QByteArray& target);
 
     QStringList m_corpus;
@@ -119,6 +125,10 @@ private:
         int style = 0;   // which of its styles it refuses in
     };
     QHash<QByteArray, SRefusing> m_refusals;   // per refusing source
+    QSet<QTcpSocket*> m_keptOpen;               // answered in HTTP/1.1, left open for the next request
+    QHash<QTcpSocket*, int> m_connectionNumbers;
+    int m_connections = 0;                      // connections accepted so far
+    int m_loggingConnection = 0;                // the connection of the request being answered
     QElapsedTimer m_clock;
     QHash<QByteArray, int> m_answers;   // answers so far per source tag
 };

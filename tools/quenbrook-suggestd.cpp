@@ -131,7 +131,8 @@ int main(int argc, char** argv)
                                      "format reads."),
                       QStringLiteral("N")});
     parser.addOption({QStringLiteral("log"),
-                      QStringLiteral("Append one line per request to FILE: service, query, target."),
+                      QStringLiteral("Append one line per request to FILE, tab-separated: service, query, target, "
+                                     "milliseconds since the start, number of the connection it came on."),
                       QStringLiteral("FILE")});
     parser.process(app);
     if (!parser.positionalArguments().isEmpty()) {

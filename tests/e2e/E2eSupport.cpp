@@ -78,7 +78,13 @@ QString CliPath()
     return QStringLiteral(QB_CLI_PATH);
 }
 
+#include "data/SettingsEntries.h"
+#include "data/SettingsFile.h"
+#include "engine/AnswerFormats.h"
 #include "text/VendorTexts.h"
+
+#include <QDir>
+#include <QFileInfo>
 
 #include <QProcessEnvironment>
 
@@ -145,13 +151,35 @@ QString CCliHome::DataFolder() const
     return m_dir.filePath(QStringLiteral("data/") + ProductName());
 }
 
-bool CCliHome::UseService(quint16 port) const
+bool CCliHome::UseService(quint16 port, bool paced) const
 {
     const QString host = QStringLiteral("127.0.0.1:%1").arg(port);
-    return Run({QStringLiteral("config"), QStringLiteral("Settings"), QStringLiteral("Google Suggest Host"), host})
-               .exitCode
-        == 0
+    const bool set
+        = Run({QStringLiteral("config"), QStringLiteral("Settings"), QStringLiteral("Google Suggest Host"), host})
+                  .exitCode
+            == 0
         && Run({QStringLiteral("config"), QStringLiteral("Settings"), QStringLiteral("Bing Suggest Host"), host})
-               .exitCode
-        == 0;
+                  .exitCode
+            == 0;
+    if (!set || paced)
+        return set;
+    QMap<QString, QVariant> intervals;
+    for (const SSuggestSource& source : SuggestSources())
+        intervals.insert(source.intervalSetting.Section() + u'/' + source.intervalSetting.Entry(), 0);
+    return WriteSettings(intervals);
+}
+
+bool CCliHome::WriteSettings(const QMap<QString, QVariant>& entries) const
+{
+    const QString path = m_dir.filePath(QStringLiteral("config/") + VendorName() + QStringLiteral("/Quenbrook.conf"));
+    QSettings::SettingsMap map;
+    QFile in(path);
+    if (in.open(QIODevice::ReadOnly) && !ReadSettingsFile(in, map))
+        return false;
+    in.close();
+    for (auto it = entries.cbegin(); it != entries.cend(); ++it)
+        map.insert(it.key(), it.value());
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile out(path);
+    return out.open(QIODevice::WriteOnly | QIODevice::Truncate) && WriteSettingsFile(out, map) && out.flush();
 }

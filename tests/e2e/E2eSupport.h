@@ -1,6 +1,8 @@
 #pragma once
 #include <QByteArray>
+#include <QMap>
 #include <QProcess>
+#include <QVariant>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
@@ -64,8 +66,11 @@ public:
     std::unique_ptr<QProcess> Start(const QStringList& args, bool pipedInput = false) const;
     // The data folder of the program in this home.
     QString DataFolder() const;
-    // Points both services at 127.0.0.1:port through the settings.
-    bool UseService(quint16 port) const;
+    // Points both services at 127.0.0.1:port through the settings. Unless paced, every source
+    // is asked without waiting between lookups, so that a test runs in no time.
+    bool UseService(quint16 port, bool paced = false) const;
+    // Writes settings entries ("Section/Entry") into this home's settings file.
+    bool WriteSettings(const QMap<QString, QVariant>& entries) const;
 
 private:
     QProcessEnvironment Environment() const;
