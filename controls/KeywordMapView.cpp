@@ -4,11 +4,16 @@
 #include "controls/KeywordMapScene.h"
 #include "controls/XTListCtrlEx.h"
 #include "controls/XTTabCtrlEx.h"
+#include "data/ExportTexts.h"
 #include "data/GenericTableData.h"
+#include "data/SettingsEntries.h"
+#include "data/SettingsStore.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGraphicsItem>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -17,6 +22,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStandardPaths>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <QtConcurrent/QtConcurrentRun>
@@ -220,10 +226,45 @@ void CKeywordMapView::OnFinished()
     emit Redrawn();
 }
 
+namespace {
+// The entries of the export dialogs' folders: "txt" and "csv" are the lists' own.
+QString MapFolderEntry(const QString& extension)
+{
+    return QStringLiteral("map ") + extension;
+}
+}
+
+QString CKeywordMapView::MapSavePath(const QString& seed, const QString& extension)
+{
+    QString folder = GetProfileString(QString::fromLatin1(Settings::kFilePathSection), MapFolderEntry(extension));
+    if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
+        folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        if (folder.isEmpty() || !QFileInfo(folder).isDir())
+            folder = QDir::homePath();
+    }
+    const QString name = FileNameOfSeed(seed);
+    return QDir(folder).filePath((name.isEmpty() ? QStringLiteral("map") : name + QStringLiteral(" map"))
+                                 + QLatin1Char('.') + extension);
+}
+
+void CKeywordMapView::RememberMapFolder(const QString& path, const QString& extension)
+{
+    WriteProfileString(QString::fromLatin1(Settings::kFilePathSection), MapFolderEntry(extension),
+                       QFileInfo(path).absolutePath());
+}
+
+QString CKeywordMapView::AskMapFileName(const QString& extension, const QString& filter)
+{
+    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Export Map"),
+                                                      MapSavePath(GroupingOptions().seed, extension), filter);
+    if (!path.isEmpty())
+        RememberMapFolder(path, extension);
+    return path;
+}
+
 void CKeywordMapView::ExportPng(int scale)
 {
-    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Export Map"), QString(),
-                                                      QStringLiteral("PNG images (*.png)"));
+    const QString path = AskMapFileName(QStringLiteral("png"), QStringLiteral("PNG images (*.png)"));
     if (path.isEmpty())
         return;
     if (const QString problem = ExportMapPng(*m_scene, path, scale, m_transparent->isChecked()); !problem.isEmpty())
@@ -232,8 +273,7 @@ void CKeywordMapView::ExportPng(int scale)
 
 void CKeywordMapView::ExportSvg()
 {
-    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Export Map"), QString(),
-                                                      QStringLiteral("SVG images (*.svg)"));
+    const QString path = AskMapFileName(QStringLiteral("svg"), QStringLiteral("SVG images (*.svg)"));
     if (path.isEmpty())
         return;
     if (const QString problem = ExportMapSvg(*m_scene, path); !problem.isEmpty())
