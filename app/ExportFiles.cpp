@@ -32,19 +32,6 @@ QString GetModuleFolder()
     return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
 }
 
-QString FileNameOfSeed(const QString& seed)
-{
-    QString name = seed.trimmed();
-    for (QChar& c : name) {
-        if (c.unicode() < 0x20 || QStringView(u"/\\:*?\"<>|").contains(c))
-            c = QLatin1Char('_');
-    }
-    // No hidden file and no "." or "..".
-    while (name.startsWith(QLatin1Char('.')))
-        name.remove(0, 1);
-    return name.left(200);
-}
-
 QString AskSaveFileName(CUserPrompts& prompts, QWidget* parent, const QString& extension, const QString& filter,
                         const QString& title, const QString& proposedName)
 {

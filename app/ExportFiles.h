@@ -1,4 +1,6 @@
 #pragma once
+#include "data/ExportTexts.h"   // FileNameOfSeed
+
 #include <QString>
 #include <QStringList>
 
@@ -22,9 +24,6 @@ QString AskSaveFileName(CUserPrompts& prompts, QWidget* parent, const QString& e
                         const QString& title, const QString& proposedName = QString());
 QString AskTextFileName(CUserPrompts& prompts, QWidget* parent, const QString& proposedName = QString());
 QString AskCsvFileName(CUserPrompts& prompts, QWidget* parent, const QString& proposedName = QString());
-// A seed as a file name: characters that a path or the file system treats specially
-// become "_", so that a seed never leads the file elsewhere.
-QString FileNameOfSeed(const QString& seed);
 
 // The texts that list shows in the column headed column (letter case of A to Z ignored)
 // for every selected row, in row order; empty texts when no column bears the name.

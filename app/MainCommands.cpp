@@ -21,6 +21,7 @@
 #include "text/VendorTexts.h"
 #include "web/BrowserLauncher.h"
 #include "web/SearchAddresses.h"
+#include "text/CountText.h"
 
 #include <QAbstractButton>
 #include <QMenu>
@@ -60,6 +61,14 @@ QString CMainCommands::WipeFilteredQuestion(int shown, int all)
                           "Yes: wipe the %1 keywords shown\nNo: wipe all %2 keywords")
         .arg(shown)
         .arg(all);
+}
+
+QString CMainCommands::ToMyKeywordsText(int added, int alreadyThere)
+{
+    QString text = CountText(added, QStringLiteral("keyword")) + QStringLiteral(" added to My Keywords");
+    if (alreadyThere > 0)
+        text += QStringLiteral(" (%1 already there)").arg(alreadyThere);
+    return text;
 }
 
 QString CMainCommands::OpenInBrowserHint()
@@ -424,15 +433,17 @@ void CMainCommands::OnToMyKeywords()
         return {{kKeywordColumn}, [this, rows, before](const ColumnCopies& columns) -> std::function<bool()> {
                     int appended = 0;
                     QStringList after = WithNewKeywords(before, ResultsKeywords(*columns[0], rows), &appended);
-                    return [this, before, after = std::move(after), appended]() mutable {
+                    const int offered = int(rows.size());
+                    return [this, before, after = std::move(after), appended, offered]() mutable {
                         QStringList& mine = m_dlg.MyKeywordsList()->Keywords();
                         if (!mine.isSharedWith(before))
                             return false;   // My Keywords changed meanwhile: sift again
                         ReplaceUndo(SUndo{EUndo::kMyKeywords, mine, {}, {}});
                         if (appended > 0) {
                             mine = std::move(after);
-                            m_dlg.MyKeywordsList()->RefreshItemCount();
+                            m_dlg.RefreshMyKeywords();
                         }
+                        m_dlg.SetStatusText(ToMyKeywordsText(appended, offered - appended));
                         return true;
                     };
                 }};

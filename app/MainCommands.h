@@ -41,6 +41,8 @@ public:
     static QString WipeQuestion(bool myKeywords);
     // The status line's answer to "Open in Browser" with no row or several rows selected.
     static QString OpenInBrowserHint();
+    // What To My Keywords says it did: "3 keywords added to My Keywords (2 already there)".
+    static QString ToMyKeywordsText(int added, int alreadyThere);
     // The question of "Wipe" while a filter shows shown of all keywords: Yes deletes the
     // keywords shown, No all of them.
     static QString WipeFilteredQuestion(int shown, int all);

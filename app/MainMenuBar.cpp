@@ -22,11 +22,11 @@ CMainMenuBar::CMainMenuBar(IMainMenuTarget& target, QWidget* parent) : QMenuBar(
     AddCommand(file, QStringLiteral("&Quit"), kAppExit);
 
     QMenu* edit = AddMenu(QStringLiteral("&Edit"));
-    AddCommand(edit, QStringLiteral("&Undo"), kUndo);
+    showKey(AddCommand(edit, QStringLiteral("&Undo"), kUndo), QKeySequence::Undo);
     edit->addSeparator();
-    AddCommand(edit, QStringLiteral("&Copy"), kCopy);
-    AddCommand(edit, QStringLiteral("Select &All"), kSelectAll);
-    AddCommand(edit, QStringLiteral("&Delete Selected"), kDeleteSelected);
+    showKey(AddCommand(edit, QStringLiteral("&Copy"), kCopy), QKeySequence::Copy);
+    showKey(AddCommand(edit, QStringLiteral("Select &All"), kSelectAll), QKeySequence::SelectAll);
+    showKey(AddCommand(edit, QStringLiteral("&Delete Selected"), kDeleteSelected), QKeySequence::Delete);
 
     QMenu* view = AddMenu(QStringLiteral("&View"));
     AddCommand(view, QStringLiteral("&Columns..."), kChooseColumns);
@@ -36,7 +36,7 @@ CMainMenuBar::CMainMenuBar(IMainMenuTarget& target, QWidget* parent) : QMenuBar(
     QMenu* harvest = AddMenu(QStringLiteral("&Harvest"));
     showKey(AddCommand(harvest, QStringLiteral("&Analyze"), kAnalyze), QKeySequence(Qt::Key_F5));
     AddCommand(harvest, QStringLiteral("Analyze &List..."), kAnalyzeList);
-    AddCommand(harvest, QStringLiteral("&Stop"), kStop);
+    showKey(AddCommand(harvest, QStringLiteral("&Stop"), kStop), QKeySequence(Qt::Key_Escape));
     AddCommand(harvest, QStringLiteral("&Resume Unfinished Run"), kResumeRun);
     harvest->addSeparator();
     AddCommand(harvest, QStringLiteral("Harvest &Options..."), kHarvestOptions);

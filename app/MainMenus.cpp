@@ -45,12 +45,13 @@ void FillKeywordsMenu(QMenu* menu)
 void FillMyKeywordsMenu(QMenu* menu)
 {
     menu->setTitle(QStringLiteral("KEYWORDS"));
-    QMenu* copy = menu->addMenu(QStringLiteral("Copy"));
+    // The same commands carry the same texts in both lists' menus.
+    QMenu* copy = menu->addMenu(QStringLiteral("Copy To Clipboard"));
     AddCommand(copy, QStringLiteral("All Keywords"), kCopyAllKeywords);
     AddCommand(copy, QStringLiteral("Selected Keywords"), kCopySelectedKeywords);
     menu->addSeparator();
-    AddCommand(menu, QStringLiteral("Select All Rows"), kSelectAll);
-    AddCommand(menu, QStringLiteral("Unselect All Rows"), kUnselectAll);
+    AddCommand(menu, QStringLiteral("Select All"), kSelectAll);
+    AddCommand(menu, QStringLiteral("Unselect All"), kUnselectAll);
     AddCommand(menu, QStringLiteral("Invert Selection"), kInvertSelection);
     menu->addSeparator();
     AddCommand(menu, QStringLiteral("Delete Selected"), kDeleteSelected);

@@ -25,6 +25,7 @@
 #include "controls/XTHeaderCtrlEx.h"
 #include "controls/XTKwListCtrl.h"
 #include "controls/XTTabCtrlEx.h"
+#include "data/KeywordFilter.h"
 #include "data/ListFiles.h"
 #include "data/ResultColumns.h"
 #include "data/SettingsEntries.h"
@@ -38,6 +39,7 @@
 #include "http/Clock.h"
 #include "http/LookupScheduler.h"
 #include "insight/RunChanges.h"
+#include "text/CountText.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -49,6 +51,8 @@
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
@@ -72,7 +76,7 @@ struct STextColumn {
     const char* size;
 };
 constexpr STextColumn kTextColumns[] = {{ResultColumns::kModifier, ":w80"},
-                                        {ResultColumns::kSeed, ":w100"},
+                                        {ResultColumns::kSeed, ":w160"},
                                         {ResultColumns::kFirstSeen, ":w120"},
                                         {ResultColumns::kLastSeen, ":w120"}};
 const QString kLoadingText = QStringLiteral("Loading...");
@@ -290,12 +294,6 @@ void CQuenbrookDlg::UpdateProgress()
     m_progressText->show();
 }
 
-void CQuenbrookDlg::PostOwnCommand(int id)
-{
-    ++m_ownCommands[id];
-    PostCommand(id);
-}
-
 QAbstractButton* CQuenbrookDlg::Button(int id) const
 {
     return qobject_cast<QAbstractButton*>(GetDlgItem(id));
@@ -385,6 +383,8 @@ bool CQuenbrookDlg::OnInitDialog()
         connect(list, &CXTListCtrlEx::BusyChanged, this, &CQuenbrookDlg::OnListBusy);
         connect(list, &CXTListCtrlEx::WorkFinished, this, &CQuenbrookDlg::RunCommandsAfterWork);
         connect(list, &CXTListCtrlEx::WorkFinished, this, &CQuenbrookDlg::UpdateCounter);
+        // A tooltip: the status line keeps the last run's summary.
+        list->SetRowsHint(ListHint());
     }
     m_commands->AttachMenus();
 
@@ -516,6 +516,7 @@ void CQuenbrookDlg::OnResultsLoaded()
     const QStringList messages = std::exchange(m_resultsLoad, nullptr)->TakeInto(m_results);
     SetStatusText(QString());
     UpdateLoadingControls();
+    ShowSeedColumnForSeveralSeeds();
     RefreshItemCount();
     UpdateCounter();
     // What was wrong with the file, once its rows are on show.
@@ -608,13 +609,13 @@ void CQuenbrookDlg::OnTimer()
         rows, [this](QStringList& pending, const QString& type) { return ScheduleNextLookup(pending, type); });
     SetEnabledIfChanged(m_sort, m_engine.CanSort() && !CommandWaitsForResults(kSort));
     if (tick.postSort)
-        PostOwnCommand(kSort);
+        PostCommand(kSort);
     if (tick.postStop)
-        PostOwnCommand(kStop);
+        PostCommand(kStop);
     if (tick.runEnded) {
-        // The summary stays until the user's next command.
+        // The summary stays until the next run starts.
         SetStatusText(RunSummaryText(m_engine.RunProgress()));
-        m_engine.HoldStatusLine(true);
+        ShowSeedColumnForSeveralSeeds();
         if (m_engine.SeedListProgress().IsList() && !m_engine.SeedSummaries().empty()) {
             if (m_seedSummaryDlg)
                 m_seedSummaryDlg->close();
@@ -649,15 +650,28 @@ void CQuenbrookDlg::SaveResultsOfRun(bool runEnded)
         m_autosaveDueMs = now + kAutosaveMs;
     } else if (now >= m_autosaveDueMs) {
         m_autosaveDueMs = now + kAutosaveMs;
-        SaveResultsBeside();
+        SaveResultsBeside(true);
     }
 }
 
-void CQuenbrookDlg::SaveResultsBeside()
+void CQuenbrookDlg::SaveResultsBeside(bool keepRunState)
 {
     const QString path = TableSavePath(m_results, kResultsFileName, this);
-    if (!path.isEmpty())
+    if (path.isEmpty())
+        return;
+    if (!keepRunState) {
         m_resultsSaver->SaveTable(path, m_results);
+        return;
+    }
+    // Once these rows are on the disk, a run whose program is killed resumes from where they
+    // were taken instead of from its start.
+    const SRunState state = m_engine.CurrentRunState();
+    m_resultsSaver->SaveTable(path, m_results, [this, state](bool ok, const QString& message) {
+        if (!ok)
+            ShowMessage(message);
+        else if (m_engine.IsRunGoingOn() && state.SameEntry(m_engine.CurrentRunState()))
+            SaveRunState(state);
+    });
 }
 
 void CQuenbrookDlg::UpdateListButtons()
@@ -671,13 +685,6 @@ void CQuenbrookDlg::UpdateListButtons()
 
 bool CQuenbrookDlg::OnCommand(int id)
 {
-    auto own = m_ownCommands.find(id);
-    if (own != m_ownCommands.end()) {
-        if (--own.value() == 0)
-            m_ownCommands.erase(own);
-    } else {
-        m_engine.HoldStatusLine(false);
-    }
     const bool handled = RunCommand(id);
     UpdateListButtons();
     return handled;
@@ -729,6 +736,37 @@ bool CQuenbrookDlg::AskForContactFirst(const SHarvestOptions& options, std::func
     return true;
 }
 
+QString CQuenbrookDlg::ListHint()
+{
+    return QStringLiteral("Please right click within the list for more options");
+}
+
+void CQuenbrookDlg::keyPressEvent(QKeyEvent* event)
+{
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    QWidget* focus = focusWidget();
+    // The dialog would press its default button, Analyze, for Enter anywhere: a second look
+    // at a row, the language box or a filter must not start a run of the seed box again.
+    if (enter && focus && focus != m_analyze && focus != m_keyword && !m_keyword->isAncestorOf(focus)) {
+        if (focus == m_resultsList || focus == m_myKeywordsList)
+            OpenRowOnEnter(static_cast<CXTListCtrlEx*>(focus));
+        event->accept();
+        return;
+    }
+    CAppDialog::keyPressEvent(event);
+}
+
+void CQuenbrookDlg::OpenRowOnEnter(CXTListCtrlEx* list)
+{
+    const QModelIndex current = list->currentIndex();
+    if (!current.isValid())
+        return;
+    // The row with the focus is the one meant, even when the selection has gone elsewhere.
+    if (!list->selectionModel()->isRowSelected(current.row(), QModelIndex()))
+        list->selectionModel()->select(current, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    OnCommand(kOpenGoogle);
+}
+
 void CQuenbrookDlg::OnAnalyze()
 {
     UpdateData(true);
@@ -752,6 +790,11 @@ void CQuenbrookDlg::OnAnalyze()
 }
 
 namespace {
+QString LookupsText(int lookups)
+{
+    return CountText(lookups, QStringLiteral("lookup"));
+}
+
 // How the continue question names an unfinished run, and what is left of it.
 struct SUnfinishedRunText {
     QString name;     // run for "red shoes", list run at "red shoes"
@@ -760,11 +803,19 @@ struct SUnfinishedRunText {
 SUnfinishedRunText DescribeUnfinishedRun(const SRunState& run)
 {
     if (run.seedList.isEmpty())
-        return {QStringLiteral("run for \"%1\"").arg(run.seed), QStringLiteral("%1 lookups left").arg(run.LookupsLeft())};
+        return {QStringLiteral("run for \"%1\"").arg(run.seed), LookupsText(run.LookupsLeft()) + QStringLiteral(" left")};
     return {QStringLiteral("list run at \"%1\"").arg(run.seed),
-            QStringLiteral("%1, %2 lookups left in it")
-                .arg(SeedProgressText({run.seedIndex + 1, int(run.seedList.size())}))
-                .arg(run.LookupsLeft())};
+            QStringLiteral("%1, %2 left in it")
+                .arg(SeedProgressText({run.seedIndex + 1, int(run.seedList.size())}), LookupsText(run.LookupsLeft()))};
+}
+
+// A line of the resume chooser: "Run for "red shoes" (en:English, US), 105 lookups left".
+QString UnfinishedRunItem(const SRunState& run)
+{
+    const SUnfinishedRunText text = DescribeUnfinishedRun(run);
+    QString name = text.name;
+    name[0] = name[0].toUpper();
+    return QStringLiteral("%1 (%2, %3), %4").arg(name, run.language, run.country, text.detail);
 }
 }
 
@@ -849,7 +900,6 @@ void CQuenbrookDlg::StartSeedList(const QStringList& seeds)
 {
     if (m_engine.IsBusy())
         return;
-    m_engine.HoldStatusLine(false);
     UpdateData(true);
     m_tab->setCurrentIndex(0);
     if (AskForContactFirst(SHarvestOptions::FromSettings(), [this, seeds] { StartSeedList(seeds); }))
@@ -976,10 +1026,24 @@ void CQuenbrookDlg::ResumeUnfinishedRun()
 {
     if (m_engine.IsBusy())
         return;
-    const std::optional<SRunState> saved = LoadRunState();
-    if (!saved) {
+    const SSavedRuns runs = LoadSavedRuns();
+    CUserPrompts& prompts = m_commands->Prompts();
+    if (!runs.keptAs.isEmpty())
+        prompts.ShowStopMessage(this, runs.DamagedMessage());
+    if (runs.runs.empty()) {
         SetStatusText(QStringLiteral("No unfinished run to resume"));
         return;
+    }
+    // With several kept, the user picks: the one saved last need not be the one wanted.
+    const SRunState* saved = &runs.runs.back();
+    if (runs.runs.size() > 1) {
+        QStringList items;
+        for (auto run = runs.runs.rbegin(); run != runs.runs.rend(); ++run)
+            items.append(UnfinishedRunItem(*run));
+        const int chosen = prompts.ChooseItem(this, QStringLiteral("Choose the unfinished run to resume:"), items);
+        if (chosen < 0)
+            return;
+        saved = &runs.runs[runs.runs.size() - 1 - std::size_t(chosen)];
     }
     // The run goes on under its own seed, language and country, shown in the boxes.
     m_seed = saved->seed;
@@ -1040,8 +1104,34 @@ QString CQuenbrookDlg::ResultsColumns() const
             spec.append(QLatin1String(column.name) + QLatin1String(column.size));
     // A list's rows say which seed found them, even before the table has the column.
     if (m_showSeedColumn && m_results.FindHeading(QLatin1String(kSeed)) < 0)
-        spec.append(QLatin1String(kSeed) + QLatin1String(":w100"));
+        spec.append(QLatin1String(kSeed) + QLatin1String(":w160"));
     return spec.join(QLatin1Char(','));
+}
+
+bool CQuenbrookDlg::TableHoldsSeveralSeeds() const
+{
+    const int column = m_results.FindHeading(QLatin1String(ResultColumns::kSeed));
+    if (column < 0)
+        return false;
+    QStringView first;
+    for (int row = 0, rows = m_results.GetRowCount(); row < rows; ++row) {
+        const QStringView seed = KeywordTextOf(m_results, row, column);
+        if (seed.isEmpty())
+            continue;
+        if (first.isEmpty())
+            first = seed;
+        else if (seed != first)
+            return true;
+    }
+    return false;
+}
+
+void CQuenbrookDlg::ShowSeedColumnForSeveralSeeds()
+{
+    if (!m_showSeedColumn && TableHoldsSeveralSeeds()) {
+        m_showSeedColumn = true;
+        UpdateResultsColumns();
+    }
 }
 
 void CQuenbrookDlg::UpdateResultsColumns()
@@ -1107,8 +1197,12 @@ QString CQuenbrookDlg::ManualPath()
 void CQuenbrookDlg::OpenManual()
 {
     const QString path = ManualPath();
-    if (path.isEmpty() || !QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
-        SetStatusText(QStringLiteral("The manual (README.md) could not be opened"));
+    if (path.isEmpty())
+        SetStatusText(QStringLiteral("The manual (README.md) could not be found"));
+    // Without a program for such files the user can still open it by hand: it says where.
+    else if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+        SetStatusText(QStringLiteral("The manual could not be opened (no program opens it): %1")
+                          .arg(QDir::toNativeSeparators(path)));
 }
 
 void CQuenbrookDlg::ShowActivityLog()
@@ -1125,6 +1219,7 @@ void CQuenbrookDlg::RefreshItemCount()
     UpdateResultsColumns();
     m_resultsList->RefreshItemCount();
     UpdateListButtons();
+    UpdateCounter();
 }
 
 void CQuenbrookDlg::RowsStamped(const std::vector<int>& rows)
@@ -1143,6 +1238,7 @@ void CQuenbrookDlg::RefreshMyKeywords()
 {
     m_myKeywordsList->RefreshItemCount();
     UpdateListButtons();
+    UpdateCounter();
 }
 
 void CQuenbrookDlg::EnableStop(bool enable)

@@ -35,6 +35,7 @@ class QAbstractButton;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
+class QKeyEvent;
 class QLabel;
 class QProgressBar;
 class QTimer;
@@ -155,8 +156,13 @@ public:
     static const QStringList& Languages();
     static const QStringList& Countries();
 
+    // The hint a list's rows show as their tooltip.
+    static QString ListHint();
+
 protected:
     bool OnInitDialog() override;
+    // Enter runs Analyze only from the seed box; on a list row it opens the row's keyword.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void DoDataExchange();
@@ -173,8 +179,8 @@ private:
     void CreateProgressDisplay();
     // Shows the run's progress while it goes on; hides it otherwise.
     void UpdateProgress();
-    // Posts a command of the program's own (not the user's).
-    void PostOwnCommand(int id);
+    // Enter on a list: the first entry of "Open in Browser" for the row with the focus.
+    void OpenRowOnEnter(CXTListCtrlEx* list);
     // "Wipe", "Copy" and "Export" are enabled exactly while the current list has rows.
     void UpdateListButtons();
     void OnAnalyze();
@@ -209,6 +215,9 @@ private:
     QString ResultsColumns() const;
     // The columns shown until the user chooses: "#", Keyword, the sources asked, Count, Strength.
     QStringList ResultsDefaultColumns() const;
+    // Rows of the table were found by two seeds or more: the Seed column tells them apart.
+    bool TableHoldsSeveralSeeds() const;
+    void ShowSeedColumnForSeveralSeeds();
     // Builds the results list's columns again when the table or the sources asked changed them.
     void UpdateResultsColumns();
     static QStringList AskedSourceColumns(const SHarvestOptions& options);
@@ -220,8 +229,9 @@ private:
     void ShowFilterBoxOfTab(int tab);
     // Writes the results file when a run ends and every kAutosaveMs while it goes on.
     void SaveResultsOfRun(bool runEnded);
-    // Takes the results file's bytes and has them written beside the window.
-    void SaveResultsBeside();
+    // Takes the results file's bytes and has them written beside the window; with
+    // keepRunState the run going on is kept for a resume once they are written.
+    void SaveResultsBeside(bool keepRunState = false);
     static void SetEnabledIfChanged(QWidget* control, bool enabled);
 
     // Controls of the template.
@@ -241,8 +251,6 @@ private:
     QAbstractButton* m_more = nullptr;
     QProgressBar* m_progressBar = nullptr;
     QLabel* m_progressText = nullptr;
-    // Commands the timer posted: they do not end the hold of a run's summary.
-    QHash<int, int> m_ownCommands;
 
     // The two lists; they go into the tabs in OnInitDialog.
     CXTKwListCtrl* m_resultsList = nullptr;
@@ -282,7 +290,7 @@ private:
     QString m_statusBeforeBusy;
     QPointer<CSeedListDlg> m_seedListDlg;
     QPointer<CSeedSummaryDlg> m_seedSummaryDlg;
-    // Set once a list has run: the rows of several seeds are told apart by the Seed column.
+    // Set once a list has run or the table holds rows of several seeds: the Seed column tells them apart.
     bool m_showSeedColumn = false;
 
     CGenericTableData m_results;

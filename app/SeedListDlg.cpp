@@ -34,6 +34,8 @@ CSeedListDlg::CSeedListDlg(Planner planner, QWidget* parent) : QDialog(parent), 
     auto* load = new QPushButton(QStringLiteral("&Load File..."), this);
     m_counts = new QLabel(this);
     m_counts->setTextFormat(Qt::PlainText);
+    // Wrapped, so a long count grows the line and not the dialog.
+    m_counts->setWordWrap(true);
     m_error = new QLabel(this);
     m_error->setTextFormat(Qt::PlainText);
     m_error->setWordWrap(true);
@@ -55,7 +57,10 @@ CSeedListDlg::CSeedListDlg(Planner planner, QWidget* parent) : QDialog(parent), 
     m_recount->setSingleShot(true);
     m_recount->setInterval(kRecountDelayMs);
     connect(m_recount, &QTimer::timeout, this, &CSeedListDlg::Recount);
-    connect(m_seedsBox, &QPlainTextEdit::textChanged, m_recount, qOverload<>(&QTimer::start));
+    connect(m_seedsBox, &QPlainTextEdit::textChanged, this, [this] {
+        m_touched = true;
+        m_recount->start();
+    });
     connect(load, &QPushButton::clicked, this, &CSeedListDlg::ChooseFile);
     connect(&m_load, &QFutureWatcher<SSeedList>::finished, this, &CSeedListDlg::OnFileRead);
     connect(m_buttons, &QDialogButtonBox::accepted, this, &CSeedListDlg::accept);
@@ -95,7 +100,7 @@ void CSeedListDlg::ShowList()
     const SSeedListPlan plan = m_list.IsValid() && m_planner ? m_planner(m_list.seeds) : SSeedListPlan{};
     m_counts->setText(CountsText(m_list, plan));
     m_error->setText(m_list.error);
-    m_error->setVisible(!m_list.IsValid());
+    m_error->setVisible(!m_list.IsValid() && m_touched);
     OkButton()->setEnabled(m_list.IsValid() && !IsLoading());
 }
 
@@ -111,6 +116,7 @@ void CSeedListDlg::LoadFile(const QString& path)
 {
     if (IsLoading())
         return;
+    m_touched = true;
     // A file may be large; the dialog stays responsive while it is read.
     OkButton()->setEnabled(false);
     m_counts->setText(QStringLiteral("Reading %1...").arg(QFileInfo(path).fileName()));
@@ -141,6 +147,7 @@ void CSeedListDlg::OnFileRead()
 
 void CSeedListDlg::accept()
 {
+    m_touched = true;
     Recount();
     if (!m_list.IsValid() || IsLoading())
         return;

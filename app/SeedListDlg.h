@@ -65,6 +65,9 @@ private:
     QDialogButtonBox* m_buttons = nullptr;
     QTimer* m_recount = nullptr;
     SSeedList m_list;
+    // Why a list is refused shows once the user has typed, loaded a file or pressed Analyze:
+    // an empty box at the start is no mistake.
+    bool m_touched = false;
     // A loaded file's list stands for the box while the box holds what it put there,
     // so the duplicates the file had stay counted.
     SSeedList m_loaded;

@@ -2,6 +2,7 @@
 
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QInputDialog>
 #include <QMenu>
 #include <QPushButton>
 #include <QStringList>
@@ -51,6 +52,14 @@ int CUserPrompts::AskChoice(QWidget* parent, const QString& text, const QStringL
     box.exec();
     const qsizetype chosen = added.indexOf(box.clickedButton());
     return int(chosen < 0 ? added.size() - 1 : chosen);
+}
+
+int CUserPrompts::ChooseItem(QWidget* parent, const QString& text, const QStringList& items)
+{
+    bool ok = false;
+    const QString title = parent ? parent->window()->windowTitle() : QString();
+    const QString chosen = QInputDialog::getItem(parent, title, text, items, 0, false, &ok);
+    return ok ? int(items.indexOf(chosen)) : -1;
 }
 
 void CUserPrompts::ShowStopMessage(QWidget* parent, const QString& text)

@@ -33,6 +33,9 @@ public:
     // A question answered by one of the buttons, named in their order; the index
     // of the chosen one. Escape or closing the box chooses the last.
     virtual int AskChoice(QWidget* parent, const QString& text, const QStringList& buttons);
+    // One of items, chosen from a list (the first is preselected); its index, or -1 when the
+    // user cancels.
+    virtual int ChooseItem(QWidget* parent, const QString& text, const QStringList& items);
     // A message with the stop icon.
     virtual void ShowStopMessage(QWidget* parent, const QString& text);
     // Shows menu with its top-left corner at a screen point; the chosen entry, or null.

@@ -4,7 +4,9 @@
 #include "data/ExportTexts.h"
 #include "data/SettingsEntries.h"
 
+#include <QKeyEvent>
 #include <QMenu>
+#include <QMouseEvent>
 
 #include <algorithm>
 
@@ -131,4 +133,28 @@ void AddColumnChoices(QMenu* menu, CXTListCtrlEx& list)
         QObject::connect(action, &QAction::toggled, &list,
                          [&list, heading](bool on) { list.SetColumnShown(list.FindColumn(heading), on); });
     }
+}
+
+bool CColumnsMenu::TickActive()
+{
+    QAction* action = activeAction();
+    if (!action || !action->isCheckable() || !action->isEnabled())
+        return false;
+    action->trigger();
+    return true;
+}
+
+void CColumnsMenu::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && TickActive())
+        return;
+    QMenu::mouseReleaseEvent(event);
+}
+
+void CColumnsMenu::keyPressEvent(QKeyEvent* event)
+{
+    const int key = event->key();
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) && TickActive())
+        return;
+    QMenu::keyPressEvent(event);
 }

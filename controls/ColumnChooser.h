@@ -2,11 +2,13 @@
 #include "controls/ColumnSpec.h"
 
 #include <QList>
+#include <QMenu>
 #include <QString>
 #include <QStringList>
 
 class CXTListCtrlEx;
-class QMenu;
+class QKeyEvent;
+class QMouseEvent;
 
 // What the user made of a list's columns, kept in the list's section: the order he put them
 // in, the widths he dragged, and the columns he showed or hid by hand. A column he never
@@ -40,6 +42,21 @@ QList<int> ChosenColumnOrder(const QStringList& headings, const QList<SColumnSpe
 // than its longest rows need (capped at 60% of the list), the width the user dragged it to, or
 // minWidth.
 int FillColumnWidth(int listWidth, int othersWidth, int rowsNeed, int userWidth, int minWidth);
+
+// The menu of columns to tick: ticking an entry leaves it open, so that hiding nine sources
+// is one trip; a click outside or Escape closes it.
+class CColumnsMenu : public QMenu {
+public:
+    using QMenu::QMenu;
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    // Ticks the entry under the mouse or the keys; false when that is no entry to tick.
+    bool TickActive();
+};
 
 // A checkable entry per column of list, in the order shown, that shows or hides the column;
 // "Keyword" always shows, so its entry is disabled.

@@ -21,7 +21,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace {
-enum ERunColumn { kDate, kSeed, kLocale, kSources, kFound, kNew, kLost, kEnded };
+enum ERunColumn { kDate, kSeed, kLocale, kSources, kFound, kNew, kLost, kEnded, kStatus, kRunColumns };
 
 QStandardItem* Item(const QVariant& value)
 {
@@ -44,6 +44,18 @@ QVariant Optional(const std::optional<int>& value)
     return value ? QVariant(*value) : QVariant();
 }
 
+// When the run ended: the time, with the date when that is another day than its start; empty
+// while it runs or when it was cut short.
+QString EndedText(const SRunRecord& run)
+{
+    if (!run.endedMs)
+        return QString();
+    const QDateTime started = QDateTime::fromMSecsSinceEpoch(run.startedMs);
+    const QDateTime ended = QDateTime::fromMSecsSinceEpoch(*run.endedMs);
+    return ended.toString(ended.date() == started.date() ? QStringLiteral("HH:mm:ss")
+                                                         : QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
 QTableView* MakeTable(QWidget* parent)
 {
     auto* table = new QTableView(parent);
@@ -52,6 +64,8 @@ QTableView* MakeTable(QWidget* parent)
     table->verticalHeader()->hide();
     table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     table->horizontalHeader()->setStretchLastSection(true);
+    // A date cut to a line of its own reads as two rows.
+    table->setWordWrap(false);
     return table;
 }
 
@@ -80,10 +94,10 @@ CHistoryView::CHistoryView(const QString& historyPath, QWidget* parent) : QWidge
     bar->addWidget(m_compare);
     bar->addWidget(m_comparePrevious);
 
-    m_runs = new QStandardItemModel(0, 8, this);
+    m_runs = new QStandardItemModel(0, kRunColumns, this);
     m_runs->setHorizontalHeaderLabels({QStringLiteral("Date"), QStringLiteral("Seed"), QStringLiteral("Locale"),
                                        QStringLiteral("Sources"), QStringLiteral("Found"), QStringLiteral("New"),
-                                       QStringLiteral("Lost"), QStringLiteral("Ended")});
+                                       QStringLiteral("Lost"), QStringLiteral("Ended"), QStringLiteral("Status")});
     m_runsShown = new QSortFilterProxyModel(this);
     m_runsShown->setSourceModel(m_runs);
     m_runsShown->setFilterKeyColumn(kSeed);
@@ -298,10 +312,13 @@ void CHistoryView::OnRead()
                    Item(run.found),
                    Item(Optional(run.newCount)),
                    Item(Optional(run.lostCount)),
+                   Item(EndedText(run)),
                    Item(RunStatusText(run.status))};
             row[kDate]->setData(run.id, Qt::UserRole);
             m_runs->appendRow(row);
         }
+        for (const int column : {kDate, kEnded})
+            m_runsTable->resizeColumnToContents(column);
         break;
     }
     case SRead::kRunRows: {

@@ -6,12 +6,17 @@
 #include "controls/KeywordMapScene.h"
 #include "controls/XTListCtrlEx.h"
 #include "controls/XTTabCtrlEx.h"
+#include "data/ExportTexts.h"
 #include "data/GenericTableData.h"
+#include "data/SettingsEntries.h"
+#include "data/SettingsStore.h"
 
 #include <utility>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGraphicsItem>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -20,6 +25,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStandardPaths>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <QtConcurrent/QtConcurrentRun>
@@ -233,11 +239,47 @@ void CKeywordMapView::OnFinished()
     emit Redrawn();
 }
 
+namespace {
+// The entries of the export dialogs' folders: "txt" and "csv" are the lists' own.
+QString MapFolderEntry(const QString& extension)
+{
+    return QStringLiteral("map ") + extension;
+}
+}
+
+QString CKeywordMapView::MapSavePath(const QString& seed, const QString& extension)
+{
+    QString folder = GetProfileString(QString::fromLatin1(Settings::kFilePathSection), MapFolderEntry(extension));
+    if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
+        folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        if (folder.isEmpty() || !QFileInfo(folder).isDir())
+            folder = QDir::homePath();
+    }
+    const QString name = FileNameOfSeed(seed);
+    return QDir(folder).filePath((name.isEmpty() ? QStringLiteral("map") : name + QStringLiteral(" map"))
+                                 + QLatin1Char('.') + extension);
+}
+
+void CKeywordMapView::RememberMapFolder(const QString& path, const QString& extension)
+{
+    WriteProfileString(QString::fromLatin1(Settings::kFilePathSection), MapFolderEntry(extension),
+                       QFileInfo(path).absolutePath());
+}
+
+QString CKeywordMapView::AskMapFileName(const QString& extension, const QString& filter)
+{
+    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Export Map"),
+                                                      MapSavePath(GroupingOptions().seed, extension), filter);
+    if (!path.isEmpty())
+        RememberMapFolder(path, extension);
+    return path;
+}
+
 void CKeywordMapView::AskAndExport(int scale)
 {
-    const QString path = QFileDialog::getSaveFileName(
-        this, QStringLiteral("Export Map"), QString(),
-        scale == 0 ? QStringLiteral("SVG images (*.svg)") : QStringLiteral("PNG images (*.png)"));
+    const bool svg = scale == 0;
+    const QString path = AskMapFileName(svg ? QStringLiteral("svg") : QStringLiteral("png"),
+                                        svg ? QStringLiteral("SVG images (*.svg)") : QStringLiteral("PNG images (*.png)"));
     if (!path.isEmpty())
         StartExport(path, scale, m_transparent->isChecked());
 }

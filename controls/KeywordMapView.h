@@ -74,6 +74,12 @@ public:
     QComboBox* SizeBox() const { return m_size; }
     QSpinBox* LimitBox() const { return m_limit; }
 
+    // Where the save dialog of a map export opens: the folder last used for the kind of file
+    // (extension "png" or "svg"; at first the user's documents), proposing "<seed> map.<extension>".
+    static QString MapSavePath(const QString& seed, const QString& extension);
+    // A map was saved at path: its folder is the one the next export of the kind opens in.
+    static void RememberMapFolder(const QString& path, const QString& extension);
+
 signals:
     void KeywordChosen(const QString& keyword);
     void BranchChosen(std::shared_ptr<const QSet<QString>> keywords);
@@ -87,6 +93,7 @@ private:
     void OnFinished();
     SGroupingOptions GroupingOptions() const;
     void AskAndExport(int scale);
+    QString AskMapFileName(const QString& extension, const QString& filter);
 
     const CGenericTableData* m_table = nullptr;
     CGroupingSnapshot* m_snapshot;

@@ -118,7 +118,8 @@ void CListCtrlVisualSetupDlg::OnInitDialog()
     m_preview->setRowCount(kPreviewRows);
     m_preview->setHorizontalHeaderLabels({QStringLiteral("#"), tr("Column")});
     m_preview->horizontalHeader()->resizeSection(0, 50);
-    m_preview->horizontalHeader()->resizeSection(1, qMax(50, m_preview->viewport()->width() - 70));
+    // The preview's width is not known before it shows: the column takes whatever it has.
+    m_preview->horizontalHeader()->setStretchLastSection(true);
     for (int i = 0; i < kPreviewRows; ++i) {
         const bool special = m_specialRows && i >= kFirstSpecialRow && i <= kLastSpecialRow;
         const QString kind = special ? tr("Special") : i % 2 == 0 ? tr("Odd") : tr("Even");

@@ -113,7 +113,9 @@ CXTListCtrlEx::CXTListCtrlEx(QWidget* parent)
     connect(m_header, &CXTHeaderCtrlEx::DragEnded, this, &CXTListCtrlEx::OnHeaderDragEnded);
     connect(m_header, &CXTHeaderCtrlEx::HeadingMenuShowing, this, [this](QMenu* menu) {
         menu->addSeparator();
-        AddColumnChoices(menu->addMenu(tr("Columns")), *this);
+        auto* columns = new CColumnsMenu(tr("Columns"), menu);
+        menu->addMenu(columns);
+        AddColumnChoices(columns, *this);
     });
     // Keyword's width follows the keywords on screen.
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &CXTListCtrlEx::FitKeywordColumn);
@@ -323,7 +325,7 @@ QMenu* CXTListCtrlEx::ColumnsMenu()
 {
     if (m_columnsMenu)
         m_columnsMenu->deleteLater();
-    m_columnsMenu = new QMenu(tr("Columns"), this);
+    m_columnsMenu = new CColumnsMenu(tr("Columns"), this);
     AddColumnChoices(m_columnsMenu, *this);
     return m_columnsMenu;
 }
@@ -1322,8 +1324,10 @@ void CXTListCtrlEx::OnHeadingClicked(int column)
         ascending = !m_sortAscending;
     else if (m_header->GetSortArrowColumn() == column)   // the heading menu chose the direction
         ascending = IsNumberColumn(column) ? !m_header->IsSortArrowAscending() : m_header->IsSortArrowAscending();
-    else   // numbers first show their largest; other columns follow the arrow
-        ascending = IsNumberColumn(column) || m_header->IsSortArrowAscending();
+    else if (IsNumberColumn(column))   // numbers first show their largest
+        ascending = true;
+    else   // texts follow the arrow, unless a number column's arrow shows it: that says nothing of A to Z
+        ascending = IsNumberColumn(m_header->GetSortArrowColumn()) || m_header->IsSortArrowAscending();
     SortByColumn(column, ascending);
 }
 
@@ -1460,16 +1464,25 @@ void CXTListCtrlEx::changeEvent(QEvent* event)
         viewport()->update();
 }
 
+QString CXTListCtrlEx::ToolTipAt(const QPoint& point) const
+{
+    // Label tips: the whole text of a cell that is cut off; else the hint.
+    const QModelIndex index = indexAt(point);
+    const QString text = index.isValid() ? GetItemText(index.row(), index.column()) : QString();
+    if (!text.isEmpty() && fontMetrics().horizontalAdvance(text) + kCellMargin > visualRect(index).width())
+        return text;
+    return GetItemCount() > 0 ? m_rowsHint : QString();
+}
+
 bool CXTListCtrlEx::viewportEvent(QEvent* event)
 {
     if (event->type() == QEvent::ToolTip) {
-        // Label tips: the whole text of a cell that is cut off.
         auto* help = static_cast<QHelpEvent*>(event);
         const QModelIndex index = indexAt(help->pos());
-        const QRect cell = visualRect(index);
-        const QString text = index.isValid() ? GetItemText(index.row(), index.column()) : QString();
-        if (!text.isEmpty() && fontMetrics().horizontalAdvance(text) + kCellMargin > cell.width())
-            QToolTip::showText(help->globalPos(), text, viewport(), cell);
+        const QString text = ToolTipAt(help->pos());
+        if (!text.isEmpty())
+            QToolTip::showText(help->globalPos(), text, viewport(),
+                               index.isValid() ? visualRect(index) : viewport()->rect());
         else
             QToolTip::hideText();
         return true;

@@ -223,6 +223,12 @@ public:
     int GetSortColumn() const { return m_sortColumn; }
     bool IsSortAscending() const { return m_sortAscending; }
 
+    // A hint the rows show as their tooltip (where no cut-off cell shows its whole text);
+    // none while the list is empty.
+    void SetRowsHint(const QString& hint) { m_rowsHint = hint; }
+    // The tooltip at a point of the rows area; empty for none.
+    QString ToolTipAt(const QPoint& point) const;
+
     // The menu shown on a right click over a list that has rows; 0 or a null
     // menu shows none. Each action's data() holds its command number, which
     // CommandRequested reports when the user picks it. The list owns the menu.
@@ -380,6 +386,7 @@ private:
     bool m_sortAscending = true;
     int m_menuId = 0;
     QPointer<QMenu> m_menu;
+    QString m_rowsHint;
     int m_totalRows = 0;
     CKeywordFilter m_filter;
     QString m_filterError;

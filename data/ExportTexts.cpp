@@ -134,3 +134,16 @@ QString ListRowsText(const QList<QStringList>& rows)
 {
     return JoinedRows(rows, QLatin1Char(','));
 }
+
+QString FileNameOfSeed(const QString& seed)
+{
+    QString name = seed.trimmed();
+    for (QChar& c : name) {
+        if (c.unicode() < 0x20 || QStringView(u"/\\:*?\"<>|").contains(c))
+            c = QLatin1Char('_');
+    }
+    // No hidden file and no "." or "..".
+    while (name.startsWith(QLatin1Char('.')))
+        name.remove(0, 1);
+    return name.left(200);
+}

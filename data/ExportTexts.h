@@ -43,3 +43,7 @@ QString CsvExportText(qsizetype rowCount,
 // Rows of fields separated by TAB (table rows) or "," (list rows), each row ending in CR LF.
 QString TableRowsText(const QList<QStringList>& rows);
 QString ListRowsText(const QList<QStringList>& rows);
+
+// A seed as a file name: characters that a path or the file system treats specially
+// become "_", so that a seed never leads the file elsewhere.
+QString FileNameOfSeed(const QString& seed);

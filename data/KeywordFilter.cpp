@@ -19,7 +19,9 @@ std::u16string Folded(QStringView text)
     return folded;
 }
 
-// Whether text holds word (folded already), A to Z folded, without a copy of text.
+// Whether text holds word (folded already) at the start of one of its words, A to Z
+// folded, without a copy of text: "tea" finds "green tea" and "teapot", not "steam". A word
+// that starts with a sign ("#tag", "+1") may start anywhere.
 bool ContainsFolded(QStringView text, const std::u16string& word)
 {
     const std::size_t m = word.size();
@@ -28,8 +30,11 @@ bool ContainsFolded(QStringView text, const std::u16string& word)
         return true;
     const char16_t* t = text.utf16();
     const char16_t first = word[0];
+    const bool atWordStart = QChar(first).isLetterOrNumber();
     for (std::size_t i = 0; i + m <= n; ++i) {
         if (AsciiLowerChar(t[i]) != first)
+            continue;
+        if (atWordStart && i > 0 && QChar(t[i - 1]).isLetterOrNumber())
             continue;
         std::size_t k = 1;
         while (k < m && AsciiLowerChar(t[i + k]) == word[k])

@@ -13,8 +13,8 @@
 class CGenericTableData;
 
 // Which keywords a list shows while its filter box holds a text. Words
-// separated by spaces must all appear in the keyword and a word starting with
-// "-" must not (letter case of A to Z ignored); a text between slashes is one
+// separated by spaces must all appear in the keyword, each at the start of one
+// of its words, and a word starting with "-" must not (letter case of A to Z ignored); a text between slashes is one
 // regular expression, letter case ignored. An expression that does not compile
 // filters nothing. The filter only chooses rows to show: it never changes the
 // keywords.

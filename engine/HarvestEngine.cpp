@@ -154,6 +154,11 @@ bool CHarvestEngine::StartAnalysis()
     if (m_recorder)
         m_recorder->RunStarted(DescribeRun());
     RequestChains();
+    // Kept from the start, so that a run whose program is killed can be resumed: the
+    // cursors stand where the results file last saw them.
+    SWriteFailure failure;
+    if (!SaveRunState(CurrentRunState(), &failure))
+        ShowStatus(QStringLiteral("The run cannot be kept for a resume: ") + failure.Message());
     return true;
 }
 
@@ -226,6 +231,8 @@ void CHarvestEngine::ResetRunState()
     for (CSourceChain& chain : m_chains)
         chain.StartRun(m_runStartMs);
     m_pacing.StartRun();
+    // The summary of the run before is no news about this one.
+    ShowStatus(QString());
     if (m_view)
         m_view->EnableStop(true);
 }
@@ -984,9 +991,6 @@ CHarvestEngine::STickResult CHarvestEngine::OnTimerTick(int currentListRows, con
             m_sortEnabled = true;
             result.postSort = true;
         }
-        // The hint only when nothing else is to be said.
-        if (!m_statusHeld && !result.runEnded)
-            ShowStatus(QStringLiteral("Please right click within the list for more options"));
     } else {
         m_sortEnabled = false;
     }

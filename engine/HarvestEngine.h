@@ -169,9 +169,6 @@ public:
     SRunProgress RunProgress() const;
     // From Analyze (or a resume) until the first timer tick that finds the run idle.
     bool IsRunGoingOn() const { return m_runActive; }
-    // While held, idle ticks leave the status line alone (the owner shows a
-    // run's summary there until the user's next command).
-    void HoldStatusLine(bool hold) { m_statusHeld = hold; }
 
     // State for the buttons and the progress display.
     bool IsBusy() const;
@@ -327,7 +324,6 @@ private:
     qint64 m_runStartMs = 0;
     double m_runStartDate = 0;   // an OLE date, local time
     int m_foundInRun = 0;
-    bool m_statusHeld = false;
     QString m_lastFailure;
     std::vector<SSeedSummary> m_seedSummaries;
     QStringList m_seedList;   // the seeds of a list run; empty for a run of one seed

@@ -197,3 +197,9 @@ QString AcceptLanguage(const QString& language, const QString& country)
         value += QStringLiteral(",en;q=0.5");
     return value;
 }
+
+QString UnknownMarketProblem(const QString& what, const QString& value)
+{
+    const QStringList& valid = what == QLatin1String("country") ? MarketCountries() : MarketLanguages();
+    return QStringLiteral("unknown %1 \"%2\"; one of: %3").arg(what, value, valid.join(QStringLiteral(", ")));
+}

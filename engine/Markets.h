@@ -6,6 +6,9 @@
 // "code:Name"; the country "-" sends none.
 const QStringList& MarketLanguages();
 const QStringList& MarketCountries();
+// "unknown language "klingon"; one of: en:English, de:German, ..." for what ("language" or
+// "country") and a value that is none of its entries.
+QString UnknownMarketProblem(const QString& what, const QString& value);
 
 // What each service calls a market, from the language and country boxes. Each
 // service publishes its own list of markets; a pair it does not list is sent

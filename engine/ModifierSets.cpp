@@ -19,22 +19,22 @@ const QHash<QString, SDefaults>& DefaultTable()
 {
     static const QHash<QString, SDefaults> table{
         {QStringLiteral("en"),
-         {"how,what,why,where,when,which,who,will,are,can,is", "for,with,without,to,near,like",
+         {"how,what,why,where,when,which,who,will,are,can,is", "for,with,without,to,near",
           "vs,versus,or,and,like"}},
         {QStringLiteral("de"),
-         {"wie,was,warum,wo,wann,welche,wer,wird,sind,kann,ist", "für,mit,ohne,zu,in der nähe,wie",
+         {"wie,was,warum,wo,wann,welche,wer,wird,sind,kann,ist", "für,mit,ohne,zu,in der nähe",
           "vs,versus,oder,und,wie"}},
         {QStringLiteral("it"),
-         {"come,cosa,perché,dove,quando,quale,chi,sarà,sono,può,è", "per,con,senza,a,vicino,come",
+         {"come,cosa,perché,dove,quando,quale,chi,sarà,sono,può,è", "per,con,senza,a,vicino",
           "vs,contro,o,e,come"}},
         {QStringLiteral("fr"),
-         {"comment,quoi,pourquoi,où,quand,quel,qui,sera,sont,peut,est", "pour,avec,sans,à,près de,comme",
+         {"comment,quoi,pourquoi,où,quand,quel,qui,sera,sont,peut,est", "pour,avec,sans,à,près de",
           "vs,contre,ou,et,comme"}},
         {QStringLiteral("es"),
-         {"cómo,qué,por qué,dónde,cuándo,cuál,quién,será,son,puede,es", "para,con,sin,a,cerca de,como",
+         {"cómo,qué,por qué,dónde,cuándo,cuál,quién,será,son,puede,es", "para,con,sin,a,cerca de",
           "vs,contra,o,y,como"}},
         {QStringLiteral("nl"),
-         {"hoe,wat,waarom,waar,wanneer,welke,wie,zal,zijn,kan,is", "voor,met,zonder,naar,bij,zoals",
+         {"hoe,wat,waarom,waar,wanneer,welke,wie,zal,zijn,kan,is", "voor,met,zonder,naar,bij",
           "vs,versus,of,en,zoals"}},
     };
     return table;

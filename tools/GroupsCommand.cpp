@@ -93,7 +93,7 @@ int RunGroupsCommand(QStringList args)
             seed = value;
         } else if (arg == QLatin1String("--language")) {
             if (!MarketLanguages().contains(value))
-                return UsageError(QStringLiteral("unknown language \"%1\"").arg(value));
+                return UsageError(UnknownMarketProblem(QStringLiteral("language"), value));
             language = value;
         } else if (arg == QLatin1String("--filter")) {
             filter = CKeywordFilter(value);

@@ -4,6 +4,7 @@
 #include "http/Clock.h"
 #include "http/LookupScheduler.h"
 #include "text/ControlCharacters.h"
+#include "text/CountText.h"
 
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -86,7 +87,7 @@ void CHarvestRun::PrintLine(const QString& text)
 QString CHarvestRun::ProgressLine() const
 {
     // A paused service shows its countdown within the progress text.
-    return RunProgressText(m_engine.RunProgress()) + QStringLiteral("; %1 rows added").arg(m_engine.RowsAdded());
+    return RunProgressText(m_engine.RunProgress()) + QStringLiteral("; %1 added").arg(CountText(m_engine.RowsAdded(), QStringLiteral("row")));
 }
 
 QString CHarvestRun::FitToWidth(const QString& line, int columns)

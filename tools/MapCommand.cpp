@@ -100,7 +100,7 @@ int RunMapCommand(QStringList args)
             seed = value;
         } else if (arg == QLatin1String("--language")) {
             if (!MarketLanguages().contains(value))
-                return UsageError(QStringLiteral("unknown language \"%1\"").arg(value));
+                return UsageError(UnknownMarketProblem(QStringLiteral("language"), value));
             language = value;
         } else {
             (arg == QLatin1String("--png") ? png : svg) = value;

@@ -22,6 +22,7 @@
 #include "history/HistoryRecorder.h"
 #include "insight/RunChanges.h"
 #include "http/LookupScheduler.h"
+#include "text/CountText.h"
 #include "tools/GroupsCommand.h"
 #include "tools/HarvestRun.h"
 #include "tools/HistoryCommands.h"
@@ -196,11 +197,11 @@ int Harvest(QStringList args)
             languageOrCountry = languageOrCountry || arg != QLatin1String("--stop-at");
             if (arg == QLatin1String("--language")) {
                 if (!kLanguages.contains(value))
-                    return Usage(QStringLiteral("unknown language \"%1\"").arg(value));
+                    return Usage(UnknownMarketProblem(QStringLiteral("language"), value));
                 language = value;
             } else if (arg == QLatin1String("--country")) {
                 if (!kCountries.contains(value))
-                    return Usage(QStringLiteral("unknown country \"%1\"").arg(value));
+                    return Usage(UnknownMarketProblem(QStringLiteral("country"), value));
                 country = value;
             } else {
                 bool ok = false;
@@ -282,11 +283,10 @@ int Harvest(QStringList args)
         const SSeedListPlan plan = PlanSeedList(seedList.seeds, language, depth, UnknownPaces());
         for (const QString& s : std::as_const(seedList.seeds))
             PrintLine(stdout, s);
-        PrintLine(stdout, QStringLiteral("%1 seeds, %2 duplicates dropped, %3 lookups planned, %4")
-                              .arg(plan.seeds)
-                              .arg(seedList.duplicatesDropped)
-                              .arg(plan.lookups)
-                              .arg(TimeLeftText(plan.estimatedMs)));
+        PrintLine(stdout, QStringLiteral("%1, %2 dropped, %3 planned, %4")
+                              .arg(CountText(plan.seeds, QStringLiteral("seed")),
+                                   CountText(seedList.duplicatesDropped, QStringLiteral("duplicate")),
+                                   CountText(plan.lookups, QStringLiteral("lookup")), TimeLeftText(plan.estimatedMs)));
         return 0;
     }
 
@@ -352,9 +352,9 @@ int Harvest(QStringList args)
         engine.ResumeRun(*unfinished);
     } else if (seedsPath) {
         if (seedList.duplicatesDropped > 0)
-            PrintLine(stderr, QStringLiteral("%1 seeds; %2 duplicates dropped")
-                                  .arg(seedList.seeds.size())
-                                  .arg(seedList.duplicatesDropped));
+            PrintLine(stderr, QStringLiteral("%1; %2 dropped")
+                                  .arg(CountText(seedList.seeds.size(), QStringLiteral("seed")),
+                                       CountText(seedList.duplicatesDropped, QStringLiteral("duplicate"))));
         if (!engine.StartSeedList(seedList.seeds)) {
             PrintLine(stderr, QStringLiteral("quenbrook-cli: the harvest did not start"));
             return 1;

@@ -110,6 +110,12 @@ TEST_F(ColumnChoiceTest, ANewUserSeesTheSourcesAskedCountAndStrength)
             columns = menu;
     ASSERT_NE(columns, nullptr);
     EXPECT_EQ(columns->actions().size(), offered.size());
+    // Ticking leaves the menu open: several columns go in one trip.
+    for (QAction* action : columns->actions())
+        if (action->text() == QStringLiteral("Google") || action->text() == QStringLiteral("Bing"))
+            QTest::mouseClick(columns, Qt::LeftButton, {}, columns->actionGeometry(action).center());
+    EXPECT_TRUE(columns->isVisible());
+    EXPECT_EQ(Shown(dlg.ResultsList()), (QStringList{"#", "Keyword", "Count", "Strength"}));
     columns->close();
     CXTHeaderCtrlEx* header = dlg.ResultsList()->GetHeaderCtrl();
     QMouseEvent right(QEvent::MouseButtonPress, QPointF(10, 5), header->mapToGlobal(QPointF(10, 5)), Qt::RightButton,

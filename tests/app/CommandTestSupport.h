@@ -38,6 +38,12 @@ public:
         choiceButtons.append(buttons);
         return choices.isEmpty() ? 0 : choices.takeFirst();
     }
+    int ChooseItem(QWidget*, const QString& text, const QStringList& items) override
+    {
+        questions.append(text);
+        itemLists.append(items);
+        return itemChoices.isEmpty() ? -1 : itemChoices.takeFirst();
+    }
     void ShowStopMessage(QWidget*, const QString& text) override { stopMessages.append(text); }
     QAction* PopupMenu(QMenu* menu, const QPoint& screenPoint) override
     {
@@ -57,6 +63,8 @@ public:
     QList<QMessageBox::StandardButton> defaults;
     QList<int> choices;   // one per AskChoice; none left chooses the first button
     QList<QStringList> choiceButtons;
+    QList<int> itemChoices;   // one per ChooseItem; none left cancels
+    QList<QStringList> itemLists;
     QStringList stopMessages;
     int menuChoice = 0;
     int popups = 0;

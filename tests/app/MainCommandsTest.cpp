@@ -32,7 +32,9 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -155,8 +157,9 @@ TEST(MainMenus, EntriesTextsAndCommands)
     ASSERT_TRUE(mine);
     EXPECT_EQ(mine->title(), QStringLiteral("KEYWORDS"));
     EXPECT_EQ(Describe(mine.get()),
-              (QStringList{"Copy > All Keywords=1019", "Copy > Selected Keywords=1018", "-", "Select All Rows=1456",
-                           "Unselect All Rows=1457", "Invert Selection=1458", "-", "Delete Selected=1459", "-",
+              (QStringList{"Copy To Clipboard > All Keywords=1019", "Copy To Clipboard > Selected Keywords=1018", "-",
+                           "Select All=1456", "Unselect All=1457", "Invert Selection=1458", "-",
+                           "Delete Selected=1459", "-",
                            "Open in Browser > Google=1021", "Open in Browser > Yahoo=1022",
                            "Open in Browser > Bing=1023", "-", "Colors && Fonts...=1024"}));
 
@@ -449,6 +452,7 @@ TEST_F(MainCommandsTest, ToMyKeywordsAddsOnlyKeywordsNewInAnyLetterCase)
     dlg->OnCommand(1029);   // nothing selected: all rows, unselected again
     EXPECT_EQ(dlg->MyKeywordsList()->Keywords(),
               (QStringList{QStringLiteral("red shoes"), QStringLiteral("blue"), QStringLiteral("green")}));
+    EXPECT_EQ(dlg->StatusText(), QStringLiteral("2 keywords added to My Keywords (2 already there)"));
     EXPECT_EQ(dlg->MyKeywordsList()->GetItemCount(), 3);
     EXPECT_EQ(Selected(dlg->ResultsList()), 0);
 
@@ -463,6 +467,7 @@ TEST_F(MainCommandsTest, ToMyKeywordsAddsOnlyKeywordsNewInAnyLetterCase)
     dlg->OnCommand(1029);
     EXPECT_EQ(dlg->MyKeywordsList()->Keywords().last(), QStringLiteral("white"));
     EXPECT_EQ(dlg->MyKeywordsList()->GetItemCount(), 4);
+    EXPECT_EQ(dlg->StatusText(), QStringLiteral("1 keyword added to My Keywords"));
 }
 
 TEST_F(MainCommandsTest, DeleteSelectedRemovesTheSelectedKeywords)
@@ -611,6 +616,44 @@ TEST_F(MainCommandsTest, OpenInBrowserOpensTheSelectedKeywordForTheLanguage)
     EXPECT_EQ(dlg->StatusText(), QStringLiteral("Select one keyword to open it in the browser"));
     EXPECT_EQ(browser.opened.size(), 4);
     EXPECT_TRUE(browser.messages.isEmpty());
+}
+
+TEST_F(MainCommandsTest, EnterOnAListRowOpensItsKeywordAndOnlyTheSeedBoxAnalyzes)
+{
+    AddResult(QStringLiteral("red shoes"), 1, 0);
+    AddResult(QStringLiteral("blue"), 1, 0);
+    SetMyKeywords({QStringLiteral("mine")});
+    dlg->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
+    QSignalSpy analyze(dlg->Button(kAnalyze), &QAbstractButton::clicked);
+
+    // The row with the focus is opened, even with the selection elsewhere.
+    CXTListCtrlEx* list = dlg->ResultsList();
+    list->setFocus();
+    list->setCurrentIndex(list->model()->index(1, 1));
+    Select(list, {0});
+    QTest::keyClick(list, Qt::Key_Return);
+    ASSERT_EQ(browser.opened.size(), 1);
+    EXPECT_EQ(browser.opened[0], QStringLiteral("http://www.google.com/search?q=blue&num=50&gl=us&hl=en"));
+    EXPECT_EQ(Selected(list), 1);
+    dlg->Tabs()->setCurrentIndex(1);
+    CXTListCtrlEx* mine = dlg->MyKeywordsList();
+    mine->setFocus();
+    mine->setCurrentIndex(mine->model()->index(0, 1));
+    QTest::keyClick(mine, Qt::Key_Enter, Qt::KeypadModifier);
+    ASSERT_EQ(browser.opened.size(), 2);
+    EXPECT_TRUE(browser.opened[1].contains(QStringLiteral("q=mine&"))) << browser.opened[1].toStdString();
+
+    // Elsewhere Enter starts nothing; in the seed box it still presses Analyze.
+    dlg->LanguageBox()->setFocus();
+    QTest::keyClick(dlg->LanguageBox(), Qt::Key_Return);
+    EXPECT_EQ(analyze.count(), 0);
+    EXPECT_FALSE(dlg->Engine().IsRunGoingOn());
+    dlg->KeywordBox()->setEditText(QString());   // an empty seed asks no service
+    dlg->KeywordBox()->setFocus();
+    QTest::keyClick(dlg->KeywordBox()->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(analyze.count(), 1);
+    EXPECT_EQ(browser.opened.size(), 2);
 }
 
 TEST_F(MainCommandsTest, OpenInBrowserOpensUpToTenSelectedKeywordsAfterOneQuestion)
@@ -1020,8 +1063,11 @@ TEST_F(MainCommandsTest, DeleteKeyAndUndoOnBothListsPutRowsBackWhereTheyStood)
         c.list->setFocus();
         QTest::keyClick(c.list, Qt::Key_Delete);
         EXPECT_EQ(ShownKeywords(c.list), c.left);
+        // The counter follows at once, not at the next tick.
+        EXPECT_EQ(dlg->Counter()->text(), QStringLiteral("%1 Keywords").arg(c.left.size()));
         QTest::keyClick(c.list, Qt::Key_Z, Qt::ControlModifier);
         EXPECT_EQ(ShownKeywords(c.list), before);
+        EXPECT_EQ(dlg->Counter()->text(), QStringLiteral("%1 Keywords").arg(before.size()));
         // One level: a second Undo changes nothing.
         dlg->Undo();
         EXPECT_EQ(ShownKeywords(c.list), before);

@@ -35,6 +35,7 @@
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -309,9 +310,12 @@ TEST_F(QuenbrookDlgRunTest, EscapeStopsTheRunAndKeepsTheWindow)
     EXPECT_EQ(m_server.Held(), 0);               // and ask for nothing more
 }
 
-TEST_F(QuenbrookDlgRunTest, ProgressShowsDuringTheRunAndItsSummaryStaysUntilTheNextCommand)
+TEST_F(QuenbrookDlgRunTest, ProgressShowsDuringTheRunAndItsSummaryStaysUntilTheNextRun)
 {
+    CFakePrompts prompts;
+    prompts.answer = QMessageBox::No;   // the next run does not continue the stopped one
     CQuenbrookDlg dlg;
+    dlg.Commands().SetPrompts(&prompts);
     ASSERT_NO_FATAL_FAILURE(StartRun(dlg));
     EXPECT_TRUE(dlg.ProgressBar()->isVisible());
     EXPECT_EQ(dlg.ProgressBar()->value(), 0);
@@ -333,9 +337,23 @@ TEST_F(QuenbrookDlgRunTest, ProgressShowsDuringTheRunAndItsSummaryStaysUntilTheN
     dlg.OnTimer();
     EXPECT_EQ(dlg.StatusText(), summary);
 
+    // Commands, ticks and the mouse over the rows leave it: the hint is the rows' tooltip.
     dlg.OnCommand(kSelectAll);
     dlg.OnTimer();
-    EXPECT_EQ(dlg.StatusText(), QStringLiteral("Please right click within the list for more options"));
+    EXPECT_EQ(dlg.StatusText(), summary);
+    CXTKwListCtrl* list = dlg.ResultsList();
+    const QRect row = list->visualRect(list->model()->index(0, 0));
+    QHelpEvent hover(QEvent::ToolTip, row.center(), list->viewport()->mapToGlobal(row.center()));
+    QApplication::sendEvent(list->viewport(), &hover);
+    EXPECT_EQ(list->ToolTipAt(row.center()), CQuenbrookDlg::ListHint());
+    EXPECT_EQ(dlg.StatusText(), summary);
+
+    // The next run starts without the last one's summary.
+    ASSERT_NO_FATAL_FAILURE(StartRun(dlg));
+    EXPECT_TRUE(dlg.StatusText().isEmpty()) << dlg.StatusText().toStdString();
+    dlg.OnCommand(kStop);
+    m_server.AnswerAll();
+    ASSERT_TRUE(SpinUntil([&] { return dlg.LookupsInProgress() == 0; }));
 }
 
 TEST_F(QuenbrookDlgRunTest, ResultsAreSavedEveryFiveMinutesOfARunAndWhenItEnds)
@@ -648,10 +666,11 @@ TEST_F(QuenbrookDlgRunTest, AnalyzeOffersToContinueTheUnfinishedRunOfTheSameSeed
             EXPECT_EQ(engine.Cursor(EHarvestService::kBing).phrase, 2);
             EXPECT_TRUE(LoadRunState().has_value());
         } else {
-            // A fresh run; the kept one is dropped.
+            // A fresh run; the kept one is dropped for the new run's start.
             EXPECT_EQ(engine.BasePhrases(), (QStringList{QStringLiteral("red shoes"), QStringLiteral("shoes red")}));
             EXPECT_EQ(engine.Cursor(EHarvestService::kGoogle).letter, 0);
-            EXPECT_FALSE(LoadRunState().has_value());
+            ASSERT_TRUE(LoadRunState().has_value());
+            EXPECT_EQ(LoadRunState()->basePhrases, engine.BasePhrases());
         }
         ASSERT_TRUE(SpinUntil([&] { return m_server.Held() == 2; }));
         dlg.OnCommand(kStop);
@@ -680,6 +699,51 @@ TEST_F(QuenbrookDlgRunTest, AnalyzeOffersToContinueTheUnfinishedRunOfTheSameSeed
     const SSavedRuns saved = LoadSavedRuns();
     EXPECT_NE(saved.FindSeed(QStringLiteral("red shoes")), nullptr);
     EXPECT_NE(saved.FindSeed(QStringLiteral("blue shoes")), nullptr);
+}
+
+TEST_F(QuenbrookDlgRunTest, ResumeListsEveryKeptRunToChooseFromTheInterruptedOneAmongThem)
+{
+    auto run = [](const char* seed, int letter) {
+        SRunState state;
+        state.seed = QString::fromUtf8(seed);
+        state.language = QStringLiteral("en:English");
+        state.country = QStringLiteral("US");
+        state.basePhrases = {state.seed};
+        state.Chain(EHarvestService::kGoogle) = {0, letter, std::nullopt};
+        state.Chain(EHarvestService::kBing) = {0, letter, std::nullopt};
+        return state;
+    };
+    // Two runs kept by Stop, then what a run leaves at its start when its program is killed.
+    const SRunState runs[] = {run("red shoes", 3), run("blue shoes", 5), run("green shoes", 0)};
+    for (const SRunState& state : runs)
+        ASSERT_TRUE(SaveRunState(state));
+    CFakePrompts prompts;
+    prompts.itemChoices = {-1, 1};
+    CQuenbrookDlg dlg;
+    dlg.Commands().SetPrompts(&prompts);
+    dlg.show();
+    ASSERT_TRUE(SpinUntil([&] { return !dlg.IsLoadingResults(); }));
+    EXPECT_TRUE(dlg.IsMenuCommandEnabled(kResumeRun));
+
+    dlg.OnCommand(kResumeRun);   // cancelled: nothing goes on
+    ASSERT_EQ(prompts.itemLists.size(), 1);
+    QStringList offered;
+    for (int i = 2; i >= 0; --i)   // newest first
+        offered.append(QStringLiteral("Run for \"%1\" (en:English, US), %2 lookups left")
+                           .arg(runs[i].seed)
+                           .arg(runs[i].LookupsLeft()));
+    EXPECT_EQ(prompts.itemLists[0], offered);
+    EXPECT_FALSE(dlg.Engine().IsRunGoingOn());
+
+    dlg.OnCommand(kResumeRun);
+    EXPECT_EQ(dlg.KeywordBox()->currentText(), QStringLiteral("blue shoes"));
+    EXPECT_EQ(dlg.Engine().Cursor(EHarvestService::kGoogle).letter, 5);
+    EXPECT_EQ(dlg.LookupsInProgress(), 2);
+    ASSERT_TRUE(SpinUntil([&] { return m_server.Held() == 2; }));
+    dlg.OnCommand(kStop);
+    m_server.AnswerAll();
+    ASSERT_TRUE(SpinUntil([&] { return dlg.LookupsInProgress() == 0; }));
+    EXPECT_EQ(LoadSavedRuns().runs.size(), 3u);   // the others wait for their turn
 }
 
 TEST_F(QuenbrookDlgRunTest, ADamagedRunFileIsNamedKeptAsideAndAFreshRunStarts)
@@ -725,7 +789,6 @@ TEST_F(QuenbrookDlgTest, IdleTickOnAListWithRowsEnablesSortAndSortsTheResults)
     EXPECT_TRUE(dlg.Button(kSort)->isEnabled());
     EXPECT_TRUE(dlg.Button(kWipe)->isEnabled());
     EXPECT_EQ(dlg.Counter()->text(), QStringLiteral("1 Keywords"));
-    EXPECT_EQ(dlg.StatusText(), QStringLiteral("Please right click within the list for more options"));
     QCoreApplication::processEvents();   // the posted Sort
     EXPECT_EQ(results.GetText(0, QStringLiteral("Keyword")), QStringLiteral("strong"));
     EXPECT_GE(results.FindHeading(QStringLiteral("Strength")), 0);

@@ -23,6 +23,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QLabel>
+#include <QLayout>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -80,6 +81,30 @@ TEST_F(SeedListDlgTest, PastedSeedsAreCountedOrRefusedWithTheReadersMessage)
             EXPECT_NE(dlg.result(), QDialog::Accepted);
         }
     }
+}
+
+TEST_F(SeedListDlgTest, AnEmptyBoxSaysWhyOnlyOnceTouchedAndLongCountsDoNotWidenTheDialog)
+{
+    CSeedListDlg fresh(TenLookupsASeed);
+    EXPECT_TRUE(fresh.ErrorLabel()->isHidden());   // nothing typed yet is no mistake
+    EXPECT_FALSE(fresh.OkButton()->isEnabled());
+    fresh.accept();
+    EXPECT_FALSE(fresh.ErrorLabel()->isHidden());
+
+    CSeedListDlg dlg(TenLookupsASeed);
+    dlg.SeedsBox()->setPlainText(QStringLiteral("a"));
+    dlg.Recount();
+    const int width = dlg.layout()->minimumSize().width();
+    QStringList many;
+    for (int i = 0; i < 2000; ++i)
+        many << QStringLiteral("seed number %1").arg(i % 1500);
+    dlg.SeedsBox()->setPlainText(many.join(u'\n'));
+    dlg.Recount();
+    EXPECT_TRUE(dlg.CountsLabel()->text().startsWith(QStringLiteral("1,500 seeds, 500 duplicates dropped")));
+    EXPECT_EQ(dlg.layout()->minimumSize().width(), width);
+    dlg.SeedsBox()->clear();   // emptied by the user: now it says why
+    dlg.Recount();
+    EXPECT_FALSE(dlg.ErrorLabel()->isHidden());
 }
 
 TEST_F(SeedListDlgTest, TypingRecountsAfterAShortPause)

@@ -10,6 +10,8 @@
 #include <QtCharts/QChartView>
 #include <QtCharts/QLineSeries>
 
+#include <QRegularExpression>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -80,15 +82,23 @@ TEST_F(HistoryViewTest, ListsRunsNewestFirstAndFiltersBySeed)
     ASSERT_TRUE(Settled(1));
     const QStandardItemModel* runs = view->RunsModel();
     ASSERT_EQ(runs->rowCount(), 3);
+    ASSERT_EQ(runs->columnCount(), 9);
+    EXPECT_EQ(runs->headerData(7, Qt::Horizontal).toString(), S("Ended"));
     auto row = [&](int r) {
         QStringList cells;
         for (int c = 1; c < runs->columnCount(); ++c)
-            cells.append(runs->index(r, c).data().toString());
+            if (c != 7)
+                cells.append(runs->index(r, c).data().toString());
         return cells.join(u'|');
     };
     EXPECT_EQ(row(0), S("garden tools|de-DE|Bing|1|||stopped"));
     EXPECT_EQ(row(1), S("red shoes|en-US|Google|4|1|1|done"));
     EXPECT_EQ(row(2), S("red shoes|en-US|Google|4|||done"));
+    // "Ended" holds when each run ended, the status a column of its own.
+    const QRegularExpression time(S("^(\\d{4}-\\d\\d-\\d\\d )?\\d\\d:\\d\\d:\\d\\d$"));
+    for (int r = 0; r < runs->rowCount(); ++r)
+        EXPECT_TRUE(time.match(runs->index(r, 7).data().toString()).hasMatch())
+            << runs->index(r, 7).data().toString().toStdString();
 
     view->SeedFilter()->setText(S("RED"));
     EXPECT_EQ(view->RunsShown()->rowCount(), 2);

@@ -132,6 +132,12 @@ TEST_F(KeywordListsTest, NumberColumnsSortLargestFirstOnTheFirstClickWithTheArro
     ClickHeading(header, 1);
     EXPECT_EQ(KeywordColumn(shown.table), (QStringList{"five", "four", "none", "three"}));
     EXPECT_EQ(header.sortIndicatorOrder(), Qt::AscendingOrder);
+    // Right after largest first, whose arrow points down, a text column still starts A to Z.
+    ClickHeading(header, 2);
+    EXPECT_EQ(header.sortIndicatorOrder(), Qt::DescendingOrder);
+    ClickHeading(header, 1);
+    EXPECT_EQ(KeywordColumn(shown.table), (QStringList{"five", "four", "none", "three"}));
+    EXPECT_EQ(header.sortIndicatorOrder(), Qt::AscendingOrder);
 }
 
 TEST_F(KeywordListsTest, StrengthSortRemovesTheArrowAndSetsTheNextClicksDirection)

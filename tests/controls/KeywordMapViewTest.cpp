@@ -6,6 +6,8 @@
 #include "controls/XTTabCtrlEx.h"
 #include "tests/support/SpinUntil.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QGraphicsItem>
 #include <QFile>
 #include <QImage>
@@ -138,6 +140,24 @@ TEST(KeywordMapViewTest, ExportsWrittenAsideHoldTheMapOnShow)
         ASSERT_FALSE(written.isNull());
         EXPECT_TRUE(written == shown) << scale << transparent;
     }
+}
+
+TEST(KeywordMapViewTest, ExportsProposeTheSeedsNameInTheFolderLastUsedForTheirKind)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString first = CKeywordMapView::MapSavePath(QStringLiteral("red/shoes"), QStringLiteral("png"));
+    EXPECT_EQ(QFileInfo(first).fileName(), QStringLiteral("red_shoes map.png"));
+    CKeywordMapView::RememberMapFolder(dir.filePath(QStringLiteral("chosen.png")), QStringLiteral("png"));
+    EXPECT_EQ(CKeywordMapView::MapSavePath(QStringLiteral("red shoes"), QStringLiteral("png")),
+              QDir(dir.path()).filePath(QStringLiteral("red shoes map.png")));
+    // Each kind keeps its own folder; a folder gone since is not offered.
+    EXPECT_EQ(QFileInfo(CKeywordMapView::MapSavePath(QString(), QStringLiteral("svg"))).fileName(),
+              QStringLiteral("map.svg"));
+    EXPECT_NE(QFileInfo(CKeywordMapView::MapSavePath(QString(), QStringLiteral("svg"))).path(), dir.path());
+    const QString gone = dir.path();
+    dir.remove();
+    EXPECT_NE(QFileInfo(CKeywordMapView::MapSavePath(QString(), QStringLiteral("png"))).path(), gone);
 }
 
 TEST(KeywordMapViewTest, SvgHoldsTheLabelsAsTextAndPngFollowsScaleAndBackground)

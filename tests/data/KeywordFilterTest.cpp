@@ -22,7 +22,10 @@ TEST(KeywordFilter, WordsExclusionsAndExpressions)
         {"red", {0, 1, 2, 5}},          // A to Z folded
         {"RED  shoes", {0, 1, 2, 5}},   // every word, in any order and place
         {"shoes red", {0, 1, 2, 5}},
-        {"red -men", {2, 5}},   // "women" holds "men" too
+        {"red -men", {0, 2, 5}},   // "women" holds "men", but not at a word's start
+        {"hoes", {}},              // a word matches at a word's start only
+        {"shoe", {0, 1, 2, 3, 5}},
+        {"-hoes", {0, 1, 2, 3, 4, 5}},
         {"-red", {3, 4}},
         {"shoes -sale -women", {1, 3, 5}},
         {"röte", {}},   // only A to Z fold: Ö is not ö
@@ -120,7 +123,7 @@ TEST(KeywordFilter, AKeywordSetNarrowsWithTheTextOnEveryThread)
     const CKeywordFilter both = CKeywordFilter(QStringLiteral("-199")).RestrictedTo(chosen);
     EXPECT_EQ(FilteredRows(keywords, both), (std::vector<int>{7, 17, 249999}));
     EXPECT_EQ(both.Text(), "-199");
-    // Taking the set off leaves the text alone.
-    EXPECT_EQ(FilteredRows(keywords, both.RestrictedTo(nullptr)).size(), keywords.size() - 1799);
+    // Taking the set off leaves the text alone: numbers starting with 199 go.
+    EXPECT_EQ(FilteredRows(keywords, both.RestrictedTo(nullptr)).size(), keywords.size() - 1111);
     EXPECT_FALSE(CKeywordFilter().RestrictedTo(nullptr).IsActive());
 }

@@ -340,13 +340,13 @@ TEST_F(CliHarvest, ModifierLookupsAndTheirColumnThroughSaveShowAndExport)
 
     // The phrase, its German letters, then the questions before the seed and the prepositions after it.
     const QStringList queries = QueriesOf(logPath, "BING");
-    ASSERT_EQ(queries.size(), 1 + 30 + 11 + 6);
+    ASSERT_EQ(queries.size(), 1 + 30 + 11 + 5);
     EXPECT_EQ(queries[2], S("kaffeemaschine ä"));
     EXPECT_EQ(queries.mid(31, 3),
               (QStringList{S("wie kaffeemaschine"), S("was kaffeemaschine"), S("warum kaffeemaschine")}));
     EXPECT_EQ(queries.mid(42),
               (QStringList{S("kaffeemaschine für"), S("kaffeemaschine mit"), S("kaffeemaschine ohne"),
-                           S("kaffeemaschine zu"), S("kaffeemaschine in der nähe"), S("kaffeemaschine wie")}));
+                           S("kaffeemaschine zu"), S("kaffeemaschine in der nähe")}));
 
     // Each row with the modifier that found it first; "für büro" the letter "f" found before "für".
     const QStringList expected{kHeader + S("\tModifier"),

@@ -363,6 +363,8 @@ TEST_F(CliHistory, WatchQuotesHostilePathsAndKeepsUnitsItDidNotWrite)
     EXPECT_EQ(quotedPath.exitCode, 1);
     EXPECT_TRUE(quotedPath.err.contains("which systemd does not take in a unit's program")) << quotedPath.err.toStdString();
     EXPECT_EQ(QDir(units).entryList({S("*blue*")}, QDir::Files), QStringList());
+}
+
 // A file written before the history kept suggestions cleaned may hold anything: what diff and
 // history print never moves the terminal or forges a column.
 TEST_F(CliHistory, DiffAndHistoryEscapeTheControlCharactersAnOlderFileHolds)

@@ -115,6 +115,9 @@ TEST_F(CliOutput, HelpVersionAndUsageErrors)
         {{S("export"), S("txt")}, "export needs a layout and a file"},
         {{S("export"), S("pdf"), S("out.pdf")}, "unknown export layout"},
         {{S("harvest")}, "harvest needs a seed keyword"},
+        {{S("harvest"), S("--language"), S("klingon"), S("x")},
+         "unknown language \"klingon\"; one of: en:English, de:German, it:Italian, fr:French, es:Spanish, nl:Dutch"},
+        {{S("harvest"), S("--country"), S("XX"), S("x")}, "unknown country \"XX\"; one of: US, UK, DE"},
         {{S("config"), S("Settings")}, "config needs a section"},
         {{S("help"), S("frobnicate")}, "help takes one command"},
     };

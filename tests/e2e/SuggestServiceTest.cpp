@@ -215,6 +215,8 @@ TEST(SuggestService, HarvestWithModifiersFromTheBuiltInCorpusFindsRowsByModifier
     // A comparison after the seed: the letter "v" of the walk found it first.
     ASSERT_TRUE(modifierOf.contains(QStringLiteral("garden tools vs coffee maker")));
     EXPECT_EQ(modifierOf.value(QStringLiteral("garden tools vs coffee maker")), QString());
+}
+
 TEST(SuggestService, AsStrictAsTheRealServicesAboutParametersAgentAndLocale)
 {
     CSuggestService service({});

@@ -653,7 +653,9 @@ TEST_F(HarvestEngineTest, StoppedRunIsKeptAndGoesOnAfterARestartWithTheLookupsLe
     AnswerGoogle({S("red shoes"), S("red shoes sale")});   // phrases grow; Google goes on with "red shoes+a"
     AnswerBing({S("red shoes")});                          // Bing skips the letters: "shoes red" next
     AnswerWith("GOOGLE", S("Error: 429"), false, SLookupReply{429, {}, S("HTTP/1.0 429 X\r\nRetry-After: 600\r\n")});
-    EXPECT_FALSE(LoadRunState().has_value());   // a run that goes on keeps nothing
+    // A run going on is kept as it started, so that one whose program is killed can be resumed.
+    ASSERT_TRUE(LoadRunState().has_value());
+    EXPECT_EQ(LoadRunState()->LookupsLeft(), 2 * 2 * 27);
     engine.StopLookups();
     // The Bing lookup in flight still answers and moves its cursor; the kept run follows.
     AnswerBing({S("shoes red blue")});
@@ -856,15 +858,9 @@ TEST_F(HarvestEngineTest, TimerArmsSortAfterARunAndReportsWaiting)
     EXPECT_TRUE(tick.postSort);
     EXPECT_TRUE(tick.runEnded);
     EXPECT_TRUE(engine.CanSort());
-    // The tick that ends the run leaves the status line to the run's summary, and so do
-    // later ones while the owner holds it.
-    EXPECT_TRUE(view.statuses.isEmpty());
-    engine.HoldStatusLine(true);
-    EXPECT_FALSE(engine.OnTimerTick(1, {}).runEnded);
-    EXPECT_TRUE(view.statuses.isEmpty());
-    engine.HoldStatusLine(false);
+    // Idle ticks leave the status line to the run's summary.
     EXPECT_FALSE(engine.OnTimerTick(1, {}).postSort);   // only once
-    EXPECT_EQ(view.statuses.last(), S("Please right click within the list for more options"));
+    EXPECT_TRUE(view.statuses.isEmpty()) << view.statuses.join(u'|').toStdString();
     // An empty list disables it again.
     engine.OnTimerTick(0, {});
     EXPECT_FALSE(engine.CanSort());
@@ -1117,8 +1113,8 @@ TEST_F(HarvestEngineTest, ModifierLookupsFollowThePhrasesAndKeepSuggestionsHoldi
     QStringList modifiers{S("how+red shoes"),  S("what+red shoes"),  S("why+red shoes"), S("where+red shoes"),
                           S("when+red shoes"), S("which+red shoes"), S("who+red shoes"), S("will+red shoes"),
                           S("are+red shoes"),  S("can+red shoes"),   S("is+red shoes")};
-    for (const char* after : {"for", "with", "without", "to", "near", "like", "vs", "versus", "or", "and"})
-        modifiers.append(S("red shoes+") + S(after));   // "like" once
+    for (const char* after : {"for", "with", "without", "to", "near", "vs", "versus", "or", "and", "like"})
+        modifiers.append(S("red shoes+") + S(after));
 
     AnswerGoogle({S("red shoes")});   // only the phrase itself: no letters
     DrainPending();
@@ -1174,6 +1170,16 @@ TEST_F(HarvestEngineTest, ModifierSetsComeFromTheSettingsOfTheLanguage)
     EXPECT_EQ(RunningOf("GOOGLE"), -1);
     WriteModifiers(EModifierSet::kPrepositions, S("de"), DefaultModifiers(EModifierSet::kPrepositions, S("de")));
     EXPECT_EQ(Modifiers(EModifierSet::kPrepositions, S("de")).first(), S("für"));
+}
+
+TEST(ModifierSets, NoWordIsBothAPrepositionAndAComparisonInAnyLanguage)
+{
+    // Both sets go after the seed: a word in both would be one lookup shown under two sets.
+    for (const char* language : {"en", "de", "it", "fr", "es", "nl"}) {
+        const QStringList prepositions = DefaultModifiers(EModifierSet::kPrepositions, S(language));
+        for (const QString& word : DefaultModifiers(EModifierSet::kComparisons, S(language)))
+            EXPECT_FALSE(prepositions.contains(word)) << language << ": " << word.toStdString();
+    }
 }
 
 TEST_F(HarvestEngineTest, PhrasesAddedLaterLeaveAChainInItsModifierLookups)
