@@ -3,6 +3,7 @@
 #include "app/ActivityLog.h"
 #include "app/BackgroundTableLoad.h"
 #include "app/CommandIds.h"
+#include "app/DemoService.h"
 #include "app/ExportRun.h"
 #include "app/HarvestOptionsDlg.h"
 #include "app/MainCommands.h"
@@ -366,6 +367,7 @@ bool CQuenbrookDlg::OnInitDialog()
     SetControlId(m_resultsList, kResultsList);
     m_resultsList->setFrameShape(QFrame::StyledPanel);
     m_askedSources = AskedSourceColumns(SHarvestOptions::FromSettings());
+    m_askedModifiers = AsksModifiers(SHarvestOptions::FromSettings());
     m_resultsList->SetDefaultColumns(ResultsDefaultColumns());
     m_resultsSpec = ResultsColumns();
     m_resultsDefaults = ResultsDefaultColumns();
@@ -727,6 +729,7 @@ void CQuenbrookDlg::OnAnalyze()
     m_engine.SetOptions(options);
     // Sources asked for the first time show their columns.
     m_askedSources = AskedSourceColumns(options);
+    m_askedModifiers = AsksModifiers(options);
     UpdateResultsColumns();
     m_engine.StartAnalysis();
     UpdateProgress();
@@ -981,6 +984,14 @@ void CQuenbrookDlg::OnSettings(int page)
     dialog->open();
 }
 
+bool CQuenbrookDlg::AsksModifiers(const SHarvestOptions& options)
+{
+    for (const EModifierSet set : kModifierSets)
+        if (options.Expands(set))
+            return true;
+    return false;
+}
+
 QStringList CQuenbrookDlg::AskedSourceColumns(const SHarvestOptions& options)
 {
     QStringList columns;
@@ -997,6 +1008,9 @@ QStringList CQuenbrookDlg::ResultsDefaultColumns() const
         + QStringList{QLatin1String(kCount), QLatin1String(kStrength)};
     if (m_showSeedColumn)
         columns.append(QLatin1String(kSeed));
+    // Modifiers asked show the column they fill, as the sources asked show theirs.
+    if (m_askedModifiers)
+        columns.append(QLatin1String(kModifier));
     return columns;
 }
 
@@ -1086,6 +1100,7 @@ QString CQuenbrookDlg::ManualPath()
 void CQuenbrookDlg::OpenManual()
 {
     const QString path = ManualPath();
+    const CUserEnvironment user;
     if (path.isEmpty() || !QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
         SetStatusText(QStringLiteral("The manual (README.md) could not be opened"));
 }
@@ -1140,5 +1155,13 @@ bool CQuenbrookDlg::CanCloseNow()
     }
     // An export still being built is dropped; a file being written is completed first.
     m_commands->Exports().Finish();
-    return CAppDialog::CanCloseNow() && SaveListsAtClose();
+    if (!CAppDialog::CanCloseNow())
+        return false;
+    // Asked once; a big table's save asks the close again meanwhile.
+    if (m_closeQuestion && !m_closeQuestionPassed) {
+        if (!m_closeQuestion())
+            return false;
+        m_closeQuestionPassed = true;
+    }
+    return SaveListsAtClose();
 }
