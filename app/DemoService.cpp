@@ -68,7 +68,8 @@ CUserEnvironment::~CUserEnvironment()
 }
 
 CDemoService::CDemoService(QString serviceProgram)
-    : m_program(std::move(serviceProgram)), m_home(QDir::temp().filePath(QString::fromLatin1(kFolderPrefix) + QStringLiteral("XXXXXX")))
+    : m_program(std::move(serviceProgram)),
+      m_home(QDir::temp().filePath(QString::fromLatin1(kFolderPrefix) + QStringLiteral("XXXXXX")))
 {
 }
 
@@ -91,8 +92,8 @@ CDemoService::~CDemoService()
 QString CDemoService::ServiceProgram()
 {
     const QDir here(QCoreApplication::applicationDirPath());
-    for (const QString& candidate :
-         {here.filePath(QStringLiteral("quenbrook-suggestd")), here.filePath(QStringLiteral("../tools/quenbrook-suggestd"))})
+    for (const QString& candidate : {here.filePath(QStringLiteral("quenbrook-suggestd")),
+                                     here.filePath(QStringLiteral("../tools/quenbrook-suggestd"))})
         if (QFileInfo(candidate).isExecutable())
             return QFileInfo(candidate).canonicalFilePath();
     return QString();
@@ -171,8 +172,8 @@ void CDemoService::PointSourcesAt(int port)
 
 int CDemoService::RemoveLeftFolders(const QString& tempFolder)
 {
-    static const QRegularExpression kName(QStringLiteral("^%1[A-Za-z0-9]{6}$")
-                                              .arg(QRegularExpression::escape(QString::fromLatin1(kFolderPrefix))));
+    static const QRegularExpression kName(
+        QStringLiteral("^%1[A-Za-z0-9]{6}$").arg(QRegularExpression::escape(QString::fromLatin1(kFolderPrefix))));
     const QDir temp(tempFolder);
     int removed = 0;
     const QStringList names = temp.entryList({QString::fromLatin1(kFolderPrefix) + QLatin1Char('*')},
@@ -183,8 +184,8 @@ int CDemoService::RemoveLeftFolders(const QString& tempFolder)
         const QString folder = temp.filePath(name);
         const QString marker = QDir(folder).filePath(QString::fromLatin1(kMarkerName));
         // lstat: a link in place of the folder or the marker is never followed.
-        struct stat folderStat {};
-        struct stat markerStat {};
+        struct stat folderStat { };
+        struct stat markerStat { };
         if (lstat(QFile::encodeName(folder).constData(), &folderStat) != 0 || !S_ISDIR(folderStat.st_mode)
             || folderStat.st_uid != geteuid() || lstat(QFile::encodeName(marker).constData(), &markerStat) != 0
             || !S_ISREG(markerStat.st_mode) || markerStat.st_uid != geteuid())
@@ -216,8 +217,8 @@ bool CDemoService::AskAtClose(CUserPrompts& prompts, QWidget* window, int rows)
                                         "you have.")
                              .arg(Rows(rows), rows == 1 ? QStringLiteral("goes") : QStringLiteral("go"));
     for (;;) {
-        const int choice
-            = prompts.AskChoice(window, text, {QStringLiteral("Keep them"), QStringLiteral("Drop them"), QStringLiteral("Cancel")});
+        const int choice = prompts.AskChoice(
+            window, text, {QStringLiteral("Keep them"), QStringLiteral("Drop them"), QStringLiteral("Cancel")});
         if (choice == 1)
             return true;
         if (choice != 0)
@@ -234,9 +235,10 @@ bool CDemoService::AskAtClose(CUserPrompts& prompts, QWidget* window, int rows)
             }
             problem = lock->Problem();
         }
-        prompts.ShowStopMessage(window, QStringLiteral("The demo's rows cannot be kept now: %1\n\nClose your own "
-                                                       "Quenbrook and choose \"Keep them\" again, or drop them.")
-                                            .arg(problem));
+        prompts.ShowStopMessage(window,
+                                QStringLiteral("The demo's rows cannot be kept now: %1\n\nClose your own "
+                                               "Quenbrook and choose \"Keep them\" again, or drop them.")
+                                    .arg(problem));
     }
 }
 

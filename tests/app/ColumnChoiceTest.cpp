@@ -87,7 +87,8 @@ TEST_F(ColumnChoiceTest, ModifiersAskedShowTheModifierColumnOnceTheTableHasIt)
     dlg.Initialize();
     FillSourcesTable(dlg.Results());
     dlg.RefreshItemCount();
-    EXPECT_EQ(Shown(dlg.ResultsList()), (QStringList{"#", "Keyword", "Google", "Bing", "Count", "Strength", "Modifier"}));
+    EXPECT_EQ(Shown(dlg.ResultsList()),
+              (QStringList{"#", "Keyword", "Google", "Bing", "Count", "Strength", "Modifier"}));
 }
 
 TEST_F(ColumnChoiceTest, ANewUserSeesTheSourcesAskedCountAndStrength)

@@ -149,8 +149,9 @@ TEST(DemoService, ABrowserOpenedFromTheDemoGetsTheUsersOwnFolders)
     QTemporaryDir bin;
     const QString seen = bin.filePath(S("seen"));
     const QString opener = bin.filePath(S("xdg-open"));
-    ASSERT_TRUE(WriteUtf8File(opener, S("#!/bin/sh\necho \"$XDG_DATA_HOME|$XDG_CONFIG_HOME|$1\" > '%1.part' && mv '%1.part' '%1'\n")
-                                          .arg(seen)));
+    ASSERT_TRUE(WriteUtf8File(
+        opener,
+        S("#!/bin/sh\necho \"$XDG_DATA_HOME|$XDG_CONFIG_HOME|$1\" > '%1.part' && mv '%1.part' '%1'\n").arg(seen)));
     QFile::setPermissions(opener, QFile::permissions(opener) | QFileDevice::ExeOwner);
     const QByteArray path = qgetenv("PATH");
     qputenv("PATH", QFile::encodeName(bin.path()) + ':' + path);
@@ -198,7 +199,8 @@ TEST(DemoService, TheCloseSaysTheRowsGoAndKeepThemAddsThemToTheUsersOwnResults)
         ASSERT_TRUE(LoadTableFile(userFile, mine, nullptr));
         // The user's rows stay as they were; the demo's new ones follow with their cells.
         EXPECT_EQ(KeywordsOf(mine),
-                  (QStringList{S("garden tools"), S("red shoes"), S("how garden tools work"), S("garden tools vs coffee maker")}));
+                  (QStringList{S("garden tools"), S("red shoes"), S("how garden tools work"),
+                               S("garden tools vs coffee maker")}));
         EXPECT_EQ(mine.GetValue(0, S("Google")).AsUI1(), 1);
         EXPECT_EQ(mine.GetText(2, S("Modifier")), S("how"));
         EXPECT_EQ(mine.GetValue(3, S("Google")).AsUI1(), 5);
@@ -225,7 +227,8 @@ TEST(DemoService, KeepThemWaitsForTheUsersOwnWindowAndNeverWritesOverADamagedFil
         EXPECT_TRUE(demo.AskAtClose(prompts, nullptr, 1));
         EXPECT_EQ(prompts.questions.size(), 2);
         ASSERT_EQ(prompts.stopMessages.size(), 1);
-        EXPECT_TRUE(prompts.stopMessages[0].startsWith(S("The demo's rows cannot be kept now: "))) << prompts.stopMessages[0].toStdString();
+        EXPECT_TRUE(prompts.stopMessages[0].startsWith(S("The demo's rows cannot be kept now: ")))
+            << prompts.stopMessages[0].toStdString();
         EXPECT_FALSE(demo.KeepAsked());
     }
     // A results file that cannot be read whole is left as it is, and so are the demo's rows.
@@ -265,8 +268,8 @@ TEST(DemoService, RemovesOnlyTheFoldersOfDemosThatEnded)
     ASSERT_TRUE(ended.waitForStarted());
     const qint64 endedPid = ended.processId();
     ASSERT_TRUE(ended.waitForFinished());
-    const QByteArray deadMarker = QByteArray::number(endedPid) + "\nquenbrook\n"
-        + QSysInfo::machineHostName().toUtf8() + "\n";
+    const QByteArray deadMarker
+        = QByteArray::number(endedPid) + "\nquenbrook\n" + QSysInfo::machineHostName().toUtf8() + "\n";
     auto makeFolder = [&](const QString& name, const QByteArray* marker) {
         EXPECT_TRUE(QDir(temp.path()).mkpath(name + S("/data/Quenbrook")));
         if (marker) {
@@ -289,8 +292,9 @@ TEST(DemoService, RemovesOnlyTheFoldersOfDemosThatEnded)
     ASSERT_TRUE(QFile::link(elsewhere.filePath(S("target")), temp.filePath(S("quenbrook-demo-Linked"))));
 
     EXPECT_EQ(CDemoService::RemoveLeftFolders(temp.path()), 1);
-    EXPECT_EQ(QDir(temp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).join(u' ').toStdString(),
-              "other-demo-Dead02 quenbrook-demo-Alive1 quenbrook-demo-Linked quenbrook-demo-NoMark quenbrook-demo-short");
+    EXPECT_EQ(
+        QDir(temp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).join(u' ').toStdString(),
+        "other-demo-Dead02 quenbrook-demo-Alive1 quenbrook-demo-Linked quenbrook-demo-NoMark quenbrook-demo-short");
     EXPECT_TRUE(QFileInfo::exists(elsewhere.filePath(S("target/demo.lock"))));
 }
 

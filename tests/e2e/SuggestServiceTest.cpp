@@ -181,7 +181,7 @@ TEST(SuggestService, BuiltInCorpusAnswersTheModifierLookups)
     for (const auto& c : cases) {
         const QByteArray body = HttpGet(service.Port(), QByteArray(kGoogle) + c.query).body;
         EXPECT_TRUE(body.contains(QByteArray("<suggestion data=\"") + c.expected + "\"/>")) << c.query << "\n"
-                                                                                              << body.toStdString();
+                                                                                            << body.toStdString();
     }
     // The phrases of the modifiers come after the head's own: a letter's first answers stay as they were.
     const QByteArray v = HttpGet(service.Port(), QByteArray(kGoogle) + "garden+tools+v").body;
@@ -196,9 +196,9 @@ TEST(SuggestService, HarvestWithModifiersFromTheBuiltInCorpusFindsRowsByModifier
     ASSERT_NE(service.Port(), 0);
     CCliHome home;
     ASSERT_TRUE(home.UseService(service.Port()));
-    const SCliResult run = home.Run({QStringLiteral("harvest"), QStringLiteral("--no-wait"), QStringLiteral("--sources"),
-                                     QStringLiteral("bing"), QStringLiteral("--expand"), QStringLiteral("questions,comparisons"),
-                                     QStringLiteral("garden tools")});
+    const SCliResult run = home.Run({QStringLiteral("harvest"), QStringLiteral("--no-wait"),
+                                     QStringLiteral("--sources"), QStringLiteral("bing"), QStringLiteral("--expand"),
+                                     QStringLiteral("questions,comparisons"), QStringLiteral("garden tools")});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     const QStringList lines = Lines(run.out);
     ASSERT_FALSE(lines.isEmpty());
