@@ -1,6 +1,7 @@
 #include "app/QuenbrookApp.h"
 
 #include "app/DemoService.h"
+#include "app/MainCommands.h"
 #include "app/QuenbrookDlg.h"
 #include "app/SingleInstance.h"
 #include "app/WindowBrowserLauncher.h"
@@ -11,6 +12,7 @@
 #include "text/VendorTexts.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QMessageBox>
 
 #include <curl/curl.h>
@@ -45,6 +47,8 @@ int CQuenbrookApp::InitInstance()
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Quenbrook"));
     // The desktop pairs the window with its menu entry and icon by this name.
     QGuiApplication::setDesktopFileName(QStringLiteral(QB_APP_ID));
+    // What a killed demo left behind goes first.
+    CDemoService::RemoveLeftFolders(QDir::tempPath());
     // A demo gets settings and lists of its own: before anything reads them, after the names that place them.
     std::unique_ptr<CDemoService> demo;
     if (QCoreApplication::arguments().contains(QStringLiteral("--demo"))) {
@@ -88,12 +92,24 @@ int CQuenbrookApp::InitInstance()
     QObject::connect(m_dialog.get(), &QDialog::finished, qApp, [] { QCoreApplication::exit(0); });
     QObject::connect(&server, &CInstanceServer::Activate, m_dialog.get(), [this] { BringToFront(*m_dialog); });
     m_dialog->Initialize();
-    if (demo)
+    if (demo) {
         m_dialog->setWindowTitle(m_dialog->windowTitle() + QStringLiteral(" Demo"));
+        // The demo's rows go with it, unless the user keeps them.
+        m_dialog->SetCloseQuestion([this, &demo] {
+            return demo->AskAtClose(m_dialog->Commands().Prompts(), m_dialog.get(), m_dialog->Results().GetRowCount());
+        });
+    }
     m_dialog->show();
     const int code = QApplication::exec();
     // Destroying the window saves both lists and the keyword history.
     m_dialog.reset();
+    if (demo) {
+        QString kept;
+        if (!demo->KeepRowsIfAsked(&kept))
+            QMessageBox::warning(nullptr, QStringLiteral("Quenbrook"), kept);
+        else if (!kept.isEmpty())
+            QMessageBox::information(nullptr, QStringLiteral("Quenbrook"), kept);
+    }
     QString problem;
     if (!FlushSettings(&problem))
         settingsSink.ShowMessage(problem);

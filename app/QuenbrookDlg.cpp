@@ -3,6 +3,7 @@
 #include "app/ActivityLog.h"
 #include "app/BackgroundTableLoad.h"
 #include "app/CommandIds.h"
+#include "app/DemoService.h"
 #include "app/ExportRun.h"
 #include "app/HarvestOptionsDlg.h"
 #include "app/MainCommands.h"
@@ -366,6 +367,7 @@ bool CQuenbrookDlg::OnInitDialog()
     SetControlId(m_resultsList, kResultsList);
     m_resultsList->setFrameShape(QFrame::StyledPanel);
     m_askedSources = AskedSourceColumns(SHarvestOptions::FromSettings());
+    m_askedModifiers = AsksModifiers(SHarvestOptions::FromSettings());
     m_resultsList->SetDefaultColumns(ResultsDefaultColumns());
     m_resultsSpec = ResultsColumns();
     m_resultsDefaults = ResultsDefaultColumns();
@@ -784,6 +786,7 @@ void CQuenbrookDlg::OnAnalyze()
     m_engine.SetOptions(options);
     // Sources asked for the first time show their columns.
     m_askedSources = AskedSourceColumns(options);
+    m_askedModifiers = AsksModifiers(options);
     UpdateResultsColumns();
     m_engine.StartAnalysis();
     UpdateProgress();
@@ -1066,6 +1069,14 @@ void CQuenbrookDlg::OnSettings(int page)
     dialog->open();
 }
 
+bool CQuenbrookDlg::AsksModifiers(const SHarvestOptions& options)
+{
+    for (const EModifierSet set : kModifierSets)
+        if (options.Expands(set))
+            return true;
+    return false;
+}
+
 QStringList CQuenbrookDlg::AskedSourceColumns(const SHarvestOptions& options)
 {
     QStringList columns;
@@ -1082,6 +1093,9 @@ QStringList CQuenbrookDlg::ResultsDefaultColumns() const
         + QStringList{QLatin1String(kCount), QLatin1String(kStrength)};
     if (m_showSeedColumn)
         columns.append(QLatin1String(kSeed));
+    // Modifiers asked show the column they fill, as the sources asked show theirs.
+    if (m_askedModifiers)
+        columns.append(QLatin1String(kModifier));
     return columns;
 }
 
@@ -1197,6 +1211,7 @@ QString CQuenbrookDlg::ManualPath()
 void CQuenbrookDlg::OpenManual()
 {
     const QString path = ManualPath();
+    const CUserEnvironment user;
     if (path.isEmpty())
         SetStatusText(QStringLiteral("The manual (README.md) could not be found"));
     // Without a program for such files the user can still open it by hand: it says where.
@@ -1262,5 +1277,13 @@ bool CQuenbrookDlg::CanCloseNow()
     // The tabs' exports are called off: their files keep what they held.
     m_groups->Exports()->Finish();
     m_map->Exports()->Finish();
-    return CAppDialog::CanCloseNow() && SaveListsAtClose();
+    if (!CAppDialog::CanCloseNow())
+        return false;
+    // Asked once; a big table's save asks the close again meanwhile.
+    if (m_closeQuestion && !m_closeQuestionPassed) {
+        if (!m_closeQuestion())
+            return false;
+        m_closeQuestionPassed = true;
+    }
+    return SaveListsAtClose();
 }

@@ -59,6 +59,9 @@ public:
     bool OnCommand(int id) override;
     void SetupLayout() override;
     bool CanCloseNow() override;
+    // Asked when the user closes the window, once the run has ended and before the lists are
+    // saved; false keeps the window open.
+    void SetCloseQuestion(std::function<bool()> ask) { m_closeQuestion = std::move(ask); }
     bool OnLookupResult(const QString& part1, const QString& part2, const QString& content, const QString& detail,
                         bool success) override;
     bool OnLookupReply(const QString& part1, const QString& part2, const QString& content, const QString& detail,
@@ -221,6 +224,7 @@ private:
     // Builds the results list's columns again when the table or the sources asked changed them.
     void UpdateResultsColumns();
     static QStringList AskedSourceColumns(const SHarvestOptions& options);
+    static bool AsksModifiers(const SHarvestOptions& options);
     int CurrentListRows() const;
     // "<n> Keywords", or "<n> of <m> Keywords" while a filter leaves rows out.
     void UpdateCounter();
@@ -274,9 +278,12 @@ private:
     // The position columns of the sources the latest run asked, and the results list's columns.
     QStringList m_askedSources;
     bool m_contactAsked = false;   // once a program run: Cancel means "not now"
+    bool m_askedModifiers = false;
     QString m_resultsSpec;
     QStringList m_resultsDefaults;
     bool m_listsSavedAtClose = false;
+    std::function<bool()> m_closeQuestion;
+    bool m_closeQuestionPassed = false;
     // The close's save of a big results table, and the table's change count it saved.
     enum class ECloseSave { kNone, kGoing, kWritten, kFailed };
     ECloseSave m_closeSave = ECloseSave::kNone;

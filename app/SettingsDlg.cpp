@@ -116,7 +116,8 @@ QWidget* CSettingsDlg::MakeServicesPage()
     connect(m_checkButton, &QPushButton::clicked, this, &CSettingsDlg::OnCheck);
     m_answers = new QPlainTextEdit(page);
     m_answers->setReadOnly(true);
-    m_answers->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // An answer's line ends with what it held, after a long address: wrapped, it reads without scrolling.
+    m_answers->setLineWrapMode(QPlainTextEdit::WidgetWidth);
 
     auto* checkRow = new QHBoxLayout;
     checkRow->addWidget(m_checkButton);

@@ -1,7 +1,15 @@
 #include "app/WindowBrowserLauncher.h"
 
+#include "app/DemoService.h"
+
 #include <QApplication>
 #include <QMessageBox>
+
+bool CWindowBrowserLauncher::OpenAddress(const QString& address)
+{
+    const CUserEnvironment user;
+    return CBrowserLauncher::OpenAddress(address);
+}
 
 void CWindowBrowserLauncher::ShowMessage(const QString& text)
 {

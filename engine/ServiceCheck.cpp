@@ -38,7 +38,8 @@ QString HeldText(bool shaped, const QStringList& items, const QString& content, 
     if (content.isEmpty())
         return QStringLiteral("an empty answer");
     const QString start = EscapeControls(content.left(kAnswerStartShown));
-    return QStringLiteral("answer \"%1%2\"").arg(start, content.size() > kAnswerStartShown ? QStringLiteral("...") : QString());
+    return QStringLiteral("answer \"%1%2\"")
+        .arg(start, content.size() > kAnswerStartShown ? QStringLiteral("...") : QString());
 }
 }   // namespace
 

@@ -73,6 +73,10 @@ def modifier_phrases():
                 tails = ENGLISH_QUESTION_TAILS[question] if language == "en" else QUESTION_TAILS[language]
                 for tail in tails:
                     yield question + " " + head + " " + tail
+            # Words after the head are also found by the letters of a run in any language ("garden
+            # tools a" would list Italian's "a"): only the English ones, as the heads are English.
+            if language != "en":
+                continue
             for preposition in prepositions.split(","):
                 yield head + " " + preposition + " " + others[0]
             for comparison in comparisons.split(","):

@@ -80,6 +80,17 @@ QPoint Middle(const CXTListCtrlEx* list, const QString& heading)
     return {header->sectionViewportPosition(column) + header->sectionSize(column) / 2, header->height() / 2};
 }
 
+TEST_F(ColumnChoiceTest, ModifiersAskedShowTheModifierColumnOnceTheTableHasIt)
+{
+    WriteSetting(Settings::kExpandQuestions, 1);
+    CQuenbrookDlg dlg;
+    dlg.Initialize();
+    FillSourcesTable(dlg.Results());
+    dlg.RefreshItemCount();
+    EXPECT_EQ(Shown(dlg.ResultsList()),
+              (QStringList{"#", "Keyword", "Google", "Bing", "Count", "Strength", "Modifier"}));
+}
+
 TEST_F(ColumnChoiceTest, ANewUserSeesTheSourcesAskedCountAndStrength)
 {
     CQuenbrookDlg dlg;

@@ -197,6 +197,26 @@ TEST_F(QuenbrookDlgTest, EscapeKeepsTheWindowTheCloseButtonEndsIt)
     EXPECT_TRUE(dlg.HasEnded());
 }
 
+TEST_F(QuenbrookDlgTest, TheCloseQuestionIsAskedOnlyWhenTheUserClosesAndANoKeepsTheWindow)
+{
+    CQuenbrookDlg dlg;
+    dlg.show();
+    QList<bool> answers{false, true};
+    int asked = 0;
+    dlg.SetCloseQuestion([&] {
+        ++asked;
+        return answers.takeFirst();
+    });
+    QTest::keyClick(&dlg, Qt::Key_Escape);
+    EXPECT_EQ(asked, 0);
+    dlg.Button(kAppExit)->click();
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(dlg.HasEnded());
+    dlg.Button(kAppExit)->click();
+    EXPECT_EQ(asked, 2);
+    EXPECT_TRUE(dlg.HasEnded());
+}
+
 TEST_F(QuenbrookDlgTest, AnalyzeWithTheClearWordEmptiesTheHistory)
 {
     WriteProfileInt(QString::fromLatin1(Settings::kKeywordHistorySection), Settings::kHistoryCount.Entry(), 1);

@@ -214,7 +214,8 @@ TEST_F(CliHarvest, CheckAsksEveryFormatOnceAndTellsWhichWork)
     StartService({S("test"), S("test drive")}, {S("--google-formats"), S("firefox"), S("--bing-formats"), S("osjson")});
     check = home.Run({S("check"), S("test d")});
     EXPECT_EQ(check.exitCode, 0) << check.out.toStdString();
-    EXPECT_TRUE(Lines(check.out)[1].endsWith(S("status 200, format recognised, 1 suggestion (\"test drive\"), no refusal")));
+    EXPECT_TRUE(
+        Lines(check.out)[1].endsWith(S("status 200, format recognised, 1 suggestion (\"test drive\"), no refusal")));
     // A seed with a space goes out encoded.
     EXPECT_TRUE(Lines(check.out)[1].contains(S("&q=test%20d&"))) << check.out.toStdString();
 }

@@ -159,11 +159,12 @@ TEST(SuggestService, BuiltInCorpusCompletesTheBareHeadAndLetters)
                     .body.contains("<Text>garden tools walmart</Text>"));
 }
 
-TEST(SuggestService, BuiltInCorpusAnswersTheModifierLookupsOfEachLanguage)
+TEST(SuggestService, BuiltInCorpusAnswersTheModifierLookups)
 {
     CSuggestService service({});
     ASSERT_NE(service.Port(), 0);
-    // Questions before the head, prepositions and comparisons after it, as the program asks them.
+    // Questions before the head (in each language), prepositions and comparisons after it, as
+    // the program asks them.
     const struct {
         const char* query;
         const char* expected;
@@ -174,14 +175,13 @@ TEST(SuggestService, BuiltInCorpusAnswersTheModifierLookupsOfEachLanguage)
         {"garden+tools+or", "garden tools or running shoes"},
         {"garden+tools+without", "garden tools without coffee maker"},
         {"wie+garden+tools", "wie garden tools kaufen"},
-        {"garden+tools+f%C3%BCr", "garden tools f\xC3\xBCr coffee maker"},
         {"por+qu%C3%A9+red+shoes", "por qu\xC3\xA9 red shoes comprar"},
-        {"red+shoes+pr%C3%A8s+de", "red shoes pr\xC3\xA8s de garden tools"},
+        {"o%C3%B9+red+shoes", "o\xC3\xB9 red shoes acheter"},
     };
     for (const auto& c : cases) {
         const QByteArray body = HttpGet(service.Port(), QByteArray(kGoogle) + c.query).body;
         EXPECT_TRUE(body.contains(QByteArray("<suggestion data=\"") + c.expected + "\"/>")) << c.query << "\n"
-                                                                                              << body.toStdString();
+                                                                                            << body.toStdString();
     }
     // The phrases of the modifiers come after the head's own: a letter's first answers stay as they were.
     const QByteArray v = HttpGet(service.Port(), QByteArray(kGoogle) + "garden+tools+v").body;
@@ -196,9 +196,9 @@ TEST(SuggestService, HarvestWithModifiersFromTheBuiltInCorpusFindsRowsByModifier
     ASSERT_NE(service.Port(), 0);
     CCliHome home;
     ASSERT_TRUE(home.UseService(service.Port()));
-    const SCliResult run = home.Run({QStringLiteral("harvest"), QStringLiteral("--no-wait"), QStringLiteral("--sources"),
-                                     QStringLiteral("bing"), QStringLiteral("--expand"), QStringLiteral("questions,comparisons"),
-                                     QStringLiteral("garden tools")});
+    const SCliResult run = home.Run({QStringLiteral("harvest"), QStringLiteral("--no-wait"),
+                                     QStringLiteral("--sources"), QStringLiteral("bing"), QStringLiteral("--expand"),
+                                     QStringLiteral("questions,comparisons"), QStringLiteral("garden tools")});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     const QStringList lines = Lines(run.out);
     ASSERT_FALSE(lines.isEmpty());
