@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -177,6 +178,36 @@ TEST(KeywordMapViewTest, SvgHoldsTheLabelsAsTextAndPngFollowsScaleAndBackground)
         const auto expected = sums(drawn.convertToFormat(QImage::Format_ARGB32));
         for (std::size_t c = 0; c < 4; ++c)
             EXPECT_NEAR(written[c], expected[c], expected[c] * 0.002 + 1) << transparent << " channel " << c;
+    }
+
+    // At 4 times the size the picture is drawn a band of rows at a time: the bands make the
+    // picture drawn whole, across their seams, but for a few shades where a band's offset
+    // rounds another way (more where a faint pixel's colour goes through unpremultiplied
+    // form; compared premultiplied, since a colour under alpha 0 is no colour). A band out of
+    // place or drawn without its neighbour's spill differs by far more.
+    for (const bool transparent : {false, true}) {
+        QImage whole(base * 4, QImage::Format_ARGB32_Premultiplied);
+        ASSERT_GT(whole.height(), 1000);
+        whole.fill(transparent ? Qt::transparent : Qt::white);
+        {
+            QPainter painter(&whole);
+            painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
+            tab.view->Scene()->render(&painter, QRectF(QPointF(0, 0), whole.size()), tab.view->Scene()->sceneRect());
+        }
+        const QImage banded = QImage::fromData(MapPngBytes(*tab.view->Scene(), 4, transparent), "PNG")
+                                  .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        ASSERT_EQ(banded.size(), whole.size());
+        // The same way through unpremultiplied colours as the file's.
+        whole = whole.convertToFormat(QImage::Format_ARGB32).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        int largest = 0;
+        for (int y = 0; y < whole.height(); ++y) {
+            const auto* a = reinterpret_cast<const QRgb*>(banded.constScanLine(y));
+            const auto* b = reinterpret_cast<const QRgb*>(whole.constScanLine(y));
+            for (int x = 0; x < whole.width(); ++x)
+                largest = std::max({largest, std::abs(qRed(a[x]) - qRed(b[x])), std::abs(qGreen(a[x]) - qGreen(b[x])),
+                                    std::abs(qBlue(a[x]) - qBlue(b[x])), std::abs(qAlpha(a[x]) - qAlpha(b[x]))});
+        }
+        EXPECT_LE(largest, 8) << transparent;
     }
 
     // Fewer keywords than the table holds: the strongest stay and the map says so.
