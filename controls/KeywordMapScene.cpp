@@ -257,8 +257,12 @@ bool WritePngRows(png_structp png, png_infop info, png_uint_32 width, png_uint_3
         png_set_swap_alpha(png);
     png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_NO_FILTERS);
     png_set_compression_level(png, 3);
-    for (png_uint_32 y = 0; y < height && !rows->failed; ++y)
-        png_write_row(png, rows->row(rows->context, int(y)));
+    for (png_uint_32 y = 0; y < height && !rows->failed; ++y) {
+        const unsigned char* row = rows->row(rows->context, int(y));
+        if (!row)
+            return false;   // the band could not be drawn: no memory for it
+        png_write_row(png, row);
+    }
     png_write_end(png, info);
     return !rows->failed;
 }
@@ -268,17 +272,23 @@ struct SMapBands {
     QGraphicsScene& scene;
     QRectF source;
     double ratio;
+    int height;   // of the picture, the scene's rounded to whole pixels
     bool transparent;
     QImage band;
     int bandTop = -1;
+    bool failed = false;   // a band could not be made
 
     const unsigned char* Row(int y)
     {
         if (bandTop < 0 || y >= bandTop + band.height()) {
             bandTop = y;
-            const int rows = std::min(kBandRows, int(std::ceil(source.height() * ratio)) - y);
+            const int rows = std::min(kBandRows, height - y);
             if (band.height() != rows)
                 band = QImage(band.width(), rows, QImage::Format_ARGB32_Premultiplied);
+            if (band.isNull()) {
+                failed = true;
+                return nullptr;
+            }
             else
                 band.reinterpretAsFormat(QImage::Format_ARGB32_Premultiplied);   // filled anew below
             band.fill(transparent ? Qt::transparent : Qt::white);
@@ -316,15 +326,16 @@ bool WriteMapPng(QGraphicsScene& scene, int scale, bool transparent, QIODevice& 
         return false;
     // As a drawing of the whole scene into the picture would scale it.
     const double ratio = std::min(double(size.width()) / source.width(), double(size.height()) / source.height());
-    SMapBands bands{scene, source, ratio, transparent, QImage(size.width(), 1, QImage::Format_ARGB32_Premultiplied)};
+    SMapBands bands{scene, source, ratio, size.height(), transparent,
+                    QImage(size.width(), 1, QImage::Format_ARGB32_Premultiplied)};
     if (bands.band.isNull())
         return false;
     SPngRows rows{[](void* context, int y) { return static_cast<SMapBands*>(context)->Row(y); }, &bands, &out, false};
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (drawn)
-        *drawn = info != nullptr;
     const bool written = info && WritePngRows(png, info, png_uint_32(size.width()), png_uint_32(size.height()), &rows);
+    if (drawn)
+        *drawn = info && !bands.failed;
     png_destroy_write_struct(&png, info ? &info : nullptr);
     return written;
 }

@@ -216,3 +216,19 @@ TEST(KeywordMapViewTest, SvgHoldsTheLabelsAsTextAndPngFollowsScaleAndBackground)
     const QString limited = QString::fromUtf8(MapSvgBytes(*tab.view->Scene()));
     EXPECT_TRUE(limited.contains("5 weaker keywords left out")) << limited.left(300).toStdString();
 }
+
+// A scene whose size is no whole number of pixels: the picture rounds it, and its last
+// rows (below the scaled scene) are drawn like the others.
+TEST(KeywordMapViewTest, PngOfASceneOfFractionalSizeHasEveryRow)
+{
+    QGraphicsScene scene;
+    scene.addRect(QRectF(10, 10, 50, 250), QPen(Qt::NoPen), Qt::black);
+    scene.setSceneRect(0, 0, 100.4, 300.4);
+    for (const int scale : {1, 4}) {
+        const QImage image = QImage::fromData(MapPngBytes(scene, scale, false), "PNG");
+        ASSERT_FALSE(image.isNull()) << scale;
+        EXPECT_EQ(image.size(), QSize(100, 300) * scale);
+        EXPECT_EQ(image.pixel(20 * scale, 20 * scale), qRgb(0, 0, 0));
+        EXPECT_EQ(image.pixel(0, image.height() - 1), qRgb(255, 255, 255));
+    }
+}
