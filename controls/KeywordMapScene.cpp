@@ -19,6 +19,11 @@
 
 #include <png.h>
 
+#include <algorithm>
+#include <cmath>
+
+#include <vector>
+
 namespace {
 constexpr double kMargin = 24;
 
@@ -40,6 +45,52 @@ public:
         const QRectF box = boundingRect();
         painter->fillRect(QRectF(box.left(), box.center().y() - box.height() / 6, box.width(), box.height() / 3),
                           QColor(0x60, 0x60, 0x60, 0x60));
+    }
+};
+
+// The thin lines from each branch to its keywords as one item: thousands of line items
+// cost the view more to go through than to draw.
+class CMapEdges : public QGraphicsItem {
+public:
+    CMapEdges(std::vector<QLineF> lines, const QPen& pen) : m_lines(std::move(lines)), m_pen(pen)
+    {
+        for (const QLineF& line : m_lines)
+            m_bounds |= QRectF(line.p1(), line.p2()).normalized();
+        m_bounds.adjust(-pen.widthF(), -pen.widthF(), pen.widthF(), pen.widthF());
+    }
+    QRectF boundingRect() const override { return m_bounds; }
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) override
+    {
+        painter->setPen(m_pen);
+        // Zoomed out, the lines are a haze either way; smoothing thousands of them is not.
+        const bool smooth = painter->testRenderHint(QPainter::Antialiasing);
+        if (smooth && QStyleOptionGraphicsItem::levelOfDetailFromTransform(painter->worldTransform()) < kReadableScale)
+            painter->setRenderHint(QPainter::Antialiasing, false);
+        painter->drawLines(m_lines.data(), int(m_lines.size()));
+        painter->setRenderHint(QPainter::Antialiasing, smooth);
+    }
+
+private:
+    std::vector<QLineF> m_lines;
+    QPen m_pen;
+    QRectF m_bounds;
+};
+
+// A keyword's dot, a plain square where the view shows it a few pixels wide: a smooth
+// circle of two pixels looks the same and costs many times as much.
+class CMapDot : public QGraphicsEllipseItem {
+public:
+    using QGraphicsEllipseItem::QGraphicsEllipseItem;
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override
+    {
+        if (QStyleOptionGraphicsItem::levelOfDetailFromTransform(painter->worldTransform()) * rect().width() >= 3) {
+            QGraphicsEllipseItem::paint(painter, option, widget);
+            return;
+        }
+        const bool smooth = painter->testRenderHint(QPainter::Antialiasing);
+        painter->setRenderHint(QPainter::Antialiasing, false);
+        painter->fillRect(rect(), brush());
+        painter->setRenderHint(QPainter::Antialiasing, smooth);
     }
 };
 
@@ -99,8 +150,12 @@ void CKeywordMapScene::SetMap(std::shared_ptr<const SGroupingInput> input, std::
 
     for (const SMapLayout::SBranch& branch : layout.branches)
         addLine(QLineF(layout.centre, branch.centre), spoke);
+    std::vector<QLineF> edges;
+    edges.reserve(layout.nodes.size());
     for (const SMapLayout::SNode& node : layout.nodes)
-        addLine(QLineF(layout.branches[std::size_t(node.branch)].centre, node.centre), edge);
+        edges.emplace_back(layout.branches[std::size_t(node.branch)].centre, node.centre);
+    if (!edges.empty())
+        addItem(new CMapEdges(std::move(edges), edge));
 
     auto* seed = addEllipse(-layout.seedRadius, -layout.seedRadius, 2 * layout.seedRadius, 2 * layout.seedRadius,
                             QPen(QColor(0x80, 0x50, 0x10), 2), QColor(0xFF, 0xE0, 0xA0));
@@ -122,8 +177,11 @@ void CKeywordMapScene::SetMap(std::shared_ptr<const SGroupingInput> input, std::
         label->setData(kGroupData, branch.group);
     }
     for (const SMapLayout::SNode& node : layout.nodes) {
-        auto* dot = addEllipse(node.centre.x() - node.radius, node.centre.y() - node.radius, 2 * node.radius,
-                               2 * node.radius, QPen(Qt::NoPen), SourcesColor(node.sources, layout.maxSources));
+        auto* dot = new CMapDot(node.centre.x() - node.radius, node.centre.y() - node.radius, 2 * node.radius,
+                                2 * node.radius);
+        dot->setPen(QPen(Qt::NoPen));
+        dot->setBrush(SourcesColor(node.sources, layout.maxSources));
+        addItem(dot);
         dot->setData(kRowData, node.row);
         dot->setToolTip(PositionsTip(*m_input, node.row));
         dot->setAcceptHoverEvents(true);
@@ -158,47 +216,137 @@ void CKeywordMapScene::SetMap(std::shared_ptr<const SGroupingInput> input, std::
     setSceneRect(itemsBoundingRect().adjusted(-kMargin, -kMargin, kMargin, kMargin));
 }
 
+namespace {
+// The picture is drawn and written this many rows at a time: a 4x map of 5,000 keywords
+// is half a gigabyte of pixels, and a band of it a few megabytes.
+constexpr int kBandRows = 128;
+
+// Where the rows of the picture come from, and where its bytes go.
+struct SPngRows {
+    const unsigned char* (*row)(void* context, int y);
+    void* context;
+    QIODevice* out;
+    bool failed;
+};
+
+void WritePngData(png_structp png, png_bytep data, png_size_t size)
+{
+    auto* rows = static_cast<SPngRows*>(png_get_io_ptr(png));
+    if (!rows->failed && rows->out->write(reinterpret_cast<const char*>(data), qint64(size)) != qint64(size))
+        rows->failed = true;
+}
+
+void FlushPngData(png_structp) {}
+
+// Only plain data in here: libpng reports an error by a long jump back to its start.
+// The settings are those of libpng's own simple writer with its "fast" flag (no filters,
+// a light compression: a big map is mostly background, and choosing a filter per row
+// took three times as long as all the rest), and the colours are sRGB.
+bool WritePngRows(png_structp png, png_infop info, png_uint_32 width, png_uint_32 height, SPngRows* rows)
+{
+    if (setjmp(png_jmpbuf(png)))
+        return false;
+    png_set_write_fn(png, rows, WritePngData, FlushPngData);
+    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE,
+                 PNG_FILTER_TYPE_BASE);
+    png_set_sRGB(png, info, PNG_sRGB_INTENT_PERCEPTUAL);
+    png_write_info(png, info);
+    // QImage keeps a pixel as one 32-bit 0xAARRGGBB word.
+    if (QSysInfo::ByteOrder == QSysInfo::LittleEndian)
+        png_set_bgr(png);
+    else
+        png_set_swap_alpha(png);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_NO_FILTERS);
+    png_set_compression_level(png, 3);
+    for (png_uint_32 y = 0; y < height && !rows->failed; ++y) {
+        const unsigned char* row = rows->row(rows->context, int(y));
+        if (!row)
+            return false;   // the band could not be drawn: no memory for it
+        png_write_row(png, row);
+    }
+    png_write_end(png, info);
+    return !rows->failed;
+}
+
+// The scene drawn band after band at scale, each band as the whole picture would have it.
+struct SMapBands {
+    QGraphicsScene& scene;
+    QRectF source;
+    double ratio;
+    int height;   // of the picture, the scene's rounded to whole pixels
+    bool transparent;
+    QImage band;
+    int bandTop = -1;
+    bool failed = false;   // a band could not be made
+
+    const unsigned char* Row(int y)
+    {
+        if (bandTop < 0 || y >= bandTop + band.height()) {
+            bandTop = y;
+            const int rows = std::min(kBandRows, height - y);
+            if (band.height() != rows)
+                band = QImage(band.width(), rows, QImage::Format_ARGB32_Premultiplied);
+            if (band.isNull()) {
+                failed = true;
+                return nullptr;
+            }
+            else
+                band.reinterpretAsFormat(QImage::Format_ARGB32_Premultiplied);   // filled anew below
+            band.fill(transparent ? Qt::transparent : Qt::white);
+            {
+                QPainter painter(&band);
+                painter.setRenderHint(QPainter::Antialiasing);
+                painter.setRenderHint(QPainter::TextAntialiasing);
+                // A margin above and below, so that what spills into the band from beside it
+                // (a smoothed edge) is drawn as in the whole picture; the transform stays the
+                // whole picture's, moved up by the band's top.
+                constexpr double kMargin = 4;
+                const QRectF part(source.left(), source.top() + (y - kMargin) / ratio, source.width(),
+                                  (rows + 2 * kMargin) / ratio);
+                scene.render(&painter, QRectF(0, -kMargin, source.width() * ratio, rows + 2 * kMargin), part,
+                             Qt::IgnoreAspectRatio);
+            }
+            // PNG holds colours unmultiplied by alpha; an opaque picture is the same either way.
+            if (transparent)
+                band.convertTo(QImage::Format_ARGB32);
+            else
+                band.reinterpretAsFormat(QImage::Format_ARGB32);
+        }
+        return band.constScanLine(y - bandTop);
+    }
+};
+}
+
+bool WriteMapPng(QGraphicsScene& scene, int scale, bool transparent, QIODevice& out, bool* drawn)
+{
+    if (drawn)
+        *drawn = false;
+    const QRectF source = scene.sceneRect();
+    const QSize size = source.size().toSize() * scale;
+    if (size.isEmpty() || source.isEmpty())
+        return false;
+    // As a drawing of the whole scene into the picture would scale it.
+    const double ratio = std::min(double(size.width()) / source.width(), double(size.height()) / source.height());
+    SMapBands bands{scene, source, ratio, size.height(), transparent,
+                    QImage(size.width(), 1, QImage::Format_ARGB32_Premultiplied)};
+    if (bands.band.isNull())
+        return false;
+    SPngRows rows{[](void* context, int y) { return static_cast<SMapBands*>(context)->Row(y); }, &bands, &out, false};
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    const bool written = info && WritePngRows(png, info, png_uint_32(size.width()), png_uint_32(size.height()), &rows);
+    if (drawn)
+        *drawn = info && !bands.failed;
+    png_destroy_write_struct(&png, info ? &info : nullptr);
+    return written;
+}
+
 QByteArray MapPngBytes(QGraphicsScene& scene, int scale, bool transparent)
 {
-    const QRectF source = scene.sceneRect();
-    QImage image(source.size().toSize() * scale, QImage::Format_ARGB32_Premultiplied);
-    if (image.isNull())
-        return QByteArray();
-    image.fill(transparent ? Qt::transparent : Qt::white);
-    {
-        QPainter painter(&image);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setRenderHint(QPainter::TextAntialiasing);
-        scene.render(&painter, QRectF(QPointF(0, 0), image.size()), source);
-    }
-    // PNG holds colours unmultiplied by alpha; an opaque picture is the same either way.
-    if (transparent)
-        image.convertTo(QImage::Format_ARGB32);
-    else
-        image.reinterpretAsFormat(QImage::Format_ARGB32);
-
-    // libpng without filters at a light compression: a 4x map is tens of millions of
-    // pixels, mostly background, and choosing a filter per row (what QImage's writer
-    // does) takes three times as long as all the rest.
-    png_image png{};
-    png.version = PNG_IMAGE_VERSION;
-    png.width = png_uint_32(image.width());
-    png.height = png_uint_32(image.height());
-    // QImage keeps a pixel as one 32-bit 0xAARRGGBB word.
-    png.format = QSysInfo::ByteOrder == QSysInfo::LittleEndian ? PNG_FORMAT_BGRA : PNG_FORMAT_ARGB;
-    png.flags = PNG_IMAGE_FLAG_FAST;
-    // Room for the worst case; only the pages written are ever touched.
-    png_alloc_size_t size = PNG_IMAGE_PNG_SIZE_MAX(png);
-    QByteArray bytes(qsizetype(size), Qt::Uninitialized);
-    if (bytes.isNull()
-        || !png_image_write_to_memory(&png, bytes.data(), &size, 0, image.constBits(), png_int_32(image.bytesPerLine()),
-                                      nullptr)) {
-        png_image_free(&png);
-        return QByteArray();
-    }
-    bytes.resize(qsizetype(size));
-    bytes.squeeze();
-    return bytes;
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    return WriteMapPng(scene, scale, transparent, buffer) ? bytes : QByteArray();
 }
 
 QByteArray MapSvgBytes(QGraphicsScene& scene)
@@ -220,13 +368,20 @@ QByteArray MapSvgBytes(QGraphicsScene& scene)
     return WithoutXmlForbiddenCharacters(std::move(bytes));
 }
 
+QString MapPngProblem(int scale)
+{
+    return QStringLiteral("The map could not be drawn at %1 times its size.").arg(scale);
+}
+
 QString ExportMapPng(QGraphicsScene& scene, const QString& path, int scale, bool transparent)
 {
-    const QByteArray bytes = MapPngBytes(scene, scale, transparent);
-    if (bytes.isEmpty())
-        return QStringLiteral("The map could not be drawn at %1 times its size.").arg(scale);
+    bool drawn = true;
     SWriteFailure failure;
-    return WriteFileSafely(path, bytes, &failure) ? QString() : failure.Message();
+    const bool written = WriteFileSafely(
+        path, [&](QIODevice& out) { return WriteMapPng(scene, scale, transparent, out, &drawn); }, &failure);
+    if (written)
+        return QString();
+    return drawn ? failure.Message() : MapPngProblem(scale);
 }
 
 QString ExportMapSvg(QGraphicsScene& scene, const QString& path)

@@ -5,6 +5,8 @@
 
 #include <memory>
 
+class QIODevice;
+
 // The map drawn as graphics items, one scene for the screen, PNG and SVG alike.
 // A keyword's dot holds its row of the grouping's input (kRowData), a branch's
 // its group (kGroupData), so that clicks can be told apart.
@@ -38,6 +40,12 @@ private:
 // SVG with every label as text, written through the safe write path. The problem, or empty.
 QString ExportMapPng(QGraphicsScene& scene, const QString& path, int scale, bool transparent);
 QString ExportMapSvg(QGraphicsScene& scene, const QString& path);
-// The PNG's bytes, for the export and its tests.
+// The PNG written to out, drawn and written a band of rows at a time, so that a big map
+// never needs the whole picture in memory; false when it could not be drawn or written
+// (drawn, when given, says which).
+bool WriteMapPng(QGraphicsScene& scene, int scale, bool transparent, QIODevice& out, bool* drawn = nullptr);
+// What the export says when the picture could not be drawn at scale.
+QString MapPngProblem(int scale);
+// The PNG's bytes, for the tests.
 QByteArray MapPngBytes(QGraphicsScene& scene, int scale, bool transparent);
 QByteArray MapSvgBytes(QGraphicsScene& scene);

@@ -116,6 +116,8 @@ CKeywordMapView::CKeywordMapView(QWidget* parent) : QWidget(parent)
     m_canvas->setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
     m_canvas->setDragMode(QGraphicsView::ScrollHandDrag);
     m_canvas->setBackgroundBrush(Qt::white);
+    // The map's items set their pens and brushes themselves.
+    m_canvas->setOptimizationFlags(QGraphicsView::DontSavePainterState);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
     layout->addLayout(controls);
@@ -304,17 +306,19 @@ void CKeywordMapView::StartExport(const QString& path, int scale, bool transpare
         path, CBackgroundExport::kUnknownLength,
         [scene, shown, scale, transparent](QIODevice& out, CBackgroundExport::SProgress& progress, QString& problem) {
             scene->SetMap(shown->input, shown->groups, shown->layout, shown->map);
-            QByteArray bytes;
-            if (!progress.cancel)
-                bytes = scale == 0 ? MapSvgBytes(*scene) : MapPngBytes(*scene, scale, transparent);
-            scene->clear();
-            if (progress.cancel)
-                return false;
-            if (bytes.isEmpty()) {
-                problem = QStringLiteral("The map could not be drawn at %1 times its size.").arg(scale);
-                return false;
+            bool written = false;
+            if (progress.cancel) {
+            } else if (scale == 0) {
+                const QByteArray bytes = MapSvgBytes(*scene);
+                written = out.write(bytes) == bytes.size();
+            } else {
+                bool drawn = true;
+                written = WriteMapPng(*scene, scale, transparent, out, &drawn);
+                if (!drawn)
+                    problem = MapPngProblem(scale);
             }
-            return out.write(bytes) == bytes.size();
+            scene->clear();
+            return written;
         },
         scene);
 }

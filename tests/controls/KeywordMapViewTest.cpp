@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -205,6 +206,36 @@ TEST(KeywordMapViewTest, SvgHoldsTheLabelsAsTextAndPngFollowsScaleAndBackground)
             EXPECT_NEAR(written[c], expected[c], expected[c] * 0.002 + 1) << transparent << " channel " << c;
     }
 
+    // At 4 times the size the picture is drawn a band of rows at a time: the bands make the
+    // picture drawn whole, across their seams, but for a few shades where a band's offset
+    // rounds another way (more where a faint pixel's colour goes through unpremultiplied
+    // form; compared premultiplied, since a colour under alpha 0 is no colour). A band out of
+    // place or drawn without its neighbour's spill differs by far more.
+    for (const bool transparent : {false, true}) {
+        QImage whole(base * 4, QImage::Format_ARGB32_Premultiplied);
+        ASSERT_GT(whole.height(), 1000);
+        whole.fill(transparent ? Qt::transparent : Qt::white);
+        {
+            QPainter painter(&whole);
+            painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
+            tab.view->Scene()->render(&painter, QRectF(QPointF(0, 0), whole.size()), tab.view->Scene()->sceneRect());
+        }
+        const QImage banded = QImage::fromData(MapPngBytes(*tab.view->Scene(), 4, transparent), "PNG")
+                                  .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        ASSERT_EQ(banded.size(), whole.size());
+        // The same way through unpremultiplied colours as the file's.
+        whole = whole.convertToFormat(QImage::Format_ARGB32).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        int largest = 0;
+        for (int y = 0; y < whole.height(); ++y) {
+            const auto* a = reinterpret_cast<const QRgb*>(banded.constScanLine(y));
+            const auto* b = reinterpret_cast<const QRgb*>(whole.constScanLine(y));
+            for (int x = 0; x < whole.width(); ++x)
+                largest = std::max({largest, std::abs(qRed(a[x]) - qRed(b[x])), std::abs(qGreen(a[x]) - qGreen(b[x])),
+                                    std::abs(qBlue(a[x]) - qBlue(b[x])), std::abs(qAlpha(a[x]) - qAlpha(b[x]))});
+        }
+        EXPECT_LE(largest, 8) << transparent;
+    }
+
     // Fewer keywords than the table holds: the strongest stay and the map says so.
     tab.view->LimitBox()->setValue(3);
     ASSERT_TRUE(tab.Redrawn());
@@ -240,4 +271,20 @@ TEST(KeywordMapViewTest, SvgDropsWhatXmlForbidsAndStaysWellFormed)
     lint.start(xmllint, {QStringLiteral("--noout"), file.fileName()});
     ASSERT_TRUE(lint.waitForFinished(30000));
     EXPECT_EQ(lint.exitCode(), 0) << lint.readAllStandardError().toStdString();
+}
+
+// A scene whose size is no whole number of pixels: the picture rounds it, and its last
+// rows (below the scaled scene) are drawn like the others.
+TEST(KeywordMapViewTest, PngOfASceneOfFractionalSizeHasEveryRow)
+{
+    QGraphicsScene scene;
+    scene.addRect(QRectF(10, 10, 50, 250), QPen(Qt::NoPen), Qt::black);
+    scene.setSceneRect(0, 0, 100.4, 300.4);
+    for (const int scale : {1, 4}) {
+        const QImage image = QImage::fromData(MapPngBytes(scene, scale, false), "PNG");
+        ASSERT_FALSE(image.isNull()) << scale;
+        EXPECT_EQ(image.size(), QSize(100, 300) * scale);
+        EXPECT_EQ(image.pixel(20 * scale, 20 * scale), qRgb(0, 0, 0));
+        EXPECT_EQ(image.pixel(0, image.height() - 1), qRgb(255, 255, 255));
+    }
 }
