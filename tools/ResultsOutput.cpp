@@ -71,6 +71,23 @@ bool IsEmptyCell(const CGenericDataRow& row, int column)
     return !cell || cell->Value().IsEmpty();
 }
 
+// Appends the units from p on that plain() takes as they are, one byte each, in one go;
+// returns where they end.
+template <typename Plain> const char16_t* AppendAsciiRun(std::string& out, const char16_t* p, const char16_t* end, Plain plain)
+{
+    const char16_t* run = p;
+    while (p < end && plain(*p))
+        ++p;
+    if (p > run) {
+        const std::size_t at = out.size();
+        out.resize(at + std::size_t(p - run));
+        char* to = out.data() + at;
+        while (run < p)
+            *to++ = char(*run++);
+    }
+    return p;
+}
+
 // Writes the rows cell by cell straight from the table into UTF-8 blocks: no
 // text per row or per cell is made on the way, which is what makes a million
 // rows print in well under a second. A row is its start (the "#" number) and its
@@ -336,6 +353,10 @@ private:
         const char16_t* p = text.utf16();
         const char16_t* end = p + text.size();
         while (p < end) {
+            // Printable ASCII other than a quote or a backslash is the same in every form.
+            p = AppendAsciiRun(*m_to, p, end, [](char16_t c) { return c >= 0x20 && c < 0x7F && c != u'"' && c != u'\\'; });
+            if (p == end)
+                break;
             const char16_t c = *p++;
             if (c < 0xA0 && escape(c))
                 continue;
@@ -390,9 +411,12 @@ class CAllColumnsCsvWriter {
 public:
     CAllColumnsCsvWriter(QIODevice& device, bool utf16) : m_device(device), m_utf16(utf16)
     {
-        m_bytes.reserve(kBlockSize + 4096);
-        if (utf16)
-            m_bytes += "\xFF\xFE";
+        if (utf16) {
+            m_units.reserve(kBlockSize / 2 + 4096);
+            m_units += u'\xFEFF';
+        } else {
+            m_bytes.reserve(kBlockSize + 4096);
+        }
     }
 
     void Header(const CGenericHeadings& headings)
@@ -419,16 +443,29 @@ public:
         }
         Ascii('\r');
         Ascii('\n');
-        return m_bytes.size() < kBlockSize || Flush();
+        return m_bytes.size() + 2 * m_units.size() < kBlockSize || Flush();
     }
 
     bool Flush()
     {
-        const bool written = m_failed
-            || m_device.write(m_bytes.data(), qint64(m_bytes.size())) == qint64(m_bytes.size());
-        m_failed = !written;
-        m_bytes.clear();
-        return written;
+        if (m_utf16) {
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+            Write(reinterpret_cast<const char*>(m_units.data()), m_units.size() * 2);
+#else
+            m_bytes.resize(m_units.size() * 2);
+            for (std::size_t i = 0; i < m_units.size(); ++i) {
+                m_bytes[2 * i] = char(m_units[i] & 0xFF);
+                m_bytes[2 * i + 1] = char(m_units[i] >> 8);
+            }
+            Write(m_bytes.data(), m_bytes.size());
+            m_bytes.clear();
+#endif
+            m_units.clear();
+        } else {
+            Write(m_bytes.data(), m_bytes.size());
+            m_bytes.clear();
+        }
+        return !m_failed;
     }
 
 private:
@@ -461,8 +498,12 @@ private:
     {
         char digits[24];
         const auto result = std::to_chars(digits, digits + sizeof digits, value);
+        if (!m_utf16) {
+            m_bytes.append(digits, result.ptr);
+            return;
+        }
         for (const char* p = digits; p < result.ptr; ++p)
-            Ascii(*p);
+            m_units += char16_t(*p);
     }
 
     void Field(QStringView text)
@@ -489,11 +530,17 @@ private:
         Ascii('"');
     }
 
+    void Write(const char* data, std::size_t size)
+    {
+        m_failed = m_failed || m_device.write(data, qint64(size)) != qint64(size);
+    }
+
     void Ascii(char c)
     {
-        m_bytes += c;
         if (m_utf16)
-            m_bytes += '\0';
+            m_units += char16_t(c);
+        else
+            m_bytes += c;
     }
 
     void Text(QStringView text)
@@ -501,16 +548,13 @@ private:
         const char16_t* p = text.utf16();
         const char16_t* const end = p + text.size();
         if (m_utf16) {
-            const std::size_t at = m_bytes.size();
-            m_bytes.resize(at + std::size_t(text.size()) * 2);
-            char* out = m_bytes.data() + at;
-            for (; p < end; ++p) {
-                *out++ = char(*p & 0xFF);
-                *out++ = char(*p >> 8);
-            }
+            m_units.append(p, std::size_t(text.size()));
             return;
         }
         while (p < end) {
+            p = AppendAsciiRun(m_bytes, p, end, [](char16_t c) { return c < 0x80; });
+            if (p == end)
+                break;
             const char16_t c = *p++;
             if (c < 0x80) {
                 m_bytes += char(c);
@@ -550,7 +594,8 @@ private:
     bool m_utf16;
     bool m_failed = false;
     int m_columns = 0;
-    std::string m_bytes;
+    std::string m_bytes;      // UTF-8
+    std::u16string m_units;   // UTF-16
     std::vector<std::unordered_map<std::pair<std::uint16_t, std::uint64_t>, QString, SKeyHash>> m_cache;
 };
 
