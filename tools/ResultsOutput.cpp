@@ -21,7 +21,6 @@
 #include <numeric>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 
 namespace {
 // Every column that can be printed, in the printed order; the optional ones only
@@ -483,15 +482,21 @@ private:
         case VT_UI8: Integer(value.AsUI8()); return;
         default: break;
         }
-        // Dates and the rest as the table words them; a column holds few distinct ones
-        // (the runs' dates), so the words of each are made once.
-        auto& cache = m_cache[std::size_t(column)];
-        if (cache.size() >= 4096)
-            cache.clear();   // not few after all: start again now and then
-        const auto [at, added] = cache.try_emplace({value.Type(), value.AsUI8()});
-        if (added)
-            at->second = value.ToDisplayText();
-        Field(at->second);
+        // Dates and the rest as the table words them. A column holds few distinct ones (the
+        // runs' dates): the field's bytes of each are made once, for the first kCached.
+        std::vector<SCachedField>& cache = m_cache[std::size_t(column)];
+        const std::uint64_t bits = value.AsUI8();
+        for (const SCachedField& cached : cache)
+            if (cached.vt == value.Type() && cached.bits == bits) {
+                m_bytes += cached.bytes;
+                m_units += cached.units;
+                return;
+            }
+        const std::size_t bytesAt = m_bytes.size();
+        const std::size_t unitsAt = m_units.size();
+        Field(value.ToDisplayText());
+        if (cache.size() < kCached)
+            cache.push_back({value.Type(), bits, m_bytes.substr(bytesAt), m_units.substr(unitsAt)});
     }
 
     template <typename T> void Integer(T value)
@@ -583,12 +588,13 @@ private:
         }
     }
 
-    struct SKeyHash {
-        std::size_t operator()(const std::pair<std::uint16_t, std::uint64_t>& key) const
-        {
-            return std::hash<std::uint64_t>()(key.second * 31 + key.first);
-        }
+    struct SCachedField {
+        std::uint16_t vt;
+        std::uint64_t bits;
+        std::string bytes;
+        std::u16string units;
     };
+    static constexpr std::size_t kCached = 16;
 
     QIODevice& m_device;
     bool m_utf16;
@@ -596,7 +602,7 @@ private:
     int m_columns = 0;
     std::string m_bytes;      // UTF-8
     std::u16string m_units;   // UTF-16
-    std::vector<std::unordered_map<std::pair<std::uint16_t, std::uint64_t>, QString, SKeyHash>> m_cache;
+    std::vector<std::vector<SCachedField>> m_cache;   // per column
 };
 
 // Where one row's printed cells lie among the blocks of the collected rows.
