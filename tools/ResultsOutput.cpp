@@ -621,6 +621,7 @@ public:
         if (m_blocks.empty() || m_blocks.back().size() + cells.size() > m_blocks.back().capacity()) {
             m_blocks.emplace_back();
             m_blocks.back().reserve(std::max(kCollectedBlock, cells.size()));
+            m_starts.push_back(m_blocks.back().data());   // never moves: a block never grows past its room
         }
         row.block = std::uint32_t(m_blocks.size() - 1);
         row.offset = std::uint32_t(m_blocks.back().size());
@@ -629,7 +630,7 @@ public:
     }
     std::string_view Cells(const SCollectedRow& row) const
     {
-        return std::string_view(m_blocks[row.block]).substr(row.offset, row.length);
+        return std::string_view(m_starts[row.block] + row.offset, row.length);
     }
 
 private:
@@ -637,6 +638,7 @@ private:
     static constexpr std::size_t kCollectedBlock = 8 << 20;
     using CBlock = std::basic_string<char, std::char_traits<char>, CHugePageAllocator<char>>;
     std::deque<CBlock> m_blocks;
+    std::vector<const char*> m_starts;
 };
 }
 
@@ -802,10 +804,15 @@ EPrintOutcome PrintResultsFile(std::FILE* out, CTableFileRows& file, const SRowC
         std::iota(order.begin(), order.end(), 0);
     }
     qsizetype printed = 0;
-    for (const int r : order) {
+    for (std::size_t i = 0; i < order.size(); ++i) {
         if (printed >= limit)
             break;
-        const SCollectedRow& collectedRow = rows[std::size_t(r)];
+        // The rows come in the sorted order, their cells lie in the file's: fetch ahead.
+        if (i + 16 < order.size())
+            __builtin_prefetch(&rows[std::size_t(order[i + 16])]);
+        if (i + 8 < order.size())
+            __builtin_prefetch(collected.Cells(rows[std::size_t(order[i + 8])]).data());
+        const SCollectedRow& collectedRow = rows[std::size_t(order[i])];
         if (!collectedRow.kept)
             continue;
         ++printed;
