@@ -138,6 +138,13 @@ public:
     }
     std::u16string_view View(int id) const { return m_views[std::size_t(id)]; }
     int Size() const { return int(m_views.size()); }
+    // Room for about n texts before the table grows.
+    void Reserve(std::size_t n)
+    {
+        m_views.reserve(n);
+        while (m_slots.size() < 2 * n)
+            Grow();
+    }
 
 private:
     struct SSlot {
@@ -207,6 +214,8 @@ bool Tokenize(const SGroupingInput& input, STokens& t, CProgress& progress)
     const int rows = int(input.rows.size());
     t.rowStart.reserve(std::size_t(rows) + 1);
     t.tokens.reserve(std::size_t(rows) * 4);
+    // Many keywords bring a word of their own (a number, a name): grow the table once, not ten times.
+    t.surfaces.Reserve(std::size_t(rows) / 4);
     for (int r = 0; r < rows; ++r) {
         if (!progress.Step(r, rows, 0, 60))
             return false;

@@ -149,8 +149,18 @@ QString KeywordGroupLines(const SGroupingInput& input, const SGroupingResult& gr
         }
         text += end;
     };
-    line(u"Keyword", QStringLiteral("Group"));
     const QString other = OtherGroupName();
+    if (!csv) {
+        // The size of the whole text first: a million lines then never move it.
+        qsizetype size = 14;
+        for (std::size_t r = 0; r < input.rows.size(); ++r) {
+            const int g = r < groups.groupOfRow.size() ? groups.groupOfRow[r] : -1;
+            size += input.rows[r].keyword.TextView().size() + 2
+                + (g >= 0 ? groups.groups[std::size_t(g)].name.size() : other.size());
+        }
+        text.reserve(size);
+    }
+    line(u"Keyword", QStringLiteral("Group"));
     for (std::size_t r = 0; r < input.rows.size(); ++r) {
         const int g = r < groups.groupOfRow.size() ? groups.groupOfRow[r] : -1;
         line(input.rows[r].keyword.TextView(), g >= 0 ? groups.groups[std::size_t(g)].name : other);

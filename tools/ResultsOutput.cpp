@@ -21,7 +21,6 @@
 #include <numeric>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 
 namespace {
 // Every column that can be printed, in the printed order; the optional ones only
@@ -69,6 +68,23 @@ bool IsEmptyCell(const CGenericDataRow& row, int column)
 {
     const CGenericData* cell = row.CellAt(column);
     return !cell || cell->Value().IsEmpty();
+}
+
+// Appends the units from p on that plain() takes as they are, one byte each, in one go;
+// returns where they end.
+template <typename Plain> const char16_t* AppendAsciiRun(std::string& out, const char16_t* p, const char16_t* end, Plain plain)
+{
+    const char16_t* run = p;
+    while (p < end && plain(*p))
+        ++p;
+    if (p > run) {
+        const std::size_t at = out.size();
+        out.resize(at + std::size_t(p - run));
+        char* to = out.data() + at;
+        while (run < p)
+            *to++ = char(*run++);
+    }
+    return p;
 }
 
 // Writes the rows cell by cell straight from the table into UTF-8 blocks: no
@@ -336,6 +352,10 @@ private:
         const char16_t* p = text.utf16();
         const char16_t* end = p + text.size();
         while (p < end) {
+            // Printable ASCII other than a quote or a backslash is the same in every form.
+            p = AppendAsciiRun(*m_to, p, end, [](char16_t c) { return c >= 0x20 && c < 0x7F && c != u'"' && c != u'\\'; });
+            if (p == end)
+                break;
             const char16_t c = *p++;
             if (c < 0xA0 && escape(c))
                 continue;
@@ -390,9 +410,12 @@ class CAllColumnsCsvWriter {
 public:
     CAllColumnsCsvWriter(QIODevice& device, bool utf16) : m_device(device), m_utf16(utf16)
     {
-        m_bytes.reserve(kBlockSize + 4096);
-        if (utf16)
-            m_bytes += "\xFF\xFE";
+        if (utf16) {
+            m_units.reserve(kBlockSize / 2 + 4096);
+            m_units += u'\xFEFF';
+        } else {
+            m_bytes.reserve(kBlockSize + 4096);
+        }
     }
 
     void Header(const CGenericHeadings& headings)
@@ -419,16 +442,29 @@ public:
         }
         Ascii('\r');
         Ascii('\n');
-        return m_bytes.size() < kBlockSize || Flush();
+        return m_bytes.size() + 2 * m_units.size() < kBlockSize || Flush();
     }
 
     bool Flush()
     {
-        const bool written = m_failed
-            || m_device.write(m_bytes.data(), qint64(m_bytes.size())) == qint64(m_bytes.size());
-        m_failed = !written;
-        m_bytes.clear();
-        return written;
+        if (m_utf16) {
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+            Write(reinterpret_cast<const char*>(m_units.data()), m_units.size() * 2);
+#else
+            m_bytes.resize(m_units.size() * 2);
+            for (std::size_t i = 0; i < m_units.size(); ++i) {
+                m_bytes[2 * i] = char(m_units[i] & 0xFF);
+                m_bytes[2 * i + 1] = char(m_units[i] >> 8);
+            }
+            Write(m_bytes.data(), m_bytes.size());
+            m_bytes.clear();
+#endif
+            m_units.clear();
+        } else {
+            Write(m_bytes.data(), m_bytes.size());
+            m_bytes.clear();
+        }
+        return !m_failed;
     }
 
 private:
@@ -446,23 +482,33 @@ private:
         case VT_UI8: Integer(value.AsUI8()); return;
         default: break;
         }
-        // Dates and the rest as the table words them; a column holds few distinct ones
-        // (the runs' dates), so the words of each are made once.
-        auto& cache = m_cache[std::size_t(column)];
-        if (cache.size() >= 4096)
-            cache.clear();   // not few after all: start again now and then
-        const auto [at, added] = cache.try_emplace({value.Type(), value.AsUI8()});
-        if (added)
-            at->second = value.ToDisplayText();
-        Field(at->second);
+        // Dates and the rest as the table words them. A column holds few distinct ones (the
+        // runs' dates): the field's bytes of each are made once, for the first kCached.
+        std::vector<SCachedField>& cache = m_cache[std::size_t(column)];
+        const std::uint64_t bits = value.AsUI8();
+        for (const SCachedField& cached : cache)
+            if (cached.vt == value.Type() && cached.bits == bits) {
+                m_bytes += cached.bytes;
+                m_units += cached.units;
+                return;
+            }
+        const std::size_t bytesAt = m_bytes.size();
+        const std::size_t unitsAt = m_units.size();
+        Field(value.ToDisplayText());
+        if (cache.size() < kCached)
+            cache.push_back({value.Type(), bits, m_bytes.substr(bytesAt), m_units.substr(unitsAt)});
     }
 
     template <typename T> void Integer(T value)
     {
         char digits[24];
         const auto result = std::to_chars(digits, digits + sizeof digits, value);
+        if (!m_utf16) {
+            m_bytes.append(digits, result.ptr);
+            return;
+        }
         for (const char* p = digits; p < result.ptr; ++p)
-            Ascii(*p);
+            m_units += char16_t(*p);
     }
 
     void Field(QStringView text)
@@ -489,11 +535,17 @@ private:
         Ascii('"');
     }
 
+    void Write(const char* data, std::size_t size)
+    {
+        m_failed = m_failed || m_device.write(data, qint64(size)) != qint64(size);
+    }
+
     void Ascii(char c)
     {
-        m_bytes += c;
         if (m_utf16)
-            m_bytes += '\0';
+            m_units += char16_t(c);
+        else
+            m_bytes += c;
     }
 
     void Text(QStringView text)
@@ -501,16 +553,13 @@ private:
         const char16_t* p = text.utf16();
         const char16_t* const end = p + text.size();
         if (m_utf16) {
-            const std::size_t at = m_bytes.size();
-            m_bytes.resize(at + std::size_t(text.size()) * 2);
-            char* out = m_bytes.data() + at;
-            for (; p < end; ++p) {
-                *out++ = char(*p & 0xFF);
-                *out++ = char(*p >> 8);
-            }
+            m_units.append(p, std::size_t(text.size()));
             return;
         }
         while (p < end) {
+            p = AppendAsciiRun(m_bytes, p, end, [](char16_t c) { return c < 0x80; });
+            if (p == end)
+                break;
             const char16_t c = *p++;
             if (c < 0x80) {
                 m_bytes += char(c);
@@ -539,19 +588,21 @@ private:
         }
     }
 
-    struct SKeyHash {
-        std::size_t operator()(const std::pair<std::uint16_t, std::uint64_t>& key) const
-        {
-            return std::hash<std::uint64_t>()(key.second * 31 + key.first);
-        }
+    struct SCachedField {
+        std::uint16_t vt;
+        std::uint64_t bits;
+        std::string bytes;
+        std::u16string units;
     };
+    static constexpr std::size_t kCached = 16;
 
     QIODevice& m_device;
     bool m_utf16;
     bool m_failed = false;
     int m_columns = 0;
-    std::string m_bytes;
-    std::vector<std::unordered_map<std::pair<std::uint16_t, std::uint64_t>, QString, SKeyHash>> m_cache;
+    std::string m_bytes;      // UTF-8
+    std::u16string m_units;   // UTF-16
+    std::vector<std::vector<SCachedField>> m_cache;   // per column
 };
 
 // Where one row's printed cells lie among the blocks of the collected rows.
@@ -570,6 +621,7 @@ public:
         if (m_blocks.empty() || m_blocks.back().size() + cells.size() > m_blocks.back().capacity()) {
             m_blocks.emplace_back();
             m_blocks.back().reserve(std::max(kCollectedBlock, cells.size()));
+            m_starts.push_back(m_blocks.back().data());   // never moves: a block never grows past its room
         }
         row.block = std::uint32_t(m_blocks.size() - 1);
         row.offset = std::uint32_t(m_blocks.back().size());
@@ -578,7 +630,7 @@ public:
     }
     std::string_view Cells(const SCollectedRow& row) const
     {
-        return std::string_view(m_blocks[row.block]).substr(row.offset, row.length);
+        return std::string_view(m_starts[row.block] + row.offset, row.length);
     }
 
 private:
@@ -586,6 +638,7 @@ private:
     static constexpr std::size_t kCollectedBlock = 8 << 20;
     using CBlock = std::basic_string<char, std::char_traits<char>, CHugePageAllocator<char>>;
     std::deque<CBlock> m_blocks;
+    std::vector<const char*> m_starts;
 };
 }
 
@@ -751,10 +804,15 @@ EPrintOutcome PrintResultsFile(std::FILE* out, CTableFileRows& file, const SRowC
         std::iota(order.begin(), order.end(), 0);
     }
     qsizetype printed = 0;
-    for (const int r : order) {
+    for (std::size_t i = 0; i < order.size(); ++i) {
         if (printed >= limit)
             break;
-        const SCollectedRow& collectedRow = rows[std::size_t(r)];
+        // The rows come in the sorted order, their cells lie in the file's: fetch ahead.
+        if (i + 16 < order.size())
+            __builtin_prefetch(&rows[std::size_t(order[i + 16])]);
+        if (i + 8 < order.size())
+            __builtin_prefetch(collected.Cells(rows[std::size_t(order[i + 8])]).data());
+        const SCollectedRow& collectedRow = rows[std::size_t(order[i])];
         if (!collectedRow.kept)
             continue;
         ++printed;
