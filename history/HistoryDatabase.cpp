@@ -857,5 +857,8 @@ bool CHistoryDatabase::MarkUnfinishedRunsInterrupted(const std::function<bool(qi
             return false;
         mark.Reset();
     }
+    // Each mark was a commit of its own: the note follows it, or a kill now would leave a journal that matches none.
+    if (!dead.empty())
+        Committed();
     return true;
 }

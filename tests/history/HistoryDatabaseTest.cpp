@@ -301,14 +301,16 @@ TEST_F(HistoryDatabaseTest, TheWholeFileIsReadWhenItIsNotAsTheLastCleanCloseLeft
 
 namespace {
 // Runs of seed recorded into path as the recording process does, which is then killed:
-// its journal holds them, its note says how it left the files.
+// its journal holds them, its note says how it left the files. A run left running is
+// marked interrupted first, as the recorder does when it opens.
 void RecordAndDie(const QString& path, const char* seed, int runs)
 {
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
         CHistoryDatabase db;
-        if (!db.Open(path, CHistoryDatabase::EUse::kRecording))
+        if (!db.Open(path, CHistoryDatabase::EUse::kRecording)
+            || !db.MarkUnfinishedRunsInterrupted([](qint64, const QString&) { return false; }))
             _exit(2);
         for (int i = 0; i < runs; ++i) {
             const QByteArray sql = QByteArray("INSERT INTO runs(seed, started, language, country, sources, letters,"
@@ -359,6 +361,16 @@ TEST_F(HistoryDatabaseTest, AJournalIsReadOnlyWithItsOwnFileAndAStrangerIsKeptAs
     } cases[] = {
         {"its own, left by a killed recording", [&] { RecordAndDie(Path(), "killed", 2); },
          {QStringLiteral("killed"), QStringLiteral("killed"), QStringLiteral("kept")}, false},
+        {"its own, left by a recording killed once it had marked a dead run",
+         [&] {
+             {
+                 CHistoryDatabase db;
+                 ASSERT_TRUE(db.Open(Path(), CHistoryDatabase::EUse::kWriting));
+                 ASSERT_TRUE(db.Exec("UPDATE runs SET status = 0"));
+             }
+             RecordAndDie(Path(), "killed", 0);
+         },
+         {QStringLiteral("kept")}, false},
         {"a backup copied over the file after the kill",
          [&] {
              const QByteArray backup = FileBytes(Path());
