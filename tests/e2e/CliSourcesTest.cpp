@@ -321,3 +321,20 @@ TEST_F(CliSources, OnlyTheRefusingSourcePauses)
     for (const char* tag : {"YOUTUBE", "BING", "NAVER"})
         EXPECT_EQ(QueriesOf(logPath, tag), chain) << tag;
 }
+
+TEST_F(CliSources, AnswersInIso88591OrWithoutACharsetAreReadAsTheyAre)
+{
+    const QStringList corpus{S("café au lait"), S("café crème"), S("café noir")};
+    for (const char* charset : {"iso-8859-1", "none"}) {
+        StartService(corpus, {S("--charset"), S(charset)});
+        UseFurtherSources();
+        const SCliResult run = home.Run({S("harvest"), S("--sources"), S("bing,duckduckgo,qwant"), S("café")});
+        ASSERT_EQ(run.exitCode, 0) << charset << ": " << run.err.toStdString();
+        const QString shown = QString::fromUtf8(home.Run({S("show")}).out);
+        for (const QString& phrase : corpus)
+            EXPECT_TRUE(shown.contains(phrase)) << charset << ": " << shown.toStdString();
+        // Read in another charset, "é" would be a replacement character or "Ã©": new rows of their own.
+        EXPECT_FALSE(shown.contains(QChar(0xFFFD)) || shown.contains(QChar(0xC3))) << charset << ": " << shown.toStdString();
+        service.reset();
+    }
+}
