@@ -36,6 +36,7 @@ public:
         QStringList bingFormats{QStringLiteral("osjson"), QStringLiteral("as"), QStringLiteral("qsml")};
         // The answer of each source, counted from 0, that is an HTML page no format reads; -1: none.
         int garbageAnswer = -1;
+        int garbageStatus = 200;   // the status that answer comes with
         QString logPath;   // one line per request; empty: no log
     };
 

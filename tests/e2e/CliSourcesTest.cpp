@@ -338,3 +338,21 @@ TEST_F(CliSources, AnswersInIso88591OrWithoutACharsetAreReadAsTheyAre)
         service.reset();
     }
 }
+
+TEST_F(CliSources, OneErrorStatusOfAOneFormatSourceCostsOneLookupAndTheWalkCompletes)
+{
+    for (const char* status : {"500", "404"}) {
+        // The second answer of every source comes with the status.
+        StartService(kCorpus, {S("--garbage-answer"), S("1"), S("--garbage-status"), S(status)});
+        UseFurtherSources();
+        const SCliResult run = home.Run({S("harvest"), S("--sources"), S("duckduckgo,qwant,naver"), S("garden tools")});
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        EXPECT_TRUE(Lines(run.err).contains(S("Error: ") + S(status))) << run.err.toStdString();
+        EXPECT_FALSE(run.err.contains("lookups end")) << run.err.toStdString();
+        const QStringList chain = WithLetters(S("garden tools")) + QStringList{S("tools garden")};
+        for (const char* tag : {"DUCKDUCKGO", "QWANT", "NAVER"})
+            EXPECT_EQ(QueriesOf(logPath, tag), chain) << status << " " << tag;
+        service.reset();
+        QFile::remove(logPath);
+    }
+}
