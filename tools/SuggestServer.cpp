@@ -56,6 +56,7 @@ QByteArray ReasonPhrase(int status)
     case 302: return "Found";
     case 405: return "Method Not Allowed";
     case 429: return "Too Many Requests";
+    case 500: return "Internal Server Error";
     case 503: return "Service Unavailable";
     default: return "Error";
     }
@@ -639,6 +640,7 @@ void CSuggestServer::Answer(QTcpSocket* socket, const QByteArray& target, const 
             ++m_refusals[tag].answers;
         const int answerNumber = m_answers[tag]++;
         if (answerNumber == m_options.garbageAnswer) {
+            r.status = m_options.garbageStatus;
             r.contentType = "text/html; charset=UTF-8";
             r.body = GarbagePage();
         } else if (format == "toolbar") {

@@ -37,6 +37,7 @@ public:
         QStringList bingFormats{QStringLiteral("osjson"), QStringLiteral("as"), QStringLiteral("qsml")};
         // The answer of each source, counted from 0, that is an HTML page no format reads; -1: none.
         int garbageAnswer = -1;
+        int garbageStatus = 200;   // the status that answer comes with
         // One line per request: the source's tag (with "-REFUSED" and such), the query, the target,
         // the service's milliseconds since its start, and the number of the connection it came on
         // (1 for the first). Empty: no log.

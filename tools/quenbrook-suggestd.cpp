@@ -130,6 +130,9 @@ int main(int argc, char** argv)
                       QStringLiteral("Send answer N (counted from 0) of every source as an HTML page that no "
                                      "format reads."),
                       QStringLiteral("N")});
+    parser.addOption({QStringLiteral("garbage-status"),
+                      QStringLiteral("The status that answer comes with (200 unless given: 404, 500, ...)."),
+                      QStringLiteral("STATUS")});
     parser.addOption({QStringLiteral("log"),
                       QStringLiteral("Append one line per request to FILE, tab-separated: service, query, target, "
                                      "milliseconds since the start, number of the connection it came on."),
@@ -195,6 +198,7 @@ int main(int argc, char** argv)
     ok = FormatList(parser, QStringLiteral("google-formats"), options.googleFormats) && ok;
     ok = FormatList(parser, QStringLiteral("bing-formats"), options.bingFormats) && ok;
     options.garbageAnswer = IntOption(parser, QStringLiteral("garbage-answer"), -1, 0, 1 << 30, ok);
+    options.garbageStatus = IntOption(parser, QStringLiteral("garbage-status"), 200, 200, 599, ok);
     options.logPath = parser.value(QStringLiteral("log"));
     if (!ok)
         return 2;

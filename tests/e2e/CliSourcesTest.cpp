@@ -321,3 +321,38 @@ TEST_F(CliSources, OnlyTheRefusingSourcePauses)
     for (const char* tag : {"YOUTUBE", "BING", "NAVER"})
         EXPECT_EQ(QueriesOf(logPath, tag), chain) << tag;
 }
+
+TEST_F(CliSources, AnswersInIso88591OrWithoutACharsetAreReadAsTheyAre)
+{
+    const QStringList corpus{S("café au lait"), S("café crème"), S("café noir")};
+    for (const char* charset : {"iso-8859-1", "none"}) {
+        StartService(corpus, {S("--charset"), S(charset)});
+        UseFurtherSources();
+        const SCliResult run = home.Run({S("harvest"), S("--sources"), S("bing,duckduckgo,qwant"), S("café")});
+        ASSERT_EQ(run.exitCode, 0) << charset << ": " << run.err.toStdString();
+        const QString shown = QString::fromUtf8(home.Run({S("show")}).out);
+        for (const QString& phrase : corpus)
+            EXPECT_TRUE(shown.contains(phrase)) << charset << ": " << shown.toStdString();
+        // Read in another charset, "é" would be a replacement character or "Ã©": new rows of their own.
+        EXPECT_FALSE(shown.contains(QChar(0xFFFD)) || shown.contains(QChar(0xC3))) << charset << ": " << shown.toStdString();
+        service.reset();
+    }
+}
+
+TEST_F(CliSources, OneErrorStatusOfAOneFormatSourceCostsOneLookupAndTheWalkCompletes)
+{
+    for (const char* status : {"500", "404"}) {
+        // The second answer of every source comes with the status.
+        StartService(kCorpus, {S("--garbage-answer"), S("1"), S("--garbage-status"), S(status)});
+        UseFurtherSources();
+        const SCliResult run = home.Run({S("harvest"), S("--sources"), S("duckduckgo,qwant,naver"), S("garden tools")});
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        EXPECT_TRUE(Lines(run.err).contains(S("Error: ") + S(status))) << run.err.toStdString();
+        EXPECT_FALSE(run.err.contains("lookups end")) << run.err.toStdString();
+        const QStringList chain = WithLetters(S("garden tools")) + QStringList{S("tools garden")};
+        for (const char* tag : {"DUCKDUCKGO", "QWANT", "NAVER"})
+            EXPECT_EQ(QueriesOf(logPath, tag), chain) << status << " " << tag;
+        service.reset();
+        QFile::remove(logPath);
+    }
+}
