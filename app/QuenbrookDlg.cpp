@@ -609,8 +609,10 @@ void CQuenbrookDlg::OnTimer()
     if (tick.postStop)
         PostOwnCommand(kStop);
     if (tick.runEnded) {
-        // The summary stays until the user's next command.
-        SetStatusText(RunSummaryText(m_engine.RunProgress()));
+        // The summary stays until the user's next command; a list's sums up the whole list.
+        const SSeedListProgress list = m_engine.SeedListProgress();
+        SetStatusText(list.IsList() ? SeedListStatusText(m_engine.SeedSummaries(), list.seedCount, m_engine.IsStopped())
+                                    : RunSummaryText(m_engine.RunProgress()));
         m_engine.HoldStatusLine(true);
         if (m_engine.SeedListProgress().IsList() && !m_engine.SeedSummaries().empty()) {
             if (m_seedSummaryDlg)

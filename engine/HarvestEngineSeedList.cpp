@@ -49,7 +49,7 @@ SSeedListPlan CHarvestEngine::PlanSeedList(const QStringList& seeds) const
     SourcePaces pauses{};
     for (const EHarvestService service : kAllServices) {
         const CSourceChain& chain = Chain(service);
-        paces[int(service)] = chain.PaceMs() < 0 ? -1 : qint64(chain.PaceMs());
+        paces[int(service)] = chain.MeanAnswerMs() < 0 ? -1 : qint64(chain.MeanAnswerMs());
         pauses[int(service)] = std::max<qint64>(0, chain.PausedUntil() - CClock::Instance().NowMs());
     }
     return ::PlanSeedList(seeds, m_language, m_options, paces, pauses);
