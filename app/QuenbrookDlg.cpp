@@ -615,8 +615,10 @@ void CQuenbrookDlg::OnTimer()
     if (tick.postStop)
         PostCommand(kStop);
     if (tick.runEnded) {
-        // The summary stays until the next run starts.
-        SetStatusText(RunSummaryText(m_engine.RunProgress()));
+        // The summary stays until the next run starts; a list's sums up the whole list.
+        const SSeedListProgress list = m_engine.SeedListProgress();
+        SetStatusText(list.IsList() ? SeedListStatusText(m_engine.SeedSummaries(), list.seedCount, m_engine.IsStopped())
+                                    : RunSummaryText(m_engine.RunProgress()));
         ShowSeedColumnForSeveralSeeds();
         if (m_engine.SeedListProgress().IsList() && !m_engine.SeedSummaries().empty()) {
             if (m_seedSummaryDlg)

@@ -194,6 +194,7 @@ bool CHarvestEngine::ResumeRun(const SRunState& state)
     // The seed goes on as one run: a row its stopped part found is not found anew.
     if (m_carriedSummary && state.seedStartDate > 0)
         m_runStartDate = state.seedStartDate;
+    PlanListLookups();
     if (m_recorder)
         m_recorder->RunResumed(DescribeRun());
     // A pause that the service asked for still holds after a restart, in wall time.
@@ -233,6 +234,11 @@ void CHarvestEngine::ResetRunState()
     m_pacing.StartRun();
     // The summary of the run before is no news about this one.
     ShowStatus(QString());
+    m_timeLeft.Reset();
+    m_plannedShown = 0;
+    m_pausedShown = 0;
+    std::fill(std::begin(m_listDone), std::end(m_listDone), 0);
+    std::fill(std::begin(m_listFailed), std::end(m_listFailed), 0);
     if (m_view)
         m_view->EnableStop(true);
 }
@@ -856,10 +862,14 @@ SServiceProgress CHarvestEngine::ServiceProgress(EHarvestService service) const
 {
     const CSourceChain& chain = Chain(service);
     SServiceProgress progress;
-    progress.done = chain.Done();
-    progress.failed = chain.Failed();
-    progress.planned = chain.Done();
+    const bool list = IsListRun();
+    progress.done = chain.Done() + (list ? m_listDone[int(service)] : 0);
+    progress.failed = chain.Failed() + (list ? m_listFailed[int(service)] : 0);
+    progress.planned = progress.done;
     progress.pauseLeftMs = PauseRemainingMs(service);
+    // The seeds to come, unless the source refused too often to be asked for them.
+    if (list && chain.RefusalsInRun() < kRefusalsEndingTheChain && size_t(m_seedIndex) < m_lookupsAfterSeed.size())
+        progress.planned += int(std::min<qint64>(m_lookupsAfterSeed[size_t(m_seedIndex)], 1 << 30));
     if (!chain.InFlight()) {
         progress.timeLeftMs = 0;
         return progress;
@@ -891,7 +901,58 @@ SRunProgress CHarvestEngine::RunProgress() const
     progress.stopped = m_stopped;
     progress.lastFailure = m_lastFailure;
     progress.list = SeedListProgress();
+    // Planned lookups that grow (Google's first answer, a longer list) and a new pause may raise
+    // the time left; nothing else does.
+    const qint64 now = CClock::Instance().NowMs();
+    unsigned paused = 0;
+    for (const EHarvestService service : kAllServices)
+        if (m_runOptions.Asks(service) && progress.Of(service).pauseLeftMs > 0)
+            paused |= 1u << int(service);
+    const bool cause = progress.Planned() > m_plannedShown || (paused & ~m_pausedShown) != 0;
+    m_plannedShown = progress.Planned();
+    m_pausedShown = paused;
+    progress.runTimeLeftMs = m_timeLeft.Next(EstimatedTimeLeftMs(), now, cause);
     return progress;
+}
+
+qint64 CHarvestEngine::EstimatedTimeLeftMs() const
+{
+    std::vector<SSourceWork> work;
+    const qint64 later = IsListRun() && size_t(m_seedIndex) < m_lookupsAfterSeed.size()
+        ? m_lookupsAfterSeed[size_t(m_seedIndex)]
+        : 0;
+    for (const EHarvestService service : kAllServices) {
+        if (!m_runOptions.Asks(service))
+            continue;
+        const CSourceChain& chain = Chain(service);
+        SSourceWork w;
+        w.lookupsLeft = chain.InFlight() ? LookupsLeft(service) : 0;
+        if (chain.RefusalsInRun() < kRefusalsEndingTheChain)
+            w.lookupsLeft += later;
+        const int format = std::max(0, chain.CurrentFormat());
+        w.paceKey = m_pacing.KeyOf(service);
+        if (w.paceKey.isEmpty())
+            w.paceKey = CSourcePacing::PaceKey(service, AddressOf(service, format, QStringLiteral("a")));
+        w.pauseLeftMs = PauseRemainingMs(service);
+        work.push_back(w);
+    }
+    // The measured time of a source on a shared host holds the others' lookups too.
+    size_t at = 0;
+    for (const EHarvestService service : kAllServices) {
+        if (!m_runOptions.Asks(service))
+            continue;
+        SSourceWork& w = work[at++];
+        int sharing = 0;
+        for (const SSourceWork& other : work)
+            sharing += other.paceKey == w.paceKey && other.lookupsLeft > 0 ? 1 : 0;
+        qint64 interval = m_pacing.IntervalMs(w.paceKey);
+        if (interval <= 0)
+            interval = CSourcePacing::MinIntervalMs(service);
+        const CSourceChain& chain = Chain(service);
+        w.msPerLookup = LookupMsFrom(AssumedLookupMs(service, interval), chain.MeanAnswerMs(), chain.AnswersInRun(),
+                                     sharing, LeastLookupMs(service));
+    }
+    return EstimateTimeLeftMs(work);
 }
 
 void CHarvestEngine::OnLookupStatus(const QString& /*part1*/, const QString& part2, const QString& text)

@@ -5,6 +5,7 @@
 #include "engine/SeedListRun.h"
 #include "engine/SourceChain.h"
 #include "engine/SourcePacing.h"
+#include "engine/TimeLeft.h"
 #include "engine/SuggestServices.h"
 #include "history/RunRecorder.h"
 #include "http/LookupInterfaces.h"
@@ -167,6 +168,9 @@ public:
     // going on (or last run), its time left at the pace so far, the failures.
     SServiceProgress ServiceProgress(EHarvestService service) const;
     SRunProgress RunProgress() const;
+    // The run's time left (a list's to its last seed) before smoothing: each chain's lookups
+    // left and those of the seeds to come, at its host's pace, with the pauses still to go.
+    qint64 EstimatedTimeLeftMs() const;
     // From Analyze (or a resume) until the first timer tick that finds the run idle.
     bool IsRunGoingOn() const { return m_runActive; }
 
@@ -331,5 +335,15 @@ private:
     int m_reporting = 0;      // a lookup's report is being handled: its job still counts as in progress
     std::optional<SSeedSummary> m_carriedSummary;   // the part of a resumed seed done before its stop
     qint64 m_listSavedMs = 0;   // when the list run was last kept at a seed's start
+    // A list run: the lookups per source that the seeds after each one plan, and each source's
+    // counts of the seeds that have ended, so that progress and time left cover the whole list.
+    std::vector<qint64> m_lookupsAfterSeed;
+    int m_listDone[kServiceCount] = {};
+    int m_listFailed[kServiceCount] = {};
+    void PlanListLookups();
+    // The time left on show, and what would make it rise.
+    mutable CTimeLeftSmoother m_timeLeft;
+    mutable int m_plannedShown = 0;
+    mutable unsigned m_pausedShown = 0;
     static constexpr qint64 kListSaveEveryMs = 10000;
 };

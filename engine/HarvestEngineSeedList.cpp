@@ -19,9 +19,21 @@ bool CHarvestEngine::StartSeedList(const QStringList& seeds)
     m_runOptions = m_options;
     m_walk.SetUp(m_language, m_runOptions);
     ResetRunState();
+    PlanListLookups();
     StartSeed(0);
     AdvanceSeedList();
     return true;
+}
+
+void CHarvestEngine::PlanListLookups()
+{
+    m_lookupsAfterSeed.assign(size_t(m_seedList.size()), 0);
+    qint64 after = 0;
+    for (qsizetype i = m_seedList.size() - 1; i >= 0; --i) {
+        m_lookupsAfterSeed[size_t(i)] = after;
+        const int phrases = int(BasePhrasesFromSeed(m_seedList[i]).size());
+        after += LookupsLeftFrom(phrases, 0, 0, m_walk.LetterCount(), m_walk.ModifierCount());
+    }
 }
 
 SSeedListProgress CHarvestEngine::SeedListProgress() const
@@ -37,7 +49,7 @@ SSeedListPlan CHarvestEngine::PlanSeedList(const QStringList& seeds) const
     SourcePaces pauses{};
     for (const EHarvestService service : kAllServices) {
         const CSourceChain& chain = Chain(service);
-        paces[int(service)] = chain.PaceMs() < 0 ? -1 : qint64(chain.PaceMs());
+        paces[int(service)] = chain.MeanAnswerMs() < 0 ? -1 : qint64(chain.MeanAnswerMs());
         pauses[int(service)] = std::max<qint64>(0, chain.PausedUntil() - CClock::Instance().NowMs());
     }
     return ::PlanSeedList(seeds, m_language, m_options, paces, pauses);
@@ -78,6 +90,8 @@ void CHarvestEngine::EndSeed()
             continue;
         summary.lookups += Chain(service).Done();
         summary.failed += Chain(service).Failed();
+        m_listDone[int(service)] += Chain(service).Done();
+        m_listFailed[int(service)] += Chain(service).Failed();
     }
     for (const CSourceChain& chain : m_chains)
         summary.refused += chain.RefusalsInSeed();

@@ -61,6 +61,8 @@ int SRunProgress::Planned() const
 
 qint64 SRunProgress::TimeLeftMs() const
 {
+    if (runTimeLeftMs)
+        return *runTimeLeftMs;
     qint64 left = -1;
     for (const EHarvestService service : kAllServices)
         if (Asks(service))

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <optional>
+
 // How far one suggestion service has come in the run that is going on.
 struct SServiceProgress {
     int done = 0;             // lookups answered in this run, failed ones included
@@ -27,8 +29,12 @@ struct SRunProgress {
     QString lastFailure;   // the text of the run's last failed lookup
     // Why each service's lookups ended early in this run; empty where they did not.
     QString ended[kServiceCount];
-    // In a list run, the seed whose lookups these are.
+    // In a list run, the seed being harvested; the services' counts then cover the whole list.
     SSeedListProgress list;
+    // The run's time left as the harvest estimates it (its hosts' paces, the lookups of every
+    // chain and of the list's seeds to come, the pauses), kept from rising without a cause;
+    // -1 while not known. Unset: the longest of the services' estimates.
+    std::optional<qint64> runTimeLeftMs;
 
     bool Asks(EHarvestService service) const { return sources & (1u << int(service)); }
     SServiceProgress& Of(EHarvestService service) { return services[int(service)]; }
@@ -39,7 +45,7 @@ struct SRunProgress {
     int Planned() const;
     // Lookups were made and every one failed before an answer came: no service could be reached.
     bool NoServiceReached() const { return Done() > 0 && Failed() == Done(); }
-    // The longest of the services' estimates (they run side by side); -1 while none is known.
+    // runTimeLeftMs, else the longest of the services' estimates (they run side by side); -1 while none is known.
     qint64 TimeLeftMs() const;
 };
 

@@ -4,11 +4,16 @@
 #include "engine/HarvestEngine.h"
 #include "engine/LookupWalk.h"
 #include "engine/RunState.h"
+#include "engine/AnswerFormats.h"
 #include "engine/SeedAnalysis.h"
+#include "engine/SourcePacing.h"
+#include "engine/TimeLeft.h"
 
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocale>
 
 #include <algorithm>
 
@@ -19,26 +24,48 @@ SSeedListPlan PlanSeedList(const QStringList& seeds, const QString& languageText
     walk.SetUp(languageText, options);
     SSeedListPlan plan;
     plan.seeds = int(seeds.size());
+    // Each source's host and its share of the host's time per lookup: sources on one host are
+    // asked one at a time, at the longest interval of theirs.
+    QStringList keys;
+    QHash<QString, qint64> intervals;
+    QHash<QString, int> sharing;
+    for (const EHarvestService service : kAllServices) {
+        keys.append(QString());
+        if (!options.Asks(service))
+            continue;
+        const SAnswerFormat& format = AnswerFormats(service).first();
+        const QString address = format.buildAddress(HostForFormat(format, SuggestHost(service)), QStringLiteral("a"),
+                                                    languageText, QStringLiteral("US"));
+        const QString key = CSourcePacing::PaceKey(service, address);
+        keys.last() = key;
+        intervals[key] = std::max(intervals.value(key), CSourcePacing::MinIntervalMs(service));
+        ++sharing[key];
+    }
+    SourcePaces units{};
+    for (const EHarvestService service : kAllServices) {
+        if (!options.Asks(service))
+            continue;
+        const QString& key = keys[int(service)];
+        const qint64 known = paces[int(service)];
+        // A pace measured with others on its host holds their lookups too.
+        units[int(service)] = known < 0 ? AssumedLookupMs(service, intervals[key])
+                                        : std::max(known / sharing[key], LeastLookupMs(service));
+    }
     qint64 lookups = 0;
     for (qsizetype i = 0; i < seeds.size(); ++i) {
         const int phrases = int(BasePhrasesFromSeed(seeds[i]).size());
         const int perSource = LookupsLeftFrom(phrases, 0, 0, walk.LetterCount(), walk.ModifierCount());
-        // The sources walk side by side: a seed takes as long as its slowest source.
-        qint64 seedMs = 0;
+        // The hosts go side by side: a seed takes as long as its busiest host.
+        std::vector<SSourceWork> work;
         for (const EHarvestService service : kAllServices) {
             if (!options.Asks(service))
                 continue;
             lookups += perSource;
-            qint64 pace = paces[int(service)] < 0 ? kAssumedLookupMs : paces[int(service)];
-            if (service == EHarvestService::kGoogle)
-                pace = std::max<qint64>(pace, CHarvestEngine::kGoogleWaitMs / 3);
-            qint64 ms = qint64(perSource) * pace;
             // A refusal's pause holds up the first seed only.
-            if (i == 0)
-                ms += std::max<qint64>(0, pauseLeftMs[int(service)]);
-            seedMs = std::max(seedMs, ms);
+            work.push_back({keys[int(service)], perSource, units[int(service)],
+                            i == 0 ? std::max<qint64>(0, pauseLeftMs[int(service)]) : 0});
         }
-        plan.estimatedMs += seedMs;
+        plan.estimatedMs += std::max<qint64>(0, EstimateTimeLeftMs(work));
     }
     plan.lookups = int(std::min<qint64>(lookups, std::numeric_limits<int>::max()));
     return plan;
@@ -98,6 +125,32 @@ QString SeedListTotalText(const std::vector<SSeedSummary>& summaries, int seedCo
         .arg(total.lookups)
         .arg(total.failed)
         .arg(total.refused);
+}
+
+QString SeedListStatusText(const std::vector<SSeedSummary>& summaries, int seedCount, bool stopped)
+{
+    SSeedSummary total;
+    for (const SSeedSummary& s : summaries) {
+        total.keywords += s.keywords;
+        total.newRows += s.newRows;
+        total.lookups += s.lookups;
+        total.failed += s.failed;
+        total.refused += s.refused;
+    }
+    // Sums of a long list run into thousands: grouped, they read at a glance.
+    const QLocale english(QLocale::English);
+    const int seeds = int(summaries.size());
+    const QString count = stopped ? QStringLiteral("%1 of %2").arg(english.toString(seeds), english.toString(seedCount))
+                                  : english.toString(seeds);
+    QString text = QStringLiteral("%1: %2 seeds, %3 found (%4 new), %5 lookups")
+                       .arg(stopped ? QStringLiteral("Stopped") : QStringLiteral("Done"), count,
+                            english.toString(total.keywords), english.toString(total.newRows),
+                            english.toString(total.lookups));
+    if (total.failed > 0)
+        text += QStringLiteral(", %1 failed").arg(english.toString(total.failed));
+    if (total.refused > 0)
+        text += QStringLiteral(", %1 refused").arg(english.toString(total.refused));
+    return text;
 }
 
 QByteArray SeedSummariesCsv(const std::vector<SSeedSummary>& summaries)

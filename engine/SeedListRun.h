@@ -41,8 +41,8 @@ struct SSeedListPlan {
     qint64 estimatedMs = 0;      // the sources run side by side, each at its pace
 };
 
-// Each source's milliseconds per lookup as the harvest knows them (the smoothed
-// pace of this program's answers); -1 where not known, which takes a cautious default.
+// Each source's milliseconds per lookup as the harvest knows them (the mean time of this
+// program's answers); -1 where not known, which takes the time its host's pace assumes.
 using SourcePaces = std::array<qint64, kServiceCount>;
 inline SourcePaces UnknownPaces()
 {
@@ -51,11 +51,8 @@ inline SourcePaces UnknownPaces()
     return paces;
 }
 
-// Milliseconds per lookup taken for a source whose pace is not known yet.
-inline constexpr qint64 kAssumedLookupMs = 500;
-
 // The lookups a list of seeds plans in languageText with options (letters,
-// modifiers, sources), and the time they take at paces; a pause still to be
+// modifiers, sources), and the time they take at paces and at the pace of each source's host; a pause still to be
 // waited out (pauseLeftMs, per source) comes on top.
 SSeedListPlan PlanSeedList(const QStringList& seeds, const QString& languageText, const SHarvestOptions& options,
                            const SourcePaces& paces, const SourcePaces& pauseLeftMs = {});
@@ -67,6 +64,9 @@ QString SeedSummaryLine(const SSeedSummary& summary);
 // The list's sums at its end: "Done: 40 seeds, 800 found (650 new), 2160 lookups, 3 failed, 1 refused";
 // "Stopped: 12 of 40 seeds, ..." for a stopped list (seedCount: the list's length).
 QString SeedListTotalText(const std::vector<SSeedSummary>& summaries, int seedCount, bool stopped);
+// The status line at a list's end: "Done: 10 seeds, 781 found (713 new), 4,200 lookups", then
+// ", 3 failed, 1 refused" where there were any; "Stopped: 4 of 10 seeds, ..." for a stopped list.
+QString SeedListStatusText(const std::vector<SSeedSummary>& summaries, int seedCount, bool stopped);
 // The summary as a file: CSV (a header line, then one line per seed, RFC 4180, UTF-8)
 // or JSON (an array of objects); timeMs in milliseconds, status as the history names it.
 QByteArray SeedSummariesCsv(const std::vector<SSeedSummary>& summaries);

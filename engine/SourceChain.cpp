@@ -51,6 +51,8 @@ void CSourceChain::StartRun(qint64 nowMs)
     m_paused = false;
     m_pausedUntil = 0;
     m_paceMs = -1;
+    m_answerMsTotal = 0;
+    m_answers = 0;
 }
 
 bool CSourceChain::StartSeed(qint64 nowMs)
@@ -117,6 +119,8 @@ void CSourceChain::CountAnswered(qint64 nowMs)
     ++m_done;
     const double interval = double(nowMs - m_lastAnswerMs);
     m_paceMs = m_paceMs < 0 ? interval : m_paceMs + kPaceWeight * (interval - m_paceMs);
+    m_answerMsTotal += nowMs - m_lastAnswerMs;
+    ++m_answers;
     m_lastAnswerMs = nowMs;
     m_inFlight = false;
 }

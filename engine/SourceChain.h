@@ -82,6 +82,10 @@ public:
     // The pace of its answers, smoothed so that one slow or quick answer does not swing the
     // estimate; the time waited out in pauses is not part of it. -1 until the first answer.
     double PaceMs() const { return m_paceMs; }
+    // The mean time per answer in the run (seeds of a list together), pauses left out: steadier
+    // than the pace where the waits differ from lookup to lookup (Google's deferred ones). -1 before any.
+    double MeanAnswerMs() const { return m_answers > 0 ? double(m_answerMsTotal) / m_answers : -1; }
+    int AnswersInRun() const { return m_answers; }
 
     // The chain ended before its plan did, and why, as the status line said it.
     bool IsEnded() const { return m_ended; }
@@ -149,6 +153,8 @@ private:
     QList<bool> m_dropped;      // formats that did not answer in "auto"
     bool m_announceFormat = false;
     double m_paceMs = -1;
+    qint64 m_answerMsTotal = 0;
+    int m_answers = 0;
     qint64 m_lastAnswerMs = 0;
     // This program run.
     int m_refusals = 0;

@@ -874,9 +874,9 @@ TEST_F(HarvestEngineTest, ProgressCountsLookupsDoneAndPlannedPerServiceAndSumsUp
     EXPECT_TRUE(engine.IsRunGoingOn());
     EXPECT_EQ(google().planned, 54);
     EXPECT_EQ(bing().planned, 54);
-    // Before any answer only Google's pacing gives a pace: a second for every third lookup.
+    // Before any answer the run's estimate takes the assumed times, Google's own pacing in them.
     EXPECT_EQ(bing().timeLeftMs, -1);
-    EXPECT_EQ(engine.RunProgress().TimeLeftMs(), 54 * 333);
+    EXPECT_EQ(engine.RunProgress().TimeLeftMs(), 54 * AssumedLookupMs(EHarvestService::kGoogle, 0));
 
     // A third phrase joins the plan; the pace so far estimates the rest.
     clock.Advance(4000);
@@ -1944,4 +1944,88 @@ TEST_F(HostPacingTest, AHostSetDuringARunIsPacedFromItsFirstLookup)
     EXPECT_TRUE(engine.PendingLookups().first().startsWith(S("http://127.0.0.1:5001/")));
     EXPECT_EQ(ReadSetting(Settings::kConnectionMinWait, S("127.0.0.1:5001")), 1);
     EXPECT_EQ(ReadSetting(Settings::kConnectionMaxWait, S("127.0.0.1:5001")), 1);
+}
+
+namespace {
+// Runs of Bing alone whose answers take a fixed time, watched as the progress line watches them.
+class TimeLeftRunTest : public HarvestEngineTest {
+protected:
+    struct SMoment {
+        double share;   // of the lookups done
+        qint64 nowMs;
+        qint64 shownMs;
+    };
+    // Answers every lookup answerMs after it went out; the answer at refuseAt is a 429 with
+    // Retry-After pauseSeconds. Ends when nothing is left.
+    std::vector<SMoment> RunThrough(qint64 answerMs, int refuseAt = -1, int pauseSeconds = 0)
+    {
+        std::vector<SMoment> moments;
+        for (int answered = 0; RunningOf("BING") >= 0 || engine.IsBusy(); ++answered) {
+            if (RunningOf("BING") < 0) {
+                clock.Advance(1000);
+                engine.OnTimerTick(0, {});
+                continue;
+            }
+            clock.Advance(answerMs);
+            if (answered == refuseAt)
+                AnswerWith("BING", S("Error: 429"), false,
+                           SLookupReply{429, {}, S("HTTP/1.1 429 X\r\nRetry-After: %1\r\n").arg(pauseSeconds)});
+            else
+                AnswerBing({S("red shoes x")});
+            const SRunProgress p = engine.RunProgress();
+            moments.push_back({double(p.Done()) / std::max(1, p.Planned()), clock.NowMs(), p.TimeLeftMs()});
+        }
+        return moments;
+    }
+    // The estimate on show when the share of lookups was first reached, against the time the run really took from there.
+    static void ExpectWithinAQuarter(const std::vector<SMoment>& moments, double share, const char* what)
+    {
+        const qint64 end = moments.back().nowMs;
+        for (const SMoment& m : moments) {
+            if (m.share < share)
+                continue;
+            const qint64 real = end - m.nowMs;
+            EXPECT_NEAR(double(m.shownMs), double(real), 0.25 * double(real) + 1000)
+                << what << " at " << share * 100 << "%";
+            return;
+        }
+        ADD_FAILURE() << what << ": never reached " << share * 100 << "%";
+    }
+};
+}
+
+TEST_F(TimeLeftRunTest, TheEstimateHoldsWithinAQuarterFromATenthOnForRunsListsAndPauses)
+{
+    SHarvestOptions bingOnly;
+    QString problem;
+    ASSERT_TRUE(bingOnly.ParseSources(S("bing"), problem));
+    engine.SetOptions(bingOnly);
+    struct SCase {
+        const char* what;
+        QStringList seeds;   // more than one: a list run
+        qint64 answerMs;
+        int refuseAt;
+    };
+    const SCase cases[] = {
+        {"a seed of one phrase, quick answers", {S("garden")}, 120, -1},
+        {"a seed of two phrases, slow answers", {S("red shoes")}, 900, -1},
+        {"a list of three seeds", {S("garden"), S("red shoes"), S("blue")}, 300, -1},
+        {"a refusal at a fifth", {S("red shoes")}, 300, 10},
+    };
+    for (const SCase& c : cases) {
+        if (c.seeds.size() > 1) {
+            ASSERT_TRUE(engine.StartSeedList(c.seeds)) << c.what;
+        } else {
+            ASSERT_TRUE(Analyze(c.seeds.first().toUtf8().constData())) << c.what;
+        }
+        const std::vector<SMoment> moments = RunThrough(c.answerMs, c.refuseAt, 20);
+        ASSERT_GT(moments.size(), 20u) << c.what;
+        // A refusal cannot be foreseen: from it on the pause is part of the estimate.
+        for (const double share : c.refuseAt < 0 ? std::vector<double>{0.1, 0.5, 0.9} : std::vector<double>{0.5, 0.9})
+            ExpectWithinAQuarter(moments, share, c.what);
+        // Between causes, it never rises.
+        for (size_t i = 1; i < moments.size(); ++i)
+            if (c.refuseAt < 0 || int(i) != c.refuseAt)
+                EXPECT_LE(moments[i].shownMs, moments[i - 1].shownMs) << c.what << " after answer " << i;
+    }
 }
