@@ -118,8 +118,9 @@ void CListCtrlVisualSetupDlg::OnInitDialog()
     m_preview->setRowCount(kPreviewRows);
     m_preview->setHorizontalHeaderLabels({QStringLiteral("#"), tr("Column")});
     m_preview->horizontalHeader()->resizeSection(0, 50);
-    // The preview's width is not known before it shows: the column takes whatever it has.
-    m_preview->horizontalHeader()->setStretchLastSection(true);
+    // The preview's width is not known before it shows (a page of the settings is laid out
+    // later still): the column takes whatever width the preview gets.
+    m_preview->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
     for (int i = 0; i < kPreviewRows; ++i) {
         const bool special = m_specialRows && i >= kFirstSpecialRow && i <= kLastSpecialRow;
         const QString kind = special ? tr("Special") : i % 2 == 0 ? tr("Odd") : tr("Even");

@@ -8,9 +8,11 @@
 #include "controls/XTPHeaderCtrlThemeContent.h"
 #include "controls/XTTabCtrlEx.h"
 #include "data/ExportTexts.h"
+#include "data/ListFiles.h"
 #include "data/SettingsEntries.h"
 #include "tests/support/SettingsFixture.h"
 #include "tests/support/SourcesTableFixture.h"
+#include "tests/support/SpinUntil.h"
 
 #include <QApplication>
 #include <QGroupBox>
@@ -177,6 +179,35 @@ TEST_F(ColumnChoiceTest, SixSourcesLeaveEveryKeywordReadable)
                                                 + 2 * CXTPHeaderCtrlThemeContent::kSideMargin
                                                 + CXTPHeaderCtrlThemeContent::kArrowRoom)
                 << heading.toStdString();
+    }
+}
+
+TEST_F(ColumnChoiceTest, ATableOfSeveralSeedsShowsTheSeedColumnWithItsSeedsWhole)
+{
+    for (const bool severalSeeds : {false, true}) {
+        SCOPED_TRACE(severalSeeds);
+        CGenericTableData table;
+        const QString seeds[] = {QStringLiteral("espresso machine"),
+                                 severalSeeds ? QStringLiteral("milk frother") : QStringLiteral("espresso machine")};
+        for (const QString& seed : seeds) {
+            const int row = table.AddRow();
+            table.SetValue(row, kKeyword, CVariant::Text(seed + QStringLiteral(" sale")));
+            table.SetValue(row, QStringLiteral("Seed"), CVariant::Text(seed));
+        }
+        ASSERT_TRUE(SaveTable(table, kResultsFileName, nullptr));
+        CQuenbrookDlg dlg;
+        dlg.Initialize();
+        ASSERT_TRUE(SpinUntil([&] { return !dlg.IsLoadingResults(); }));
+        CXTKwListCtrl* list = dlg.ResultsList();
+        EXPECT_EQ(Shown(list).contains(QStringLiteral("Seed")), severalSeeds)
+            << Shown(list).join(u',').toStdString();
+        if (!severalSeeds)
+            continue;
+        dlg.show();
+        dlg.resize(1600, 900);
+        QApplication::processEvents();
+        EXPECT_GE(Width(list, QStringLiteral("Seed")),
+                  list->fontMetrics().horizontalAdvance(QStringLiteral("espresso machine")) + 8);
     }
 }
 

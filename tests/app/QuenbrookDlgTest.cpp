@@ -350,7 +350,7 @@ TEST_F(QuenbrookDlgRunTest, ProgressShowsDuringTheRunAndItsSummaryStaysUntilTheN
     EXPECT_EQ(dlg.Results().GetRowCount(), 1) << dlg.ProgressText()->toolTip().toStdString();
     dlg.OnTimer();   // the run has ended
     const QString summary = QStringLiteral("Stopped: 1 found (1 new), 1 keywords, 2 lookups");
-    EXPECT_EQ(dlg.StatusText(), summary);
+    EXPECT_EQ(dlg.StatusText(), summary) << dlg.StatusText().toStdString();
     EXPECT_FALSE(dlg.ProgressBar()->isVisible());
     EXPECT_FALSE(dlg.ProgressText()->isVisible());
     QCoreApplication::processEvents();   // the Sort the timer posted is no command of the user's
@@ -368,10 +368,12 @@ TEST_F(QuenbrookDlgRunTest, ProgressShowsDuringTheRunAndItsSummaryStaysUntilTheN
     EXPECT_EQ(list->ToolTipAt(row.center()), CQuenbrookDlg::ListHint());
     EXPECT_EQ(dlg.StatusText(), summary);
 
-    // The next run starts without the last one's summary.
-    ASSERT_NO_FATAL_FAILURE(StartRun(dlg));
+    // The next run starts without the last one's summary (Google's pacing may hold its lookup back).
+    dlg.OnCommand(kAnalyze);
+    EXPECT_TRUE(dlg.Engine().IsRunGoingOn());
     EXPECT_TRUE(dlg.StatusText().isEmpty()) << dlg.StatusText().toStdString();
     dlg.OnCommand(kStop);
+    ASSERT_TRUE(SpinUntil([&] { return m_server.Held() == dlg.LookupsInProgress(); }));
     m_server.AnswerAll();
     ASSERT_TRUE(SpinUntil([&] { return dlg.LookupsInProgress() == 0; }));
 }

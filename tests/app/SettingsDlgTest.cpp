@@ -17,6 +17,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
 
 #include <algorithm>
 
@@ -80,6 +82,17 @@ TEST_F(SettingsDlgTest, OkWritesTheServicesEntriesResetRestoresTheDefaultAndCanc
         dialog.accept();
         EXPECT_EQ(GetProfileString(QString::fromLatin1(Settings::kSection), entry), QStringLiteral("tester/1.0"));
     }
+}
+
+TEST_F(SettingsDlgTest, TheAppearancePreviewShowsItsRowTextsWhole)
+{
+    CSettingsDlg dialog(QStringLiteral("en:English"), list);
+    dialog.ShowPage(CSettingsDlg::kAppearancePage);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    const QTableWidget& preview = *dialog.AppearancePage()->Preview();
+    EXPECT_GE(preview.columnWidth(1), preview.fontMetrics().horizontalAdvance(QStringLiteral("Even Row")) + 8)
+        << preview.columnWidth(1);
 }
 
 TEST_F(SettingsDlgTest, NoSourceKeepsTheDialogOpenOnTheHarvestPageAndWritesNothing)

@@ -72,9 +72,6 @@ TEST_F(ListCtrlVisualSetupDlgTest, PreviewShowsFortyAlternatingRowsInTheChosenCo
     EXPECT_EQ(preview.item(1, 1)->text(), QStringLiteral("Even Row"));
     EXPECT_EQ(preview.item(8, 1)->text(), QStringLiteral("Odd Row"));
     EXPECT_EQ(preview.item(39, 1)->text(), QStringLiteral("Even Row"));
-    // The texts show whole, not cut to "Odd ...": the column takes the preview's width.
-    QApplication::processEvents();
-    EXPECT_GE(preview.columnWidth(1), preview.fontMetrics().horizontalAdvance(QStringLiteral("Even Row")) + 8);
     EXPECT_FALSE(dialog.SpecialGroup()->isVisible());
     EXPECT_FALSE(dialog.Picker(Dlg::kSpecialBack)->isEnabled());
 
