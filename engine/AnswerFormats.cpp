@@ -50,9 +50,10 @@ bool ParseXml(const QString& answer, const char* root, const char* start, const 
     const qsizetype at = lower.indexOf(AsciiLower(rootStart));
     if (at < 0)
         return false;
+    static const QRegularExpression kEmptyRoot(QStringLiteral("^\\s*/>"));
     const QString rest = lower.mid(at + rootStart.size());
     const bool whole = rest.contains(AsciiLower(QLatin1String("</") + QLatin1String(root)))
-        || QRegularExpression(QStringLiteral("^\\s*/>")).match(rest).hasMatch();
+        || kEmptyRoot.match(rest).hasMatch();
     if (!whole)
         return false;
     QStringList found;

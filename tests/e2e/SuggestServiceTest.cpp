@@ -142,10 +142,12 @@ TEST(SuggestService, ServesTheNamedFormatsOnly)
     const SHttpAnswer osjson = HttpGet(service.Port(), "/osjson.aspx?query=garden+tools+w&market=en-US");
     EXPECT_TRUE(osjson.body.startsWith("[\"garden tools w\",[\"garden tools walmart\"")) << osjson.body.toStdString();
 
-    for (const char* bad : {"--refuse-style", "--bing-formats", "--google-formats"}) {
+    for (const char* bad : {"--refuse-style", "--bing-formats", "--google-formats", "--refuse"}) {
         CSuggestService wrong({QString::fromLatin1(bad), QStringLiteral("nope")});
         EXPECT_EQ(wrong.Port(), 0) << bad;
     }
+    CSuggestService wrongStyle({QStringLiteral("--refuse"), QStringLiteral("qwant=error-object,nope")});
+    EXPECT_EQ(wrongStyle.Port(), 0);
 }
 
 TEST(SuggestService, BuiltInCorpusCompletesTheBareHeadAndLetters)
