@@ -3,7 +3,6 @@
 #include "controls/GroupingSnapshot.h"
 #include "data/SafeWrite.h"
 
-#include <utility>
 #include <QBuffer>
 #include <QCursor>
 #include <QFontMetricsF>
@@ -20,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include <vector>
 
