@@ -10,7 +10,8 @@
 // holds a virtual processor for about 100 ms, charged to the window thread if it was
 // on it (bench/HostPauses.h): "host_pause_ms" is the time so held during the action,
 // and "stall_work_ms" the longest stretch in processor time less those pauses, the
-// window's own work. BM_StartupStall and BM_CloseStall measure the same for a
+// window's own work; "rss_mb" what the program holds after the action (the table
+// included, and the memory it keeps for reuse). BM_StartupStall and BM_CloseStall measure the same for a
 // window that starts with a results file and for the user's close of a window
 // whose results are then saved.
 #include "app/CommandIds.h"

@@ -9,7 +9,6 @@
 #include "data/GenericTableData.h"
 #include "insight/KeywordGroupsText.h"
 
-#include <utility>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -23,6 +22,8 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
+
+#include <utility>
 
 // One grouping on its way: what it groups, how far it is, and a way to call it off.
 struct CKeywordGroupsView::SRun {

@@ -4,7 +4,6 @@
 #include "data/SafeWrite.h"
 #include "text/ControlCharacters.h"
 
-#include <utility>
 #include <QBuffer>
 #include <QCursor>
 #include <QFontMetricsF>
@@ -21,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include <vector>
 

@@ -11,7 +11,6 @@
 #include "data/SettingsEntries.h"
 #include "data/SettingsStore.h"
 
-#include <utility>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -31,6 +30,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <cmath>
+#include <utility>
 
 void CKeywordMapCanvas::Fit()
 {
@@ -301,7 +301,8 @@ void CKeywordMapView::StartExport(const QString& path, int scale, bool transpare
     // Made here, since a scene makes itself known to the application; it is then handed
     // to the export's thread, which alone fills and draws it, and comes back here to go.
     auto* scene = new CKeywordMapScene;
-    scene->setItemIndexMethod(QGraphicsScene::NoIndex);   // drawn once: no index to keep
+    // No index: its upkeep is queued to the scene's thread, which runs no event loop.
+    scene->setItemIndexMethod(QGraphicsScene::NoIndex);
     m_exports->Start(
         path, CBackgroundExport::kUnknownLength,
         [scene, shown, scale, transparent](QIODevice& out, CBackgroundExport::SProgress& progress, QString& problem) {
