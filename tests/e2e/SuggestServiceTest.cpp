@@ -180,8 +180,10 @@ TEST(SuggestService, BuiltInCorpusAnswersTheModifierLookups)
         {"por+qu%C3%A9+red+shoes", "por qu\xC3\xA9 red shoes comprar"},
         {"o%C3%B9+red+shoes", "o\xC3\xB9 red shoes acheter"},
     };
+    // Google's host answers in ISO-8859-1 unless UTF-8 is asked for, as the program does.
+    const QByteArray google = QByteArray(kGoogle).replace("&q=", "&oe=utf-8&q=");
     for (const auto& c : cases) {
-        const QByteArray body = HttpGet(service.Port(), QByteArray(kGoogle) + c.query).body;
+        const QByteArray body = HttpGet(service.Port(), google + c.query).body;
         EXPECT_TRUE(body.contains(QByteArray("<suggestion data=\"") + c.expected + "\"/>")) << c.query << "\n"
                                                                                             << body.toStdString();
     }
