@@ -8,21 +8,20 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 
 #include <cstdint>
 #include <cstdlib>
 
-#include <unistd.h>
 
 namespace {
+// One folder for the whole run, removed at its end.
 QString Folder()
 {
-    static const QString folder = [] {
-        const QString path = QDir::tempPath() + QStringLiteral("/quenbrook-fuzz-history-%1").arg(::getpid());
-        QDir().mkpath(path);
-        return path;
-    }();
-    return folder;
+    static QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/quenbrook-fuzz-history-XXXXXX"));
+    if (!dir.isValid())
+        std::abort();
+    return dir.path();
 }
 
 void RemoveAll(const QString& folder)

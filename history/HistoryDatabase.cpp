@@ -683,7 +683,8 @@ int CHistoryDatabase::OpenAndCheck(const QString& path, bool thoroughCheck, EUse
             return kDamaged;
         }
     }
-    if (!empty) {
+    // Its tables and columns too; a file as its last clean close left it had them then.
+    if (!empty && thoroughCheck) {
         const QString schema = SchemaProblem(m_db, int(version));
         if (!schema.isEmpty()) {
             m_problem = schema;
