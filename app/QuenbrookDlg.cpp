@@ -108,6 +108,7 @@ CQuenbrookDlg::CQuenbrookDlg(QWidget* parent)
     m_engine.SetStopAtCount(m_stopAtCount);
     // Each lookup tells its service the run's language and the agent that service expects.
     Scheduler().SetRequestHeaders([this](const QString& tag) { return m_engine.RequestHeaders(tag); });
+    Scheduler().SetHostRecordKey(&CHarvestEngine::HostRecordKey);
 
     // Deferred Google lookups wait one second after the host's last answer, whatever was stored.
     CHarvestEngine::WriteGooglePacingEntries();

@@ -2,6 +2,7 @@
 // progress reports through the window thread, completion report) against a
 // bare libcurl GET of the same loopback address, side by side.
 #include "bench/BenchMain.h"
+#include "http/ConnectionCache.h"
 #include "http/HttpGet.h"
 #include "http/HttpReportWindow.h"
 #include "tests/support/LoopbackHttpServer.h"
@@ -143,6 +144,44 @@ void BM_JobAgainstBareGet(benchmark::State& state)
     state.counters["job/bare"] = double(jobTime.count()) / double(bareTime.count());
 }
 BENCHMARK(BM_JobAgainstBareGet)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(3.0);
+
+// A server that keeps its connections open and answers in HTTP/1.1, as the services do.
+CLoopbackHttpServer& KeepingServer()
+{
+    static CLoopbackHttpServer server([](const CLoopbackHttpServer::SRequest&) {
+        const QByteArray body = Answer();
+        return CReply().Send("HTTP/1.1 200 OK\r\nContent-Type: text/xml; charset=UTF-8\r\nContent-Length: "
+                             + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+    });
+    return server;
+}
+
+// Lookups one after another as a chain makes them, with nothing pacing them (the hosts' pace
+// lives in the harvest, not in the job): on the connection kept for the host (argument 1)
+// against a new connection for each (0).
+void BM_LookupsOnKeptOrNewConnections(benchmark::State& state)
+{
+    const bool keep = state.range(0) != 0;
+    KeepingServer().KeepConnections(true);
+    const QString url = KeepingServer().Url(QStringLiteral("/complete/search?output=toolbar&q=red shoes"));
+    CQuitOnCompletion window;
+    const int connectionsBefore = KeepingServer().ConnectionCount();
+    for (auto _ : state) {
+        auto job = std::make_unique<CHttpGet>();
+        job->m_nMessage = 1029;
+        job->m_nMaxBytes = 524288;
+        if (!keep)
+            job->m_dwRequestFlags &= ~CHttpGet::kFlagKeepConnection;
+        job->StartJob(url, 180000, &window);
+        window.loop.exec();
+        if (!job->m_strError.isEmpty())
+            state.SkipWithError("lookup failed");
+    }
+    state.counters["lookups/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["connections"] = double(KeepingServer().ConnectionCount() - connectionsBefore);
+    CConnectionCache::Instance().Clear();
+}
+BENCHMARK(BM_LookupsOnKeptOrNewConnections)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(2.0);
 }   // namespace
 
 int main(int argc, char** argv)

@@ -235,7 +235,9 @@ void CHarvestEngine::ResetRunState()
     // The summary of the run before is no news about this one.
     ShowStatus(QString());
     m_timeLeft.Reset();
-    m_plannedShown = 0;
+    m_phrasesAlone = 0;
+    m_phrasesWalked = 0;
+    m_expectedShown = 0;
     m_pausedShown = 0;
     std::fill(std::begin(m_listDone), std::end(m_listDone), 0);
     std::fill(std::begin(m_listFailed), std::end(m_listFailed), 0);
@@ -825,6 +827,13 @@ void CHarvestEngine::HandleAnswer(EHarvestService service, const QString& runCon
         return;
     }
     MergeSuggestions(items, ColumnOf(service));
+    // How often a further phrase alone leads on to its letters, for the time left.
+    if (cursor.letter == 0 && cursor.phrase >= 1) {
+        ++m_phrasesAlone;
+        const QString alone = MakeQueryText(cursor.phrase, 0);
+        if (std::any_of(items.cbegin(), items.cend(), [&](const QString& item) { return !EqualsNoCase(item, alone); }))
+            ++m_phrasesWalked;
+    }
 
     bool nextLetter = true;
     if (items.isEmpty()) {
@@ -901,32 +910,65 @@ SRunProgress CHarvestEngine::RunProgress() const
     progress.stopped = m_stopped;
     progress.lastFailure = m_lastFailure;
     progress.list = SeedListProgress();
-    // Planned lookups that grow (Google's first answer, a longer list) and a new pause may raise
-    // the time left; nothing else does.
+    // More lookups to come than thought (Google's first answer, a phrase that leads on to its
+    // letters, a longer list) and a new pause may raise the time left; nothing else does.
     const qint64 now = CClock::Instance().NowMs();
     unsigned paused = 0;
     for (const EHarvestService service : kAllServices)
         if (m_runOptions.Asks(service) && progress.Of(service).pauseLeftMs > 0)
             paused |= 1u << int(service);
-    const bool cause = progress.Planned() > m_plannedShown || (paused & ~m_pausedShown) != 0;
-    m_plannedShown = progress.Planned();
+    const std::vector<SSourceWork> work = RemainingWork();
+    qint64 expected = progress.Done();
+    for (const SSourceWork& w : work)
+        expected += w.lookupsLeft;
+    const bool cause = expected > m_expectedShown || (paused & ~m_pausedShown) != 0;
+    m_expectedShown = expected;
     m_pausedShown = paused;
-    progress.runTimeLeftMs = m_timeLeft.Next(EstimatedTimeLeftMs(), now, cause);
+    progress.runTimeLeftMs = m_timeLeft.Next(EstimateTimeLeftMs(work), now, cause);
     return progress;
+}
+
+qint64 CHarvestEngine::ExpectedLookupsLeft(const SCursor& cursor, int phraseCount, int modifiers) const
+{
+    // A further phrase alone that finds nothing new skips its letters: the run so far tells how
+    // often that happens; before it tells anything, one in four leads on.
+    const double walks = (m_phrasesWalked + 0.5) / (m_phrasesAlone + 2.0);
+    const int letters = m_walk.LetterCount();
+    const int modifierLookups = modifiers < 0 ? 0 : m_walk.ModifierCount();
+    if (cursor.modifier >= 0)
+        return std::max(0, m_walk.ModifierCount() - cursor.modifier);
+    if (cursor.phrase >= phraseCount)
+        return phraseCount > 0 ? modifierLookups : 0;
+    double left = 0;
+    if (cursor.letter > 0 || cursor.phrase == 0)
+        left += letters + 1 - cursor.letter;   // the seed's own phrase, or a phrase on its letters
+    else
+        left += 1 + walks * letters;
+    left += (phraseCount - 1 - cursor.phrase) * (1 + walks * letters);
+    return qint64(left + 0.5) + modifierLookups;
 }
 
 qint64 CHarvestEngine::EstimatedTimeLeftMs() const
 {
+    return EstimateTimeLeftMs(RemainingWork());
+}
+
+std::vector<SSourceWork> CHarvestEngine::RemainingWork() const
+{
     std::vector<SSourceWork> work;
-    const qint64 later = IsListRun() && size_t(m_seedIndex) < m_lookupsAfterSeed.size()
-        ? m_lookupsAfterSeed[size_t(m_seedIndex)]
-        : 0;
+    // The seeds to come: each one's own phrase walks its letters, its further phrases as this run's did.
+    qint64 later = 0;
+    if (IsListRun() && size_t(m_seedIndex) < m_phrasesAfterSeed.size()) {
+        const qint64 seeds = m_seedList.size() - 1 - m_seedIndex;
+        later = seeds * (m_walk.LetterCount() + 1 + m_walk.ModifierCount())
+            + ExpectedLookupsLeft(SCursor{1, 0, -1}, int(m_phrasesAfterSeed[size_t(m_seedIndex)]) + 1, -1);
+    }
     for (const EHarvestService service : kAllServices) {
         if (!m_runOptions.Asks(service))
             continue;
         const CSourceChain& chain = Chain(service);
         SSourceWork w;
-        w.lookupsLeft = chain.InFlight() ? LookupsLeft(service) : 0;
+        w.lookupsLeft = chain.InFlight() ? ExpectedLookupsLeft(chain.Cursor(), int(m_basePhrases.size()), 0) : 0;
         if (chain.RefusalsInRun() < kRefusalsEndingTheChain)
             w.lookupsLeft += later;
         const int format = std::max(0, chain.CurrentFormat());
@@ -952,7 +994,7 @@ qint64 CHarvestEngine::EstimatedTimeLeftMs() const
         w.msPerLookup = LookupMsFrom(AssumedLookupMs(service, interval), chain.MeanAnswerMs(), chain.AnswersInRun(),
                                      sharing, LeastLookupMs(service));
     }
-    return EstimateTimeLeftMs(work);
+    return work;
 }
 
 void CHarvestEngine::OnLookupStatus(const QString& /*part1*/, const QString& part2, const QString& text)
@@ -1087,6 +1129,14 @@ bool CHarvestEngine::EndRunIfIdle()
         RemoveRunState(CurrentRunState());
     }
     return true;
+}
+
+QString CHarvestEngine::HostRecordKey(const QString& address, const QString& engineTag)
+{
+    EHarvestService service;
+    if (!ServiceOfTag(engineTag, service))
+        return CLookupScheduler::HostOfUrl(address);
+    return CSourcePacing::PaceKey(service, address);
 }
 
 QString CHarvestEngine::RequestHeaders(const QString& engineTag) const

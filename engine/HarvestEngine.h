@@ -228,6 +228,9 @@ public:
     // The configured suggestion hosts ("Settings": "Google Suggest Host", "Bing Suggest Host").
     static QString GoogleSuggestHost();
     static QString BingSuggestHost();
+    // The scheduler's record of a lookup's host: its pace key (CSourcePacing), so that sources
+    // pointed at one local service do not hold each other's deferred lookups back.
+    static QString HostRecordKey(const QString& address, const QString& engineTag);
     // The request headers of a lookup of the run by its engine tag (the scheduler asks for them).
     QString RequestHeaders(const QString& engineTag) const;
     // Paces deferred Google lookups to one second after the host's last answer: at start-up
@@ -338,12 +341,20 @@ private:
     // A list run: the lookups per source that the seeds after each one plan, and each source's
     // counts of the seeds that have ended, so that progress and time left cover the whole list.
     std::vector<qint64> m_lookupsAfterSeed;
+    std::vector<qint64> m_phrasesAfterSeed;   // the further phrases (past each seed's own) of the seeds after each
+    int m_phrasesAlone = 0;    // further phrases asked alone in the run
+    int m_phrasesWalked = 0;   // of those, the ones that led on to their letters
+    // The lookups a chain at cursor can be expected to make over phraseCount phrases, then the
+    // modifier lookups (modifiers < 0: none).
+    qint64 ExpectedLookupsLeft(const SCursor& cursor, int phraseCount, int modifiers) const;
+    // What each source of the run still has to do, at its host's pace.
+    std::vector<SSourceWork> RemainingWork() const;
     int m_listDone[kServiceCount] = {};
     int m_listFailed[kServiceCount] = {};
     void PlanListLookups();
     // The time left on show, and what would make it rise.
     mutable CTimeLeftSmoother m_timeLeft;
-    mutable int m_plannedShown = 0;
+    mutable qint64 m_expectedShown = 0;   // lookups done and expected when the time left was last shown
     mutable unsigned m_pausedShown = 0;
     static constexpr qint64 kListSaveEveryMs = 10000;
 };

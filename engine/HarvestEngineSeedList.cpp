@@ -28,11 +28,15 @@ bool CHarvestEngine::StartSeedList(const QStringList& seeds)
 void CHarvestEngine::PlanListLookups()
 {
     m_lookupsAfterSeed.assign(size_t(m_seedList.size()), 0);
+    m_phrasesAfterSeed.assign(size_t(m_seedList.size()), 0);
     qint64 after = 0;
+    qint64 phrasesAfter = 0;
     for (qsizetype i = m_seedList.size() - 1; i >= 0; --i) {
         m_lookupsAfterSeed[size_t(i)] = after;
+        m_phrasesAfterSeed[size_t(i)] = phrasesAfter;
         const int phrases = int(BasePhrasesFromSeed(m_seedList[i]).size());
         after += LookupsLeftFrom(phrases, 0, 0, m_walk.LetterCount(), m_walk.ModifierCount());
+        phrasesAfter += std::max(0, phrases - 1);
     }
 }
 

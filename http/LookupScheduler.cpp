@@ -124,7 +124,7 @@ CLookupScheduler::EScheduleResult CLookupScheduler::ScheduleNextLookup(QStringLi
     QString address, part1, part2;
     SplitPendingEntry(pending.first(), address, part1, part2);
     const QString host = HostOfUrl(address);
-    const std::optional<qint64> last = GetHostLastTime(host);
+    const std::optional<qint64> last = GetHostLastTime(HostRecordKey(address, part2));
     if (last && !part2.contains(QLatin1String("_NOHCW"))) {
         const qint64 minWait = ReadSetting(Settings::kConnectionMinWait, host);
         const qint64 maxWait = std::llabs(ReadSetting(Settings::kConnectionMaxWait, host));
@@ -138,6 +138,11 @@ CLookupScheduler::EScheduleResult CLookupScheduler::ScheduleNextLookup(QStringLi
     StartLookup(address, part1, part2, kDefaultMaxBytes, acceptType);
     pending.removeFirst();
     return kStarted;
+}
+
+QString CLookupScheduler::HostRecordKey(const QString& address, const QString& part2) const
+{
+    return m_hostRecordKey ? m_hostRecordKey(address, part2) : HostOfUrl(address);
 }
 
 QString CLookupScheduler::HostOfUrl(const QString& address)
@@ -222,7 +227,7 @@ bool CLookupScheduler::OnHttpJobMessage(quint32 param, CHttpGet* job, const QStr
                 m_hooks->OnLookupReply(part1, part2, content, detail, false, reply);
             }
         }
-        TouchHost(HostOfUrl(job->m_strUrl));
+        TouchHost(HostRecordKey(job->m_strUrl, part2));
         // Only a job of this scheduler's running list is its to delete.
         TakeRunning(job).reset();
     }

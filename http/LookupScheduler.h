@@ -67,6 +67,12 @@ public:
     using RequestHeadersFn = std::function<QString(const QString& part2)>;
     void SetRequestHeaders(RequestHeadersFn headers) { m_requestHeaders = std::move(headers); }
 
+    // What a host's record of its last completion is kept under: the host itself unless the owner
+    // says otherwise (sources pointed at one local service are paced apart). The pause's
+    // settings stay those of the host.
+    using HostRecordKeyFn = std::function<QString(const QString& address, const QString& part2)>;
+    void SetHostRecordKey(HostRecordKeyFn key) { m_hostRecordKey = std::move(key); }
+
     // The random source of the host pause: a uniform integer from 0 to 32767.
     void SetRandomSource(std::function<int()> random) { m_random = std::move(random); }
 
@@ -83,6 +89,8 @@ protected:
 
 private:
     RequestHeadersFn m_requestHeaders;
+    HostRecordKeyFn m_hostRecordKey;
+    QString HostRecordKey(const QString& address, const QString& part2) const;
     struct SHostRecord {
         QString host;
         qint64 lastCompletion;

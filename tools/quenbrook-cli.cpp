@@ -314,6 +314,7 @@ int Harvest(QStringList args)
     CLookupScheduler scheduler;
     CHarvestEngine engine(scheduler, table);
     scheduler.SetRequestHeaders([&engine](const QString& tag) { return engine.RequestHeaders(tag); });
+    scheduler.SetHostRecordKey(&CHarvestEngine::HostRecordKey);
     scheduler.SetHooks(&engine);
     engine.SetSeedText(seed);
     engine.SetLanguageText(language);

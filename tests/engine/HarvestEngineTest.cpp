@@ -876,7 +876,8 @@ TEST_F(HarvestEngineTest, ProgressCountsLookupsDoneAndPlannedPerServiceAndSumsUp
     EXPECT_EQ(bing().planned, 54);
     // Before any answer the run's estimate takes the assumed times, Google's own pacing in them.
     EXPECT_EQ(bing().timeLeftMs, -1);
-    EXPECT_EQ(engine.RunProgress().TimeLeftMs(), 54 * AssumedLookupMs(EHarvestService::kGoogle, 0));
+    // The second phrase alone leads on to its letters one time in four until the run tells otherwise.
+    EXPECT_EQ(engine.RunProgress().TimeLeftMs(), (27 + 1 + 7) * AssumedLookupMs(EHarvestService::kGoogle, 0));
 
     // A third phrase joins the plan; the pace so far estimates the rest.
     clock.Advance(4000);
@@ -1951,7 +1952,7 @@ namespace {
 class TimeLeftRunTest : public HarvestEngineTest {
 protected:
     struct SMoment {
-        double share;   // of the lookups done
+        int done;   // lookups answered
         qint64 nowMs;
         qint64 shownMs;
     };
@@ -1967,22 +1968,27 @@ protected:
                 continue;
             }
             clock.Advance(answerMs);
-            if (answered == refuseAt)
+            // As the offline service does, a further phrase alone finds nothing new: its letters are skipped.
+            const CHarvestEngine::SCursor cursor = engine.Cursor(EHarvestService::kBing);
+            if (answered != refuseAt && cursor.phrase >= 1 && cursor.letter == 0)
+                AnswerBing({});
+            else if (answered == refuseAt)
                 AnswerWith("BING", S("Error: 429"), false,
                            SLookupReply{429, {}, S("HTTP/1.1 429 X\r\nRetry-After: %1\r\n").arg(pauseSeconds)});
             else
                 AnswerBing({S("red shoes x")});
             const SRunProgress p = engine.RunProgress();
-            moments.push_back({double(p.Done()) / std::max(1, p.Planned()), clock.NowMs(), p.TimeLeftMs()});
+            moments.push_back({p.Done(), clock.NowMs(), p.TimeLeftMs()});
         }
         return moments;
     }
-    // The estimate on show when the share of lookups was first reached, against the time the run really took from there.
+    // The estimate on show when the share of the run's lookups was first done, against the time
+    // the run really took from there.
     static void ExpectWithinAQuarter(const std::vector<SMoment>& moments, double share, const char* what)
     {
         const qint64 end = moments.back().nowMs;
         for (const SMoment& m : moments) {
-            if (m.share < share)
+            if (m.done < share * moments.back().done)
                 continue;
             const qint64 real = end - m.nowMs;
             EXPECT_NEAR(double(m.shownMs), double(real), 0.25 * double(real) + 1000)
@@ -2006,11 +2012,12 @@ TEST_F(TimeLeftRunTest, TheEstimateHoldsWithinAQuarterFromATenthOnForRunsListsAn
         qint64 answerMs;
         int refuseAt;
     };
+    // Seeds of one word: how far a further phrase leads cannot be known before it is asked.
     const SCase cases[] = {
-        {"a seed of one phrase, quick answers", {S("garden")}, 120, -1},
-        {"a seed of two phrases, slow answers", {S("red shoes")}, 900, -1},
-        {"a list of three seeds", {S("garden"), S("red shoes"), S("blue")}, 300, -1},
-        {"a refusal at a fifth", {S("red shoes")}, 300, 10},
+        {"a seed, quick answers", {S("garden")}, 120, -1},
+        {"a seed, slow answers", {S("garden")}, 900, -1},
+        {"a list of four seeds", {S("garden"), S("shoes"), S("blue"), S("tea")}, 300, -1},
+        {"a refusal at a fifth", {S("garden")}, 300, 6},
     };
     for (const SCase& c : cases) {
         if (c.seeds.size() > 1) {

@@ -230,6 +230,25 @@ TEST_F(LookupSchedulerTest, FrontEntryWaitsForItsHostsPause)
     }
 }
 
+TEST_F(LookupSchedulerTest, AnOwnersRecordKeyKeepsTheSourcesAtOneHostApartWithTheHostsSettings)
+{
+    CLoopbackHttpServer server(Silent());
+    const QString host = CLookupScheduler::HostOfUrl(server.Url());
+    SetSetting(host, "Connection Min Wait", 1);
+    SetSetting(host, "Connection Max Wait", 1);
+    scheduler->SetHostRecordKey([](const QString& address, const QString& part2) {
+        return part2 + QLatin1Char('@') + CLookupScheduler::HostOfUrl(address);
+    });
+    // Another source's answer a moment ago does not hold Google back; Google's own does.
+    scheduler->TouchHost("GOOGLE@" + host);
+    clock.Advance(1000);
+    scheduler->TouchHost("BING@" + host);
+    QStringList pending{CLookupScheduler::MakePendingEntry(server.Url("/q"), "ctx", "GOOGLE")};
+    EXPECT_EQ(scheduler->ScheduleNextLookup(pending, "*"), CLookupScheduler::kStarted);
+    pending = QStringList{CLookupScheduler::MakePendingEntry(server.Url("/q"), "ctx", "BING")};
+    EXPECT_EQ(scheduler->ScheduleNextLookup(pending, "*"), CLookupScheduler::kMustWait);
+}
+
 TEST_F(LookupSchedulerTest, PauseIsDrawnAnewAtEveryLookAndNohcwSkipsIt)
 {
     CLoopbackHttpServer server(Silent());
