@@ -931,8 +931,9 @@ SRunProgress CHarvestEngine::RunProgress() const
 qint64 CHarvestEngine::ExpectedLookupsLeft(const SCursor& cursor, int phraseCount, int modifiers) const
 {
     // A further phrase alone that finds nothing new skips its letters: the run so far tells how
-    // often that happens; before it tells anything, one in four leads on.
-    const double walks = (m_phrasesWalked + 0.5) / (m_phrasesAlone + 2.0);
+    // often that happens; before it tells anything, one in ten leads on (guessing high costs more
+    // than guessing low: the fastest source soon tells).
+    const double walks = (m_phrasesWalked + 0.1) / (m_phrasesAlone + 1.0);
     const int letters = m_walk.LetterCount();
     const int modifierLookups = modifiers < 0 ? 0 : m_walk.ModifierCount();
     if (cursor.modifier >= 0)

@@ -876,8 +876,8 @@ TEST_F(HarvestEngineTest, ProgressCountsLookupsDoneAndPlannedPerServiceAndSumsUp
     EXPECT_EQ(bing().planned, 54);
     // Before any answer the run's estimate takes the assumed times, Google's own pacing in them.
     EXPECT_EQ(bing().timeLeftMs, -1);
-    // The second phrase alone leads on to its letters one time in four until the run tells otherwise.
-    EXPECT_EQ(engine.RunProgress().TimeLeftMs(), (27 + 1 + 7) * AssumedLookupMs(EHarvestService::kGoogle, 0));
+    // The second phrase alone leads on to its letters one time in ten until the run tells otherwise.
+    EXPECT_EQ(engine.RunProgress().TimeLeftMs(), (27 + 1 + 3) * AssumedLookupMs(EHarvestService::kGoogle, 0));
 
     // A third phrase joins the plan; the pace so far estimates the rest.
     clock.Advance(4000);
