@@ -2,6 +2,7 @@
 #include "insight/KeywordGroups.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QTimer>
 
 #include <cstdint>
@@ -24,7 +25,7 @@ class CGroupingSnapshot : public QObject {
 public:
     // About 10 ms of copying on this machine.
     static constexpr int kSliceRows = 50000;
-    using DoneFn = std::function<void(std::shared_ptr<SGroupingInput>)>;
+    using DoneFn = std::function<void(std::shared_ptr<const SGroupingInput>)>;
 
     explicit CGroupingSnapshot(QObject* parent = nullptr);
     ~CGroupingSnapshot() override;
@@ -35,10 +36,24 @@ public:
     bool IsTaking() const { return m_copy != nullptr; }
     // Whether the last Start was for this table, unchanged since, and these options.
     bool IsCurrent(const CGenericTableData* table, const SGroupingOptions& options) const;
+    // The two take one copy between them: a Start of either for a table unchanged since the
+    // other's last copy, which one of them still holds, hands that copy on at once. What is
+    // copied does not hang on the options, and a million rows' copy is over 100 MB.
+    void ShareWith(CGroupingSnapshot* other);
 
 private:
     void Begin();
     void Step();
+    std::shared_ptr<const SGroupingInput> Held(const CGenericTableData* table) const;
+
+    // The last copy made or handed on, and the table state it is of.
+    struct SLast {
+        const CGenericTableData* table = nullptr;
+        std::uint64_t change = 0;
+        std::weak_ptr<const SGroupingInput> input;
+    };
+    SLast m_last;
+    QPointer<CGroupingSnapshot> m_other;
 
     const CGenericTableData* m_table = nullptr;
     std::unique_ptr<CGroupingInputCopy> m_copy;
