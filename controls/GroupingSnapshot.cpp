@@ -2,6 +2,7 @@
 
 #include "data/GenericTableData.h"
 
+#include <QElapsedTimer>
 #include <QThreadPool>
 
 CGroupingSnapshot::CGroupingSnapshot(QObject* parent) : QObject(parent)
@@ -30,7 +31,12 @@ void CGroupingSnapshot::Start(const CGenericTableData* table, const SGroupingOpt
         return;
     }
     Begin();
-    Step();
+    // A big table's first slice waits for the next turn: the tab's switch and paint, which
+    // start it, take a stretch of their own.
+    if (m_copy->RowCount() <= kStepRows)
+        Step();
+    else
+        m_next.start();
 }
 
 void CGroupingSnapshot::ShareWith(CGroupingSnapshot* other)
@@ -66,7 +72,15 @@ void CGroupingSnapshot::Step()
     // Rows sorted or removed since the last slice: what was copied no longer lines up.
     if (m_table->LayoutGeneration() != m_layout)
         Begin();
-    if (!m_copy->CopyRows(kSliceRows)) {
+    QElapsedTimer clock;
+    clock.start();
+    bool copied = false;
+    for (int rows = 0; !copied && rows < kSliceRows; rows += kStepRows) {
+        if (rows > 0 && clock.nsecsElapsed() >= kSliceNs)
+            break;
+        copied = m_copy->CopyRows(kStepRows);
+    }
+    if (!copied) {
         m_next.start();
         return;
     }
