@@ -17,6 +17,7 @@
 #include "app/UserPrompts.h"
 #include "app/WindowPlacement.h"
 #include "controls/BackgroundExport.h"
+#include "controls/GroupingSnapshot.h"
 #include "controls/HistoryView.h"
 #include "controls/InputKeywordList.h"
 #include "controls/KeywordGroupsView.h"
@@ -398,6 +399,7 @@ bool CQuenbrookDlg::OnInitDialog()
     connect(m_groups, &CKeywordGroupsView::GroupChosen, this, &CQuenbrookDlg::UpdateCounter);
     m_map = CKeywordMapView::AddToTabs(m_tab, m_resultsList, &m_results, [this] { return GroupingOptions(); });
     connect(m_map, &CKeywordMapView::BranchChosen, this, &CQuenbrookDlg::UpdateCounter);
+    m_map->Snapshot()->ShareWith(m_groups->Snapshot());
     StartHistory();
     m_tab->setCurrentIndex(0);
     connect(m_tab, &QTabWidget::currentChanged, this, [this] { UpdateListButtons(); });

@@ -11,7 +11,8 @@
 // on it (bench/HostPauses.h): "host_pause_ms" is the time so held during the action,
 // and "stall_work_ms" the longest stretch in processor time less those pauses, the
 // window's own work; "rss_mb" what the program holds after the action (the table
-// included, and the memory it keeps for reuse). BM_StartupStall and BM_CloseStall measure the same for a
+// included, and the memory it keeps for reuse), "in_use_mb" what its blocks take without
+// that memory kept. BM_StartupStall and BM_CloseStall measure the same for a
 // window that starts with a results file and for the user's close of a window
 // whose results are then saved.
 #include "app/CommandIds.h"
@@ -63,6 +64,7 @@
 #include <benchmark/benchmark.h>
 
 #include <ctime>
+#include <malloc.h>
 #include <unistd.h>
 #include <functional>
 #include <memory>
@@ -606,6 +608,14 @@ double ResidentMb()
     return fields.size() > 1 ? double(fields[1].toLongLong()) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : 0;
 }
 
+// What the program's blocks take, without the freed memory it keeps for reuse: unlike
+// rss_mb, it shows what an action holds whatever ran before it.
+double InUseMb()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return double(info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
+}
+
 // The worst of an action's runs.
 struct SWorst {
     double stall = 0;
@@ -633,6 +643,7 @@ struct SWorst {
         state.counters["total_ms"] = total / std::max(runs, 1);
         // What the program holds after the action, the table included.
         state.counters["rss_mb"] = ResidentMb();
+        state.counters["in_use_mb"] = InUseMb();
     }
 };
 

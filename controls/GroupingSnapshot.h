@@ -2,6 +2,7 @@
 #include "insight/KeywordGroups.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QTimer>
 
 #include <cstdint>
@@ -22,23 +23,42 @@ void ReleaseOnWorker(std::shared_ptr<const void> held);
 class CGroupingSnapshot : public QObject {
     Q_OBJECT
 public:
-    // About 10 ms of copying on this machine.
+    // The most rows a turn copies: about 10 ms of copying on an idle machine.
     static constexpr int kSliceRows = 50000;
-    using DoneFn = std::function<void(std::shared_ptr<SGroupingInput>)>;
+    // A turn also ends after this much time, in steps of kStepRows, so that a busy machine,
+    // where the same rows take several times as long, still gets the window back soon.
+    static constexpr qint64 kSliceNs = 8'000'000;
+    static constexpr int kStepRows = 5000;
+    using DoneFn = std::function<void(std::shared_ptr<const SGroupingInput>)>;
 
     explicit CGroupingSnapshot(QObject* parent = nullptr);
     ~CGroupingSnapshot() override;
 
     // Takes table's input for a grouping with options and hands it to done on this thread
-    // (at once when the table fits in one slice); a snapshot still under way is dropped.
+    // (at once when the table fits in kStepRows rows, or when this table state's copy is still
+    // held here or by the snapshot shared with); a snapshot still under way is dropped.
     void Start(const CGenericTableData* table, const SGroupingOptions& options, DoneFn done);
     bool IsTaking() const { return m_copy != nullptr; }
     // Whether the last Start was for this table, unchanged since, and these options.
     bool IsCurrent(const CGenericTableData* table, const SGroupingOptions& options) const;
+    // The two take one copy between them: a Start of either for a table unchanged since the
+    // other's last copy, which one of them still holds, hands that copy on at once. What is
+    // copied does not hang on the options, and a million rows' copy is over 100 MB.
+    void ShareWith(CGroupingSnapshot* other);
 
 private:
     void Begin();
     void Step();
+    std::shared_ptr<const SGroupingInput> Held(const CGenericTableData* table) const;
+
+    // The last copy made or handed on, and the table state it is of.
+    struct SLast {
+        const CGenericTableData* table = nullptr;
+        std::uint64_t change = 0;
+        std::weak_ptr<const SGroupingInput> input;
+    };
+    SLast m_last;
+    QPointer<CGroupingSnapshot> m_other;
 
     const CGenericTableData* m_table = nullptr;
     std::unique_ptr<CGroupingInputCopy> m_copy;

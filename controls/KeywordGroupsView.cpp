@@ -27,7 +27,7 @@
 
 // One grouping on its way: what it groups, how far it is, and a way to call it off.
 struct CKeywordGroupsView::SRun {
-    std::shared_ptr<SGroupingInput> input;
+    std::shared_ptr<const SGroupingInput> input;
     SGroupingOptions options;
     std::shared_ptr<SGroupingResult> result;
     std::atomic<bool> cancel{false};
@@ -183,7 +183,7 @@ void CKeywordGroupsView::Regroup()
     m_summary->setText(QStringLiteral("Grouping %1 keywords...").arg(m_table->GetRowCount()));
     m_progressTimer.start();
     // The copy shares the keywords' texts and is taken a slice at a time; the table may change meanwhile.
-    m_snapshot->Start(m_table, run->options, [this, run](std::shared_ptr<SGroupingInput> input) {
+    m_snapshot->Start(m_table, run->options, [this, run](std::shared_ptr<const SGroupingInput> input) {
         if (m_running != run)
             return;
         run->input = std::move(input);

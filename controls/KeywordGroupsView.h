@@ -54,6 +54,7 @@ public:
     bool IsChoosing() const;
 
     CKeywordGroupsModel* Model() const { return m_model; }
+    CGroupingSnapshot* Snapshot() const { return m_snapshot; }
     QTreeView* Tree() const { return m_tree; }
     QComboBox* ModeBox() const { return m_mode; }
     QSpinBox* MinSizeBox() const { return m_minSize; }

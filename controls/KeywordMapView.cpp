@@ -70,7 +70,7 @@ void CKeywordMapCanvas::mouseReleaseEvent(QMouseEvent* event)
 }
 
 struct CKeywordMapView::SRun {
-    std::shared_ptr<SGroupingInput> input;
+    std::shared_ptr<const SGroupingInput> input;
     SGroupingOptions grouping;
     SMapOptions map;
     std::shared_ptr<SGroupingResult> groups;
@@ -211,7 +211,7 @@ void CKeywordMapView::Redraw()
     run->map.limit = m_limit->value();
     ReleaseOnWorker(std::exchange(m_running, run));
     m_status->setText(QStringLiteral("Drawing the map of %1 keywords...").arg(m_table->GetRowCount()));
-    m_snapshot->Start(m_table, run->grouping, [this, run](std::shared_ptr<SGroupingInput> input) {
+    m_snapshot->Start(m_table, run->grouping, [this, run](std::shared_ptr<const SGroupingInput> input) {
         if (m_running != run)
             return;
         run->input = std::move(input);

@@ -69,6 +69,7 @@ public:
     bool IsChoosing() const;
 
     CKeywordMapScene* Scene() const { return m_scene; }
+    CGroupingSnapshot* Snapshot() const { return m_snapshot; }
     CKeywordMapCanvas* Canvas() const { return m_canvas; }
     QComboBox* BranchBox() const { return m_branches; }
     QComboBox* SizeBox() const { return m_size; }

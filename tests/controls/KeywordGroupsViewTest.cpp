@@ -295,8 +295,8 @@ TEST(KeywordGroupsViewTest, TheSnapshotStartsOverWhenRowsMoveBetweenItsSlices)
         table.SetValue(r, QStringLiteral("Count"), CVariant::I4(r));
     }
     CGroupingSnapshot snapshot;
-    std::shared_ptr<SGroupingInput> taken;
-    snapshot.Start(&table, SGroupingOptions(), [&](std::shared_ptr<SGroupingInput> input) { taken = std::move(input); });
+    std::shared_ptr<const SGroupingInput> taken;
+    snapshot.Start(&table, SGroupingOptions(), [&](std::shared_ptr<const SGroupingInput> input) { taken = std::move(input); });
     EXPECT_TRUE(snapshot.IsTaking());
     EXPECT_TRUE(snapshot.IsCurrent(&table, SGroupingOptions()));
     table.SortByColumn(QStringLiteral("Count"), true);   // largest first: the first slice no longer lines up
@@ -309,4 +309,46 @@ TEST(KeywordGroupsViewTest, TheSnapshotStartsOverWhenRowsMoveBetweenItsSlices)
     EXPECT_EQ(taken->rows[0].count, rows - 1);
     // The table changed after the snapshot began: a tab shown now groups again.
     EXPECT_FALSE(snapshot.IsCurrent(&table, SGroupingOptions()));
+}
+
+// The Groups and Map tabs take one copy between them, and only of a state the table is still in.
+TEST(KeywordGroupsViewTest, SharedSnapshotsHandOnACopyOnlyWhileTheTableIsUnchanged)
+{
+    CGenericTableData table;
+    const int rows = CGroupingSnapshot::kSliceRows + 1;
+    for (int r = 0; r < rows; ++r)
+        table.SetValue(r, QStringLiteral("Keyword"), CVariant::Text(QStringLiteral("k%1").arg(r)));
+    CGroupingSnapshot groups, map;
+    map.ShareWith(&groups);
+    const auto take = [&](CGroupingSnapshot& snapshot, const SGroupingOptions& options) {
+        std::shared_ptr<const SGroupingInput> taken;
+        snapshot.Start(&table, options, [&](std::shared_ptr<const SGroupingInput> input) { taken = std::move(input); });
+        EXPECT_TRUE(SpinUntil([&] { return taken != nullptr; }));
+        return taken;
+    };
+    SGroupingOptions byModifier;
+    byModifier.by = EGroupBy::kModifier;
+
+    std::shared_ptr<const SGroupingInput> first = take(groups, SGroupingOptions());
+    ASSERT_TRUE(first);
+    EXPECT_EQ(take(map, byModifier), first);   // other options read the same cells
+
+    table.SetValue(0, QStringLiteral("Keyword"), CVariant::Text(u"changed"));
+    std::shared_ptr<const SGroupingInput> second = take(map, byModifier);
+    ASSERT_TRUE(second);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(second->rows[0].keyword.TextValue(), QStringLiteral("changed"));
+    EXPECT_EQ(take(groups, SGroupingOptions()), second);
+
+    // A cell changed between two slices: the copy may hold either text, so nobody else gets it.
+    second.reset();   // no holder left: the next Start copies
+    std::shared_ptr<const SGroupingInput> torn;
+    groups.Start(&table, SGroupingOptions(), [&](std::shared_ptr<const SGroupingInput> input) { torn = std::move(input); });
+    ASSERT_TRUE(groups.IsTaking());
+    table.SetValue(rows - 1, QStringLiteral("Keyword"), CVariant::Text(u"late"));
+    ASSERT_TRUE(SpinUntil([&] { return torn != nullptr; }));
+    std::shared_ptr<const SGroupingInput> after = take(map, byModifier);
+    ASSERT_TRUE(after);
+    EXPECT_NE(after, torn);
+    EXPECT_EQ(after->rows[std::size_t(rows - 1)].keyword.TextValue(), QStringLiteral("late"));
 }
