@@ -8,6 +8,7 @@
 #include "data/SafeWrite.h"
 #include "data/TableFileRows.h"
 #include "data/UnicodeTextFile.h"
+#include "text/AsciiCase.h"
 #include "text/ControlCharacters.h"
 
 #include <QIODevice>
@@ -648,7 +649,9 @@ private:
 // cost a malloc each, scatter across the heap and keep the parser's freed memory from
 // being used again. A text's block is made with one reference more than its cells
 // ever take, held by these blocks, so no cell's release frees it; the blocks go when
-// this does, after every cell copied from them.
+// this does, after every cell copied from them. Texts are kept folded and ended by a
+// zero unit, as SortOrder reads them in place (ESortTexts::kFoldedEnded): they only
+// order the rows, the printed cells are kept apart.
 class CSortCells {
 public:
     CSortCells() = default;
@@ -680,10 +683,13 @@ public:
         using SBlock = CVariant::STextBlock;
         // In words of 4 bytes, which keeps every block's count aligned.
         const std::size_t words =
-            (sizeof(SBlock) + std::size_t(text.size()) * sizeof(char16_t) + 3) / sizeof(std::uint32_t);
+            (sizeof(SBlock) + std::size_t(text.size() + 1) * sizeof(char16_t) + 3) / sizeof(std::uint32_t);
         std::uint32_t* at = Room(words);
         SBlock* block = new (at) SBlock{{2}, std::uint32_t(text.size())};
-        std::memcpy(block->Data(), text.utf16(), std::size_t(text.size()) * sizeof(char16_t));
+        char16_t* out = block->Data();
+        for (qsizetype i = 0; i < text.size(); ++i)
+            out[i] = AsciiLowerChar(text[i].unicode());
+        out[text.size()] = 0;
         m_cells.emplace_back(CVariant::AdoptText(block));
     }
     std::size_t Size() const { return m_cells.size(); }
@@ -859,7 +865,7 @@ EPrintOutcome PrintResultsFile(std::FILE* out, CTableFileRows& file, const SRowC
         std::vector<const CGenericData*> cells(keys.Size());
         for (std::size_t r = 0; r < keys.Size(); ++r)
             cells[r] = keys.Cell(r);
-        order = SortOrder(cells, !tableAscending);
+        order = SortOrder(cells, !tableAscending, ESortTexts::kFoldedEnded);
         // Its descending order puts the rows without a value first: they go last.
         if (!tableAscending) {
             const auto valueless = std::find_if(order.begin(), order.end(), [&](int r) {
