@@ -109,7 +109,7 @@ template <typename Work> void InHalves(std::size_t n, Work work)
 // miss instead of following a cell to its text block again for every few
 // units it looks at.
 void MakeKeys(CellSpan cells, SSortKey* keys, std::size_t begin, std::size_t end,
-              CFoldedUnits& units, UnitsSeen& seen)
+              CFoldedUnits& units, UnitsSeen& seen, ESortTexts given)
 {
     seen.assign(0x10000, 0);
     std::uint8_t* const seenAt = seen.data();
@@ -147,6 +147,14 @@ void MakeKeys(CellSpan cells, SSortKey* keys, std::size_t begin, std::size_t end
             if (!IsText(k))
                 continue;
             const QStringView text = texts[r - from];
+            if (given == ESortTexts::kFoldedEnded) {
+                // Already as the copy would be: only the units seen are needed.
+                const char16_t* in = text.utf16();
+                k.bits = reinterpret_cast<std::uintptr_t>(in);
+                for (qsizetype i = 0; i < text.size() && in[i] != 0; ++i)
+                    seenAt[in[i]] = 1;
+                continue;
+            }
             char16_t* out = units.Room(std::size_t(text.size()) + 1, (end - r) * 40);
             k.bits = reinterpret_cast<std::uintptr_t>(out);
             const char16_t* in = text.utf16();
@@ -715,7 +723,7 @@ template <typename Keys, typename Shallow> void SortByRanks(Keys& keys, const ST
 
 }
 
-std::vector<int> SortOrder(CellSpan cells, bool descending)
+std::vector<int> SortOrder(CellSpan cells, bool descending, ESortTexts texts)
 {
     const int n = int(cells.size());
     std::vector<int> order(static_cast<std::size_t>(n));
@@ -728,7 +736,7 @@ std::vector<int> SortOrder(CellSpan cells, bool descending)
     CFoldedUnits units[2];
     UnitsSeen seen[2];
     InHalves(keys.size(), [&](std::size_t begin, std::size_t end, int part) {
-        MakeKeys(cells, keys.data(), begin, end, units[part], seen[part]);
+        MakeKeys(cells, keys.data(), begin, end, units[part], seen[part], texts);
     });
     STextCoding coding = CodingOf(seen, CommonPrefix(keys));
     coding.textsOnly = std::all_of(keys.begin(), keys.end(), IsText);

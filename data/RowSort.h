@@ -21,7 +21,11 @@ constexpr int kParallelSortRows = 1 << 16;
 // the result names the row that goes there. Reads nothing but the cells, so it
 // can run on a copy of a column on another thread.
 using CellSpan = std::span<const CGenericData* const>;
-std::vector<int> SortOrder(CellSpan cells, bool descending);
+// kFoldedEnded: every text of the cells is already folded (AsciiLowerChar) and a zero
+// unit follows its last one in memory, so the sort reads the texts where they lie
+// instead of making its own folded copy. The order is the same as for the texts unfolded.
+enum class ESortTexts { kAsTheyAre, kFoldedEnded };
+std::vector<int> SortOrder(CellSpan cells, bool descending, ESortTexts texts = ESortTexts::kAsTheyAre);
 
 // Moves row order[i] to position i; rows past the end of order keep their places.
 void ApplyRowOrder(CRowArray& rows, std::vector<int> order);

@@ -8,6 +8,7 @@
 #include "data/SafeWrite.h"
 #include "data/TableFileRows.h"
 #include "data/UnicodeTextFile.h"
+#include "text/AsciiCase.h"
 #include "text/ControlCharacters.h"
 
 #include <QIODevice>
@@ -16,8 +17,10 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <deque>
 #include <limits>
+#include <new>
 #include <numeric>
 #include <string>
 #include <string_view>
@@ -640,6 +643,79 @@ private:
     std::deque<CBlock> m_blocks;
     std::vector<const char*> m_starts;
 };
+
+// Copies of the sort cells of many rows, their texts one after another in big blocks
+// instead of one allocation each: a million texts kept alive by their own allocations
+// cost a malloc each, scatter across the heap and keep the parser's freed memory from
+// being used again. A text's block is made with one reference more than its cells
+// ever take, held by these blocks, so no cell's release frees it; the blocks go when
+// this does, after every cell copied from them. Texts are kept folded and ended by a
+// zero unit, as SortOrder reads them in place (ESortTexts::kFoldedEnded): they only
+// order the rows, the printed cells are kept apart.
+class CSortCells {
+public:
+    CSortCells() = default;
+    CSortCells(const CSortCells&) = delete;
+    CSortCells& operator=(const CSortCells&) = delete;
+    ~CSortCells()
+    {
+        m_cells.clear();   // the cells' last references, before their blocks
+        for (const auto& [memory, size] : m_blocks)
+            CHugePageAllocator<std::uint32_t>().deallocate(memory, size);
+    }
+
+    void Reserve(std::size_t rows) { m_cells.reserve(rows); }
+    // A copy of cell (nullptr: the row has none).
+    void Add(const CGenericData* cell)
+    {
+        if (!cell) {
+            m_cells.emplace_back();
+            m_present.push_back(false);
+            return;
+        }
+        m_present.push_back(true);
+        const CVariant& value = cell->Value();
+        const QStringView text = value.TextView();
+        if (value.Type() != VT_BSTR || text.isEmpty()) {
+            m_cells.emplace_back(value);
+            return;
+        }
+        using SBlock = CVariant::STextBlock;
+        // In words of 4 bytes, which keeps every block's count aligned.
+        const std::size_t words =
+            (sizeof(SBlock) + std::size_t(text.size() + 1) * sizeof(char16_t) + 3) / sizeof(std::uint32_t);
+        std::uint32_t* at = Room(words);
+        SBlock* block = new (at) SBlock{{2}, std::uint32_t(text.size())};
+        char16_t* out = block->Data();
+        for (qsizetype i = 0; i < text.size(); ++i)
+            out[i] = AsciiLowerChar(text[i].unicode());
+        out[text.size()] = 0;
+        m_cells.emplace_back(CVariant::AdoptText(block));
+    }
+    std::size_t Size() const { return m_cells.size(); }
+    const CGenericData* Cell(std::size_t row) const { return m_present[row] ? &m_cells[row] : nullptr; }
+
+private:
+    std::uint32_t* Room(std::size_t words)
+    {
+        if (m_left < words) {
+            m_left = std::max(words, kBlockWords);
+            m_next = CHugePageAllocator<std::uint32_t>().allocate(m_left);
+            m_blocks.emplace_back(m_next, m_left);
+        }
+        std::uint32_t* room = m_next;
+        m_next += words;
+        m_left -= words;
+        return room;
+    }
+
+    static constexpr std::size_t kBlockWords = (8 << 20) / sizeof(std::uint32_t);
+    std::vector<CGenericData, CHugePageAllocator<CGenericData>> m_cells;
+    std::vector<bool> m_present;
+    std::vector<std::pair<std::uint32_t*, std::size_t>> m_blocks;
+    std::uint32_t* m_next = nullptr;
+    std::size_t m_left = 0;
+};
 }
 
 std::optional<EOutputFormat> ParseOutputFormat(const QString& name)
@@ -751,18 +827,16 @@ EPrintOutcome PrintResultsFile(std::FILE* out, CTableFileRows& file, const SRowC
     CCollectedCells collected;
     std::string cells;
     std::vector<SCollectedRow, CHugePageAllocator<SCollectedRow>> rows;
-    std::vector<CGenericData, CHugePageAllocator<CGenericData>> keys;
-    std::vector<bool> hasKey;
+    CSortCells keys;
     rows.reserve(file.RowsExpected());
     if (sortColumn >= 0)
-        keys.reserve(file.RowsExpected());
+        keys.Reserve(file.RowsExpected());
     std::optional<bool> numbers;
     while (file.Next(row)) {
         SCollectedRow& collectedRow = rows.emplace_back();
         if (sortColumn >= 0) {
             const CGenericData* cell = row.CellAt(sortColumn);
-            keys.emplace_back(cell ? cell->Value() : CVariant());
-            hasKey.push_back(cell != nullptr);
+            keys.Add(cell);
             if (!numbers && cell && !cell->Value().IsEmpty())
                 numbers = IsNumberType(cell->Value().Type());
         }
@@ -788,10 +862,10 @@ EPrintOutcome PrintResultsFile(std::FILE* out, CTableFileRows& file, const SRowC
         // The table's own ascending sort (the window's) lists numbers largest first;
         // here ascending means smallest first.
         const bool tableAscending = numbers.value_or(false) ? !choice.sort->ascending : choice.sort->ascending;
-        std::vector<const CGenericData*> cells(keys.size());
-        for (std::size_t r = 0; r < keys.size(); ++r)
-            cells[r] = hasKey[r] ? &keys[r] : nullptr;
-        order = SortOrder(cells, !tableAscending);
+        std::vector<const CGenericData*> cells(keys.Size());
+        for (std::size_t r = 0; r < keys.Size(); ++r)
+            cells[r] = keys.Cell(r);
+        order = SortOrder(cells, !tableAscending, ESortTexts::kFoldedEnded);
         // Its descending order puts the rows without a value first: they go last.
         if (!tableAscending) {
             const auto valueless = std::find_if(order.begin(), order.end(), [&](int r) {

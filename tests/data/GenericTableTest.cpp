@@ -1,5 +1,6 @@
 #include "data/GenericTableData.h"
 #include "data/RowSort.h"
+#include "text/AsciiCase.h"
 
 #include <gtest/gtest.h>
 
@@ -557,6 +558,46 @@ TEST(GenericTableTest, SortOfDistinctKeywordsMatchesThePlainShellSort)
     }
 }
 
+namespace {
+// The cells of a table's column as the command line hands them to SortOrder: texts
+// folded, a zero unit after each.
+class CFoldedEndedColumn {
+public:
+    CFoldedEndedColumn(const CGenericTableData& table, const QString& column)
+    {
+        const int c = table.FindHeading(column);
+        for (int r = 0; r < table.GetRowCount(); ++r) {
+            const CGenericData* cell = table.GetRow(r).CellAt(c);
+            m_given.push_back(cell);
+            m_cells.emplace_back(cell ? FoldedEnded(cell->Value()) : CVariant());
+        }
+        for (std::size_t r = 0; r < m_given.size(); ++r)
+            m_folded.push_back(m_given[r] ? &m_cells[r] : nullptr);
+    }
+    const std::vector<const CGenericData*>& Given() const { return m_given; }
+    const std::vector<const CGenericData*>& Folded() const { return m_folded; }
+
+private:
+    static CVariant FoldedEnded(const CVariant& value)
+    {
+        const QStringView text = value.TextView();
+        if (value.Type() != VT_BSTR || text.isEmpty())
+            return value;
+        char16_t* units = nullptr;
+        CVariant::STextBlock* block = CVariant::AllocateText(std::uint32_t(text.size() + 1), &units);
+        for (qsizetype i = 0; i < text.size(); ++i)
+            units[i] = AsciiLowerChar(text[i].unicode());
+        units[text.size()] = 0;
+        block->units = std::uint32_t(text.size());
+        return CVariant::AdoptText(block);
+    }
+
+    std::vector<const CGenericData*> m_given;
+    std::vector<CGenericData> m_cells;
+    std::vector<const CGenericData*> m_folded;
+};
+}
+
 // Columns as lists hold them, sorted both ways, below and at the size from
 // which the sort splits its work between threads: the order must be the plain
 // Shell sort's, ties included. Texts that only differ past the first units,
@@ -663,6 +704,10 @@ TEST(GenericTableTest, SortMatchesThePlainShellSortAtEverySize)
                 }
             }
             for (const bool ascending : {true, false}) {
+                const CFoldedEndedColumn folded(fast, kKeyword);
+                ASSERT_EQ(SortOrder(folded.Folded(), !ascending, ESortTexts::kFoldedEnded),
+                          SortOrder(folded.Given(), !ascending))
+                    << column.name << ", folded, " << rows << " rows, " << (ascending ? "ascending" : "descending");
                 fast.SortByColumn(kKeyword, ascending);
                 plain.PlainSort(kKeyword, ascending);
                 ASSERT_EQ(Texts(fast, QStringLiteral("Id")), Texts(plain, QStringLiteral("Id")))
