@@ -8,6 +8,7 @@
 #include "data/MessageSink.h"
 #include "data/SettingsEntries.h"
 #include "engine/AnswerFormats.h"
+#include "text/CountText.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -49,7 +50,7 @@ public:
 
 QString Rows(int count)
 {
-    return count == 1 ? QStringLiteral("1 row") : QStringLiteral("%1 rows").arg(count);
+    return CountText(count, QStringLiteral("row"));
 }
 }
 

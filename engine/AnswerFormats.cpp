@@ -41,6 +41,20 @@ bool AppendTextsOf(const QJsonArray& list, QLatin1String key, QStringList& items
     return true;
 }
 
+// Appends the first member of every entry of list, each an array led by its text; false,
+// appending nothing, when one is not.
+bool AppendLeadingTexts(const QJsonArray& list, QStringList& items)
+{
+    for (const QJsonValue& entry : list) {
+        const QJsonArray fields = entry.toArray();
+        if (fields.isEmpty() || !fields[0].isString())
+            return false;
+    }
+    for (const QJsonValue& entry : list)
+        Append(entry.toArray()[0].toString(), items);
+    return true;
+}
+
 // An answer cut short on the way lacks its root's end (or an empty root's "/>"): it is unreadable,
 // not an answer with fewer suggestions.
 bool ParseXml(const QString& answer, const char* root, const char* start, const char* end, QStringList& items)
@@ -97,16 +111,7 @@ bool ParseYouTubeClient(const QString& answer, QStringList& items)
     const QJsonArray top = doc.array();
     if (!doc.isArray() || top.size() < 2 || !top[0].isString() || !top[1].isArray())
         return false;
-    QStringList found;
-    for (const QJsonValue& entry : top[1].toArray()) {
-        const QJsonArray fields = entry.toArray();
-        if (fields.isEmpty() || !fields[0].isString())
-            return false;
-        found.append(fields[0].toString());
-    }
-    for (QString& text : found)
-        Append(std::move(text), items);
-    return true;
+    return AppendLeadingTexts(top[1].toArray(), items);
 }
 
 // {"s":[{"q":"s1"},...]}; the texts carry highlight marks U+E000 and U+E001 around the typed part.
@@ -217,16 +222,7 @@ bool ParseNaver(const QString& answer, QStringList& items)
         return true;
     if (!all[0].isArray())
         return false;
-    QStringList found;
-    for (const QJsonValue& entry : all[0].toArray()) {
-        const QJsonArray fields = entry.toArray();
-        if (fields.isEmpty() || !fields[0].isString())
-            return false;
-        found.append(fields[0].toString());
-    }
-    for (QString& text : found)
-        Append(std::move(text), items);
-    return true;
+    return AppendLeadingTexts(all[0].toArray(), items);
 }
 
 using ESignal = SRefusalSignal::EKind;

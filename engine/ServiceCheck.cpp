@@ -4,6 +4,7 @@
 #include "engine/HarvestEngine.h"
 #include "engine/Refusals.h"
 #include "text/ControlCharacters.h"
+#include "text/CountText.h"
 #include "text/TextServices.h"
 
 #include <QTimer>
@@ -28,10 +29,8 @@ QString HeldText(bool shaped, const QStringList& items, const QString& content, 
             quoted.append(QLatin1Char('"') + EscapeControls(item) + QLatin1Char('"'));
         if (items.size() > kSuggestionsShown)
             quoted.append(QStringLiteral("..."));
-        return QStringLiteral("%1 %2 (%3)")
-            .arg(items.size())
-            .arg(items.size() == 1 ? QStringLiteral("suggestion") : QStringLiteral("suggestions"),
-                 quoted.join(QStringLiteral(", ")));
+        return QStringLiteral("%1 (%2)").arg(CountText(items.size(), QStringLiteral("suggestion")),
+                                             quoted.join(QStringLiteral(", ")));
     }
     if (!answered)
         return QStringLiteral("0 suggestions");

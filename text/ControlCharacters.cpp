@@ -2,9 +2,14 @@
 
 #include <algorithm>
 
+bool HoldsControlCharacter(QStringView text)
+{
+    return std::any_of(text.cbegin(), text.cend(), [](QChar c) { return IsControlCharacter(c.unicode()); });
+}
+
 QString ControlsToSpaces(const QString& text)
 {
-    if (std::none_of(text.cbegin(), text.cend(), [](QChar c) { return IsControlCharacter(c.unicode()); }))
+    if (!HoldsControlCharacter(text))
         return text;
     QString clean;
     clean.reserve(text.size());
@@ -19,12 +24,16 @@ QString ControlsToSpaces(const QString& text)
     return clean;
 }
 
-QString EscapeControls(const QString& text)
+QString EscapeControls(const QString& text, bool lineEnds)
 {
-    if (std::none_of(text.cbegin(), text.cend(), [](QChar c) { return IsControlCharacter(c.unicode()); }))
+    if (!HoldsControlCharacter(text))
         return text;
     QString escaped;
     for (const QChar c : text) {
+        if (!lineEnds && (c == u'\t' || c == u'\n' || c == u'\r')) {
+            escaped += c;
+            continue;
+        }
         switch (c.unicode()) {
         case u'\t': escaped += QLatin1String("\\t"); break;
         case u'\n': escaped += QLatin1String("\\n"); break;

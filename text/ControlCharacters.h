@@ -14,8 +14,11 @@ constexpr bool IsControlCharacter(char16_t c)
 // would otherwise reach terminals and forge the columns and lines of TSV output.
 QString ControlsToSpaces(const QString& text);
 
-// Text for a terminal: each control character written as "\t", "\n", "\r" or "\xHH".
-QString EscapeControls(const QString& text);
+bool HoldsControlCharacter(QStringView text);
+
+// Text for a terminal: each control character written as "\t", "\n", "\r" or "\xHH". With
+// lineEnds false, TAB, CR and LF stay as they are, for a format whose quoting carries them.
+QString EscapeControls(const QString& text, bool lineEnds = true);
 
 // UTF-8 text that XML 1.0 allows: the C0 controls other than tab and line ends, and the
 // non-characters U+FFFE and U+FFFF, are dropped (a document holding them is not well-formed,

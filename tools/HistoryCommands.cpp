@@ -481,16 +481,13 @@ int WatchCommand(QStringList args, UsageFn usage)
         return usage(QStringLiteral("the seed keyword ") + problem);
     // A line end in a path would start a line of the unit's own; no quoting keeps it out.
     const QString cliPath = QCoreApplication::applicationFilePath();
-    const auto holdsControl = [](const QString& text) {
-        return std::any_of(text.cbegin(), text.cend(), [](QChar c) { return IsControlCharacter(c.unicode()); });
-    };
     // systemd refuses a program's path holding quotes or backslashes, however they are escaped.
-    if (holdsControl(cliPath) || cliPath.contains(u'"') || cliPath.contains(u'\'') || cliPath.contains(u'\\'))
+    if (HoldsControlCharacter(cliPath) || cliPath.contains(u'"') || cliPath.contains(u'\'') || cliPath.contains(u'\\'))
         return Fail(QStringLiteral("the program's path \"%1\" holds a control character, a quote or a backslash, "
                                    "which systemd does not take in a unit's program")
                         .arg(EscapeControls(cliPath)));
     for (const char* name : kWatchedEnvironment)
-        if (const QString value = qEnvironmentVariable(name); holdsControl(value))
+        if (const QString value = qEnvironmentVariable(name); HoldsControlCharacter(value))
             return Fail(QStringLiteral("%1 (\"%2\") holds a control character; a unit cannot carry it")
                             .arg(QString::fromLatin1(name), EscapeControls(value)));
     const SWatchUnits units = MakeWatchUnits(seed, *days, cliPath);

@@ -11,10 +11,7 @@ namespace {
 // "\xHH", as show writes them: a text from a history file must not move the terminal.
 QByteArray CsvField(const QString& stored)
 {
-    QString text;
-    for (const QChar c : stored)
-        text += IsControlCharacter(c.unicode()) && c != u'\t' && c != u'\n' && c != u'\r' ? EscapeControls(QString(c))
-                                                                                        : QString(c);
+    const QString text = EscapeControls(stored, false);
     if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char('\n'))
         && !text.contains(QLatin1Char('\r')))
         return text.toUtf8();

@@ -61,6 +61,17 @@ QByteArray ReasonPhrase(int status)
     default: return "Error";
     }
 }
+
+// The value of the request head's first header named name (in lower case); empty when it has none.
+QByteArray RequestHeader(const QByteArray& head, const QByteArray& name)
+{
+    for (const QByteArray& header : head.split('\n')) {
+        const qsizetype colon = header.indexOf(':');
+        if (colon > 0 && header.left(colon).trimmed().toLower() == name)
+            return header.mid(colon + 1).trimmed();
+    }
+    return QByteArray();
+}
 }
 
 CSuggestServer::CSuggestServer(QStringList corpus, SOptions options, QObject* parent)
@@ -346,14 +357,7 @@ bool CSuggestServer::KeepsOpen(const QByteArray& head)
 {
     // HTTP/1.1 keeps the connection unless the client says "Connection: close"; 1.0 closes it.
     const QByteArray line = head.left(head.indexOf('\n')).trimmed();
-    if (!line.endsWith("HTTP/1.1"))
-        return false;
-    for (const QByteArray& header : head.split('\n')) {
-        const qsizetype colon = header.indexOf(':');
-        if (colon > 0 && header.left(colon).trimmed().toLower() == "connection")
-            return !header.mid(colon + 1).trimmed().toLower().contains("close");
-    }
-    return true;
+    return line.endsWith("HTTP/1.1") && !RequestHeader(head, "connection").toLower().contains("close");
 }
 
 void CSuggestServer::OnReadyRead(QTcpSocket* socket)
@@ -375,10 +379,7 @@ void CSuggestServer::OnReadyRead(QTcpSocket* socket)
     }
     // Method, target and version; a target with raw spaces is taken whole, as lenient servers do.
     const QByteArray line = buffer.left(buffer.indexOf('\n')).trimmed();
-    QByteArray userAgent;
-    for (const QByteArray& header : buffer.left(headerEnd).split('\n'))
-        if (header.toLower().startsWith("user-agent:"))
-            userAgent = header.mid(11).trimmed();
+    const QByteArray userAgent = RequestHeader(buffer.left(headerEnd), "user-agent");
     if (KeepsOpen(buffer.left(headerEnd)))
         m_keptOpen.insert(socket);
     else

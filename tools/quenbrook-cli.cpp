@@ -77,8 +77,9 @@ const char* kExitStatusHelp = "Exit status:\n"
                               "  0  done\n"
                               "  1  a save, a file or the output could not be written (the file keeps its old\n"
                               "     contents), the harvest did not start or was refused because another Quenbrook\n"
-                              "     works with the data folder, or config found no such entry (a message on\n"
-                              "     standard error says which)\n"
+                              "     works with the data folder, every lookup of the harvest failed (the run is\n"
+                              "     kept as \"failed\"), history or diff found the run history damaged, or config\n"
+                              "     found no such entry (a message on standard error says which)\n"
                               "  2  usage error (a message on standard error says what is wrong)\n"
                               "  3  diff: something changed between the two runs\n";
 
@@ -763,8 +764,9 @@ const SCommand kCommands[] = {
      "Asks each suggestion service of the harvest's sources (the setting \"Sources\",\n"
      "or --sources LIST as for harvest) once in each of its answer formats (default\n"
      "seed \"test\") and prints a line per service and format: the address asked,\n"
-     "status,\n"
-     "format recognised or not, number of suggestions, refusal detected or not.\n"
+     "status (\"timed out\" for a lookup that ran out of time), format recognised or\n"
+     "not, what the answer held (the number of suggestions and the first three, or\n"
+     "the start of an answer that no format reads), refusal detected or not.\n"
      "Exits with 0 when each service has at least one working format, else 1.\n",
      false, [](QStringList args) { return Check(args); }},
     {"show", "show [--format tsv|csv|json] [--sort COLUMN[:asc|desc]] [--limit N] [--filter TEXT]",

@@ -257,25 +257,6 @@ TEST_F(CliHistory, DiffNotifyTellsTheDesktopOnASessionBusAndIsQuietWithoutOne)
 }
 
 namespace {
-// quenbrook-cli run from program (a copy of it elsewhere), with the given environment changes.
-SCliResult RunCopy(const QString& program, const QStringList& args, const QStringList& environment)
-{
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const QString& entry : environment)
-        env.insert(entry.section(u'=', 0, 0), entry.section(u'=', 1));
-    process.setProcessEnvironment(env);
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.start(program, args);
-    SCliResult result;
-    if (!process.waitForFinished(30000))
-        return result;
-    result.exitCode = process.exitCode();
-    result.out = process.readAllStandardOutput();
-    result.err = process.readAllStandardError();
-    return result;
-}
-
 QString ServiceFileOf(const QString& folder)
 {
     const QStringList files = QDir(folder).entryList({S("*.service")}, QDir::Files);
@@ -300,7 +281,7 @@ TEST_F(CliHistory, WatchQuotesHostilePathsAndKeepsUnitsItDidNotWrite)
     const QStringList env{S("XDG_CONFIG_HOME=") + config, S("XDG_DATA_HOME=") + data};
     const QString units = config + S("/systemd/user");
 
-    const SCliResult written = RunCopy(program, {S("watch"), S("--every"), S("2"), S("red $shoes 100%")}, env);
+    const SCliResult written = home.RunCopy(program, {S("watch"), S("--every"), S("2"), S("red $shoes 100%")}, env);
     ASSERT_EQ(written.exitCode, 0) << written.err.toStdString();
     const QString servicePath = ServiceFileOf(units);
     ASSERT_FALSE(servicePath.isEmpty());
@@ -324,10 +305,10 @@ TEST_F(CliHistory, WatchQuotesHostilePathsAndKeepsUnitsItDidNotWrite)
     }
 
     // Written again unchanged: replaced without a word. Edited by hand, or written by hand: kept.
-    EXPECT_EQ(RunCopy(program, {S("watch"), S("--every"), S("5"), S("red $shoes 100%")}, env).exitCode, 0);
+    EXPECT_EQ(home.RunCopy(program, {S("watch"), S("--every"), S("5"), S("red $shoes 100%")}, env).exitCode, 0);
     const QByteArray edited = ReadFileBytes(servicePath).replace("--no-wait", "--no-wait --stop-at 200");
     ASSERT_TRUE(WriteUtf8File(servicePath, QString::fromUtf8(edited)));
-    const SCliResult printed = RunCopy(program, {S("watch"), S("--every"), S("3"), S("--print"), S("green shoes")}, env);
+    const SCliResult printed = home.RunCopy(program, {S("watch"), S("--every"), S("3"), S("--print"), S("green shoes")}, env);
     const QString byHand = units + u'/' + QString::fromUtf8(printed.out).section(u'\n', 0, 0).mid(2);
     ASSERT_TRUE(byHand.endsWith(S(".service"))) << byHand.toStdString();
     ASSERT_TRUE(WriteUtf8File(byHand, S("[Service]\nExecStart=/bin/true\n")));
@@ -337,20 +318,20 @@ TEST_F(CliHistory, WatchQuotesHostilePathsAndKeepsUnitsItDidNotWrite)
         QByteArray bytes;
     } kept[] = {{"red $shoes 100%", servicePath, edited}, {"green shoes", byHand, "[Service]\nExecStart=/bin/true\n"}};
     for (const auto& k : kept) {
-        const SCliResult refused = RunCopy(program, {S("watch"), S("--every"), S("3"), S(k.seed)}, env);
+        const SCliResult refused = home.RunCopy(program, {S("watch"), S("--every"), S("3"), S(k.seed)}, env);
         EXPECT_EQ(refused.exitCode, 1) << k.seed;
         EXPECT_TRUE(refused.err.contains("was not written by watch or was changed since; it is kept. Give --force"))
             << refused.err.toStdString();
         EXPECT_EQ(ReadFileBytes(k.path), k.bytes);
     }
-    const SCliResult forced = RunCopy(program, {S("watch"), S("--force"), S("--every"), S("3"), S("red $shoes 100%")}, env);
+    const SCliResult forced = home.RunCopy(program, {S("watch"), S("--force"), S("--every"), S("3"), S("red $shoes 100%")}, env);
     EXPECT_EQ(forced.exitCode, 0) << forced.err.toStdString();
     EXPECT_FALSE(ReadFileBytes(servicePath).contains("--stop-at"));
 
     // A line end in a folder's path would write unit lines of its own.
     for (const QString& bad : {S("XDG_DATA_HOME=") + data + S("\nExecStartPre=/bin/rm -rf ~"),
                                S("XDG_CONFIG_HOME=") + config + S("\x1b[2J")}) {
-        const SCliResult refused = RunCopy(program, {S("watch"), S("--every"), S("2"), S("blue shoes")}, env + QStringList{bad});
+        const SCliResult refused = home.RunCopy(program, {S("watch"), S("--every"), S("2"), S("blue shoes")}, env + QStringList{bad});
         EXPECT_EQ(refused.exitCode, 1);
         EXPECT_TRUE(refused.err.contains("holds a control character; a unit cannot carry it")) << refused.err.toStdString();
         EXPECT_FALSE(refused.err.contains("\x1b")) << refused.err.toStdString();
@@ -359,7 +340,7 @@ TEST_F(CliHistory, WatchQuotesHostilePathsAndKeepsUnitsItDidNotWrite)
     const QString quotedBin = home.Path(S("bin \"q\""));
     ASSERT_TRUE(QDir().mkpath(quotedBin));
     ASSERT_TRUE(QFile::copy(CliPath(), quotedBin + S("/quenbrook-cli")));
-    const SCliResult quotedPath = RunCopy(quotedBin + S("/quenbrook-cli"), {S("watch"), S("--every"), S("2"), S("blue shoes")}, env);
+    const SCliResult quotedPath = home.RunCopy(quotedBin + S("/quenbrook-cli"), {S("watch"), S("--every"), S("2"), S("blue shoes")}, env);
     EXPECT_EQ(quotedPath.exitCode, 1);
     EXPECT_TRUE(quotedPath.err.contains("which systemd does not take in a unit's program")) << quotedPath.err.toStdString();
     EXPECT_EQ(QDir(units).entryList({S("*blue*")}, QDir::Files), QStringList());

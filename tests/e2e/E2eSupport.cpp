@@ -117,9 +117,26 @@ std::unique_ptr<QProcess> CCliHome::Start(const QStringList& args, bool pipedInp
     return process;
 }
 
-SCliResult CCliHome::RunWithFileSizeLimit(int fileSizeBlocks, const QStringList& args, int timeoutMs) const
+namespace {
+// Waits for process (at most timeoutMs, then kills it) and takes what it wrote.
+SCliResult Finish(QProcess& process, int timeoutMs)
 {
     SCliResult result;
+    if (!process.waitForFinished(timeoutMs)) {
+        process.kill();
+        process.waitForFinished(3000);
+        result.err = "timed out";
+        return result;
+    }
+    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    result.out = process.readAllStandardOutput();
+    result.err = process.readAllStandardError();
+    return result;
+}
+}   // namespace
+
+SCliResult CCliHome::RunWithFileSizeLimit(int fileSizeBlocks, const QStringList& args, int timeoutMs) const
+{
     QProcess process;
     process.setProcessEnvironment(Environment());
     if (fileSizeBlocks > 0) {
@@ -134,16 +151,22 @@ SCliResult CCliHome::RunWithFileSizeLimit(int fileSizeBlocks, const QStringList&
     }
     process.setStandardInputFile(QProcess::nullDevice());
     process.start();
-    if (!process.waitForFinished(timeoutMs)) {
-        process.kill();
-        process.waitForFinished(3000);
-        result.err = "timed out";
-        return result;
-    }
-    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    result.out = process.readAllStandardOutput();
-    result.err = process.readAllStandardError();
-    return result;
+    return Finish(process, timeoutMs);
+}
+
+SCliResult CCliHome::RunCopy(const QString& program, const QStringList& args, const QStringList& environment,
+                             int timeoutMs) const
+{
+    QProcess process;
+    QProcessEnvironment env = Environment();
+    for (const QString& entry : environment)
+        env.insert(entry.section(u'=', 0, 0), entry.section(u'=', 1));
+    process.setProcessEnvironment(env);
+    process.setProgram(program);
+    process.setArguments(args);
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.start();
+    return Finish(process, timeoutMs);
 }
 
 QString CCliHome::DataFolder() const

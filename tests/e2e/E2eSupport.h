@@ -61,6 +61,10 @@ public:
     // writing runs out of room as on a full disk. SIGXFSZ is left at its default, which kills
     // the process: the program itself must ignore it.
     SCliResult RunWithFileSizeLimit(int fileSizeBlocks, const QStringList& args, int timeoutMs = 60000) const;
+    // The same from program (a copy of quenbrook-cli elsewhere), with the environment entries
+    // ("NAME=value") set over this home's.
+    SCliResult RunCopy(const QString& program, const QStringList& args, const QStringList& environment,
+                       int timeoutMs = 60000) const;
     // Starts quenbrook-cli with args in this home without waiting for it; its standard
     // input is closed, or with pipedInput a pipe the caller writes to.
     std::unique_ptr<QProcess> Start(const QStringList& args, bool pipedInput = false) const;

@@ -1,5 +1,6 @@
 #include "text/TextServices.h"
 #include "text/CodePageDecoder.h"
+#include "text/ControlCharacters.h"
 
 #include <gtest/gtest.h>
 
@@ -176,4 +177,26 @@ TEST(PercentByte, UpperCaseHex)
     EXPECT_EQ(PercentByte(0x00), QStringLiteral("%00"));
     EXPECT_EQ(PercentByte(0xAB), QStringLiteral("%AB"));
     EXPECT_EQ(PercentByte(0x2F), QStringLiteral("%2F"));
+}
+
+// Only what would move a terminal or forge a column is written out; with lineEnds false the
+// format's own quoting carries TAB and the line ends.
+TEST(EscapeControls, WritesControlsOutAndKeepsLineEndsOnlyWhenAsked)
+{
+    struct SCase {
+        const char16_t* text;
+        const char16_t* escaped;
+        const char16_t* lineEndsKept;
+    };
+    const SCase cases[] = {
+        {u"plain \u00e9", u"plain \u00e9", u"plain \u00e9"},
+        {u"a\tb\nc\rd", u"a\\tb\\nc\\rd", u"a\tb\nc\rd"},
+        {u"\x1b[2J\u0085\x7f", u"\\x1b[2J\\x85\\x7f", u"\\x1b[2J\\x85\\x7f"},
+    };
+    for (const SCase& c : cases) {
+        const QString text = QString::fromUtf16(c.text);
+        EXPECT_EQ(EscapeControls(text), QString::fromUtf16(c.escaped)) << text.toStdString();
+        EXPECT_EQ(EscapeControls(text, false), QString::fromUtf16(c.lineEndsKept)) << text.toStdString();
+        EXPECT_EQ(HoldsControlCharacter(text), text != QString::fromUtf16(c.escaped));
+    }
 }
