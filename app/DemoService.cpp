@@ -42,11 +42,6 @@ void SetValue(const QByteArray& name, const std::optional<QByteArray>& value)
         qunsetenv(name.constData());
 }
 
-class CCollectingSink : public CMessageSink {
-public:
-    void ShowMessage(const QString& text) override { messages.append(text); }
-    QStringList messages;
-};
 
 QString Rows(int count)
 {

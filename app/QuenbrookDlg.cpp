@@ -29,6 +29,7 @@
 #include "controls/XTTabCtrlEx.h"
 #include "data/KeywordFilter.h"
 #include "data/ListFiles.h"
+#include "data/MessageSink.h"
 #include "data/ResultColumns.h"
 #include "data/SettingsEntries.h"
 #include "data/SettingsStore.h"
@@ -142,15 +143,6 @@ bool CQuenbrookDlg::SaveLists(CMessageSink* sink, bool resultsSaved)
     const bool results = resultsSaved || IsLoadingResults() || SaveTable(m_results, kResultsFileName, sink);
     const bool myKeywords = SaveKeywordList(kMyKeywordsFileName, m_myKeywordsList->Keywords(), sink);
     return results && myKeywords;
-}
-
-namespace {
-// Collects what the saves say, to put it in one question.
-class CCollectingSink : public CMessageSink {
-public:
-    void ShowMessage(const QString& text) override { messages.append(text); }
-    QStringList messages;
-};
 }
 
 bool CQuenbrookDlg::SaveResultsBeforeClose()

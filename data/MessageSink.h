@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <QStringList>
 
 // Where the list files report what went wrong: the window shows each message
 // in a message box, quenbrook-cli prints it.
@@ -13,4 +14,11 @@ public:
 class CStandardErrorSink : public CMessageSink {
 public:
     void ShowMessage(const QString& text) override;
+};
+
+// Keeps each message, for a caller that shows them its own way (in one question, after a check).
+class CCollectingSink : public CMessageSink {
+public:
+    void ShowMessage(const QString& text) override { messages.append(text); }
+    QStringList messages;
 };

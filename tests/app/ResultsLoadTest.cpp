@@ -22,12 +22,6 @@
 #include <QTimer>
 
 namespace {
-class CCollectingSink : public CMessageSink {
-public:
-    void ShowMessage(const QString& text) override { messages.append(text); }
-    QStringList messages;
-};
-
 class ResultsLoadTest : public SettingsTest {
 protected:
     // A results file of rows keywords in the data folder; returns its path.

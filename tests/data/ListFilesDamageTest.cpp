@@ -16,12 +16,6 @@
 namespace {
 const QString kPath = QStringLiteral("/data/kwsuggestions.bin");
 
-class CCollectingSink : public CMessageSink {
-public:
-    void ShowMessage(const QString& text) override { messages.append(text); }
-    QStringList messages;
-};
-
 QByteArray Store(CGenericTableData& table)
 {
     QBuffer buffer;

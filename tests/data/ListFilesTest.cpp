@@ -18,12 +18,6 @@
 #include <random>
 
 namespace {
-class CCollectingSink : public CMessageSink {
-public:
-    void ShowMessage(const QString& text) override { messages.append(text); }
-    QStringList messages;
-};
-
 QString S(const char* text)
 {
     return QString::fromUtf8(text);

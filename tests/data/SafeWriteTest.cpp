@@ -28,12 +28,6 @@ QString S(const char* text)
     return QString::fromUtf8(text);
 }
 
-class CCollectingSink : public CMessageSink {
-public:
-    void ShowMessage(const QString& text) override { messages.append(text); }
-    QStringList messages;
-};
-
 QByteArray FileBytes(const QString& path)
 {
     QFile file(path);
