@@ -55,8 +55,10 @@ TEST_F(CliHarvest, FifteenSourcesNeverAskOneServiceWithinItsIntervalAndShareKept
     for (const SLoggedRequest& r : requests) {
         ASSERT_TRUE(intervals.contains(r.tag)) << r.tag.toStdString();
         // The next lookup goes out an interval after the answer, which came after the request arrived.
+        // The program's clock and the service's count whole milliseconds apart from each other, so
+        // the service may see one less than the program waited.
         if (last.contains(r.tag))
-            EXPECT_GE(r.ms - last[r.tag], intervals[r.tag]) << r.tag.toStdString() << " at " << r.ms;
+            EXPECT_GE(r.ms - last[r.tag], intervals[r.tag] - 1) << r.tag.toStdString() << " at " << r.ms;
         last[r.tag] = r.ms;
         ++asked[r.tag];
         connections.insert(r.connection);
