@@ -360,8 +360,9 @@ bool CQuenbrookDlg::OnInitDialog()
     m_resultsList->setParent(m_tab);
     SetControlId(m_resultsList, kResultsList);
     m_resultsList->setFrameShape(QFrame::StyledPanel);
-    m_askedSources = AskedSourceColumns(SHarvestOptions::FromSettings());
-    m_askedModifiers = AsksModifiers(SHarvestOptions::FromSettings());
+    const SHarvestOptions runOptions = SHarvestOptions::FromSettings();
+    m_askedSources = AskedSourceColumns(runOptions);
+    m_askedModifiers = runOptions.ExpandsAny();
     m_resultsList->SetDefaultColumns(ResultsDefaultColumns());
     m_resultsSpec = ResultsColumns();
     m_resultsDefaults = ResultsDefaultColumns();
@@ -783,7 +784,7 @@ void CQuenbrookDlg::OnAnalyze()
     m_engine.SetOptions(options);
     // Sources asked for the first time show their columns.
     m_askedSources = AskedSourceColumns(options);
-    m_askedModifiers = AsksModifiers(options);
+    m_askedModifiers = options.ExpandsAny();
     UpdateResultsColumns();
     m_engine.StartAnalysis();
     UpdateProgress();
@@ -1064,14 +1065,6 @@ void CQuenbrookDlg::OnSettings(int page)
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->ShowPage(CSettingsDlg::EPage(page));
     dialog->open();
-}
-
-bool CQuenbrookDlg::AsksModifiers(const SHarvestOptions& options)
-{
-    for (const EModifierSet set : kModifierSets)
-        if (options.Expands(set))
-            return true;
-    return false;
 }
 
 QStringList CQuenbrookDlg::AskedSourceColumns(const SHarvestOptions& options)

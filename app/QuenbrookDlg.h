@@ -224,7 +224,6 @@ private:
     // Builds the results list's columns again when the table or the sources asked changed them.
     void UpdateResultsColumns();
     static QStringList AskedSourceColumns(const SHarvestOptions& options);
-    static bool AsksModifiers(const SHarvestOptions& options);
     int CurrentListRows() const;
     // "<n> Keywords", or "<n> of <m> Keywords" while a filter leaves rows out.
     void UpdateCounter();

@@ -25,6 +25,12 @@ QString SystemReason(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));
 }
+
+// A lock naming no host is taken for this one's, as QLockFile does.
+bool IsThisHost(const QString& host)
+{
+    return host.isEmpty() || host == QSysInfo::machineHostName();
+}
 }
 
 CDataFolderLock::CDataFolderLock(const QString& folder)
@@ -51,8 +57,8 @@ bool CDataFolderLock::IsStale() const
     // As QLockFile judges: a process of this host that has ended, or no refresh for too long.
     qint64 pid = 0;
     QString host, application;
-    if (m_lock.getLockInfo(&pid, &host, &application) && pid > 0
-        && (host.isEmpty() || host == QSysInfo::machineHostName()) && ::kill(pid_t(pid), 0) != 0 && errno == ESRCH)
+    if (m_lock.getLockInfo(&pid, &host, &application) && pid > 0 && IsThisHost(host) && ::kill(pid_t(pid), 0) != 0
+        && errno == ESRCH)
         return true;
     struct stat st {};
     if (::lstat(QFile::encodeName(m_path).constData(), &st) != 0)
@@ -99,7 +105,7 @@ bool CDataFolderLock::IsHeldBy(const QString& lockPath, qint64 pid)
     QLockFile lock(lockPath);
     if (!lock.getLockInfo(&holder, &host, &application) || holder != pid)
         return false;
-    if (!host.isEmpty() && host != QSysInfo::machineHostName())
+    if (!IsThisHost(host))
         return false;
     // Another user's live process may not be signalled, yet it is alive.
     return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;

@@ -80,6 +80,14 @@ bool SHarvestOptions::ParseSources(const QString& list, QString& problem)
     return true;
 }
 
+bool SHarvestOptions::ExpandsAny() const
+{
+    for (const EModifierSet set : kModifierSets)
+        if (Expands(set))
+            return true;
+    return false;
+}
+
 SHarvestOptions SHarvestOptions::FromSettings()
 {
     SHarvestOptions options;

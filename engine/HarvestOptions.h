@@ -20,6 +20,8 @@ struct SHarvestOptions {
     bool operator==(const SHarvestOptions&) const = default;
 
     bool Expands(EModifierSet set) const;
+    // True when the run looks up the words of any modifier set.
+    bool ExpandsAny() const;
     void SetExpands(EModifierSet set, bool on);
     bool Asks(EHarvestService service) const { return sources & (1u << int(service)); }
     void SetAsks(EHarvestService service, bool on);
