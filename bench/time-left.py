@@ -8,7 +8,9 @@ Each run is a `quenbrook-cli harvest` against the offline suggestion service
 (quenbrook-suggestd --delay MS) in a fresh configuration of its own, on a
 pseudo-terminal so that every change of the progress line is seen. After the
 run the line on show at 10%, 50% and 90% of its length is read back and its
-"about ... left" compared with the real time that was still to come.
+"about ... left" compared with the real time that was still to come. Rises
+counts the lines whose time left was above the line's before (a refusal or a
+longer plan may cause one; nothing else should).
 Above two minutes the program shows whole minutes, so the figure is as coarse.
 """
 import argparse
@@ -109,8 +111,8 @@ def main():
     parser.add_argument("--runs", default="1,2,3")
     options = parser.parse_args()
     cli = os.path.join(options.build, "tools", "quenbrook-cli")
-    print("| Run | Total | At 10% | At 50% | At 90% |")
-    print("|---|---|---|---|---|")
+    print("| Run | Total | At 10% | At 50% | At 90% | Rises |")
+    print("|---|---|---|---|---|---|")
     for key in options.runs.split(","):
         name, args, seeds = RUNS[key]
         home = tempfile.mkdtemp(prefix="time-left-")
@@ -139,7 +141,8 @@ def main():
                 cells.append("%d / %.0f (%+.0f%%)" % (shown, real, 100.0 * (shown - real) / real))
             else:
                 cells.append("%d / %.0f" % (shown, real))
-        print("| %s | %.0f s | %s |" % (name, total, " | ".join(cells)), flush=True)
+        rises = sum(1 for before, after in zip(seen, seen[1:]) if after[1] > before[1])
+        print("| %s | %.0f s | %s | %d |" % (name, total, " | ".join(cells), rises), flush=True)
 
 
 if __name__ == "__main__":
