@@ -254,8 +254,10 @@ TEST(DemoService, KeepThemWaitsForTheUsersOwnWindowAndNeverWritesOverADamagedFil
     }
     EXPECT_EQ(ReadFileBytes(userFile), damaged);
     EXPECT_TRUE(QFileInfo::exists(home + S("/data")));
-    // Without its marker no later start takes it for a killed demo's.
-    EXPECT_EQ(CDemoService::RemoveLeftFolders(QFileInfo(home).absolutePath()), 0);
+    // Without its marker no later start takes it for a killed demo's. (Other tests running beside
+    // this one may leave killed demos' folders in the same temporary folder: only this one counts.)
+    CDemoService::RemoveLeftFolders(QFileInfo(home).absolutePath());
+    EXPECT_TRUE(QFileInfo::exists(home + S("/data")));
     EXPECT_TRUE(QDir(home).removeRecursively());
 }
 
