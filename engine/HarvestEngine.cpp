@@ -191,6 +191,11 @@ bool CHarvestEngine::ResumeRun(const SRunState& state)
     for (const EHarvestService service : kAllServices)
         Chain(service).RestoreCursor(state.Chain(service));
     ResetRunState();
+    // What Google added to the seed going on is all the resumed list knows of its additions.
+    if (const qsizetype added = m_basePhrases.size() - BasePhrasesFromSeed(m_seed).size(); added > 0) {
+        m_googleAddedPhrases = int(added);
+        m_seedsGoogleExtended = 1;
+    }
     // The seed goes on as one run: a row its stopped part found is not found anew.
     if (m_carriedSummary && state.seedStartDate > 0)
         m_runStartDate = state.seedStartDate;
@@ -237,6 +242,8 @@ void CHarvestEngine::ResetRunState()
     m_timeLeft.Reset();
     m_phrasesAlone = 0;
     m_phrasesWalked = 0;
+    m_googleAddedPhrases = 0;
+    m_seedsGoogleExtended = 0;
     m_expectedShown = 0;
     m_pausedShown = 0;
     std::fill(std::begin(m_listDone), std::end(m_listDone), 0);
@@ -844,8 +851,12 @@ void CHarvestEngine::HandleAnswer(EHarvestService service, const QString& runCon
                 RequestNextLookup(service, runContext);
         }
     } else if (cursor.letter == 0) {
-        if (google && cursor.phrase == 0)
+        if (google && cursor.phrase == 0) {
+            const qsizetype before = m_basePhrases.size();
             ExtendBasePhrases(items);
+            m_googleAddedPhrases += int(m_basePhrases.size() - before);
+            ++m_seedsGoogleExtended;
+        }
         const QString phrase = MakeQueryText(cursor.phrase, 0);
         bool allEqual = true;
         for (const QString& item : std::as_const(items)) {
@@ -957,12 +968,15 @@ qint64 CHarvestEngine::EstimatedTimeLeftMs() const
 std::vector<SSourceWork> CHarvestEngine::RemainingWork() const
 {
     std::vector<SSourceWork> work;
-    // The seeds to come: each one's own phrase walks its letters, its further phrases as this run's did.
+    // The seeds to come: each one's own phrase walks its letters, its further phrases as this run's
+    // did, and Google's first answer adds to each as many phrases as it added to the seeds so far.
     qint64 later = 0;
     if (IsListRun() && size_t(m_seedIndex) < m_phrasesAfterSeed.size()) {
         const qint64 seeds = m_seedList.size() - 1 - m_seedIndex;
+        const qint64 added = m_seedsGoogleExtended > 0
+            ? seeds * ((m_googleAddedPhrases + m_seedsGoogleExtended / 2) / m_seedsGoogleExtended) : 0;
         later = seeds * (m_walk.LetterCount() + 1 + m_walk.ModifierCount())
-            + ExpectedLookupsLeft(SCursor{1, 0, -1}, int(m_phrasesAfterSeed[size_t(m_seedIndex)]) + 1, -1);
+            + ExpectedLookupsLeft(SCursor{1, 0, -1}, int(m_phrasesAfterSeed[size_t(m_seedIndex)] + added) + 1, -1);
     }
     for (const EHarvestService service : kAllServices) {
         if (!m_runOptions.Asks(service))

@@ -344,6 +344,10 @@ private:
     std::vector<qint64> m_phrasesAfterSeed;   // the further phrases (past each seed's own) of the seeds after each
     int m_phrasesAlone = 0;    // further phrases asked alone in the run
     int m_phrasesWalked = 0;   // of those, the ones that led on to their letters
+    // Google's first answer to each seed adds phrases that every source then asks: what the seeds
+    // so far got, so that the seeds to come are expected to get as many.
+    int m_googleAddedPhrases = 0;
+    int m_seedsGoogleExtended = 0;
     // The lookups a chain at cursor can be expected to make over phraseCount phrases, then the
     // modifier lookups (modifiers < 0: none).
     qint64 ExpectedLookupsLeft(const SCursor& cursor, int phraseCount, int modifiers) const;

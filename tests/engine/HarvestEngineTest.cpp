@@ -1948,7 +1948,7 @@ TEST_F(HostPacingTest, AHostSetDuringARunIsPacedFromItsFirstLookup)
 }
 
 namespace {
-// Runs of Bing alone whose answers take a fixed time, watched as the progress line watches them.
+// Runs of one source whose answers take a fixed time, watched as the progress line watches them.
 class TimeLeftRunTest : public HarvestEngineTest {
 protected:
     struct SMoment {
@@ -1956,27 +1956,40 @@ protected:
         qint64 nowMs;
         qint64 shownMs;
     };
-    // Answers every lookup answerMs after it went out; the answer at refuseAt is a 429 with
-    // Retry-After pauseSeconds. Ends when nothing is left.
-    std::vector<SMoment> RunThrough(qint64 answerMs, int refuseAt = -1, int pauseSeconds = 0)
+    // Answers every lookup of the source answerMs after it went out; the answer at refuseAt is a
+    // 429 with Retry-After pauseSeconds. Google's first answer to a seed adds `added` phrases, as
+    // the offline service's does. Ends when nothing is left.
+    std::vector<SMoment> RunThrough(qint64 answerMs, int refuseAt = -1, int pauseSeconds = 0,
+                                    EHarvestService service = EHarvestService::kBing, int added = 0)
     {
+        const bool google = service == EHarvestService::kGoogle;
+        const char* tag = google ? "GOOGLE" : "BING";
+        const auto answer = [&](const QStringList& items) { google ? AnswerGoogle(items) : AnswerBing(items); };
         std::vector<SMoment> moments;
-        for (int answered = 0; RunningOf("BING") >= 0 || engine.IsBusy(); ++answered) {
-            if (RunningOf("BING") < 0) {
+        for (int answered = 0; RunningOf(tag) >= 0 || engine.IsBusy(); ++answered) {
+            DrainPending();
+            if (RunningOf(tag) < 0) {
                 clock.Advance(1000);
                 engine.OnTimerTick(0, {});
                 continue;
             }
             clock.Advance(answerMs);
             // As the offline service does, a further phrase alone finds nothing new: its letters are skipped.
-            const CHarvestEngine::SCursor cursor = engine.Cursor(EHarvestService::kBing);
-            if (answered != refuseAt && cursor.phrase >= 1 && cursor.letter == 0)
-                AnswerBing({});
-            else if (answered == refuseAt)
-                AnswerWith("BING", S("Error: 429"), false,
+            const CHarvestEngine::SCursor cursor = engine.Cursor(service);
+            if (answered != refuseAt && cursor.phrase >= 1 && cursor.letter == 0) {
+                answer({});
+            } else if (answered == refuseAt) {
+                AnswerWith(tag, S("Error: 429"), false,
                            SLookupReply{429, {}, S("HTTP/1.1 429 X\r\nRetry-After: %1\r\n").arg(pauseSeconds)});
-            else
-                AnswerBing({S("red shoes x")});
+            } else if (google && cursor.phrase == 0 && cursor.letter == 0) {
+                const QString seed = engine.BasePhrases().first();
+                QStringList items{seed};
+                for (int i = 0; i < added; ++i)
+                    items.append(seed + S(" kind %1").arg(i));
+                answer(items);
+            } else {
+                answer({S("red shoes x")});
+            }
             const SRunProgress p = engine.RunProgress();
             moments.push_back({p.Done(), clock.NowMs(), p.TimeLeftMs()});
         }
@@ -2002,15 +2015,16 @@ protected:
 
 TEST_F(TimeLeftRunTest, TheEstimateHoldsWithinAQuarterFromATenthOnForRunsListsAndPauses)
 {
-    SHarvestOptions bingOnly;
-    QString problem;
-    ASSERT_TRUE(bingOnly.ParseSources(S("bing"), problem));
-    engine.SetOptions(bingOnly);
     struct SCase {
         const char* what;
         QStringList seeds;   // more than one: a list run
         qint64 answerMs;
         int refuseAt;
+        EHarvestService service = EHarvestService::kBing;
+        int added = 0;   // phrases Google's first answer adds to each seed
+        // Google's second before each further phrase makes those lookups four times the letters'
+        // here, which a pace from the mean cannot follow to the end: only the list's start is held.
+        bool steadyPace = true;
     };
     // Seeds of one word: how far a further phrase leads cannot be known before it is asked.
     const SCase cases[] = {
@@ -2018,20 +2032,32 @@ TEST_F(TimeLeftRunTest, TheEstimateHoldsWithinAQuarterFromATenthOnForRunsListsAn
         {"a seed, slow answers", {S("garden")}, 900, -1},
         {"a list of four seeds", {S("garden"), S("shoes"), S("blue"), S("tea")}, 300, -1},
         {"a refusal at a fifth", {S("garden")}, 300, 6},
+        // Every seed's first answer adds phrases: the seeds to come get theirs too.
+        {"a list of three seeds with Google", {S("garden tools"), S("red shoes"), S("coffee maker")}, 300, -1,
+         EHarvestService::kGoogle, 9, false},
     };
     for (const SCase& c : cases) {
+        SHarvestOptions options;
+        QString problem;
+        ASSERT_TRUE(options.ParseSources(c.service == EHarvestService::kGoogle ? S("google") : S("bing"), problem));
+        engine.SetOptions(options);
         if (c.seeds.size() > 1) {
             ASSERT_TRUE(engine.StartSeedList(c.seeds)) << c.what;
         } else {
             ASSERT_TRUE(Analyze(c.seeds.first().toUtf8().constData())) << c.what;
         }
-        const std::vector<SMoment> moments = RunThrough(c.answerMs, c.refuseAt, 20);
+        const std::vector<SMoment> moments = RunThrough(c.answerMs, c.refuseAt, 20, c.service, c.added);
         ASSERT_GT(moments.size(), 20u) << c.what;
         // A refusal cannot be foreseen: from it on the pause is part of the estimate.
-        for (const double share : c.refuseAt < 0 ? std::vector<double>{0.1, 0.5, 0.9} : std::vector<double>{0.5, 0.9})
+        std::vector<double> shares{0.1, 0.5, 0.9};
+        if (c.refuseAt >= 0)
+            shares = {0.5, 0.9};
+        else if (!c.steadyPace)
+            shares = {0.1, 0.5};
+        for (const double share : shares)
             ExpectWithinAQuarter(moments, share, c.what);
         // Between causes, it never rises.
-        for (size_t i = 1; i < moments.size(); ++i)
+        for (size_t i = 1; c.steadyPace && i < moments.size(); ++i)
             if (c.refuseAt < 0 || int(i) != c.refuseAt)
                 EXPECT_LE(moments[i].shownMs, moments[i - 1].shownMs) << c.what << " after answer " << i;
     }
