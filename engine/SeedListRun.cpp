@@ -89,6 +89,20 @@ QString Duration(qint64 ms)
 const QStringList kSummaryFields{QStringLiteral("seed"),   QStringLiteral("keywords"), QStringLiteral("new"),
                                  QStringLiteral("lookups"), QStringLiteral("failed"),   QStringLiteral("refused"),
                                  QStringLiteral("timeMs"), QStringLiteral("status")};
+
+// The counts of every seed's summary added up.
+SSeedSummary SummedSeeds(const std::vector<SSeedSummary>& summaries)
+{
+    SSeedSummary total;
+    for (const SSeedSummary& s : summaries) {
+        total.keywords += s.keywords;
+        total.newRows += s.newRows;
+        total.lookups += s.lookups;
+        total.failed += s.failed;
+        total.refused += s.refused;
+    }
+    return total;
+}
 }
 
 QString SeedSummaryLine(const SSeedSummary& s)
@@ -108,14 +122,7 @@ QString SeedSummaryLine(const SSeedSummary& s)
 
 QString SeedListTotalText(const std::vector<SSeedSummary>& summaries, int seedCount, bool stopped)
 {
-    SSeedSummary total;
-    for (const SSeedSummary& s : summaries) {
-        total.keywords += s.keywords;
-        total.newRows += s.newRows;
-        total.lookups += s.lookups;
-        total.failed += s.failed;
-        total.refused += s.refused;
-    }
+    const SSeedSummary total = SummedSeeds(summaries);
     const int seeds = int(summaries.size());
     const QString count = stopped ? QStringLiteral("%1 of %2").arg(seeds).arg(seedCount) : QString::number(seeds);
     return QStringLiteral("%1: %2 seeds, %3 found (%4 new), %5 lookups, %6 failed, %7 refused")
@@ -129,14 +136,7 @@ QString SeedListTotalText(const std::vector<SSeedSummary>& summaries, int seedCo
 
 QString SeedListStatusText(const std::vector<SSeedSummary>& summaries, int seedCount, bool stopped)
 {
-    SSeedSummary total;
-    for (const SSeedSummary& s : summaries) {
-        total.keywords += s.keywords;
-        total.newRows += s.newRows;
-        total.lookups += s.lookups;
-        total.failed += s.failed;
-        total.refused += s.refused;
-    }
+    const SSeedSummary total = SummedSeeds(summaries);
     // Sums of a long list run into thousands: grouped, they read at a glance.
     const QLocale english(QLocale::English);
     const int seeds = int(summaries.size());
